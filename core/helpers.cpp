@@ -1,0 +1,325 @@
+#include "helpers.h"
+
+#include "messagesenderobject.h"
+#include "names.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSettings>
+#include <QSysInfo>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <limits>
+
+#ifndef VERDANO_OS_NAME
+#define VERDANO_OS_NAME "Unknown"
+#endif
+
+QString g_curPackName;
+QString currentTargetDir;
+QString g_nativeFileName;
+MessageSenderObject* g_messageSender = nullptr;
+bool g_statusDateTime = false;
+
+namespace {
+
+const char* const builtInVersion = "2.0.7";
+
+qint64 sectionValue(const QStringList& sections, int i)
+{
+    if (i >= sections.size())
+        return 0;
+    bool ok = false;
+    const qint64 v = sections.at(i).toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+int separatorPos(const QString& name)
+{
+    int pos = name.lastIndexOf(QLatin1Char('\\'));
+    if (pos < 0)
+        pos = name.lastIndexOf(QLatin1Char('/'));
+    return qMax(pos, 0);
+}
+
+// floor(x + 0.5) done in integers so that negative half-way values round up.
+qint64 roundHalfUp(double p)
+{
+    if (p >= 0)
+        return static_cast<qint64>(p + 0.5);
+    const qint64 k = static_cast<qint64>(p - 1);
+    return k + static_cast<qint64>(p - k + 0.5);
+}
+
+bool fitsInt64(double v)
+{
+    // 2^63 is exactly representable; anything at or beyond it overflows.
+    return std::isfinite(v) && v < 9223372036854775808.0 && v >= -9223372036854775808.0;
+}
+
+} // namespace
+
+QString softwareVersion(bool withPlatform)
+{
+    QString version = QString::fromLatin1(builtInVersion);
+    const QString stored = QSettings().value(QStringLiteral("softwareVersion")).toString();
+    if (!stored.isEmpty()) {
+        const QStringList mine = version.split(QLatin1Char('.'));
+        const QStringList theirs = stored.split(QLatin1Char('.'));
+        const int n = qMax(mine.size(), theirs.size());
+        for (int i = 0; i < n; ++i) {
+            const qint64 a = sectionValue(mine, i);
+            const qint64 b = sectionValue(theirs, i);
+            if (a != b) {
+                if (b > a)
+                    version = stored;
+                break;
+            }
+        }
+    }
+    if (withPlatform) {
+        version += QStringLiteral(" - ") + QSysInfo::buildCpuArchitecture() + QStringLiteral(" арх.")
+            + QStringLiteral(" для ") + QStringLiteral(VERDANO_OS_NAME);
+    }
+    return version;
+}
+
+QString fileExt(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < separatorPos(name))
+        return QString();
+    return name.mid(dot + 1);
+}
+
+QString replaceFileExt(const QString& name, const QString& ext)
+{
+    const QString e = fileExt(name);
+    if (ext.isEmpty())
+        return e.isEmpty() ? name : name.left(name.size() - e.size() - 1);
+    if (!e.isEmpty())
+        return name.left(name.size() - e.size()) + ext;
+    return name + QLatin1Char('.') + ext;
+}
+
+QString checkExt(const QString& name, const QString& ext)
+{
+    if (name.isEmpty() || ext.isEmpty())
+        return name;
+    if (name.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive))
+        return name;
+    return name + QLatin1Char('.') + ext;
+}
+
+QString concatPath(const QString& a, const QString& b, const QString& c)
+{
+    QString result = a;
+    for (const QString* part : {&b, &c}) {
+        if (part->isEmpty())
+            continue;
+        if (!result.isEmpty() && !result.endsWith(QLatin1Char('/')))
+            result += QLatin1Char('/');
+        result += *part;
+    }
+    return result;
+}
+
+QString concatPathFile(const QString& dir, const QString& file)
+{
+    if (dir.isEmpty() || file.isEmpty())
+        return file;
+    return dir + QLatin1Char('/') + file;
+}
+
+void setGlobalMessageSender(MessageSenderObject* sender)
+{
+    g_messageSender = sender;
+}
+
+void setStatusDateTime(bool on)
+{
+    g_statusDateTime = on;
+}
+
+void showStatus(const QString& text)
+{
+    QString line = text;
+    if (g_statusDateTime)
+        line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+            + QStringLiteral(" : ") + line;
+    if (g_messageSender)
+        emit g_messageSender->sendMessageSignal(line);
+}
+
+bool isTrue(const QString& text)
+{
+    return !(text.isEmpty() || text == QLatin1String("0")
+             || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+}
+
+QString bNoYes(bool value)
+{
+    static const QString yes = QStringLiteral("Да");
+    static const QString no = QStringLiteral("Нет");
+    return value ? yes : no;
+}
+
+QString vNoYes(const QVariant& value)
+{
+    return bNoYes(value.toBool());
+}
+
+bool isIntVariant(const QVariant& value)
+{
+    switch (static_cast<QMetaType::Type>(value.type())) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double roundToDecimals(double value, int decimals)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    return static_cast<double>(roundHalfUp(value * scale)) / scale;
+}
+
+QVariant textToVariantNumber(QString text, int decimals)
+{
+    text = text.trimmed();
+    int sep = -1;
+    int mark = -1;
+    for (int i = text.size() - 1; i >= 0; --i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('.') || ch == QLatin1Char(',')) {
+            sep = i;
+            break;
+        }
+        if (ch == QLatin1Char('e') || ch == QLatin1Char('E'))
+            mark = i;
+    }
+
+    int d = 0;
+    if (sep >= 0) {
+        text[sep] = QLatin1Char('.');
+        const int last = text.size() - 1;
+        if (sep == last) {
+            text.chop(1);
+        } else if (mark == last) {
+            text.chop(1);
+        } else if (mark >= 0) {
+            bool ok = false;
+            const int exponent = text.mid(mark + 1).toInt(&ok);
+            d = (mark - sep - 1) - (ok ? exponent : 0);
+        } else {
+            d = last - sep;
+        }
+    }
+
+    if (decimals == 0 && d == 0) {
+        bool ok = false;
+        const qlonglong v = text.toLongLong(&ok, 10);
+        return ok ? QVariant(v) : QVariant();
+    }
+
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = c.toDouble(text, &ok);
+    if (!ok)
+        return QVariant();
+    if (decimals <= 0) {
+        const double rounded = std::floor(value + 0.5);
+        if (!fitsInt64(rounded))
+            return QVariant();
+        return QVariant(static_cast<qlonglong>(rounded));
+    }
+    if (d <= decimals)
+        return QVariant(value);
+    return QVariant(roundToDecimals(value, decimals));
+}
+
+QString quote(const QString& text)
+{
+    QString inner = text;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString fileUrl(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    return QUrl::fromLocalFile(QDir::fromNativeSeparators(path)).toString(QUrl::FullyEncoded);
+}
+
+QString readXmlRootName(const QString& path, QString* name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            if (name)
+                *name = reader.attributes().value(AttrName::NameAttr).toString();
+            return reader.name().toString();
+        }
+    }
+    return QString();
+}
+
+void readStringAttr(QString& target, const QString& attribute, QXmlStreamReader* reader)
+{
+    const QString value = reader->attributes().value(attribute).toString();
+    if (!value.isEmpty())
+        target = value;
+}
+
+void warnBadUrlPath(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString tail = QStringLiteral(
+        "Необходимо переименовать файл или переместить в другую папку.");
+    if (path.contains(QLatin1Char('#')))
+        showStatus(QStringLiteral("Предупреждение. Путь к файлу \"%1\" содержит символ решетка (#), который является "
+                                  "служебным при использовании в ссылках и может вызвать проблемы при выполнении "
+                                  "запроса преобразования. ")
+                       .arg(shown)
+                   + tail);
+    if (path.contains(QLatin1Char('%')))
+        showStatus(QStringLiteral("Предупреждение. Путь к файлу \"%1\" содержит символ процент (%), который является "
+                                  "служебным при использовании в ссылках и может вызвать проблемы при выполнении "
+                                  "запроса преобразования. ")
+                       .arg(shown)
+                   + tail);
+    if (path.contains(QLatin1String("  ")))
+        showStatus(QStringLiteral("Предупреждение. Путь к файлу \"%1\" содержит двойные пробелы, которые при "
+                                  "использовании в ссылках и могут вызвать проблемы при выполнении запроса "
+                                  "преобразования. ")
+                       .arg(shown)
+                   + tail);
+}
+
+bool copyData(QIODevice& in, QIODevice& out)
+{
+    char buffer[4096];
+    while (!in.atEnd()) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 1)
+            return false;
+        if (out.write(buffer, n) != n)
+            return false;
+    }
+    return true;
+}

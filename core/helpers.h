@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QIODevice;
+class QXmlStreamReader;
+class MessageSenderObject;
+
+using StatusFunc = void (*)(const QString&);
+
+extern QString g_curPackName;
+extern QString currentTargetDir;
+extern QString g_nativeFileName;
+extern MessageSenderObject* g_messageSender;
+extern bool g_statusDateTime;
+
+QString softwareVersion(bool withPlatform);
+
+QString fileExt(const QString& name);
+QString replaceFileExt(const QString& name, const QString& ext);
+QString checkExt(const QString& name, const QString& ext);
+QString concatPath(const QString& a, const QString& b, const QString& c = QString());
+QString concatPathFile(const QString& dir, const QString& file);
+
+void setGlobalMessageSender(MessageSenderObject* sender);
+void setStatusDateTime(bool on);
+void showStatus(const QString& text);
+
+bool isTrue(const QString& text);
+QString bNoYes(bool value);
+QString vNoYes(const QVariant& value);
+bool isIntVariant(const QVariant& value);
+QVariant textToVariantNumber(QString text, int decimals);
+// Rounds half up (floor(x + 0.5) for the scaled value) to the given decimals;
+// values of magnitude 1e15 or more come back unchanged.
+double roundToDecimals(double value, int decimals);
+QString quote(const QString& text);
+QString fileUrl(const QString& path);
+
+QString readXmlRootName(const QString& path, QString* name);
+void readStringAttr(QString& target, const QString& attribute, QXmlStreamReader* reader);
+
+void warnBadUrlPath(const QString& path);
+bool copyData(QIODevice& in, QIODevice& out);

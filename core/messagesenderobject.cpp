@@ -1,0 +1,6 @@
+#include "messagesenderobject.h"
+
+void MessageSenderObject::doSendMessage(QString msg)
+{
+    emit sendMessageSignal(msg);
+}

@@ -1,0 +1,294 @@
+#include "helpers.h"
+#include "names.h"
+#include "statuscollector.h"
+#include "testenvironment.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+class TestHelpers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        QSettings().remove(QStringLiteral("softwareVersion"));
+        setStatusDateTime(false);
+        StatusCollector::instance().clear();
+    }
+
+    void fileExt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("plain") << "pack.xml" << "xml";
+        QTest::newRow("dot before separator") << "dir.old/file" << "";
+        QTest::newRow("backslash fixes separator") << "C:\\dir/file.txt" << "txt";
+        QTest::newRow("backslash then slash") << "a.b\\c/d" << "";
+        QTest::newRow("leading dot") << ".bashrc" << "bashrc";
+        QTest::newRow("none") << "README" << "";
+        QTest::newRow("two dots") << "a.tar.gz" << "gz";
+    }
+    void fileExt()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, ext);
+        QCOMPARE(::fileExt(name), ext);
+    }
+
+    void replaceFileExt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("replace") << "pack.xml" << "zip" << "pack.zip";
+        QTest::newRow("add") << "pack" << "zip" << "pack.zip";
+        QTest::newRow("remove") << "pack.xml" << "" << "pack";
+        QTest::newRow("remove none") << "pack" << "" << "pack";
+        QTest::newRow("trailing dot") << "pack." << "zip" << "pack..zip";
+        QTest::newRow("folder dot") << "dir.d/pack" << "sig" << "dir.d/pack.sig";
+    }
+    void replaceFileExt()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, ext);
+        QFETCH(QString, result);
+        QCOMPARE(::replaceFileExt(name, ext), result);
+    }
+
+    void checkExtAndConcat()
+    {
+        QCOMPARE(checkExt("Data.XQ", "xq"), QString("Data.XQ"));
+        QCOMPARE(checkExt("Data", "xq"), QString("Data.xq"));
+        QCOMPARE(checkExt("Data", ""), QString("Data"));
+        QCOMPARE(checkExt("", "xq"), QString());
+        QCOMPARE(concatPath("a/", "b", "c"), QString("a/b/c"));
+        QCOMPARE(concatPath("", "b", ""), QString("b"));
+        QCOMPARE(concatPath("a", "/b"), QString("a//b"));
+        QCOMPARE(concatPathFile("", "f.txt"), QString("f.txt"));
+        QCOMPARE(concatPathFile("d/", "f.txt"), QString("d//f.txt"));
+        QCOMPARE(concatPathFile("d", ""), QString());
+    }
+
+    void isTrue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("FALSE") << "FALSE" << false;
+        QTest::newRow("False") << "False" << false;
+        QTest::newRow("no") << "no" << true;
+        QTest::newRow("blank 0") << " 0" << true;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("true") << "true" << true;
+    }
+    void isTrue()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, result);
+        QCOMPARE(::isTrue(text), result);
+    }
+
+    void noYes()
+    {
+        QCOMPARE(bNoYes(true), QString("Да"));
+        QCOMPARE(bNoYes(false), QString("Нет"));
+        QCOMPARE(vNoYes(QVariant(1)), QString("Да"));
+        QVERIFY(isIntVariant(QVariant(qlonglong(1))));
+        QVERIFY(isIntVariant(QVariant(1u)));
+        QVERIFY(!isIntVariant(QVariant(1.0)));
+        QVERIFY(!isIntVariant(QVariant("1")));
+    }
+
+    void softwareVersion_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("absent") << "" << "2.0.7";
+        QTest::newRow("2.1.0") << "2.1.0" << "2.1.0";
+        QTest::newRow("2.0.10") << "2.0.10" << "2.0.10";
+        QTest::newRow("10") << "10" << "10";
+        QTest::newRow("3.0") << "3.0" << "3.0";
+        QTest::newRow("1.9.9") << "1.9.9" << "2.0.7";
+        QTest::newRow("2.0.6") << "2.0.6" << "2.0.7";
+        QTest::newRow("1.10") << "1.10" << "2.0.7";
+        QTest::newRow("10.00 beats 2.0.7") << "10.00" << "10.00";
+        QTest::newRow("2.0.7.1") << "2.0.7.1" << "2.0.7.1";
+        QTest::newRow("2.0") << "2.0" << "2.0.7";
+        QTest::newRow("letters") << "abc" << "2.0.7";
+        QTest::newRow("2.0.x") << "2.0.x" << "2.0.7";
+    }
+    void softwareVersion()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, result);
+        if (!stored.isEmpty())
+            QSettings().setValue("softwareVersion", stored);
+        QCOMPARE(::softwareVersion(false), result);
+    }
+
+    void softwareVersionWithPlatform()
+    {
+        const QString v = ::softwareVersion(true);
+        QVERIFY2(v.startsWith("2.0.7 - "), qPrintable(v));
+        QVERIFY2(v.endsWith(" арх. для Linux"), qPrintable(v));
+        QVERIFY(v.contains(QSysInfo::buildCpuArchitecture()));
+    }
+
+    void showStatus()
+    {
+        auto& status = StatusCollector::instance();
+        ::showStatus("Загружен файл: a.vdp");
+        QCOMPARE(status.takeLines(), QStringList{"Загружен файл: a.vdp"});
+        setStatusDateTime(true);
+        ::showStatus("строка");
+        const QStringList lines = status.takeLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} : строка$)").match(lines[0]).hasMatch(),
+                 qPrintable(lines[0]));
+    }
+
+    void showStatusWithoutSenderDoesNothing()
+    {
+        MessageSenderObject* saved = g_messageSender;
+        setGlobalMessageSender(nullptr);
+        ::showStatus("никуда");
+        setGlobalMessageSender(saved);
+        QVERIFY(StatusCollector::instance().lines().isEmpty());
+    }
+
+    void textToVariantNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QVariant>("result");
+        const QVariant invalid;
+        QTest::newRow("2,345 d2") << "2,345" << 2 << QVariant(2.35);
+        QTest::newRow("1.005 d2") << "1.005" << 2 << QVariant(1.0);
+        QTest::newRow("-0.125 d2") << "-0.125" << 2 << QVariant(-0.12);
+        QTest::newRow("1,25e1 d1") << "1,25e1" << 1 << QVariant(12.5);
+        QTest::newRow("12. d0") << "12." << 0 << QVariant(qlonglong(12));
+        QTest::newRow("1.5 d0") << "1.5" << 0 << QVariant(qlonglong(2));
+        QTest::newRow("-2.5 d0") << "-2.5" << 0 << QVariant(qlonglong(-2));
+        QTest::newRow("1.5e d0") << "1.5e" << 0 << invalid;
+        QTest::newRow("1e5 d0") << "1e5" << 0 << invalid;
+        QTest::newRow("1e5 d2") << "1e5" << 2 << QVariant(100000.0);
+        QTest::newRow("letters") << "abc" << 2 << invalid;
+        QTest::newRow("-0.005 d2") << "-0.005" << 2 << QVariant(0.0);
+        QTest::newRow("integer") << " -42 " << 0 << QVariant(qlonglong(-42));
+        QTest::newRow("group separators rejected") << "1,234,5" << 2 << invalid;
+        QTest::newRow("beyond int64 integer") << "99999999999999999999" << 0 << invalid;
+        QTest::newRow("beyond int64 rounded") << "99999999999999999999.5" << 0 << invalid;
+        QTest::newRow("big float unrounded") << "1234567890123456.789" << 2 << QVariant(1234567890123456.789);
+    }
+    void textToVariantNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(QVariant, result);
+        const QVariant v = ::textToVariantNumber(text, decimals);
+        QCOMPARE(v.isValid(), result.isValid());
+        if (!result.isValid())
+            return;
+        QCOMPARE(v.userType(), result.userType());
+        if (result.userType() == QMetaType::Double)
+            QCOMPARE(v.toDouble(), result.toDouble());
+        else
+            QCOMPARE(v.toLongLong(), result.toLongLong());
+    }
+
+    void quoteAndUrl()
+    {
+        QCOMPARE(quote("a b"), QString("\"a b\""));
+        QCOMPARE(quote("say \"hi\""), QString("\"say \"\"\"hi\"\"\"\""));
+        QCOMPARE(fileUrl(""), QString());
+        QCOMPARE(fileUrl("/tmp/a b#1%.xml"), QString("file:///tmp/a%20b%231%25.xml"));
+        QCOMPARE(QUrl(fileUrl("/tmp/Пакет.xml")).toLocalFile(), QString("/tmp/Пакет.xml"));
+    }
+
+    void warnBadUrlPath()
+    {
+        auto& status = StatusCollector::instance();
+        ::warnBadUrlPath("/tmp/ok.xml");
+        QVERIFY(status.lines().isEmpty());
+        ::warnBadUrlPath("/tmp/a#b%c  d.xml");
+        const QStringList lines = status.takeLines();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith("Предупреждение. Путь к файлу \"/tmp/a#b%c  d.xml\" содержит символ решетка (#)"));
+        QVERIFY(lines[1].contains("содержит символ процент (%), который"));
+        QVERIFY(lines[2].contains("содержит двойные пробелы"));
+        QVERIFY(lines[2].endsWith("Необходимо переименовать файл или переместить в другую папку."));
+    }
+
+    void readXmlRootName_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QByteArray() << "" << "untouched";
+        QTest::newRow("not xml") << QByteArray("hello world") << "" << "untouched";
+        QTest::newRow("pack") << QByteArray("<?xml version='1.0'?><!-- c --><Pack Name='X'><Broken") << "Pack"
+                              << "X";
+        QTest::newRow("no name") << QByteArray("<Pack/>") << "Pack" << "";
+    }
+    void readXmlRootName()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, root);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("f.vdp");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QString got = "untouched";
+        QCOMPARE(::readXmlRootName(path, &got), root);
+        QCOMPARE(got, name);
+        QString missing = "untouched";
+        QCOMPARE(::readXmlRootName(dir.filePath("missing.vdp"), &missing), QString());
+        QCOMPARE(missing, QString("untouched"));
+    }
+
+    void readStringAttr()
+    {
+        QXmlStreamReader r("<a X='1' E=''/>");
+        r.readNextStartElement();
+        QString x = "d", e = "d", m = "d";
+        ::readStringAttr(x, "X", &r);
+        ::readStringAttr(e, "E", &r);
+        ::readStringAttr(m, "M", &r);
+        QCOMPARE(x, QString("1"));
+        QCOMPARE(e, QString("d"));
+        QCOMPARE(m, QString("d"));
+    }
+
+    void copyData()
+    {
+        QBuffer empty, out;
+        empty.open(QIODevice::ReadOnly);
+        out.open(QIODevice::WriteOnly);
+        QVERIFY(::copyData(empty, out));
+        QCOMPARE(out.size(), 0);
+
+        QByteArray big(10000, 'x');
+        big[9999] = 'y';
+        QBuffer in(&big);
+        in.open(QIODevice::ReadOnly);
+        QVERIFY(::copyData(in, out));
+        QCOMPARE(out.data(), big);
+
+        QBuffer readOnlyOut;
+        readOnlyOut.open(QIODevice::ReadOnly);
+        in.seek(0);
+        QVERIFY(!::copyData(in, readOnlyOut));
+    }
+};
+
+VERDANO_TEST_MAIN(TestHelpers)
+#include "tst_helpers.moc"
