@@ -1,0 +1,191 @@
+#include "externalqueryexecutor.h"
+
+#include "helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QXmlName>
+
+namespace {
+
+QString g_xmlCommand;
+QString g_textCommand;
+QString g_searchPath;
+QString g_varOption;
+// Generous: a large transform through a JVM-based processor takes minutes.
+int g_timeLimit = 10 * 60 * 1000;
+
+void reportStartFailure()
+{
+    showStatus(QStringLiteral(
+        "Ошибка! Не удалось запустить внешний обработчик запросов. Возможно внешний обработчик не установлен."));
+}
+
+void reportRunFailure(const QString& detail)
+{
+    showStatus(QStringLiteral("Ошибка выполнения внешнего обработчика запросов:"));
+    showStatus(detail);
+}
+
+bool isExecutableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+// The current folder is the open package's, whose files come from outside:
+// a program is only ever taken from the configured absolute folders, or from
+// an absolute path written in the command itself.
+QString locateProgram(const QString& word)
+{
+    if (word.isEmpty())
+        return QString();
+    if (QDir::isAbsolutePath(word))
+        return isExecutableFile(word) ? QDir::cleanPath(word) : QString();
+    const QStringList folders = g_searchPath.split(QLatin1Char(';'));
+    for (const QString& folder : folders) {
+        if (folder.isEmpty() || QDir::isRelativePath(folder))
+            continue;
+        const QString candidate = QDir::cleanPath(concatPath(folder, word));
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+// One pass, so a value that itself holds "%2" is left as it is.
+QString fillPlaceholders(const QString& word, const QStringList& values)
+{
+    QString result;
+    result.reserve(word.size());
+    for (int i = 0; i < word.size(); ++i) {
+        if (word.at(i) == QLatin1Char('%') && i + 1 < word.size()) {
+            const int n = word.at(i + 1).digitValue();
+            if (n >= 1 && n <= values.size()) {
+                result += values.at(n - 1);
+                ++i;
+                continue;
+            }
+        }
+        result += word.at(i);
+    }
+    return result;
+}
+
+// Absolute, so that a path never reads as an option of the processor.
+QString absolutePath(const QString& path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
+
+bool looksLikeEncoding(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._:+-]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString decodeErrorOutput(const QByteArray& bytes)
+{
+    // The processors of the target platform print in the DOS code page.
+    const QTextCodec* codec = QTextCodec::codecForName("IBM866");
+    return (codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes)).trimmed();
+}
+
+} // namespace
+
+void ExternalQueryExecutor::setXmlCommand(QString command)
+{
+    g_xmlCommand = command;
+}
+
+void ExternalQueryExecutor::setTextCommand(QString command)
+{
+    g_textCommand = command;
+}
+
+void ExternalQueryExecutor::setSearchPath(QString path)
+{
+    g_searchPath = path;
+}
+
+void ExternalQueryExecutor::setVarOption(QString option)
+{
+    g_varOption = option;
+}
+
+void ExternalQueryExecutor::setTimeLimit(int msecs)
+{
+    g_timeLimit = msecs;
+}
+
+bool ExternalQueryExecutor::executeQuery(const QString& source, const QString& query, const QString& output,
+                                         const QString& extra, Variables variables)
+{
+    warnBadUrlPath(source);
+
+    // The template is cut into words first and the values go inside their
+    // words, so no value can add an argument or reach a shell.
+    QStringList words = QProcess::splitCommand(g_xmlCommand);
+    const QString program = words.isEmpty() ? QString() : locateProgram(words.takeFirst());
+    if (program.isEmpty()) {
+        reportStartFailure();
+        return false;
+    }
+    if (!looksLikeEncoding(extra)) {
+        showStatus(QStringLiteral("Ошибка! Недопустимое имя кодировки: \"%1\"").arg(extra));
+        return false;
+    }
+
+    const QString outputPath = absolutePath(output);
+    // Whatever an earlier run left must not pass for this run's result.
+    if (outputPath.isEmpty() || (QFileInfo(outputPath).exists() && !QFile::remove(outputPath))) {
+        showStatus(QStringLiteral("Ошибка открытия конечного файла"));
+        return false;
+    }
+
+    const QStringList values = {absolutePath(query), absolutePath(source), outputPath, extra};
+    QStringList arguments;
+    for (const QString& word : qAsConst(words))
+        arguments << fillPlaceholders(word, values);
+    const QStringList option = QProcess::splitCommand(g_varOption);
+    for (const auto& variable : qAsConst(variables)) {
+        if (!QXmlName::isNCName(variable.first))
+            continue;
+        arguments << option << variable.first + QLatin1Char('=') + variable.second.toString();
+    }
+
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(g_timeLimit)) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+            showStatus(QStringLiteral("Ошибка! Внешний обработчик запросов не завершил работу за %1 с и был остановлен.")
+                           .arg(g_timeLimit / 1000.0));
+            return false;
+        }
+        if (process.error() == QProcess::FailedToStart) {
+            reportStartFailure();
+            return false;
+        }
+    }
+
+    const QString errorText = decodeErrorOutput(process.readAllStandardError());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        reportRunFailure(errorText);
+        return false;
+    }
+    if (!QFileInfo(outputPath).isFile()) {
+        reportRunFailure(QStringLiteral("Конечный файл не создан: %1").arg(QDir::toNativeSeparators(outputPath)));
+        return false;
+    }
+    return true;
+}

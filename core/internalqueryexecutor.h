@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+class QIODevice;
+
+// Runs XQuery files with Qt's engine; compiled queries are kept by absolute
+// path for the life of the process.
+class InternalQueryExecutor
+{
+public:
+    using Variables = QList<QPair<QString, QVariant>>;
+
+    InternalQueryExecutor() { }
+
+    // XML result, serialised with the given codec.
+    static bool executeQuery(const QString& source, const QString& query, QIODevice& output, const QString& codec,
+                             bool declaration, bool indent, bool sourceAsUrl, Variables variables);
+    static bool executeQuery(const QString& source, const QString& query, const QString& outputFile,
+                             const QString& codec, bool declaration, bool indent, bool sourceAsUrl,
+                             Variables variables);
+    // Plain-text result (string values as they are, no markup escaping);
+    // empty on failure.
+    static QString executeQuery(const QString& source, const QString& query, Variables variables);
+    // Plain-text result in UTF-8 into a file that is replaced only when the
+    // run succeeds, so a failed run never leaves a partial file behind.
+    static bool executeTextQuery(const QString& source, const QString& query, const QString& outputFile,
+                                 Variables variables);
+
+    static void clearQueryHash();
+};
