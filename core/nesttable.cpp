@@ -1,0 +1,339 @@
+#include "nesttable.h"
+
+#include "formtablecontrol.h"
+#include "names.h"
+#include "packcontrol.h"
+
+namespace {
+
+PackControl* findPackControl(const AbstractControl* control)
+{
+    for (AbstractControl* node = control->realParent; node; node = node->realParent) {
+        if (node->controlType() == AbstractControl::ControlType::Pack)
+            return static_cast<PackControl*>(node);
+    }
+    return nullptr;
+}
+
+bool isDictionary(const NestTable* table)
+{
+    return table->control->ref;
+}
+
+} // namespace
+
+NestTable::NestTable(FormTableControl* control, QObject* parent)
+    : SingleTable(control, parent)
+    , nestedCount(control->nestedFormTables.size())
+    , packControl(findPackControl(control))
+    , m_hasGuids(control->hasInputControlType(InputControl::InputType::Guid, true))
+{
+}
+
+NestTable* NestTable::parentTable() const
+{
+    return qobject_cast<NestTable*>(parent());
+}
+
+NestTable* NestTable::nestedChild(int row, int kind) const
+{
+    if (row < 0 || row >= rowCount || kind < 0 || kind >= nestedCount)
+        return nullptr;
+    const int index = row * nestedCount + kind;
+    // Between the row signals and the creation of the row's instances they are not there yet.
+    return index < nestedChildren.size() ? nestedChildren.at(index) : nullptr;
+}
+
+NestTable* NestTable::nestedChild(int row, const QString& name) const
+{
+    return nestedChild(row, control->indexByNameNested(name));
+}
+
+void NestTable::appendRows(int count)
+{
+    const int first = rowCount;
+    SingleTable::appendRows(count);
+    if (nestedCount > 0 && rowCount > first)
+        createNestedChildren(first, rowCount - first);
+}
+
+void NestTable::insertRows(int first, int count)
+{
+    const int before = rowCount;
+    SingleTable::insertRows(first, count);
+    if (nestedCount > 0 && rowCount > before)
+        createNestedChildren(first, rowCount - before);
+}
+
+void NestTable::removeRows(int first, int count)
+{
+    if (count < 1 || first < 0 || first + count > rowCount)
+        return;
+    if (nestedCount > 0)
+        deleteNestedChildren(first, count);
+    SingleTable::removeRows(first, count);
+}
+
+void NestTable::clear()
+{
+    if (!nestedChildren.isEmpty()) {
+        emit beginRemoveChilds(this, 0, nestedChildren.size() - 1);
+        for (NestTable* child : qAsConst(nestedChildren))
+            delete child;
+        nestedChildren.clear();
+        m_nonEmptyChildren = 0;
+        m_invalidChildren = 0;
+        m_badEmptyRowsChildren = 0;
+        emit endRemoveChilds();
+    }
+    SingleTable::clear();
+}
+
+void NestTable::createNestedChildren(int first, int count)
+{
+    const int n = nestedCount;
+    if (n == 0 || count < 1)
+        return;
+    const int from = first * n;
+    const int to = (first + count) * n;
+    emit beginInsertChilds(this, from, to - 1);
+    nestedChildren.insert(from, to - from, nullptr);
+    for (int i = from; i < to; ++i) {
+        auto* child = new NestTable(static_cast<FormTableControl*>(control->nestedFormTables.at(i % n)), this);
+        nestedChildren[i] = child;
+        connect(child, &SingleTable::modifiedStatusChanged, this, &NestTable::procChildModifiedChanged);
+        connect(child, &SingleTable::emptyStatusChanged, this, &NestTable::procChildEmptyChanged);
+        connect(child, &SingleTable::validStatusChanged, this, &NestTable::procChildValidChanged);
+        connect(child, &SingleTable::emptyRowsValidStatusChanged, this, &NestTable::procChildEmptyRowsValidChanged);
+        connect(child, &SingleTable::tableStatusChanged, this, &SingleTable::tableStatusChanged);
+        if (child->m_hasGuids)
+            connect(child, &SingleTable::allGuidsRegenerated, this, &NestTable::procChildGuidsRegenerated);
+    }
+    setPositionsFrom(from);
+    // Bound only once the whole row is there, so that a reference to another
+    // nested table finds the one of the same row.
+    for (int i = from; i < to; ++i)
+        nestedChildren.at(i)->bindForeignExternalTables();
+    emit endInsertChilds();
+}
+
+void NestTable::deleteNestedChildren(int first, int count)
+{
+    const int n = nestedCount;
+    if (n == 0 || count < 1)
+        return;
+    const int from = first * n;
+    const int to = (first + count) * n;
+    emit beginRemoveChilds(this, from, to - 1);
+    for (int i = from; i < to; ++i) {
+        NestTable* child = nestedChildren.at(i);
+        forgetChild(child);
+        delete child;
+    }
+    nestedChildren.remove(from, to - from);
+    setPositionsFrom(from);
+    emit endRemoveChilds();
+}
+
+void NestTable::setPositionsFrom(int first)
+{
+    for (int i = first; i < nestedChildren.size(); ++i)
+        nestedChildren.at(i)->m_position = i;
+}
+
+void NestTable::forgetChild(const NestTable* child)
+{
+    if (isDictionary(child))
+        return;
+    m_nonEmptyChildren -= int(!child->empty);
+    m_invalidChildren -= int(!child->valid);
+    m_badEmptyRowsChildren -= int(!child->emptyRowsValid);
+}
+
+NestTable* NestTable::reportingChild() const
+{
+    NestTable* child = qobject_cast<NestTable*>(sender());
+    return child && child->parent() == this ? child : nullptr;
+}
+
+void NestTable::procChildModifiedChanged(bool isModified)
+{
+    // A table becomes unmodified only by its own setNotModified.
+    if (isModified)
+        setModified(true);
+}
+
+void NestTable::procChildEmptyChanged(bool isEmpty)
+{
+    const NestTable* child = reportingChild();
+    if (child && !isDictionary(child))
+        m_nonEmptyChildren += isEmpty ? -1 : 1;
+    if (isEmpty == empty)
+        return;
+    setEmpty(isEmpty ? checkEmpty() : false);
+}
+
+void NestTable::procChildValidChanged(bool isValid)
+{
+    const NestTable* child = reportingChild();
+    if (child && !isDictionary(child))
+        m_invalidChildren += isValid ? -1 : 1;
+    if (isValid == valid)
+        return;
+    setValid(isValid ? checkValid() : false);
+}
+
+void NestTable::procChildEmptyRowsValidChanged(bool isValid)
+{
+    const NestTable* child = reportingChild();
+    if (child && !isDictionary(child))
+        m_badEmptyRowsChildren += isValid ? -1 : 1;
+    if (isValid == emptyRowsValid)
+        return;
+    setEmptyRowsValid(isValid ? checkEmptyRowsValid() : false);
+}
+
+void NestTable::procChildGuidsRegenerated()
+{
+    // The reporting instance is done; looking on from the next one keeps a run
+    // over every instance of a large table linear.
+    const NestTable* child = reportingChild();
+    if (!hasNotRegeneratedGuidsFrom(child ? child->m_position + 1 : 0))
+        emit allGuidsRegenerated();
+}
+
+bool NestTable::hasNotRegeneratedGuids() const
+{
+    return hasNotRegeneratedGuidsFrom(0);
+}
+
+bool NestTable::hasNotRegeneratedGuidsFrom(int start) const
+{
+    if (!m_hasGuids)
+        return false;
+    if (!allOwnGuidsRegenerated())
+        return true;
+    const int size = nestedChildren.size();
+    for (int i = 0; i < size; ++i) {
+        if (nestedChildren.at((start + i) % size)->hasNotRegeneratedGuids())
+            return true;
+    }
+    return false;
+}
+
+void NestTable::setNotModified()
+{
+    for (NestTable* child : qAsConst(nestedChildren)) {
+        if (!isDictionary(child))
+            child->setNotModified();
+    }
+    SingleTable::setNotModified();
+}
+
+void NestTable::getIndexesByInputType(QList<MyIndex>& list, InputControl::InputType type, bool withNull) const
+{
+    SingleTable::getIndexesByInputType(list, type, withNull);
+    for (const NestTable* child : nestedChildren)
+        child->getIndexesByInputType(list, type, withNull);
+}
+
+bool NestTable::checkEmptyRow(int row) const
+{
+    if (!SingleTable::checkEmptyRow(row))
+        return false;
+    for (int k = 0; k < nestedCount; ++k) {
+        const NestTable* child = nestedChild(row, k);
+        if (child && !isDictionary(child) && !child->empty)
+            return false;
+    }
+    return true;
+}
+
+bool NestTable::checkEmptyRowsValid() const
+{
+    return m_badEmptyRowsChildren == 0 && SingleTable::checkEmptyRowsValid();
+}
+
+bool NestTable::checkEmpty() const
+{
+    return m_nonEmptyChildren == 0 && SingleTable::checkEmpty();
+}
+
+bool NestTable::checkValid() const
+{
+    return m_invalidChildren == 0 && SingleTable::checkValid();
+}
+
+NestTable* NestTable::findIf(bool (*pred)(NestTable*)) const
+{
+    for (NestTable* child : nestedChildren) {
+        if (!pred(child))
+            continue;
+        if (child->nestedCount > 0) {
+            if (NestTable* deeper = child->findIf(pred))
+                return deeper;
+        }
+        return child;
+    }
+    return nullptr;
+}
+
+void NestTable::findIf(QList<NestTable*>& list, bool (*pred)(NestTable*)) const
+{
+    for (NestTable* child : nestedChildren) {
+        if (pred(child))
+            list.append(child);
+        child->findIf(list, pred);
+    }
+}
+
+SingleTable* NestTable::childTableNamed(const QObject* child, const QString& name) const
+{
+    // The children are the nested instances only: a name that is no nested kind
+    // is not among them, and they need not be walked.
+    const int kind = control->indexByNameNested(name);
+    if (kind < 0)
+        return nullptr;
+    const NestTable* instance = qobject_cast<const NestTable*>(child);
+    if (instance && instance->parent() == this && instance->m_position >= 0)
+        return nestedChild(instance->m_position / nestedCount, kind);
+    return SingleTable::childTableNamed(child, name);
+}
+
+QString NestTable::labelText(bool marks) const
+{
+    const NestTable* parentT = parentTable();
+    if (!parentT)
+        return SingleTable::labelText(marks);
+    const int row = m_position / parentT->nestedCount;
+    const int col = control->tabLabelParentColumn;
+    QString text = col >= 0 ? parentT->data(row, col).toString() : QString();
+    if (text.isEmpty())
+        text = QStringLiteral("Ряд %1").arg(row + 1);
+    return control->labelText(marks) + QStringLiteral(", ") + text;
+}
+
+QString NestTable::labelPath(bool marks, bool skipTop) const
+{
+    if (!parentTable())
+        return SingleTable::labelPath(marks, skipTop);
+    QStringList labels;
+    for (const NestTable* table = this; table; table = table->parentTable())
+        labels.prepend(table->labelText(marks));
+    if (!skipTop && packControl)
+        labels.prepend(packControl->labelText(marks));
+    return labels.join(QLatin1Char('/'));
+}
+
+QString NestTable::xmlPath(bool byName) const
+{
+    QStringList steps;
+    const NestTable* table = this;
+    for (const NestTable* parentT = parentTable(); parentT; table = parentT, parentT = parentT->parentTable()) {
+        const int n = parentT->nestedCount;
+        steps.prepend(xmlStep(TagName::FormTableTag, table->objectName(), table->m_position % n + 1, byName));
+        steps.prepend(xmlStep(TagName::RowTag, QString(), table->m_position / n + 1, byName));
+    }
+    steps.prepend(table->SingleTable::xmlPath(byName));
+    return steps.join(QLatin1Char('/'));
+}

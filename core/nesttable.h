@@ -1,0 +1,73 @@
+#pragma once
+
+#include "singletable.h"
+
+class PackControl;
+
+// A table that owns, row by row, one instance of each of its nested form
+// tables, folds their status into its own and relays theirs upward. Every table
+// of an open package is one.
+class NestTable : public SingleTable
+{
+    Q_OBJECT
+public:
+    NestTable(FormTableControl* control, QObject* parent);
+
+    NestTable* nestedChild(int row, int kind) const;
+    NestTable* nestedChild(int row, const QString& name) const;
+    void createNestedChildren(int first, int count);
+    void deleteNestedChildren(int first, int count);
+    NestTable* findIf(bool (*pred)(NestTable*)) const;
+    void findIf(QList<NestTable*>& list, bool (*pred)(NestTable*)) const;
+
+    void appendRows(int count) override;
+    void insertRows(int first, int count) override;
+    void removeRows(int first, int count) override;
+    void clear() override;
+    void setNotModified() override;
+    QString labelText(bool marks) const override;
+    QString labelPath(bool marks, bool skipTop) const override;
+    QString xmlPath(bool byName) const override;
+    bool hasNotRegeneratedGuids() const override;
+    void getIndexesByInputType(QList<MyIndex>& list, InputControl::InputType type, bool withNull) const override;
+    bool checkEmptyRow(int row) const override;
+    bool checkEmptyRowsValid() const override;
+    bool checkEmpty() const override;
+    bool checkValid() const override;
+
+    const int nestedCount;
+    QVector<NestTable*> nestedChildren;
+    PackControl* const packControl;
+
+signals:
+    void beginInsertChilds(NestTable* parent, int first, int last);
+    void endInsertChilds();
+    void beginRemoveChilds(NestTable* parent, int first, int last);
+    void endRemoveChilds();
+
+protected:
+    SingleTable* childTableNamed(const QObject* child, const QString& name) const override;
+
+private slots:
+    void procChildModifiedChanged(bool modified);
+    void procChildEmptyChanged(bool empty);
+    void procChildValidChanged(bool valid);
+    void procChildEmptyRowsValidChanged(bool valid);
+
+private:
+    void procChildGuidsRegenerated();
+    NestTable* parentTable() const;
+    NestTable* reportingChild() const;
+    void setPositionsFrom(int first);
+    void forgetChild(const NestTable* child);
+    bool hasNotRegeneratedGuidsFrom(int start) const;
+
+    const bool m_hasGuids;
+    // Position in the parent table's nestedChildren; -1 for a top-level table.
+    int m_position = -1;
+    // Nested instances, dictionaries left out, that are not empty, not valid, or
+    // hold forbidden empty rows: the status of a table does not visit its rows.
+    int m_nonEmptyChildren = 0;
+    int m_invalidChildren = 0;
+    int m_badEmptyRowsChildren = 0;
+};

@@ -1,0 +1,603 @@
+#include "singletable.h"
+
+#include "formtablecontrol.h"
+#include "helpers.h"
+#include "inputnormalizer.h"
+#include "names.h"
+
+namespace {
+
+const QVariant& nullVariant()
+{
+    static const QVariant value;
+    return value;
+}
+
+} // namespace
+
+SingleTable::SingleTable(FormTableControl* control, QObject* parent)
+    : QObject(parent)
+    , control(control)
+    , colCount(control->realChildren.size())
+{
+    setObjectName(control->name);
+    m_inputs.reserve(colCount);
+    for (int c = 0; c < colCount; ++c) {
+        AbstractControl* child = control->realChildren.at(c);
+        InputControl* input = child->controlType() == AbstractControl::ControlType::Input
+            ? static_cast<InputControl*>(child)
+            : nullptr;
+        m_inputs.append(input);
+        if (input && input->inputType == InputControl::InputType::Guid)
+            m_guidCols.append(c);
+    }
+}
+
+SingleTable::~SingleTable() = default;
+
+InputControl* SingleTable::inputControl(int col) const
+{
+    return col >= 0 && col < colCount ? m_inputs.at(col) : nullptr;
+}
+
+InputNormalizer* SingleTable::normalizer(int col) const
+{
+    InputControl* input = m_inputs.at(col);
+    return input ? input->normalizer : nullptr;
+}
+
+const QVariant& SingleTable::data(int row, int col) const
+{
+    if (row < 0 || row >= rowCount || col < 0 || col >= colCount)
+        return nullVariant();
+    return cells.at(row * colCount + col);
+}
+
+const QVariant& SingleTable::normData(int row, int col) const
+{
+    if (invalidCells.contains(row * colCount + col))
+        return nullVariant();
+    return data(row, col);
+}
+
+bool SingleTable::setData(int row, int col, const QVariant& value)
+{
+    if (row < 0 || row >= rowCount || col < 0 || col >= colCount)
+        return false;
+    const InputNormalizer* norm = normalizer(col);
+    QVariant v = value;
+    const bool ok = norm ? norm->normalizeValue(v) : true;
+    const int index = row * colCount + col;
+    if (cells.at(index) == v)
+        return false;
+    const bool isValid = ok && (norm ? norm->validateValue(v) : true);
+    cells[index] = v;
+    setCellInvalid(row, col, !isValid);
+    if (loading)
+        return true;
+
+    setCellDirty(row, col, true);
+    if (m_guidCols.contains(col)) {
+        regeneratedGuidCells.insert(index);
+        if (allOwnGuidsRegenerated())
+            emit allGuidsRegenerated();
+    }
+    emit cellValueChanged(row, col);
+    setRowEmpty(row, v.isNull() ? checkEmptyRow(row) : false);
+    setModified(true);
+    setEmpty(checkEmpty());
+    setValid(checkValid());
+    maybeClearKeyValueHash(col);
+    return true;
+}
+
+QString SingleTable::stringData(int row, int col, bool userForm) const
+{
+    const QVariant& value = data(row, col);
+    if (value.isNull())
+        return QString();
+    if (userForm && m_inputs.at(col) && m_inputs.at(col)->inputType == InputControl::InputType::Select)
+        return foreignData(row, col);
+    if (const InputNormalizer* norm = normalizer(col))
+        return norm->variantToString(value, userForm);
+    return value.toString();
+}
+
+void SingleTable::revalidateData(int row, int col)
+{
+    if (row < 0 || row >= rowCount || col < 0 || col >= colCount)
+        return;
+    const QVariant& value = data(row, col);
+    bool isValid = true;
+    if (const InputNormalizer* norm = normalizer(col)) {
+        // A value kept as it came because it could not be normalised stays invalid.
+        QVariant copy = value;
+        const bool normalized = value.isNull() || norm->isNormalizedByType(value) || norm->normalizeValue(copy);
+        isValid = normalized && norm->validateValue(value);
+    }
+    setCellInvalid(row, col, !isValid);
+    setValid(checkValid());
+}
+
+void SingleTable::revalidateRow(int row)
+{
+    for (int c = 0; c < colCount; ++c)
+        revalidateData(row, c);
+}
+
+bool SingleTable::setCellInvalid(int row, int col, bool invalid)
+{
+    if (row < 0 || row >= rowCount || col < 0 || col >= colCount)
+        return false;
+    const int index = row * colCount + col;
+    if (invalid == invalidCells.contains(index))
+        return false;
+    if (invalid)
+        invalidCells.insert(index);
+    else
+        invalidCells.remove(index);
+    emit cellStatusChanged(row, col);
+    return true;
+}
+
+bool SingleTable::setCellDirty(int row, int col, bool dirty)
+{
+    if (row < 0 || row >= rowCount || col < 0 || col >= colCount)
+        return false;
+    const int index = row * colCount + col;
+    if (dirty == dirtyCells.contains(index))
+        return false;
+    if (dirty)
+        dirtyCells.insert(index);
+    else
+        dirtyCells.remove(index);
+    emit cellStatusChanged(row, col);
+    return true;
+}
+
+bool SingleTable::setRowEmpty(int row, bool isEmpty)
+{
+    if (row < 0 || row >= rowCount || emptyRows.contains(row) == isEmpty)
+        return false;
+    if (isEmpty) {
+        addEmptyRow(row);
+        for (int c = 0; c < colCount; ++c) {
+            if (invalidCells.remove(row * colCount + c))
+                emit cellStatusChanged(row, c);
+        }
+        setValid(checkValid());
+    } else {
+        removeEmptyRow(row);
+        for (int c = 0; c < colCount; ++c)
+            revalidateData(row, c);
+    }
+    emit rowStatusChanged(row);
+    setEmptyRowsValid(checkEmptyRowsValid());
+    return true;
+}
+
+void SingleTable::addEmptyRow(int row)
+{
+    if (emptyRows.contains(row))
+        return;
+    emptyRows.insert(row);
+    m_adjacentEmptyRows += int(emptyRows.contains(row - 1)) + int(emptyRows.contains(row + 1));
+}
+
+void SingleTable::removeEmptyRow(int row)
+{
+    if (!emptyRows.remove(row))
+        return;
+    m_adjacentEmptyRows -= int(emptyRows.contains(row - 1)) + int(emptyRows.contains(row + 1));
+}
+
+void SingleTable::setModified(bool value)
+{
+    if (modified == value)
+        return;
+    modified = value;
+    emit modifiedStatusChanged(value);
+    emit tableStatusChanged(this);
+}
+
+void SingleTable::setEmpty(bool value)
+{
+    if (empty == value)
+        return;
+    empty = value;
+    emit emptyStatusChanged(value);
+    emit tableStatusChanged(this);
+}
+
+void SingleTable::setValid(bool value)
+{
+    if (valid == value)
+        return;
+    valid = value;
+    emit validStatusChanged(value);
+    emit tableStatusChanged(this);
+}
+
+void SingleTable::setEmptyRowsValid(bool value)
+{
+    if (emptyRowsValid == value)
+        return;
+    emptyRowsValid = value;
+    emit emptyRowsValidStatusChanged(value);
+    emit tableStatusChanged(this);
+}
+
+QString SingleTable::labelText(bool marks) const
+{
+    return control->labelText(marks);
+}
+
+QString SingleTable::labelPath(bool marks, bool skipTop) const
+{
+    return control->labelPath(marks, skipTop, false);
+}
+
+QString SingleTable::xmlPath(bool byName) const
+{
+    const QObject* owner = parent();
+    const int position = owner ? owner->children().indexOf(const_cast<SingleTable*>(this)) + 1 : 0;
+    return TagName::PackTag + QLatin1Char('/') + xmlStep(TagName::FormTableTag, objectName(), position, byName);
+}
+
+QString SingleTable::xmlStep(const QString& tag, const QString& name, int position, bool byName)
+{
+    if (byName && !name.isEmpty())
+        return tag + QStringLiteral("[@Name=\"%1\"]").arg(name);
+    return tag + QStringLiteral("[%1]").arg(position);
+}
+
+bool SingleTable::hasNotRegeneratedGuids() const
+{
+    return !allOwnGuidsRegenerated();
+}
+
+void SingleTable::getIndexesByInputType(QList<MyIndex>& list, InputControl::InputType type, bool withNull) const
+{
+    if (empty && !withNull)
+        return;
+    const QList<int> cols = control->inputControlsByType(type);
+    if (cols.isEmpty())
+        return;
+    for (int r = 0; r < rowCount; ++r) {
+        for (int c : cols) {
+            if (withNull || !cells.at(r * colCount + c).isNull())
+                list.append(MyIndex{const_cast<SingleTable*>(this), r, c});
+        }
+    }
+}
+
+bool SingleTable::checkEmptyRow(int row) const
+{
+    if (row < 0 || row >= rowCount)
+        return true;
+    for (int c = 0; c < colCount; ++c) {
+        if (!cells.at(row * colCount + c).isNull())
+            return false;
+    }
+    return true;
+}
+
+bool SingleTable::checkEmptyRowsValid() const
+{
+    if (emptyRows.isEmpty() || rowCount <= 1)
+        return true;
+    // A single empty row separates two contours of a coordinate table; in any
+    // other table no row may stay empty.
+    if (!control->spatial)
+        return false;
+    if (emptyRows.contains(0) || emptyRows.contains(rowCount - 1))
+        return false;
+    return m_adjacentEmptyRows == 0;
+}
+
+bool SingleTable::checkEmpty() const
+{
+    return rowCount == emptyRows.size();
+}
+
+bool SingleTable::checkValid() const
+{
+    return invalidCells.isEmpty();
+}
+
+void SingleTable::appendRows(int count)
+{
+    if (count < 1 || (control->onlyOne && rowCount > 0))
+        return;
+    const int first = rowCount;
+    emit beginInsertRows(first, first + count - 1);
+    cells.resize((first + count) * colCount);
+    rowCount = first + count;
+    if (hasGuidColumn())
+        storeGuidCellsForRows(first, count);
+    for (int r = first; r < rowCount; ++r)
+        addEmptyRow(r);
+    emit endInsertRows();
+    if (!loading)
+        updateFlagsAfterRowChange();
+}
+
+void SingleTable::insertRows(int first, int count)
+{
+    if (count < 1 || first < 0 || first > rowCount || (control->onlyOne && rowCount > 0))
+        return;
+    emit beginInsertRows(first, first + count - 1);
+    const int oldRows = rowCount;
+    const int oldCells = rowCount * colCount;
+    cells.insert(first * colCount, count * colCount, QVariant());
+    rowCount += count;
+
+    // The new rows split the pair (first - 1, first); addEmptyRow counts their own pairs.
+    if (emptyRows.contains(first - 1) && emptyRows.contains(first))
+        --m_adjacentEmptyRows;
+    correctIndexesForInsert(first, count, emptyRows, oldRows);
+    correctIndexesForInsert(first * colCount, count * colCount, dirtyCells, oldCells);
+    correctIndexesForInsert(first * colCount, count * colCount, invalidCells, oldCells);
+    if (hasGuidColumn()) {
+        correctIndexesForInsert(first * colCount, count * colCount, guidCells, oldCells);
+        correctIndexesForInsert(first * colCount, count * colCount, regeneratedGuidCells, oldCells);
+        storeGuidCellsForRows(first, count);
+    }
+    for (int r = first; r < first + count; ++r)
+        addEmptyRow(r);
+    emit endInsertRows();
+    if (!loading)
+        updateFlagsAfterRowChange();
+}
+
+void SingleTable::removeRows(int first, int count)
+{
+    if (count < 1 || first < 0 || first + count > rowCount)
+        return;
+    emit beginRemoveRows(first, first + count - 1);
+    const int oldRows = rowCount;
+    const int oldCells = rowCount * colCount;
+    for (int r = first; r < first + count; ++r)
+        removeEmptyRow(r);
+    correctIndexesForRemove(first, count, emptyRows, oldRows);
+    // The rows around the removed ones become neighbours.
+    if (emptyRows.contains(first - 1) && emptyRows.contains(first))
+        ++m_adjacentEmptyRows;
+    correctIndexesForRemove(first * colCount, count * colCount, dirtyCells, oldCells);
+    correctIndexesForRemove(first * colCount, count * colCount, invalidCells, oldCells);
+    if (hasGuidColumn()) {
+        correctIndexesForRemove(first * colCount, count * colCount, guidCells, oldCells);
+        correctIndexesForRemove(first * colCount, count * colCount, regeneratedGuidCells, oldCells);
+    }
+    cells.remove(first * colCount, count * colCount);
+    rowCount -= count;
+    keyValueHash.clear();
+    emit endRemoveRows();
+    if (!loading)
+        updateFlagsAfterRowChange();
+}
+
+void SingleTable::updateFlagsAfterRowChange()
+{
+    setModified(true);
+    setEmpty(checkEmpty());
+    setValid(checkValid());
+    setEmptyRowsValid(checkEmptyRowsValid());
+}
+
+void SingleTable::clear()
+{
+    if (rowCount > 0) {
+        emit beginRemoveRows(0, rowCount - 1);
+        dirtyCells.clear();
+        invalidCells.clear();
+        guidCells.clear();
+        regeneratedGuidCells.clear();
+        emptyRows.clear();
+        m_adjacentEmptyRows = 0;
+        cells.clear();
+        keyValueHash.clear();
+        keyCols.clear();
+        valueCols.clear();
+        rowCount = 0;
+        emit endRemoveRows();
+    }
+    // Also without rows: a table left modified here would keep its document
+    // modified-looking and hide every later edit from it.
+    setModified(false);
+    setEmpty(true);
+    setValid(true);
+    setEmptyRowsValid(true);
+}
+
+void SingleTable::setNotModified()
+{
+    if (!modified)
+        return;
+    const QSet<int> dirty = dirtyCells;
+    for (int index : dirty) {
+        dirtyCells.remove(index);
+        emit cellStatusChanged(index / colCount, index % colCount);
+    }
+    setModified(false);
+}
+
+void SingleTable::startLoading()
+{
+    loading = true;
+}
+
+void SingleTable::finishLoading()
+{
+    loading = false;
+    for (int r = 0; r < rowCount; ++r)
+        setRowEmpty(r, checkEmptyRow(r));
+    setEmpty(checkEmpty());
+    setValid(checkValid());
+}
+
+void SingleTable::storeGuidCellsForRows(int first, int count)
+{
+    for (int r = first; r < first + count; ++r) {
+        for (int c : qAsConst(m_guidCols))
+            guidCells.insert(r * colCount + c);
+    }
+}
+
+void SingleTable::correctIndexesForInsert(int position, int count, QSet<int>& set, int end)
+{
+    if (set.isEmpty() || count <= 0)
+        return;
+    QVector<int> moved;
+    if (end >= 0 && end - position < set.size()) {
+        for (int i = position; i < end; ++i) {
+            if (set.remove(i))
+                moved.append(i);
+        }
+    } else {
+        for (auto it = set.begin(); it != set.end();) {
+            if (*it >= position) {
+                moved.append(*it);
+                it = set.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (int i : qAsConst(moved))
+        set.insert(i + count);
+}
+
+void SingleTable::correctIndexesForRemove(int position, int count, QSet<int>& set, int end)
+{
+    if (set.isEmpty() || count <= 0)
+        return;
+    QVector<int> moved;
+    if (end >= 0 && end - position < set.size()) {
+        for (int i = position; i < position + count && i < end; ++i)
+            set.remove(i);
+        for (int i = position + count; i < end; ++i) {
+            if (set.remove(i))
+                moved.append(i);
+        }
+    } else {
+        for (auto it = set.begin(); it != set.end();) {
+            if (*it >= position) {
+                if (*it >= position + count)
+                    moved.append(*it);
+                it = set.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (int i : qAsConst(moved))
+        set.insert(i - count);
+}
+
+SingleTable* SingleTable::findTableOnParents(const QString& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    const QObject* child = this;
+    for (const QObject* ancestor = parent(); ancestor; child = ancestor, ancestor = ancestor->parent()) {
+        const SingleTable* table = qobject_cast<const SingleTable*>(ancestor);
+        SingleTable* found = table ? table->childTableNamed(child, name) : firstChildTableNamed(ancestor, name);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+SingleTable* SingleTable::childTableNamed(const QObject* child, const QString& name) const
+{
+    Q_UNUSED(child)
+    return firstChildTableNamed(this, name);
+}
+
+SingleTable* SingleTable::firstChildTableNamed(const QObject* ancestor, const QString& name)
+{
+    for (QObject* candidate : ancestor->children()) {
+        SingleTable* table = qobject_cast<SingleTable*>(candidate);
+        if (table && table->objectName() == name)
+            return table;
+    }
+    return nullptr;
+}
+
+void SingleTable::bindForeignExternalTables()
+{
+    for (int c = 0; c < colCount; ++c) {
+        InputControl* input = m_inputs.at(c);
+        if (!input || input->inputType != InputControl::InputType::Select)
+            continue;
+        if (!foreignTables.contains(c)) {
+            if (SingleTable* table = findTableOnParents(input->foreignFormTable)) {
+                foreignTables.insert(c, table);
+                if (table->control->ref) {
+                    const QSharedPointer<KeyValueDictionary> dictionary
+                        = table->getColPairKeyValueHash(input->foreignKeyColumn, input->foreignDisplayColumn);
+                    if (input->normalizer)
+                        input->normalizer->dictionary = dictionary;
+                }
+            } else {
+                showStatus(QStringLiteral("Не найдена справочная таблица %1 для поля %2 в таблице %3")
+                               .arg(input->foreignFormTable, input->name, objectName()));
+            }
+        }
+        if (input->extended && input->externalColumn >= 0 && !externalTables.contains(c)
+            && !input->externalFormTable.isEmpty()) {
+            if (SingleTable* table = findTableOnParents(input->externalFormTable))
+                externalTables.insert(c, table);
+            else
+                showStatus(QStringLiteral("Не найдена внешняя таблица %1 для поля %2 в таблице %3")
+                               .arg(input->externalFormTable, input->name, objectName()));
+        }
+    }
+}
+
+void SingleTable::maybeFillKeyValueHash(int keyCol, int valueCol)
+{
+    keyCols.insert(keyCol);
+    valueCols.insert(valueCol);
+    QSharedPointer<KeyValueDictionary>& entry = keyValueHash[qMakePair(keyCol, valueCol)];
+    if (!entry)
+        entry = QSharedPointer<KeyValueDictionary>::create();
+    if (!entry->isEmpty())
+        return;
+    for (int r = 0; r < rowCount; ++r)
+        entry->insert(data(r, keyCol).toString(), data(r, valueCol).toString());
+}
+
+void SingleTable::maybeClearKeyValueHash(int col)
+{
+    if (!keyCols.contains(col) && !valueCols.contains(col))
+        return;
+    for (auto it = keyValueHash.begin(); it != keyValueHash.end(); ++it) {
+        if (it.key().first == col || it.key().second == col)
+            it.value()->clear();
+    }
+}
+
+QString SingleTable::keyValueData(const QString& key, int keyCol, int valueCol)
+{
+    if (keyCol < 0 || keyCol >= colCount || valueCol < 0 || valueCol >= colCount)
+        return QString();
+    maybeFillKeyValueHash(keyCol, valueCol);
+    return keyValueHash.value(qMakePair(keyCol, valueCol))->value(key);
+}
+
+QSharedPointer<KeyValueDictionary> SingleTable::getColPairKeyValueHash(int keyCol, int valueCol)
+{
+    maybeFillKeyValueHash(keyCol, valueCol);
+    return keyValueHash.value(qMakePair(keyCol, valueCol));
+}
+
+QString SingleTable::foreignData(int row, int col) const
+{
+    SingleTable* table = foreignTables.value(col);
+    InputControl* input = inputControl(col);
+    if (!table || !input)
+        return QString();
+    return table->keyValueData(data(row, col).toString(), input->foreignKeyColumn, input->foreignDisplayColumn);
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "inputcontrol.h"
+#include "keyvaluedictionary.h"
+#include "myindex.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QSharedPointer>
+#include <QVariant>
+#include <QVector>
+
+class FormTableControl;
+class InputNormalizer;
+
+// The rows and cells of one instance of a form table, with the status of every
+// cell, row and of the table as a whole. Every change of status is announced
+// by a signal; views, the status tree and the package document listen to them.
+class SingleTable : public QObject
+{
+    Q_OBJECT
+public:
+    SingleTable(FormTableControl* control, QObject* parent);
+    ~SingleTable() override;
+
+    virtual void appendRows(int count);
+    virtual void insertRows(int first, int count);
+    virtual void removeRows(int first, int count);
+    virtual void clear();
+    virtual void setNotModified();
+    virtual QString labelText(bool marks) const;
+    virtual QString labelPath(bool marks, bool skipTop) const;
+    virtual QString xmlPath(bool byName) const;
+    virtual bool hasNotRegeneratedGuids() const;
+    virtual void getIndexesByInputType(QList<MyIndex>& list, InputControl::InputType type, bool withNull) const;
+    virtual bool checkEmptyRow(int row) const;
+    virtual bool checkEmptyRowsValid() const;
+    virtual bool checkEmpty() const;
+    virtual bool checkValid() const;
+
+    const QVariant& data(int row, int col) const;
+    const QVariant& normData(int row, int col) const;
+    bool setData(int row, int col, const QVariant& value);
+    QString stringData(int row, int col, bool userForm) const;
+    void revalidateData(int row, int col);
+    void revalidateRow(int row);
+    bool setCellInvalid(int row, int col, bool invalid);
+    bool setCellDirty(int row, int col, bool dirty);
+    bool setRowEmpty(int row, bool empty);
+    void setModified(bool value);
+    void setEmpty(bool value);
+    void setValid(bool value);
+    void setEmptyRowsValid(bool value);
+
+    void startLoading();
+    void finishLoading();
+    void storeGuidCellsForRows(int first, int count);
+    // end, when known, bounds the members from above and lets a change near the
+    // end of a large table touch only the members it moves.
+    static void correctIndexesForInsert(int position, int count, QSet<int>& set, int end = -1);
+    static void correctIndexesForRemove(int position, int count, QSet<int>& set, int end = -1);
+
+    void bindForeignExternalTables();
+    SingleTable* findTableOnParents(const QString& name) const;
+    void maybeFillKeyValueHash(int keyCol, int valueCol);
+    void maybeClearKeyValueHash(int col);
+    QString keyValueData(const QString& key, int keyCol, int valueCol);
+    QSharedPointer<KeyValueDictionary> getColPairKeyValueHash(int keyCol, int valueCol);
+    QString foreignData(int row, int col) const;
+
+    InputControl* inputControl(int col) const;
+
+    FormTableControl* const control;
+    int rowCount = 0;
+    const int colCount;
+    bool modified = false;
+    bool empty = true;
+    bool valid = true;
+    bool emptyRowsValid = true;
+    bool loading = false;
+    QVector<QVariant> cells;
+    QSet<int> dirtyCells;
+    QSet<int> invalidCells;
+    QSet<int> guidCells;
+    QSet<int> regeneratedGuidCells;
+    QSet<int> emptyRows;
+    QHash<QPair<int, int>, QSharedPointer<KeyValueDictionary>> keyValueHash;
+    QSet<int> keyCols;
+    QSet<int> valueCols;
+    QHash<int, SingleTable*> foreignTables;
+    QHash<int, SingleTable*> externalTables;
+
+signals:
+    void modifiedStatusChanged(bool modified);
+    void emptyStatusChanged(bool empty);
+    void validStatusChanged(bool valid);
+    void emptyRowsValidStatusChanged(bool valid);
+    void cellValueChanged(int row, int col);
+    void cellStatusChanged(int row, int col);
+    void rowStatusChanged(int row);
+    void beginInsertRows(int first, int last);
+    void endInsertRows();
+    void beginRemoveRows(int first, int last);
+    void endRemoveRows();
+    void tableStatusChanged(SingleTable* table);
+    void allGuidsRegenerated();
+
+protected:
+    // The table of that name among this table's children, seen from child, one of
+    // them or a descendant's ancestor; a table that owns the tables of its rows
+    // answers with the one of child's row.
+    virtual SingleTable* childTableNamed(const QObject* child, const QString& name) const;
+    static SingleTable* firstChildTableNamed(const QObject* ancestor, const QString& name);
+    // One step of an element path: Tag[@Name="name"] or Tag[position].
+    static QString xmlStep(const QString& tag, const QString& name, int position, bool byName);
+    bool hasGuidColumn() const { return !m_guidCols.isEmpty(); }
+    // Both GUID sets are renumbered together and the regenerated cells are always
+    // GUID cells of existing rows, so comparing sizes compares the sets.
+    bool allOwnGuidsRegenerated() const { return guidCells.size() == regeneratedGuidCells.size(); }
+
+private:
+    InputNormalizer* normalizer(int col) const;
+    void updateFlagsAfterRowChange();
+    void addEmptyRow(int row);
+    void removeEmptyRow(int row);
+
+    QVector<InputControl*> m_inputs;
+    QVector<int> m_guidCols;
+    // Pairs of adjacent rows that are both empty: the coordinate-table rule in
+    // constant time.
+    int m_adjacentEmptyRows = 0;
+};
