@@ -1,0 +1,473 @@
+#include "packholder.h"
+
+#include "formtablecontrol.h"
+#include "helpers.h"
+#include "internalqueryexecutor.h"
+#include "names.h"
+#include "nativetablereader.h"
+#include "nativetablewriter.h"
+#include "nesttable.h"
+#include "packcontrol.h"
+#include "resourcepaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QUuid>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+PackHolder::PackHolder(PackControl* pack, QObject* parent)
+    : QObject(parent)
+    , packControl(pack)
+{
+    setObjectName(pack->name);
+    tables.reserve(pack->realChildren.size());
+    for (AbstractControl* child : pack->realChildren) {
+        if (child->controlType() != AbstractControl::ControlType::FormTable) {
+            // The slot stays so that table i keeps belonging to structure entry i.
+            tables.append(nullptr);
+            showStatus(QStringLiteral("Предупреждение. Элемент %1 верхнего уровня структуры пакета %2 не является "
+                                      "формой-таблицей и пропущен")
+                           .arg(child->name, pack->name));
+            continue;
+        }
+        auto* control = static_cast<FormTableControl*>(child);
+        auto* table = new NestTable(control, this);
+        tables.append(table);
+        // A dictionary's own status never shows in the document's.
+        if (control->ref)
+            continue;
+        connect(table, &SingleTable::modifiedStatusChanged, this, &PackHolder::procChildModifiedChanged);
+        connect(table, &SingleTable::emptyStatusChanged, this, &PackHolder::procChildEmptyChanged);
+        connect(table, &SingleTable::validStatusChanged, this, &PackHolder::procChildValidChanged);
+        connect(table, &SingleTable::emptyRowsValidStatusChanged, this, &PackHolder::procChildEmptyRowsValidChanged);
+        if (control->hasInputControlType(InputControl::InputType::Guid, true))
+            connect(table, &SingleTable::allGuidsRegenerated, this, [this]() { procTableGuidsRegenerated(); });
+    }
+    bindForeignTables();
+    loadRefTables();
+}
+
+bool PackHolder::isDictionary(const SingleTable* table)
+{
+    return table && table->control->ref;
+}
+
+NestTable* PackHolder::realChild(int i) const
+{
+    return tables.value(i, nullptr);
+}
+
+NestTable* PackHolder::realChild(const QString& name) const
+{
+    return realChild(packControl->indexByNameReal(name));
+}
+
+void PackHolder::bindForeignTables()
+{
+    for (NestTable* table : qAsConst(tables)) {
+        if (table && !isDictionary(table))
+            table->bindForeignExternalTables();
+    }
+}
+
+bool PackHolder::loadRefTables()
+{
+    const QString folder = concatPath(Pref::Queries, packControl->queryPath);
+    bool allLoaded = true;
+    // A failing dictionary does not keep the later ones empty.
+    for (NestTable* table : qAsConst(tables)) {
+        if (isDictionary(table) && !loadRefTable(table, folder))
+            allLoaded = false;
+    }
+    return allLoaded;
+}
+
+bool PackHolder::loadRefTable(NestTable* table, const QString& folder)
+{
+    const QString name = table->control->name;
+    QString textPath = locateInResource(folder, checkExt(name, QStringLiteral("txt")));
+    if (textPath.isEmpty()) {
+        const QString queryPath = locateInResource(folder, checkExt(name, QStringLiteral("xq")));
+        if (queryPath.isEmpty()) {
+            showStatus(QStringLiteral("Ошибка загрузки справочника: %1. Не найден ни текстовый файл, ни файл запроса.")
+                           .arg(name));
+            return false;
+        }
+        textPath = writableInResource(folder, checkExt(name, QStringLiteral("txt")));
+        // A failed run leaves no text file that a later document would take for the dictionary.
+        if (!InternalQueryExecutor::executeTextQuery(QString(), queryPath, textPath, {})) {
+            showStatus(QStringLiteral("Ошибка загрузки справочника: %1. Ошибка исполнения запроса.").arg(name));
+            return false;
+        }
+    }
+    QFile file(textPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        showStatus(QStringLiteral("Ошибка чтения файла справочника: %1").arg(QDir::toNativeSeparators(textPath)));
+        return false;
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    loadTableFromText(table, stream, true);
+    refreshLookups(table);
+    return true;
+}
+
+void PackHolder::refreshLookups(NestTable* table)
+{
+    // The lookups were bound while the dictionary was still empty; filling them now lets
+    // select keys resolve and validate from the first value read, not from the first paint.
+    const auto pairs = table->keyValueHash.keys();
+    for (const auto& pair : pairs)
+        table->maybeClearKeyValueHash(pair.first);
+    for (const auto& pair : pairs)
+        table->maybeFillKeyValueHash(pair.first, pair.second);
+}
+
+bool PackHolder::loadTableFromText(NestTable* table, QTextStream& stream, bool loading)
+{
+    if (loading)
+        table->startLoading();
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        table->appendRows(1);
+        const int row = table->rowCount - 1;
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        const int count = qMin(parts.size(), table->colCount);
+        for (int col = 0; col < count; ++col) {
+            if (!parts.at(col).isEmpty())
+                table->setData(row, col, parts.at(col));
+        }
+    }
+    if (loading)
+        table->finishLoading();
+    return true;
+}
+
+bool PackHolder::saveTableToText(NestTable* table, QTextStream& stream, bool userForm)
+{
+    for (int row = 0; row < table->rowCount; ++row) {
+        for (int col = 0; col < table->colCount; ++col) {
+            if (col > 0)
+                stream << QLatin1Char('\t');
+            stream << table->stringData(row, col, userForm);
+        }
+        stream << QLatin1Char('\n');
+    }
+    return true;
+}
+
+void PackHolder::clear()
+{
+    for (NestTable* table : qAsConst(tables)) {
+        if (!table || isDictionary(table))
+            continue;
+        table->clear();
+        // A table without rows keeps a set modified flag through its clear; without
+        // this its next edit would not reach the document.
+        table->setNotModified();
+    }
+    if (modified) {
+        modified = false;
+        emit modifiedStatusChanged(false);
+        emit packHolderStatusChanged();
+    }
+    fileName.clear();
+}
+
+void PackHolder::setNotModified()
+{
+    for (NestTable* table : qAsConst(tables)) {
+        if (table && !isDictionary(table))
+            table->setNotModified();
+    }
+    if (modified) {
+        modified = false;
+        emit modifiedStatusChanged(false);
+        emit packHolderStatusChanged();
+    }
+}
+
+bool PackHolder::load(QString name)
+{
+    clear();
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        showStatus(QStringLiteral("Ошибка открытия загружаемого файла: %1").arg(QDir::toNativeSeparators(name)));
+        return false;
+    }
+    const QFileInfo info(name);
+    const QString absoluteName = info.absoluteFilePath();
+    // File cells are validated against the package folder while they load.
+    fileDir = info.absolutePath();
+    QDir::setCurrent(fileDir);
+
+    QXmlStreamReader reader(&file);
+    NativeTableReader tableReader(reader);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != TagName::FormTableTag)
+            continue;
+        const QString tableName = reader.attributes().value(AttrName::NameAttr).toString();
+        NestTable* table = realChild(tableName);
+        if (!table || isDictionary(table)) {
+            reader.skipCurrentElement();
+            showStatus(QStringLiteral("Предупреждение. Загружаемая форма-таблица с именем %1 не найдена в структуре пакета")
+                           .arg(tableName));
+            continue;
+        }
+        tableReader.readTable(table, true, -1);
+    }
+    if (reader.hasError()) {
+        showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла"));
+        return false;
+    }
+    fileName = absoluteName;
+    return true;
+}
+
+bool PackHolder::save(QString name)
+{
+    const QString path = name.isEmpty() ? fileName : name;
+    const QString shownPath = QDir::toNativeSeparators(path);
+    // Written beside the old file and put in its place only when complete.
+    QSaveFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        showStatus(QStringLiteral("Ошибка открытия файла для записи: %1").arg(shownPath));
+        return false;
+    }
+    QXmlStreamWriter writer(&file);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(4);
+    writer.writeStartDocument();
+    writer.writeStartElement(TagName::PackTag);
+    writer.writeAttribute(AttrName::NameAttr, objectName());
+    if (!packControl->xmlNamespace.isEmpty())
+        writer.writeDefaultNamespace(packControl->xmlNamespace);
+    bool written = true;
+    for (NestTable* table : qAsConst(tables)) {
+        if (table && !isDictionary(table) && !saveTableToXml(table, writer, false)) {
+            written = false;
+            break;
+        }
+    }
+    // No end-of-document call: the file ends at the root's closing tag.
+    writer.writeEndElement();
+    if (!written || writer.hasError())
+        file.cancelWriting();
+    if (!file.commit()) {
+        showStatus(QStringLiteral("Ошибка записи файла: %1").arg(shownPath));
+        return false;
+    }
+
+    setNotModified();
+    const QFileInfo info(path);
+    const QString absoluteName = info.absoluteFilePath();
+    if (absoluteName != fileName) {
+        const QString oldDir = fileDir;
+        fileName = absoluteName;
+        fileDir = info.absolutePath();
+        QDir::setCurrent(fileDir);
+        // Relative file references now resolve against another folder.
+        if (fileDir != oldDir)
+            revalidateFileRefs();
+    }
+    return true;
+}
+
+bool PackHolder::import(QString importData, NestTable* curTable, int curRow)
+{
+    QXmlStreamReader reader(importData);
+    NativeTableReader tableReader(reader);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef element = reader.name();
+        if (element == TagName::FormTableTag) {
+            const QString tableName = reader.attributes().value(AttrName::NameAttr).toString();
+            NestTable* table = realChild(tableName);
+            if (!table || isDictionary(table)) {
+                reader.skipCurrentElement();
+                showStatus(
+                    QStringLiteral("Предупреждение. Импортируемая форма-таблица с именем %1 не найдена в структуре пакета")
+                        .arg(tableName));
+                continue;
+            }
+            // The current row is a row of the current table, not of any other.
+            tableReader.readTable(table, false, table == curTable ? curRow : -1);
+        } else if (element == TagName::RowTag || element == TagName::CellTag) {
+            if (!curTable)
+                continue;
+            if (isDictionary(curTable)) {
+                showStatus(
+                    QStringLiteral("Предупреждение. Импортируемая форма-таблица с именем %1 не найдена в структуре пакета")
+                        .arg(curTable->control->name));
+                curTable = nullptr;
+                continue;
+            }
+            tableReader.readTable(curTable, false, curRow);
+        }
+    }
+    if (reader.hasError()) {
+        showStatus(QStringLiteral("Ошибка импорта. Нарушена структура XML-данных"));
+        return false;
+    }
+    return true;
+}
+
+bool PackHolder::loadTableFromXml(NestTable* table, QXmlStreamReader& reader, bool loading, int row)
+{
+    NativeTableReader tableReader(reader);
+    return tableReader.readTable(table, loading, row);
+}
+
+bool PackHolder::saveTableToXml(NestTable* table, QXmlStreamWriter& writer, bool userForm)
+{
+    return NativeTableWriter::writeTable(writer, table, userForm);
+}
+
+int PackHolder::findRowForUpdate(NestTable* table, const QString& key)
+{
+    return NativeTableReader::selectRowByKey(table, key);
+}
+
+void PackHolder::getIndexesByInputType(QList<MyIndex>& list, InputControl::InputType type, bool withNull,
+                                       bool includeDictionaries) const
+{
+    for (NestTable* table : tables) {
+        if (table && (includeDictionaries || !isDictionary(table)))
+            table->getIndexesByInputType(list, type, withNull);
+    }
+}
+
+bool PackHolder::hasNotRegeneratedGuids() const
+{
+    for (NestTable* table : tables) {
+        if (table && !isDictionary(table) && table->hasNotRegeneratedGuids())
+            return true;
+    }
+    return false;
+}
+
+NestTable* PackHolder::findIf(bool (*pred)(NestTable*)) const
+{
+    for (NestTable* table : tables) {
+        if (!table || isDictionary(table) || !pred(table))
+            continue;
+        NestTable* deeper = table->findIf(pred);
+        return deeper && !isDictionary(deeper) ? deeper : table;
+    }
+    return nullptr;
+}
+
+void PackHolder::findIf(QList<NestTable*>& list, bool (*pred)(NestTable*)) const
+{
+    const int start = list.size();
+    for (NestTable* table : tables) {
+        if (!table || isDictionary(table))
+            continue;
+        if (pred(table))
+            list.append(table);
+        table->findIf(list, pred);
+    }
+    for (int i = list.size() - 1; i >= start; --i) {
+        if (isDictionary(list.at(i)))
+            list.removeAt(i);
+    }
+}
+
+void PackHolder::revalidateFileRefs()
+{
+    QList<MyIndex> list;
+    getIndexesByInputType(list, InputControl::InputType::FileRef, false, false);
+    for (const MyIndex& index : qAsConst(list))
+        index.table->revalidateData(index.row, index.col);
+}
+
+void PackHolder::regenerateGuids()
+{
+    QList<MyIndex> list;
+    getIndexesByInputType(list, InputControl::InputType::Guid, true, false);
+    for (const MyIndex& index : qAsConst(list)) {
+        if (index.table->regeneratedGuidCells.contains(index.row * index.table->colCount + index.col))
+            continue;
+        index.table->setData(index.row, index.col, QUuid::createUuid());
+    }
+}
+
+void PackHolder::procTableGuidsRegenerated()
+{
+    if (!hasNotRegeneratedGuids())
+        emit allGuidsRegenerated();
+}
+
+bool PackHolder::allDataTables(bool SingleTable::*flag) const
+{
+    for (NestTable* table : tables) {
+        if (table && !isDictionary(table) && !(table->*flag))
+            return false;
+    }
+    return true;
+}
+
+void PackHolder::changeFlag(bool& flag, bool value, void (PackHolder::*signal)(bool))
+{
+    if (flag == value)
+        return;
+    flag = value;
+    emit(this->*signal)(value);
+    emit packHolderStatusChanged();
+}
+
+void PackHolder::setModified(bool value)
+{
+    changeFlag(modified, value, &PackHolder::modifiedStatusChanged);
+}
+
+void PackHolder::setEmpty(bool value)
+{
+    changeFlag(empty, value, &PackHolder::emptyStatusChanged);
+}
+
+void PackHolder::setValid(bool value)
+{
+    changeFlag(valid, value, &PackHolder::validStatusChanged);
+}
+
+void PackHolder::setEmptyRowsValid(bool value)
+{
+    changeFlag(emptyRowsValid, value, &PackHolder::emptyRowsValidStatusChanged);
+}
+
+void PackHolder::procChildModifiedChanged(bool childModified)
+{
+    // Only clear and save make the document unmodified again.
+    if (childModified)
+        setModified(true);
+}
+
+void PackHolder::procChildEmptyChanged(bool childEmpty)
+{
+    if (!childEmpty)
+        setEmpty(false);
+    else if (!empty && allDataTables(&SingleTable::empty))
+        setEmpty(true);
+}
+
+void PackHolder::procChildValidChanged(bool childValid)
+{
+    if (!childValid)
+        setValid(false);
+    else if (!valid && allDataTables(&SingleTable::valid))
+        setValid(true);
+}
+
+void PackHolder::procChildEmptyRowsValidChanged(bool childValid)
+{
+    if (!childValid)
+        setEmptyRowsValid(false);
+    else if (!emptyRowsValid && allDataTables(&SingleTable::emptyRowsValid))
+        setEmptyRowsValid(true);
+}

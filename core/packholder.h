@@ -1,0 +1,89 @@
+#pragma once
+
+#include "inputcontrol.h"
+#include "singletable.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class NestTable;
+class PackControl;
+class QTextStream;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+// The data of one package: a top-level table per form table of its structure,
+// the native file it came from, aggregated status, and the dictionary tables.
+class PackHolder : public QObject
+{
+    Q_OBJECT
+public:
+    PackHolder(PackControl* pack, QObject* parent);
+
+    NestTable* realChild(int i) const;
+    NestTable* realChild(const QString& name) const;
+
+    void getIndexesByInputType(QList<MyIndex>& list, InputControl::InputType type, bool withNull,
+                               bool includeDictionaries) const;
+    bool hasNotRegeneratedGuids() const;
+    NestTable* findIf(bool (*pred)(NestTable*)) const;
+    void findIf(QList<NestTable*>& list, bool (*pred)(NestTable*)) const;
+
+    void setModified(bool value);
+    void setEmpty(bool value);
+    void setValid(bool value);
+    void setEmptyRowsValid(bool value);
+    void setNotModified();
+
+    bool loadTableFromText(NestTable* table, QTextStream& stream, bool loading);
+    bool saveTableToText(NestTable* table, QTextStream& stream, bool userForm);
+
+    bool loadTableFromXml(NestTable* table, QXmlStreamReader& reader, bool loading, int row);
+    bool saveTableToXml(NestTable* table, QXmlStreamWriter& writer, bool userForm);
+    int findRowForUpdate(NestTable* table, const QString& key);
+
+    static bool isDictionary(const SingleTable* table);
+
+    PackControl* packControl;
+    bool modified = false;
+    bool empty = true;
+    bool valid = true;
+    bool emptyRowsValid = true;
+    QString fileName;
+    QString fileDir;
+    QVector<NestTable*> tables;
+
+public slots:
+    void clear();
+    bool load(QString fileName);
+    bool save(QString fileName);
+    bool save() { return save(QString()); }
+    bool import(QString importData, NestTable* curTable, int curRow);
+    bool import(QString importData, NestTable* curTable) { return import(importData, curTable, -1); }
+    void bindForeignTables();
+    bool loadRefTables();
+    void revalidateFileRefs();
+    void regenerateGuids();
+
+signals:
+    void modifiedStatusChanged(bool modified);
+    void emptyStatusChanged(bool empty);
+    void validStatusChanged(bool valid);
+    void emptyRowsValidStatusChanged(bool valid);
+    void packHolderStatusChanged();
+    void allGuidsRegenerated();
+
+private slots:
+    void procChildModifiedChanged(bool modified);
+    void procChildEmptyChanged(bool empty);
+    void procChildValidChanged(bool valid);
+    void procChildEmptyRowsValidChanged(bool valid);
+
+private:
+    void procTableGuidsRegenerated();
+    bool loadRefTable(NestTable* table, const QString& folder);
+    bool allDataTables(bool SingleTable::*flag) const;
+    void changeFlag(bool& flag, bool value, void (PackHolder::*signal)(bool));
+    void refreshLookups(NestTable* table);
+};
