@@ -1,0 +1,459 @@
+#include "inputnormalizer.h"
+
+#include "helpers.h"
+#include "inputcontrol.h"
+#include "resourcepaths.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegExp>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <cmath>
+
+bool InputNormalizer::s_skipFileRef = false;
+
+namespace {
+
+using Type = InputControl::InputType;
+
+// Group separators are rejected so that "1,234" is never read as a thousand.
+const QLocale& cParseLocale()
+{
+    static const QLocale locale = [] {
+        QLocale c(QLocale::C, QLocale::AnyCountry);
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
+    return locale;
+}
+
+const QLocale& cWriteLocale()
+{
+    static const QLocale locale(QLocale::C, QLocale::AnyCountry);
+    return locale;
+}
+
+bool parseDouble(const QString& text, double* value)
+{
+    bool ok = false;
+    double v = cParseLocale().toDouble(text, &ok);
+    if (!ok)
+        v = QLocale().toDouble(text, &ok);
+    // "inf" and "nan" parse, but are no numbers a cell can hold.
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+// Half up, as qRound64 does; false beyond the 64-bit range instead of a wrapped number.
+bool roundToInteger(double value, qlonglong* result)
+{
+    const double rounded = std::floor(value + 0.5);
+    if (!std::isfinite(rounded) || rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0)
+        return false;
+    *result = static_cast<qlonglong>(rounded);
+    return true;
+}
+
+bool isFloating(const QVariant& value)
+{
+    const int type = value.userType();
+    return type == QMetaType::Double || type == QMetaType::Float;
+}
+
+bool isAllZeros(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char('0'))
+            return false;
+    }
+    return true;
+}
+
+// The folder of the open package: the package document keeps the current directory on it.
+bool insidePackageFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    QString base = QDir::current().canonicalPath();
+    if (real.isEmpty() || base.isEmpty())
+        return false;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return real.startsWith(base);
+}
+
+} // namespace
+
+InputNormalizer::InputNormalizer(InputControl* control)
+    : control(control)
+{
+}
+
+QString InputNormalizer::userDateFormat()
+{
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    QString result;
+    bool quoted = false;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('y')) {
+            result += c;
+            continue;
+        }
+        while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('y'))
+            ++i;
+        result += QLatin1String("yyyy");
+    }
+    return result;
+}
+
+QVariant InputNormalizer::stringToVariant(const QString& text, bool* ok) const
+{
+    bool success = false;
+    QVariant result;
+    switch (control->inputType) {
+    case Type::Integer: {
+        qlonglong v = cParseLocale().toLongLong(text, &success);
+        if (!success)
+            v = QLocale().toLongLong(text, &success);
+        if (!success) {
+            double d = 0;
+            success = parseDouble(text, &d) && roundToInteger(d, &v);
+        }
+        if (success)
+            result = QVariant(v);
+        break;
+    }
+    case Type::Float: {
+        double d = 0;
+        success = parseDouble(text, &d);
+        if (success)
+            result = QVariant(roundToDecimals(d, control->decimals));
+        break;
+    }
+    case Type::Date: {
+        // Qt's ISO reading ignores whatever follows the date; a date is the whole text.
+        QDate date = text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
+        if (!date.isValid())
+            date = cParseLocale().toDate(text, QLocale::ShortFormat);
+        if (!date.isValid())
+            date = QLocale().toDate(text, userDateFormat());
+        success = date.isValid();
+        if (success)
+            result = QVariant(date);
+        break;
+    }
+    case Type::Guid: {
+        // QUuid reads past trailing text; only the plain and the braced forms are GUIDs.
+        const bool plain = text.size() == 36;
+        const bool braced
+            = text.size() == 38 && text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'));
+        const QUuid uuid = plain || braced ? QUuid::fromString(text) : QUuid();
+        success = !uuid.isNull();
+        if (success)
+            result = QVariant(uuid);
+        break;
+    }
+    default:
+        success = true;
+        result = QVariant(text);
+        break;
+    }
+    if (ok)
+        *ok = success;
+    return result;
+}
+
+QString InputNormalizer::variantToString(const QVariant& value, bool userForm) const
+{
+    if (!isNormalizedByType(value))
+        return value.toString();
+    switch (control->inputType) {
+    case Type::Integer:
+        return userForm ? QLocale().toString(value.toLongLong()) : value.toString();
+    case Type::Float: {
+        const QLocale locale = userForm ? QLocale() : cWriteLocale();
+        return locale.toString(value.toDouble(), 'f', control->decimals);
+    }
+    case Type::Date:
+        return userForm ? value.toDate().toString(userDateFormat()) : value.toString();
+    case Type::Guid:
+        return value.toUuid().toString(QUuid::WithoutBraces);
+    default:
+        return value.toString();
+    }
+}
+
+bool InputNormalizer::isNormalizedByType(const QVariant& value) const
+{
+    switch (control->inputType) {
+    case Type::Integer:
+        return value.userType() == QMetaType::LongLong;
+    case Type::Float:
+        return value.userType() == QMetaType::Double;
+    case Type::Date:
+        return value.userType() == QMetaType::QDate;
+    case Type::Guid:
+        return value.userType() == QMetaType::QUuid;
+    default:
+        return value.userType() == QMetaType::QString;
+    }
+}
+
+void InputNormalizer::normalizeSpace(QString& text) const
+{
+    switch (control->inputType) {
+    case Type::Integer:
+    case Type::Float:
+    case Type::Date:
+    case Type::Guid: {
+        // Every white space, the no-break group separator of the user form included.
+        QString compact;
+        compact.reserve(text.size());
+        for (const QChar c : qAsConst(text)) {
+            if (!c.isSpace())
+                compact += c;
+        }
+        text = compact;
+        break;
+    }
+    case Type::Select:
+    case Type::FileRef:
+        text = text.trimmed();
+        break;
+    case Type::Text:
+        text = text.simplified();
+        break;
+    default:
+        break;
+    }
+}
+
+bool InputNormalizer::normalizeValue(QVariant& value) const
+{
+    if (value.isNull()) {
+        value = QVariant();
+        return true;
+    }
+    const Type type = control->inputType;
+    if (value.userType() != QMetaType::QString) {
+        QVariant copy = value;
+        bool ok = false;
+        switch (type) {
+        case Type::Text:
+        case Type::Select:
+        case Type::MultiText:
+            ok = copy.convert(QMetaType::QString);
+            break;
+        case Type::Integer:
+            if (isFloating(copy)) {
+                qlonglong v = 0;
+                ok = roundToInteger(copy.toDouble(), &v);
+                copy = QVariant(v);
+            } else {
+                ok = copy.userType() == QMetaType::LongLong || copy.convert(QMetaType::LongLong);
+            }
+            break;
+        case Type::Float:
+            ok = copy.userType() == QMetaType::Double || copy.convert(QMetaType::Double);
+            if (ok && std::isfinite(copy.toDouble()))
+                copy = QVariant(roundToDecimals(copy.toDouble(), control->decimals));
+            else
+                ok = false;
+            break;
+        case Type::Date:
+            ok = copy.userType() == QMetaType::QDate || copy.convert(QMetaType::QDate);
+            ok = ok && copy.toDate().isValid();
+            break;
+        case Type::Guid:
+            ok = copy.userType() == QMetaType::QUuid;
+            break;
+        case Type::FileRef:
+            ok = false;
+            break;
+        default:
+            ok = true;
+            break;
+        }
+        if (ok)
+            value = copy;
+        return ok;
+    }
+
+    QString text = value.toString();
+    normalizeSpace(text);
+    if (text.isEmpty()) {
+        value = QVariant();
+        return true;
+    }
+    if (type == Type::FileRef)
+        fixFileRef(text);
+    else if (type == Type::Select)
+        fixSelectKey(text);
+    bool ok = false;
+    const QVariant typed = stringToVariant(text, &ok);
+    if (ok)
+        value = typed;
+    return ok;
+}
+
+void InputNormalizer::fixFileRef(QString& text) const
+{
+    if (s_skipFileRef)
+        return;
+    const QFileInfo info(text);
+    QString found;
+    if (info.exists()) {
+        found = info.absoluteFilePath();
+    } else {
+        // Compared as plain names: a name like "scan[1].pdf" is no wildcard pattern.
+        const QDir dir = info.dir();
+        const QString name = info.fileName();
+        if (name.isEmpty() || !dir.exists())
+            return;
+        const QStringList entries
+            = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QString& entry : entries) {
+            if (entry.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (!found.isEmpty())
+                return; // several differ only in letter case: none is taken
+            found = dir.absoluteFilePath(entry);
+        }
+        if (found.isEmpty())
+            return;
+    }
+    const QString relative = QDir(QDir::currentPath()).relativeFilePath(found);
+    if (!relative.isEmpty() && relative != text)
+        text = relative;
+}
+
+void InputNormalizer::fixSelectKey(QString& text) const
+{
+    if (!dictionary || dictionary->isEmpty() || dictionary->contains(text) || unknownKeys.contains(text))
+        return;
+    const auto fixed = fixedKeys.constFind(text);
+    if (fixed != fixedKeys.constEnd()) {
+        text = fixed.value();
+        return;
+    }
+
+    const QStringList& keys = dictionary->keys();
+    QString key;
+    const QString number = normalizeIntegerString(text);
+    if (!number.isEmpty()) {
+        // 7 finds 007; display texts are not searched for numbers.
+        for (const QString& k : keys) {
+            if (k.endsWith(number) && isAllZeros(k.left(k.size() - number.size()))) {
+                key = k;
+                break;
+            }
+        }
+    } else {
+        for (const QString& k : keys) {
+            if (dictionary->value(k).compare(text, Qt::CaseInsensitive) == 0) {
+                key = k;
+                break;
+            }
+        }
+        if (key.isEmpty()) {
+            int matches = 0;
+            for (const QString& k : keys) {
+                if (dictionary->value(k).startsWith(text, Qt::CaseInsensitive)) {
+                    key = k;
+                    ++matches;
+                }
+            }
+            // An ambiguous beginning decides nothing and may be settled by more typing.
+            if (matches > 1)
+                return;
+        }
+    }
+
+    if (key.isEmpty()) {
+        unknownKeys.insert(text);
+        return;
+    }
+    fixedKeys.insert(text, key);
+    text = key;
+}
+
+bool InputNormalizer::validateValue(const QVariant& value) const
+{
+    if (value.isNull())
+        return !control->absolutelyRequired();
+    // A text kept from a failed conversion is never a valid number, date or GUID.
+    if (!isNormalizedByType(value))
+        return false;
+
+    const Type type = control->inputType;
+    QString stored;
+    if (control->validator || type == Type::Select || type == Type::FileRef)
+        stored = variantToString(value, false);
+    if (control->validator && !control->validator->exactMatch(stored))
+        return false;
+    if (type == Type::Select && dictionary && !dictionary->isEmpty() && !dictionary->contains(stored))
+        return false;
+    if (type == Type::FileRef)
+        return checkFileRef(stored);
+    if (!control->minValue.isNull() && compareByType(value, control->minValue) < 0)
+        return false;
+    if (!control->maxValue.isNull() && compareByType(value, control->maxValue) > 0)
+        return false;
+    return true;
+}
+
+bool InputNormalizer::checkFileRef(const QString& path) const
+{
+    // Without looking at the disk only the text can show a path leading out of the package.
+    if (s_skipFileRef)
+        return isConfinedRelativePath(QDir::cleanPath(path));
+    return QFileInfo::exists(path) && insidePackageFolder(path);
+}
+
+int InputNormalizer::compareByType(const QVariant& a, const QVariant& b) const
+{
+    const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (control->inputType) {
+    case Type::Integer:
+        return order(a.toLongLong(), b.toLongLong());
+    case Type::Float:
+        return order(a.toDouble(), b.toDouble());
+    case Type::Date:
+        return order(a.toDate(), b.toDate());
+    case Type::Guid:
+        return order(a.toUuid(), b.toUuid());
+    default:
+        return a.toString().compare(b.toString());
+    }
+}
+
+QString normalizeIntegerString(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\d+$"));
+    static const QRegularExpression exponent(
+        QStringLiteral("^([+-]?)(\\d+)(?:[\\.,](\\d*))?[eE]([+-]?)(\\d+)$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    const QRegularExpressionMatch m = exponent.match(text);
+    if (!m.hasMatch() || m.captured(4) == QLatin1String("-"))
+        return QString();
+    const QString sign = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
+    const QString integer = m.captured(2);
+    const QString digits = integer + m.captured(3);
+    bool ok = false;
+    const int power = m.captured(5).toInt(&ok);
+    // A key is never hundreds of digits long; a huge exponent must not allocate them.
+    const int length = integer.size() + power;
+    if (!ok || power > 1000 || length < digits.size())
+        return QString();
+    return sign + digits + QString(length - digits.size(), QLatin1Char('0'));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "keyvaluedictionary.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+
+class InputControl;
+
+// Turns what editors, pastes, imports and files deliver into the typed value of one
+// input, writes typed values back as stored or user text, and validates them.
+class InputNormalizer
+{
+public:
+    explicit InputNormalizer(InputControl* control);
+    InputNormalizer(const InputNormalizer&) = delete;
+    InputNormalizer& operator=(const InputNormalizer&) = delete;
+
+    QVariant stringToVariant(const QString& text, bool* ok) const;
+    QString variantToString(const QVariant& value, bool userForm) const;
+    bool isNormalizedByType(const QVariant& value) const;
+    void normalizeSpace(QString& text) const;
+    bool normalizeValue(QVariant& value) const;
+    void fixFileRef(QString& text) const;
+    void fixSelectKey(QString& text) const;
+    bool validateValue(const QVariant& value) const;
+    bool checkFileRef(const QString& path) const;
+
+    // The default locale's short date format with the year always written in four digits.
+    static QString userDateFormat();
+
+    InputControl* const control;
+    // Shared with the referenced table, which fills and empties it; never filled here.
+    QSharedPointer<KeyValueDictionary> dictionary;
+
+    // Set from the "annexNotWatch" setting by the shell.
+    static bool s_skipFileRef;
+
+private:
+    int compareByType(const QVariant& a, const QVariant& b) const;
+
+    // Outcomes of key resolution, kept for the life of the process.
+    mutable QSet<QString> unknownKeys;
+    mutable QHash<QString, QString> fixedKeys;
+};
+
+// Plain integer text from integer or exponent notation ("1.5E3" gives "1500"), else empty.
+QString normalizeIntegerString(const QString& text);
