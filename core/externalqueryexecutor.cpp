@@ -180,7 +180,10 @@ bool ExternalQueryExecutor::executeQuery(const QString& source, const QString& q
 
     const QString errorText = decodeErrorOutput(process.readAllStandardError());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        reportRunFailure(errorText);
+        const bool crashed = process.exitStatus() != QProcess::NormalExit;
+        reportRunFailure(crashed && errorText.isEmpty()
+                             ? QStringLiteral("Внешний обработчик запросов завершился аварийно.")
+                             : errorText);
         return false;
     }
     if (!QFileInfo(outputPath).isFile()) {

@@ -1,9 +1,333 @@
+#include "externalqueryexecutor.h"
+#include "internalqueryexecutor.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 
-class Stub : public QObject
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+using Variables = ExternalQueryExecutor::Variables;
+
+namespace {
+
+const QString startFailure
+    = "Ошибка! Не удалось запустить внешний обработчик запросов. Возможно внешний обработчик не установлен.";
+const QString runFailure = "Ошибка выполнения внешнего обработчика запросов:";
+const QString saxonJar = "/usr/share/java/Saxon-HE.jar";
+
+} // namespace
+
+class TestExternalQueryExecutor : public QObject
 {
     Q_OBJECT
+private:
+    QTemporaryDir* m_dir = nullptr;
+    QString m_savedCwd;
+
+    static QString fixture(const QString& name) { return TestEnvironment::sourcePath("tests/fixtures/query/" + name); }
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString bin() const { return path("bin"); }
+
+    static void writeFile(const QString& path, const QByteArray& data)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // A stand-in processor: notes that it ran, finds its output in "--out=",
+    // then does what body says.
+    void writeProcessor(const QString& file, const QByteArray& body, bool executable = true)
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        writeFile(file, "#!/bin/sh\necho x >> '" + path("ran").toUtf8() + "'\nout=\n"
+                        "for a in \"$@\"; do case \"$a\" in --out=*) out=\"${a#--out=}\";; esac; done\n"
+                        + body + "\n");
+        QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+        if (executable)
+            permissions |= QFile::ExeOwner;
+        QFile::setPermissions(file, permissions);
+    }
+    bool processorRan() const { return QFile::exists(path("ran")); }
+
+    // Element structure, attributes and non-blank text; indentation left out.
+    static QStringList canonical(const QByteArray& xml, QString* encoding)
+    {
+        QXmlStreamReader reader(xml);
+        QStringList items;
+        QString text;
+        auto flushText = [&] {
+            if (!text.trimmed().isEmpty())
+                items << "text:" + text;
+            text.clear();
+        };
+        while (!reader.atEnd()) {
+            switch (reader.readNext()) {
+            case QXmlStreamReader::StartDocument:
+                *encoding = reader.documentEncoding().toString();
+                break;
+            case QXmlStreamReader::StartElement: {
+                flushText();
+                QStringList attributes;
+                for (const QXmlStreamAttribute& a : reader.attributes())
+                    attributes << a.qualifiedName() + "=" + a.value();
+                attributes.sort();
+                items << "<" + reader.name() + " " + attributes.join(' ');
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                flushText();
+                items << "</" + reader.name();
+                break;
+            case QXmlStreamReader::Characters:
+                text += reader.text();
+                break;
+            default:
+                break;
+            }
+        }
+        if (reader.hasError())
+            items << "error: " + reader.errorString();
+        return items;
+    }
+
+    void useSaxon()
+    {
+        const QString java = QStandardPaths::findExecutable("java");
+        QVERIFY2(!java.isEmpty(), "java must be installed (default-jre-headless)");
+        QVERIFY2(QFile::exists(saxonJar), "Saxon-HE must be installed (libsaxonhe-java)");
+        ExternalQueryExecutor::setSearchPath(QFileInfo(java).absolutePath());
+        ExternalQueryExecutor::setVarOption(QString());
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        m_savedCwd = QDir::currentPath();
+        ExternalQueryExecutor::setXmlCommand(QString());
+        ExternalQueryExecutor::setSearchPath(bin());
+        ExternalQueryExecutor::setVarOption(QString());
+        ExternalQueryExecutor::setTimeLimit(120000);
+        StatusCollector::instance().clear();
+    }
+    void cleanup()
+    {
+        QDir::setCurrent(m_savedCwd);
+        m_dir->setAutoRemove(!QTest::currentTestFailed());
+        delete m_dir;
+        InternalQueryExecutor::clearQueryHash();
+    }
+
+    // Paths and values full of quotes, shell syntax and placeholders arrive
+    // each as the one argument it was put into.
+    void argumentsReachProcessorIntact()
+    {
+        writeProcessor(path("bin/proc"), "printf '%s\\n' \"$@\" > '" + path("args").toUtf8() + "'\nprintf ok > \"$out\"");
+        const QString folder = path("in \"q\" $(touch pwned); x %3 'y'");
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = folder + "/source.xml";
+        QVERIFY(QFile::copy(fixture("source.xml"), source));
+        QDir::setCurrent(m_dir->path());
+        writeFile("query.xq", "'q'");
+
+        ExternalQueryExecutor::setSearchPath(";relative;" + bin());
+        ExternalQueryExecutor::setXmlCommand("proc -q \"%1\" -s:%2 --out=%3 -e %4 --lit=100%");
+        ExternalQueryExecutor::setVarOption("--param");
+        const Variables variables
+            = {{"inputSoftwareVersion", "2.0 \"x\" & y; rm -rf ."}, {"", "skipped"}, {"bad name", "skipped"}, {"n", 5}};
+        QVERIFY(ExternalQueryExecutor::executeQuery(source, "query.xq", "out.xml", "windows-1251", variables));
+
+        const QStringList expected = {"-q",
+                                      path("query.xq"),
+                                      "-s:" + source,
+                                      "--out=" + path("out.xml"),
+                                      "-e",
+                                      "windows-1251",
+                                      "--lit=100%",
+                                      "--param",
+                                      "inputSoftwareVersion=2.0 \"x\" & y; rm -rf .",
+                                      "--param",
+                                      "n=5"};
+        QStringList actual = QString::fromUtf8(readFile(path("args"))).split('\n');
+        QCOMPARE(actual.takeLast(), QString());
+        QCOMPARE(actual, expected);
+        QCOMPARE(readFile(path("out.xml")), QByteArray("ok"));
+        QDirIterator it(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QVERIFY2(!it.next().endsWith("pwned"), "a path ran as a command");
+        // Only the warning about the '%' in the source path.
+        const QStringList lines = StatusCollector::instance().lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().contains("символ процент"));
+    }
+
+    void programLookup_data()
+    {
+        QTest::addColumn<QString>("searchPath");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("runs");
+
+        QTest::newRow("in a configured folder") << "{bin}" << "proc --out=%3" << true;
+        QTest::newRow("no folders: never the package folder") << "" << "proc --out=%3" << false;
+        QTest::newRow("relative and empty folders skipped") << ".;;bin;./" << "proc --out=%3" << false;
+        QTest::newRow("non-executable file skipped") << "{noexec};{bin}" << "proc --out=%3" << true;
+        QTest::newRow("only a non-executable file") << "{noexec}" << "proc --out=%3" << false;
+        QTest::newRow("absolute program") << "" << "\"{bin}/proc\" --out=%3" << true;
+        QTest::newRow("relative path program") << "" << "./proc --out=%3" << false;
+        QTest::newRow("missing program") << "{bin}" << "nosuch --out=%3" << false;
+        QTest::newRow("empty command") << "{bin}" << "" << false;
+    }
+    void programLookup()
+    {
+        QFETCH(QString, searchPath);
+        QFETCH(QString, command);
+        QFETCH(bool, runs);
+
+        writeProcessor(path("bin/proc"), "printf configured > \"$out\"");
+        writeProcessor(path("noexec/proc"), "printf noexec > \"$out\"", false);
+        writeProcessor(path("package/proc"), "printf package > \"$out\"");
+        QDir::setCurrent(path("package"));
+        searchPath.replace("{bin}", bin()).replace("{noexec}", path("noexec"));
+        ExternalQueryExecutor::setSearchPath(searchPath);
+        ExternalQueryExecutor::setXmlCommand(command.replace("{bin}", bin()));
+
+        QCOMPARE(ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), "out.xml", "UTF-8", {}),
+                 runs);
+        QCOMPARE(processorRan(), runs);
+        if (runs) {
+            QCOMPARE(readFile("out.xml"), QByteArray("configured"));
+            QVERIFY(StatusCollector::instance().lines().isEmpty());
+        } else {
+            QCOMPARE(StatusCollector::instance().lines(), QStringList{startFailure});
+        }
+    }
+
+    void exitHandling_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("status");
+        QTest::addColumn<QByteArray>("output");
+
+        QTest::newRow("writes its output") << QByteArray("printf new > \"$out\"") << true << QStringList()
+                                           << QByteArray("new");
+        // An open input would keep cat waiting until the time limit.
+        QTest::newRow("input closed at start") << QByteArray("cat > \"$out\"") << true << QStringList() << QByteArray();
+        QTest::newRow("exit 0 without output: earlier output not taken")
+            << QByteArray("exit 0") << false
+            << QStringList{runFailure, "Конечный файл не создан: "} << QByteArray("<missing>");
+        QTest::newRow("exit 2, error text in the DOS code page")
+            << QByteArray("printf new > \"$out\"\n"
+                          "printf '\\216\\350\\250\\241\\252\\240 \\242 \\341\\342\\340\\256\\252\\245 3\\r\\n' >&2\n"
+                          "exit 2")
+            << false << QStringList{runFailure, "Ошибка в строке 3"} << QByteArray("new");
+        QTest::newRow("killed by a signal") << QByteArray("printf new > \"$out\"\nkill -KILL $$") << false
+                                            << QStringList{runFailure, "Внешний обработчик запросов завершился аварийно."}
+                                            << QByteArray("new");
+    }
+    void exitHandling()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, status);
+        QFETCH(QByteArray, output);
+
+        writeProcessor(path("bin/proc"), body);
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        writeFile(path("out.xml"), "stale");
+        QCOMPARE(ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), path("out.xml"),
+                                                     "UTF-8", {}),
+                 ok);
+        const QStringList lines = StatusCollector::instance().lines();
+        QCOMPARE(lines.size(), status.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines.at(i).startsWith(status.at(i)), qPrintable(lines.at(i)));
+        QCOMPARE(readFile(path("out.xml")), output);
+    }
+
+    void hangingProcessorIsStopped()
+    {
+        writeProcessor(path("bin/proc"), "exec sleep 120");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        ExternalQueryExecutor::setTimeLimit(300);
+        QVERIFY(!ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), path("out.xml"),
+                                                     "UTF-8", {}));
+        const QStringList lines = StatusCollector::instance().lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith("Ошибка! Внешний обработчик запросов не завершил работу"),
+                 qPrintable(lines.first()));
+    }
+
+    void encodingMustLookLikeOne_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("an option after a space") << "UTF-8 --x";
+        QTest::newRow("an option") << "-o";
+        QTest::newRow("empty") << "";
+        QTest::newRow("shell syntax") << "utf-8;touch x";
+        QTest::newRow("quote") << "utf-8\"";
+    }
+    void encodingMustLookLikeOne()
+    {
+        QFETCH(QString, encoding);
+        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3 !encoding=%4");
+        QVERIFY(!ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), path("out.xml"),
+                                                     encoding, {}));
+        QVERIFY(!processorRan());
+        QVERIFY(StatusCollector::instance().contains("Ошибка! Недопустимое имя кодировки"));
+    }
+
+    // The same query over the same input gives the same result in process and
+    // through Saxon-HE.
+    void saxonGivesInProcessResult()
+    {
+        useSaxon();
+        const QString source = fixture("source.xml");
+        const Variables variables = {{"inputSoftwareVersion", "2.0.7 & <x> \"q\" - тест"}};
+
+        ExternalQueryExecutor::setXmlCommand("java -cp " + saxonJar
+                                             + " net.sf.saxon.Query -q:%1 -o:%3 !encoding=%4 !indent=yes"
+                                               " inputDocument=%2");
+        QVERIFY(ExternalQueryExecutor::executeQuery(source, fixture("transform.xq"), path("saxon.xml"), "windows-1251",
+                                                    variables));
+        QVERIFY(InternalQueryExecutor::executeQuery(source, fixture("transform.xq"), path("qt.xml"), "windows-1251",
+                                                    true, true, false, variables));
+        QString saxonEncoding;
+        QString qtEncoding;
+        const QStringList saxon = canonical(readFile(path("saxon.xml")), &saxonEncoding);
+        QCOMPARE(canonical(readFile(path("qt.xml")), &qtEncoding), saxon);
+        QCOMPARE(qtEncoding, QString("windows-1251"));
+        QCOMPARE(saxonEncoding, qtEncoding);
+        QVERIFY(saxon.contains("<Target version=2.0.7 & <x> \"q\" - тест"));
+        QVERIFY(saxon.contains("text:текст & <разметка>"));
+
+        ExternalQueryExecutor::setXmlCommand("java -cp " + saxonJar
+                                             + " net.sf.saxon.Query -q:%1 -o:%3 !method=text inputDocument=%2");
+        QVERIFY(ExternalQueryExecutor::executeQuery(source, fixture("cells.xq"), path("saxon.txt"), "UTF-8", {}));
+        QVERIFY(InternalQueryExecutor::executeTextQuery(source, fixture("cells.xq"), path("qt.txt"), {}));
+        const QByteArray text = readFile(path("saxon.txt"));
+        QCOMPARE(readFile(path("qt.txt")), text);
+        QCOMPARE(InternalQueryExecutor::executeQuery(source, fixture("cells.xq"), {}), QString::fromUtf8(text));
+        QCOMPARE(text, QByteArray("Смит & сыновья\t1 < 2 > 0\nБ\t"));
+        QVERIFY(StatusCollector::instance().lines().isEmpty());
+
+        QVERIFY(!ExternalQueryExecutor::executeQuery(source, fixture("broken.xq"), path("broken.txt"), "UTF-8", {}));
+        const QStringList lines = StatusCollector::instance().lines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first(), runFailure);
+        QVERIFY2(lines.last().contains("XPST0003"), qPrintable(lines.last()));
+    }
 };
 
-VERDANO_TEST_MAIN(Stub)
+VERDANO_TEST_MAIN(TestExternalQueryExecutor)
 #include "tst_externalqueryexecutor.moc"
