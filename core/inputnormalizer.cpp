@@ -92,8 +92,7 @@ bool insidePackageFolder(const QString& path)
 
 InputNormalizer::InputNormalizer(InputControl* control)
     : control(control)
-{
-}
+{ }
 
 QString InputNormalizer::userDateFormat()
 {
@@ -154,8 +153,7 @@ QVariant InputNormalizer::stringToVariant(const QString& text, bool* ok) const
     case Type::Guid: {
         // QUuid reads past trailing text; only the plain and the braced forms are GUIDs.
         const bool plain = text.size() == 36;
-        const bool braced
-            = text.size() == 38 && text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'));
+        const bool braced = text.size() == 38 && text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'));
         const QUuid uuid = plain || braced ? QUuid::fromString(text) : QUuid();
         success = !uuid.isNull();
         if (success)
@@ -439,8 +437,7 @@ int InputNormalizer::compareByType(const QVariant& a, const QVariant& b) const
 QString normalizeIntegerString(const QString& text)
 {
     static const QRegularExpression plain(QStringLiteral("^\\d+$"));
-    static const QRegularExpression exponent(
-        QStringLiteral("^([+-]?)(\\d+)(?:[\\.,](\\d*))?[eE]([+-]?)(\\d+)$"));
+    static const QRegularExpression exponent(QStringLiteral("^([+-]?)(\\d+)(?:[\\.,](\\d*))?[eE]([+-]?)(\\d+)$"));
     if (plain.match(text).hasMatch())
         return text;
     const QRegularExpressionMatch m = exponent.match(text);

@@ -151,8 +151,8 @@ bool XPathUtil::compareXPath(const QString& path, const QString& pattern, int* d
     return true;
 }
 
-bool XPathUtil::findXPath(QXmlStreamReader& reader, QStack<QString>& names, QStack<int>& positions, int line,
-                          int column)
+bool XPathUtil::findXPath(
+    QXmlStreamReader& reader, QStack<QString>& names, QStack<int>& positions, int line, int column)
 {
     QHash<QString, int> counters;
     const int entryDepth = names.size();
@@ -273,8 +273,8 @@ int XPathUtil::countXPath(const QString& fileName, const QStringList& patterns, 
     return -1;
 }
 
-int XPathUtil::countXPath(QXmlStreamReader& reader, const QStringList& patterns, const QString& start,
-                          const QString& end)
+int XPathUtil::countXPath(
+    QXmlStreamReader& reader, const QStringList& patterns, const QString& start, const QString& end)
 {
     // A reader that has already read tokens stands inside the start element of a previous call.
     const bool fresh = reader.tokenType() == QXmlStreamReader::NoToken;
@@ -294,8 +294,8 @@ int XPathUtil::countXPath(QXmlStreamReader& reader, const QStringList& patterns,
 }
 
 bool XPathUtil::countXPath(QXmlStreamReader& reader, QStack<QString>& names, QStack<int>& positions,
-                           const QString& start, const QString& end, const QList<QVector<QString>>& patterns,
-                           int& count, bool& inMatch, int& matchDepth)
+    const QString& start, const QString& end, const QList<QVector<QString>>& patterns, int& count, bool& inMatch,
+    int& matchDepth)
 {
     QHash<QString, int> counters;
     const int entryDepth = names.size();

@@ -20,18 +20,18 @@ public:
     static bool compareXPath(const QVector<QString>& path, const QVector<QString>& pattern, int* depth);
     static bool compareXPath(const QString& path, const QString& pattern, int* depth, int* row);
 
-    static bool findXPath(QXmlStreamReader& reader, QStack<QString>& names, QStack<int>& positions, int line,
-                          int column);
+    static bool findXPath(
+        QXmlStreamReader& reader, QStack<QString>& names, QStack<int>& positions, int line, int column);
     static QString findXPath(const QString& fileName, int line, int column, const QString& message);
 
     static bool isSimpleCountXPath(const QString& path, const QStringList& patterns, int level);
 
     static int countXPath(const QString& fileName, const QStringList& patterns, int line, int column);
-    static int countXPath(QXmlStreamReader& reader, const QStringList& patterns, const QString& start,
-                          const QString& end);
+    static int countXPath(
+        QXmlStreamReader& reader, const QStringList& patterns, const QString& start, const QString& end);
     static bool countXPath(QXmlStreamReader& reader, QStack<QString>& names, QStack<int>& positions,
-                           const QString& start, const QString& end, const QList<QVector<QString>>& patterns,
-                           int& count, bool& inMatch, int& matchDepth);
+        const QString& start, const QString& end, const QList<QVector<QString>>& patterns, int& count, bool& inMatch,
+        int& matchDepth);
 
     static QString relativeXPath(const QStringList& prefixes, const QString& path);
 };

@@ -121,41 +121,46 @@ private slots:
         QTest::addColumn<QString>("user");
 
         const QString word = " слово ";
-        QTest::newRow("blank empties any input") << Type::Integer << 0 << "   " << true << QVariant() << "" << "";
-        QTest::newRow("blank text") << Type::Text << 0 << " \t " << true << QVariant() << "" << "";
+        QTest::newRow("blank empties any input") << Type::Integer << 0 << "   " << true << QVariant() << ""
+                                                 << "";
+        QTest::newRow("blank text") << Type::Text << 0 << " \t " << true << QVariant() << ""
+                                    << "";
         QTest::newRow("text simplified") << Type::Text << 0 << "  a   b  " << true << QVariant("a b") << "a b"
                                          << "a b";
         QTest::newRow("multitext kept") << Type::MultiText << 0 << " a\n  b " << true << QVariant(" a\n  b ")
-                                        << " a\n  b " << " a\n  b ";
-        QTest::newRow("xquery kept") << Type::XQuery << 0 << " q " << true << QVariant(" q ") << " q " << " q ";
+                                        << " a\n  b "
+                                        << " a\n  b ";
+        QTest::newRow("xquery kept") << Type::XQuery << 0 << " q " << true << QVariant(" q ") << " q "
+                                     << " q ";
 
-        QTest::newRow("integer with blanks") << Type::Integer << 0 << " 1 234 " << true << QVariant(1234LL) << "1234"
-                                             << grouped({ "1", "234" });
+        QTest::newRow("integer with blanks")
+            << Type::Integer << 0 << " 1 234 " << true << QVariant(1234LL) << "1234" << grouped({ "1", "234" });
         QTest::newRow("integer user form back") << Type::Integer << 0 << grouped({ "1", "234", "567" }) << true
-                                                << QVariant(1234567LL) << "1234567"
-                                                << grouped({ "1", "234", "567" });
-        QTest::newRow("integer rounds") << Type::Integer << 0 << "12.6" << true << QVariant(13LL) << "13" << "13";
+                                                << QVariant(1234567LL) << "1234567" << grouped({ "1", "234", "567" });
+        QTest::newRow("integer rounds") << Type::Integer << 0 << "12.6" << true << QVariant(13LL) << "13"
+                                        << "13";
         QTest::newRow("integer decimal comma") << Type::Integer << 0 << "12,6" << true << QVariant(13LL) << "13"
                                                << "13";
-        QTest::newRow("integer half up") << Type::Integer << 0 << "2.5" << true << QVariant(3LL) << "3" << "3";
+        QTest::newRow("integer half up") << Type::Integer << 0 << "2.5" << true << QVariant(3LL) << "3"
+                                         << "3";
         QTest::newRow("integer negative half up") << Type::Integer << 0 << "-2.5" << true << QVariant(-2LL) << "-2"
                                                   << "-2";
         QTest::newRow("integer comma is no group") << Type::Integer << 0 << "1,234" << true << QVariant(1LL) << "1"
                                                    << "1";
-        QTest::newRow("integer exponent") << Type::Integer << 0 << "1e3" << true << QVariant(1000LL) << "1000"
-                                          << grouped({ "1", "000" });
+        QTest::newRow("integer exponent")
+            << Type::Integer << 0 << "1e3" << true << QVariant(1000LL) << "1000" << grouped({ "1", "000" });
         QTest::newRow("integer largest") << Type::Integer << 0 << "9223372036854775807" << true
                                          << QVariant(9223372036854775807LL) << "9223372036854775807"
                                          << grouped({ "9", "223", "372", "036", "854", "775", "807" });
         QTest::newRow("integer beyond range") << Type::Integer << 0 << "9223372036854775808" << false
                                               << QVariant("9223372036854775808") << "9223372036854775808"
                                               << "9223372036854775808";
-        QTest::newRow("integer far beyond range")
-            << Type::Integer << 0 << "1e30" << false << QVariant("1e30") << "1e30" << "1e30";
+        QTest::newRow("integer far beyond range") << Type::Integer << 0 << "1e30" << false << QVariant("1e30") << "1e30"
+                                                  << "1e30";
         QTest::newRow("integer infinity") << Type::Integer << 0 << "inf" << false << QVariant("inf") << "inf"
                                           << "inf";
-        QTest::newRow("integer word stays as typed") << Type::Integer << 0 << word << false << QVariant(word) << word
-                                                     << word;
+        QTest::newRow("integer word stays as typed")
+            << Type::Integer << 0 << word << false << QVariant(word) << word << word;
 
         QTest::newRow("float default decimals") << Type::Float << 2 << "3.7" << true << QVariant(3.7) << "3.70"
                                                 << "3,70";
@@ -165,8 +170,8 @@ private slots:
                                               << "2,35";
         QTest::newRow("float binary below half") << Type::Float << 2 << "1.005" << true << QVariant(1.0) << "1.00"
                                                  << "1,00";
-        QTest::newRow("float negative half up") << Type::Float << 2 << "-0.125" << true << QVariant(-0.12)
-                                                << "-0.12" << "-0,12";
+        QTest::newRow("float negative half up") << Type::Float << 2 << "-0.125" << true << QVariant(-0.12) << "-0.12"
+                                                << "-0,12";
         QTest::newRow("float negative to zero") << Type::Float << 2 << "-0,005" << true << QVariant(0.0) << "0.00"
                                                 << "0,00";
         QTest::newRow("float exponent") << Type::Float << 1 << "1,25e1" << true << QVariant(12.5) << "12.5"
@@ -175,23 +180,30 @@ private slots:
                                               << QVariant(1234.5) << "1234.50" << grouped({ "1", "234,50" });
         QTest::newRow("float overflow") << Type::Float << 2 << "1e400" << false << QVariant("1e400") << "1e400"
                                         << "1e400";
-        QTest::newRow("float nan") << Type::Float << 2 << "nan" << false << QVariant("nan") << "nan" << "nan";
+        QTest::newRow("float nan") << Type::Float << 2 << "nan" << false << QVariant("nan") << "nan"
+                                   << "nan";
 
         QTest::newRow("date iso") << Type::Date << 0 << "2020-01-05" << true << QVariant(QDate(2020, 1, 5))
-                                  << "2020-01-05" << "05.01.2020";
+                                  << "2020-01-05"
+                                  << "05.01.2020";
         QTest::newRow("date user form") << Type::Date << 0 << " 05. 01.2020 " << true << QVariant(QDate(2020, 1, 5))
-                                        << "2020-01-05" << "05.01.2020";
-        QTest::newRow("date iso with tail") << Type::Date << 0 << "2020-01-05junk" << false
-                                            << QVariant("2020-01-05junk") << "2020-01-05junk" << "2020-01-05junk";
-        QTest::newRow("date iso with time") << Type::Date << 0 << "2020-01-05T10:00" << false
-                                            << QVariant("2020-01-05T10:00") << "2020-01-05T10:00"
-                                            << "2020-01-05T10:00";
-        QTest::newRow("date user form with tail") << Type::Date << 0 << "05.01.2020x" << false
-                                                  << QVariant("05.01.2020x") << "05.01.2020x" << "05.01.2020x";
-        QTest::newRow("date two-digit year") << Type::Date << 0 << "05.01.20" << false << QVariant("05.01.20")
-                                             << "05.01.20" << "05.01.20";
-        QTest::newRow("date no such day") << Type::Date << 0 << "2021-02-29" << false << QVariant("2021-02-29")
-                                          << "2021-02-29" << "2021-02-29";
+                                        << "2020-01-05"
+                                        << "05.01.2020";
+        QTest::newRow("date iso with tail")
+            << Type::Date << 0 << "2020-01-05junk" << false << QVariant("2020-01-05junk") << "2020-01-05junk"
+            << "2020-01-05junk";
+        QTest::newRow("date iso with time")
+            << Type::Date << 0 << "2020-01-05T10:00" << false << QVariant("2020-01-05T10:00") << "2020-01-05T10:00"
+            << "2020-01-05T10:00";
+        QTest::newRow("date user form with tail")
+            << Type::Date << 0 << "05.01.2020x" << false << QVariant("05.01.2020x") << "05.01.2020x"
+            << "05.01.2020x";
+        QTest::newRow("date two-digit year")
+            << Type::Date << 0 << "05.01.20" << false << QVariant("05.01.20") << "05.01.20"
+            << "05.01.20";
+        QTest::newRow("date no such day")
+            << Type::Date << 0 << "2021-02-29" << false << QVariant("2021-02-29") << "2021-02-29"
+            << "2021-02-29";
 
         const QString guid = "12345678-abcd-1234-1234-123456789abc";
         QTest::newRow("guid braces upper case") << Type::Guid << 0 << "{12345678-ABCD-1234-1234-123456789ABC}" << true
@@ -273,21 +285,51 @@ private slots:
         QTest::addColumn<QString>("max");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("integer below") << Type::Integer << 0 << "1" << "10" << "0" << false;
-        QTest::newRow("integer at min") << Type::Integer << 0 << "1" << "10" << "1" << true;
-        QTest::newRow("integer at max") << Type::Integer << 0 << "1" << "10" << "10" << true;
-        QTest::newRow("integer above") << Type::Integer << 0 << "1" << "10" << "11" << false;
-        QTest::newRow("integer numeric order") << Type::Integer << 0 << "9" << "" << "10" << true;
-        QTest::newRow("integer empty") << Type::Integer << 0 << "1" << "10" << "" << true;
-        QTest::newRow("float shown value meets min") << Type::Float << 2 << "0.5" << "" << "0,499" << true;
-        QTest::newRow("float shown value below min") << Type::Float << 2 << "0.5" << "" << "0,494" << false;
-        QTest::newRow("float shown value meets max") << Type::Float << 2 << "" << "1" << "1,004" << true;
-        QTest::newRow("date below") << Type::Date << 0 << "2020-01-01" << "2020-12-31" << "31.12.2019" << false;
-        QTest::newRow("date inside") << Type::Date << 0 << "2020-01-01" << "2020-12-31" << "2020-06-01" << true;
-        QTest::newRow("date above") << Type::Date << 0 << "2020-01-01" << "2020-12-31" << "2021-01-01" << false;
-        QTest::newRow("text order") << Type::Text << 0 << "b" << "d" << "c" << true;
-        QTest::newRow("text below") << Type::Text << 0 << "b" << "d" << "a" << false;
-        QTest::newRow("unreadable limit ignored") << Type::Integer << 0 << "one" << "" << "-5" << true;
+        QTest::newRow("integer below") << Type::Integer << 0 << "1"
+                                       << "10"
+                                       << "0" << false;
+        QTest::newRow("integer at min") << Type::Integer << 0 << "1"
+                                        << "10"
+                                        << "1" << true;
+        QTest::newRow("integer at max") << Type::Integer << 0 << "1"
+                                        << "10"
+                                        << "10" << true;
+        QTest::newRow("integer above") << Type::Integer << 0 << "1"
+                                       << "10"
+                                       << "11" << false;
+        QTest::newRow("integer numeric order") << Type::Integer << 0 << "9"
+                                               << ""
+                                               << "10" << true;
+        QTest::newRow("integer empty") << Type::Integer << 0 << "1"
+                                       << "10"
+                                       << "" << true;
+        QTest::newRow("float shown value meets min") << Type::Float << 2 << "0.5"
+                                                     << ""
+                                                     << "0,499" << true;
+        QTest::newRow("float shown value below min") << Type::Float << 2 << "0.5"
+                                                     << ""
+                                                     << "0,494" << false;
+        QTest::newRow("float shown value meets max") << Type::Float << 2 << ""
+                                                     << "1"
+                                                     << "1,004" << true;
+        QTest::newRow("date below") << Type::Date << 0 << "2020-01-01"
+                                    << "2020-12-31"
+                                    << "31.12.2019" << false;
+        QTest::newRow("date inside") << Type::Date << 0 << "2020-01-01"
+                                     << "2020-12-31"
+                                     << "2020-06-01" << true;
+        QTest::newRow("date above") << Type::Date << 0 << "2020-01-01"
+                                    << "2020-12-31"
+                                    << "2021-01-01" << false;
+        QTest::newRow("text order") << Type::Text << 0 << "b"
+                                    << "d"
+                                    << "c" << true;
+        QTest::newRow("text below") << Type::Text << 0 << "b"
+                                    << "d"
+                                    << "a" << false;
+        QTest::newRow("unreadable limit ignored") << Type::Integer << 0 << "one"
+                                                  << ""
+                                                  << "-5" << true;
     }
     void validateLimits()
     {
@@ -354,15 +396,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("key kept") << "02" << "02" << true;
-        QTest::newRow("leading zeros") << "1" << "01" << true;
-        QTest::newRow("exponent") << "1e1" << "10" << true;
-        QTest::newRow("number not found") << "3" << "3" << false;
-        QTest::newRow("numbers search no display text") << "5" << "5" << false;
-        QTest::newRow("exact display before prefix") << "москва" << "01" << true;
-        QTest::newRow("unique prefix") << "санкт" << "10" << true;
-        QTest::newRow("ambiguous prefix") << "моск" << "моск" << false;
-        QTest::newRow("unknown") << "Тверь" << "Тверь" << false;
+        QTest::newRow("key kept") << "02"
+                                  << "02" << true;
+        QTest::newRow("leading zeros") << "1"
+                                       << "01" << true;
+        QTest::newRow("exponent") << "1e1"
+                                  << "10" << true;
+        QTest::newRow("number not found") << "3"
+                                          << "3" << false;
+        QTest::newRow("numbers search no display text") << "5"
+                                                        << "5" << false;
+        QTest::newRow("exact display before prefix") << "москва"
+                                                     << "01" << true;
+        QTest::newRow("unique prefix") << "санкт"
+                                       << "10" << true;
+        QTest::newRow("ambiguous prefix") << "моск"
+                                          << "моск" << false;
+        QTest::newRow("unknown") << "Тверь"
+                                 << "Тверь" << false;
     }
     void selectResolvesKeys()
     {
@@ -422,19 +473,32 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("exact") << "Scan.PDF" << "Scan.PDF" << true;
-        QTest::newRow("other letter case") << " scan.pdf " << "Scan.PDF" << true;
-        QTest::newRow("folder part kept") << "sub/file.TXT" << "sub/File.txt" << true;
-        QTest::newRow("dot segments") << "./sub/../Scan.PDF" << "Scan.PDF" << true;
-        QTest::newRow("absolute inside") << "@/sub/File.txt" << "sub/File.txt" << true;
-        QTest::newRow("brackets no wildcard") << "scan[1].pdf" << "scan[1].pdf" << true;
-        QTest::newRow("brackets other case") << "SCAN[1].PDF" << "scan[1].pdf" << true;
-        QTest::newRow("wildcard never matches") << "scan?.pdf" << "scan?.pdf" << false;
-        QTest::newRow("case twins undecided") << "twin.TXT" << "twin.TXT" << false;
-        QTest::newRow("missing") << "none.pdf" << "none.pdf" << false;
-        QTest::newRow("outside by path") << "@/../outside.txt" << "../outside.txt" << false;
-        QTest::newRow("outside by link") << "link.txt" << "link.txt" << false;
-        QTest::newRow("link inside") << "inlink.pdf" << "inlink.pdf" << true;
+        QTest::newRow("exact") << "Scan.PDF"
+                               << "Scan.PDF" << true;
+        QTest::newRow("other letter case") << " scan.pdf "
+                                           << "Scan.PDF" << true;
+        QTest::newRow("folder part kept") << "sub/file.TXT"
+                                          << "sub/File.txt" << true;
+        QTest::newRow("dot segments") << "./sub/../Scan.PDF"
+                                      << "Scan.PDF" << true;
+        QTest::newRow("absolute inside") << "@/sub/File.txt"
+                                         << "sub/File.txt" << true;
+        QTest::newRow("brackets no wildcard") << "scan[1].pdf"
+                                              << "scan[1].pdf" << true;
+        QTest::newRow("brackets other case") << "SCAN[1].PDF"
+                                             << "scan[1].pdf" << true;
+        QTest::newRow("wildcard never matches") << "scan?.pdf"
+                                                << "scan?.pdf" << false;
+        QTest::newRow("case twins undecided") << "twin.TXT"
+                                              << "twin.TXT" << false;
+        QTest::newRow("missing") << "none.pdf"
+                                 << "none.pdf" << false;
+        QTest::newRow("outside by path") << "@/../outside.txt"
+                                         << "../outside.txt" << false;
+        QTest::newRow("outside by link") << "link.txt"
+                                         << "link.txt" << false;
+        QTest::newRow("link inside") << "inlink.pdf"
+                                     << "inlink.pdf" << true;
     }
     void fileRef()
     {
@@ -481,16 +545,25 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
-        QTest::newRow("zeros kept") << "007" << "007";
-        QTest::newRow("exponent") << "1.5E3" << "1500";
-        QTest::newRow("empty fraction") << "1.e2" << "100";
-        QTest::newRow("negative") << "-2e2" << "-200";
-        QTest::newRow("plus dropped") << "+2e2" << "200";
-        QTest::newRow("fraction remains") << "1,25e1" << "";
-        QTest::newRow("negative exponent") << "2e-1" << "";
-        QTest::newRow("signed plain") << "-5" << "";
+        QTest::newRow("zeros kept") << "007"
+                                    << "007";
+        QTest::newRow("exponent") << "1.5E3"
+                                  << "1500";
+        QTest::newRow("empty fraction") << "1.e2"
+                                        << "100";
+        QTest::newRow("negative") << "-2e2"
+                                  << "-200";
+        QTest::newRow("plus dropped") << "+2e2"
+                                      << "200";
+        QTest::newRow("fraction remains") << "1,25e1"
+                                          << "";
+        QTest::newRow("negative exponent") << "2e-1"
+                                           << "";
+        QTest::newRow("signed plain") << "-5"
+                                      << "";
         QTest::newRow("not ASCII digits") << QString::fromUtf8("\u0661\u0662") << "";
-        QTest::newRow("huge exponent") << "1e999999999999" << "";
+        QTest::newRow("huge exponent") << "1e999999999999"
+                                       << "";
     }
     void normalizeIntegerString()
     {

@@ -70,8 +70,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::newRow("three steps") << Names { "Pack", "FormTable", "Row" } << Positions { 1, 2, 3 }
                                      << "Pack/FormTable[2]/Row[3]";
-        QTest::newRow("first step carries no position")
-            << Names { "a", "b" } << Positions { 7, 1 } << "a/b[1]";
+        QTest::newRow("first step carries no position") << Names { "a", "b" } << Positions { 7, 1 } << "a/b[1]";
         QTest::newRow("sizes differ") << Names { "a", "b" } << Positions { 1 } << "";
         QTest::newRow("empty") << Names {} << Positions {} << "";
     }
@@ -130,16 +129,26 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("match");
         QTest::addColumn<int>("depth");
-        QTest::newRow("prefix") << "a/b/c" << "a/b" << true << 1;
-        QTest::newRow("path ends first") << "a/b" << "a/b/c" << false << -1;
-        QTest::newRow("skip run") << "a/x/y/c" << "a//c" << true << 3;
-        QTest::newRow("star") << "a/b" << "a/*" << true << 1;
-        QTest::newRow("star after skip") << "a/b" << "a//*" << false << -1;
-        QTest::newRow("trailing skip") << "a/b/c" << "a/" << false << -1;
-        QTest::newRow("leading skip") << "x/y/T/Z" << "/T" << true << 2;
-        QTest::newRow("mismatch") << "a/b" << "a/c" << false << -1;
-        QTest::newRow("letter case") << "a/B" << "a/b" << false << -1;
-        QTest::newRow("empty pattern text") << "a" << "" << false << -1;
+        QTest::newRow("prefix") << "a/b/c"
+                                << "a/b" << true << 1;
+        QTest::newRow("path ends first") << "a/b"
+                                         << "a/b/c" << false << -1;
+        QTest::newRow("skip run") << "a/x/y/c"
+                                  << "a//c" << true << 3;
+        QTest::newRow("star") << "a/b"
+                              << "a/*" << true << 1;
+        QTest::newRow("star after skip") << "a/b"
+                                         << "a//*" << false << -1;
+        QTest::newRow("trailing skip") << "a/b/c"
+                                       << "a/" << false << -1;
+        QTest::newRow("leading skip") << "x/y/T/Z"
+                                      << "/T" << true << 2;
+        QTest::newRow("mismatch") << "a/b"
+                                  << "a/c" << false << -1;
+        QTest::newRow("letter case") << "a/B"
+                                     << "a/b" << false << -1;
+        QTest::newRow("empty pattern text") << "a"
+                                            << "" << false << -1;
     }
     void compareVectors()
     {
@@ -167,10 +176,14 @@ private slots:
         QTest::addColumn<bool>("match");
         QTest::addColumn<int>("depth");
         QTest::addColumn<int>("row");
-        QTest::newRow("row of table") << "R/T[3]/X" << "R/T" << true << 1 << 2;
-        QTest::newRow("rows summed") << "R/T[2]/U[4]/X" << "R/T/U" << true << 2 << 4;
-        QTest::newRow("deeper positions not summed") << "Doc/Item[3]/Name[5]" << "Doc/Item" << true << 1 << 2;
-        QTest::newRow("pattern step not cut at brackets") << "R/T[2]" << "R/T[2]" << false << 9 << 9;
+        QTest::newRow("row of table") << "R/T[3]/X"
+                                      << "R/T" << true << 1 << 2;
+        QTest::newRow("rows summed") << "R/T[2]/U[4]/X"
+                                     << "R/T/U" << true << 2 << 4;
+        QTest::newRow("deeper positions not summed") << "Doc/Item[3]/Name[5]"
+                                                     << "Doc/Item" << true << 1 << 2;
+        QTest::newRow("pattern step not cut at brackets") << "R/T[2]"
+                                                          << "R/T[2]" << false << 9 << 9;
     }
     void compareTexts()
     {
@@ -191,18 +204,22 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("path");
-        QTest::newRow("no message") << "" << "Root/B[3]";
-        QTest::newRow("attribute named") << "Значение атрибута 'Kind' недопустимо" << "Root/B[3]/@Kind";
-        QTest::newRow("Cyrillic attribute") << "Нет атрибута Вид" << "Root/B[3]/@Вид";
-        QTest::newRow("capital letter only") << "Атрибут 'Kind' недопустим" << "Root/B[3]";
+        QTest::newRow("no message") << ""
+                                    << "Root/B[3]";
+        QTest::newRow("attribute named") << "Значение атрибута 'Kind' недопустимо"
+                                         << "Root/B[3]/@Kind";
+        QTest::newRow("Cyrillic attribute") << "Нет атрибута Вид"
+                                            << "Root/B[3]/@Вид";
+        QTest::newRow("capital letter only") << "Атрибут 'Kind' недопустим"
+                                             << "Root/B[3]";
     }
     void findXPath()
     {
         QFETCH(QString, message);
         QFETCH(QString, path);
         const QString file = writeFile("doc.xml",
-                                       "<?xml version=\"1.0\"?>\n<Root>\n  <B/>\n  <A><B/></A>\n  <B/>\n"
-                                       "  <B Kind=\"x\"><C/></B>\n</Root>\n");
+            "<?xml version=\"1.0\"?>\n<Root>\n  <B/>\n  <A><B/></A>\n  <B/>\n"
+            "  <B Kind=\"x\"><C/></B>\n</Root>\n");
         const Position at = afterStartTag(file, "B", 4);
         QVERIFY(at.line > 0);
         QCOMPARE(XPathUtil::findXPath(file, at.line, at.column, message), path);
@@ -213,8 +230,8 @@ private slots:
         // The error lies at the end of a long line; the element it belongs to starts on the
         // next line at a smaller column.
         const QString file = writeFile("order.xml",
-                                       "<Root>\n<A note=\"a rather long attribute value on this line\"/>\n"
-                                       "<B/>\n</Root>\n");
+            "<Root>\n<A note=\"a rather long attribute value on this line\"/>\n"
+            "<B/>\n</Root>\n");
         const Position a = afterStartTag(file, "A", 1);
         const Position b = afterStartTag(file, "B", 1);
         QVERIFY(b.line == a.line + 1 && b.column < a.column);
@@ -322,11 +339,16 @@ private slots:
         QTest::addColumn<QStringList>("prefixes");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("relative");
-        QTest::newRow("second prefix") << QStringList { "x", "a/b" } << "a/b/c/d" << "c/d";
-        QTest::newRow("none fits") << QStringList { "x", "y" } << "a/b" << "";
-        QTest::newRow("text prefix") << QStringList { "a/b" } << "a/bc" << "c";
-        QTest::newRow("letter case") << QStringList { "A/b" } << "a/b/c" << "";
-        QTest::newRow("first fitting wins") << QStringList { "a", "a/b" } << "a/b/c" << "b/c";
+        QTest::newRow("second prefix") << QStringList { "x", "a/b" } << "a/b/c/d"
+                                       << "c/d";
+        QTest::newRow("none fits") << QStringList { "x", "y" } << "a/b"
+                                   << "";
+        QTest::newRow("text prefix") << QStringList { "a/b" } << "a/bc"
+                                     << "c";
+        QTest::newRow("letter case") << QStringList { "A/b" } << "a/b/c"
+                                     << "";
+        QTest::newRow("first fitting wins") << QStringList { "a", "a/b" } << "a/b/c"
+                                            << "b/c";
     }
     void relativeXPath()
     {
