@@ -107,15 +107,10 @@ void SingleTable::revalidateData(int row, int col)
 {
     if (row < 0 || row >= rowCount || col < 0 || col >= colCount)
         return;
-    const QVariant& value = data(row, col);
-    bool isValid = true;
-    if (const InputNormalizer* norm = normalizer(col)) {
-        // A value kept as it came because it could not be normalised stays invalid.
-        QVariant copy = value;
-        const bool normalized = value.isNull() || norm->isNormalizedByType(value) || norm->normalizeValue(copy);
-        isValid = normalized && norm->validateValue(value);
-    }
-    setCellInvalid(row, col, !isValid);
+    // The normaliser never passes a text kept from a failed conversion, so a value
+    // that could not be normalised stays invalid here too.
+    const InputNormalizer* norm = normalizer(col);
+    setCellInvalid(row, col, norm && !norm->validateValue(data(row, col)));
     setValid(checkValid());
 }
 
