@@ -15,6 +15,8 @@ public:
 
     NestTable* nestedChild(int row, int kind) const;
     NestTable* nestedChild(int row, const QString& name) const;
+    // Position in the parent table's nestedChildren; -1 for a top-level table.
+    int position() const { return m_position; }
     void createNestedChildren(int first, int count);
     void deleteNestedChildren(int first, int count);
     NestTable* findIf(bool (*pred)(NestTable*)) const;
