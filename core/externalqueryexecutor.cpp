@@ -122,8 +122,8 @@ void ExternalQueryExecutor::setTimeLimit(int msecs)
     g_timeLimit = msecs;
 }
 
-bool ExternalQueryExecutor::executeQuery(const QString& source, const QString& query, const QString& output,
-                                         const QString& extra, Variables variables)
+bool ExternalQueryExecutor::executeQuery(
+    const QString& source, const QString& query, const QString& output, const QString& extra, Variables variables)
 {
     warnBadUrlPath(source);
 
@@ -147,7 +147,7 @@ bool ExternalQueryExecutor::executeQuery(const QString& source, const QString& q
         return false;
     }
 
-    const QStringList values = {absolutePath(query), absolutePath(source), outputPath, extra};
+    const QStringList values = { absolutePath(query), absolutePath(source), outputPath, extra };
     QStringList arguments;
     for (const QString& word : qAsConst(words))
         arguments << fillPlaceholders(word, values);
@@ -168,8 +168,9 @@ bool ExternalQueryExecutor::executeQuery(const QString& source, const QString& q
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(5000);
-            showStatus(QStringLiteral("Ошибка! Внешний обработчик запросов не завершил работу за %1 с и был остановлен.")
-                           .arg(g_timeLimit / 1000.0));
+            showStatus(
+                QStringLiteral("Ошибка! Внешний обработчик запросов не завершил работу за %1 с и был остановлен.")
+                    .arg(g_timeLimit / 1000.0));
             return false;
         }
         if (process.error() == QProcess::FailedToStart) {
@@ -182,8 +183,8 @@ bool ExternalQueryExecutor::executeQuery(const QString& source, const QString& q
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const bool crashed = process.exitStatus() != QProcess::NormalExit;
         reportRunFailure(crashed && errorText.isEmpty()
-                             ? QStringLiteral("Внешний обработчик запросов завершился аварийно.")
-                             : errorText);
+                ? QStringLiteral("Внешний обработчик запросов завершился аварийно.")
+                : errorText);
         return false;
     }
     if (!QFileInfo(outputPath).isFile()) {

@@ -22,6 +22,6 @@ public:
     // A run still going after this many milliseconds is stopped and fails.
     static void setTimeLimit(int msecs);
 
-    static bool executeQuery(const QString& source, const QString& query, const QString& output,
-                             const QString& extra, Variables variables);
+    static bool executeQuery(
+        const QString& source, const QString& query, const QString& output, const QString& extra, Variables variables);
 };

@@ -24,7 +24,8 @@ namespace {
 QHash<QString, QXmlQuery*> g_queryHash;
 
 // Frees the compiled queries at exit; defined after the cache so it runs first.
-struct QueryHashReleaser {
+struct QueryHashReleaser
+{
     ~QueryHashReleaser() { InternalQueryExecutor::clearQueryHash(); }
 } g_queryHashReleaser;
 
@@ -44,7 +45,8 @@ QIODevice* detachedInput()
 }
 
 // Rebinds a query's input document on scope exit.
-struct InputDetacher {
+struct InputDetacher
+{
     QXmlQuery* query = nullptr;
     ~InputDetacher()
     {
@@ -98,15 +100,16 @@ QString diagnostic(const QString& queryPath)
 enum class ResultForm { Xml, Text };
 
 bool runQuery(const QString& source, const QString& query, QIODevice& output, QIODevice::OpenMode outputMode,
-              ResultForm form, const QString& codecName, bool declaration, bool indent, bool sourceAsUrl,
-              const InternalQueryExecutor::Variables& variables)
+    ResultForm form, const QString& codecName, bool declaration, bool indent, bool sourceAsUrl,
+    const InternalQueryExecutor::Variables& variables)
 {
     warnBadUrlPath(source);
     QTextCodec* codec = codecName.isEmpty() ? nullptr : QTextCodec::codecForName(codecName.toLatin1());
 
     QFile sourceFile(source);
     if (!source.isEmpty()) {
-        const bool opened = sourceAsUrl ? QFileInfo::exists(source) : sourceFile.open(QIODevice::ReadOnly | QIODevice::Text);
+        const bool opened
+            = sourceAsUrl ? QFileInfo::exists(source) : sourceFile.open(QIODevice::ReadOnly | QIODevice::Text);
         if (!opened) {
             showStatus(QStringLiteral("Ошибка открытия исходного файла: %1").arg(source));
             return false;
@@ -130,8 +133,8 @@ bool runQuery(const QString& source, const QString& query, QIODevice& output, QI
     InputDetacher detacher;
     if (!source.isEmpty()) {
         if (sourceAsUrl) {
-            xmlQuery->bindVariable(inputDocumentName,
-                                   QXmlItem(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath())));
+            xmlQuery->bindVariable(
+                inputDocumentName, QXmlItem(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath())));
         } else {
             xmlQuery->bindVariable(inputDocumentName, &sourceFile);
             detacher.query = xmlQuery;
@@ -179,8 +182,8 @@ bool runQuery(const QString& source, const QString& query, QIODevice& output, QI
             if (indent)
                 output.write("\n");
         }
-        std::unique_ptr<QXmlSerializer> serializer(indent ? new QXmlFormatter(*xmlQuery, &output)
-                                                          : new QXmlSerializer(*xmlQuery, &output));
+        std::unique_ptr<QXmlSerializer> serializer(
+            indent ? new QXmlFormatter(*xmlQuery, &output) : new QXmlSerializer(*xmlQuery, &output));
         if (codec)
             serializer->setCodec(codec);
         ok = xmlQuery->evaluateTo(serializer.get());
@@ -193,16 +196,14 @@ bool runQuery(const QString& source, const QString& query, QIODevice& output, QI
 } // namespace
 
 bool InternalQueryExecutor::executeQuery(const QString& source, const QString& query, QIODevice& output,
-                                         const QString& codec, bool declaration, bool indent, bool sourceAsUrl,
-                                         Variables variables)
+    const QString& codec, bool declaration, bool indent, bool sourceAsUrl, Variables variables)
 {
     return runQuery(source, query, output, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text,
-                    ResultForm::Xml, codec, declaration, indent, sourceAsUrl, variables);
+        ResultForm::Xml, codec, declaration, indent, sourceAsUrl, variables);
 }
 
 bool InternalQueryExecutor::executeQuery(const QString& source, const QString& query, const QString& outputFile,
-                                         const QString& codec, bool declaration, bool indent, bool sourceAsUrl,
-                                         Variables variables)
+    const QString& codec, bool declaration, bool indent, bool sourceAsUrl, Variables variables)
 {
     QFile file(outputFile);
     return executeQuery(source, query, file, codec, declaration, indent, sourceAsUrl, variables);
@@ -211,18 +212,18 @@ bool InternalQueryExecutor::executeQuery(const QString& source, const QString& q
 QString InternalQueryExecutor::executeQuery(const QString& source, const QString& query, Variables variables)
 {
     QBuffer buffer;
-    if (!runQuery(source, query, buffer, QIODevice::ReadWrite | QIODevice::Truncate, ResultForm::Text, QString(),
-                  false, false, false, variables))
+    if (!runQuery(source, query, buffer, QIODevice::ReadWrite | QIODevice::Truncate, ResultForm::Text, QString(), false,
+            false, false, variables))
         return QString();
     return QString::fromUtf8(buffer.data());
 }
 
-bool InternalQueryExecutor::executeTextQuery(const QString& source, const QString& query, const QString& outputFile,
-                                             Variables variables)
+bool InternalQueryExecutor::executeTextQuery(
+    const QString& source, const QString& query, const QString& outputFile, Variables variables)
 {
     QSaveFile file(outputFile);
     if (!runQuery(source, query, file, QIODevice::WriteOnly | QIODevice::Text, ResultForm::Text, QString(), false,
-                  false, false, variables))
+            false, false, variables))
         return false;
     if (!file.commit()) {
         showStatus(QStringLiteral("Ошибка открытия конечного файла"));

@@ -18,17 +18,16 @@ public:
 
     // XML result, serialised with the given codec.
     static bool executeQuery(const QString& source, const QString& query, QIODevice& output, const QString& codec,
-                             bool declaration, bool indent, bool sourceAsUrl, Variables variables);
+        bool declaration, bool indent, bool sourceAsUrl, Variables variables);
     static bool executeQuery(const QString& source, const QString& query, const QString& outputFile,
-                             const QString& codec, bool declaration, bool indent, bool sourceAsUrl,
-                             Variables variables);
+        const QString& codec, bool declaration, bool indent, bool sourceAsUrl, Variables variables);
     // Plain-text result (string values as they are, no markup escaping);
     // empty on failure.
     static QString executeQuery(const QString& source, const QString& query, Variables variables);
     // Plain-text result in UTF-8 into a file that is replaced only when the
     // run succeeds, so a failed run never leaves a partial file behind.
-    static bool executeTextQuery(const QString& source, const QString& query, const QString& outputFile,
-                                 Variables variables);
+    static bool executeTextQuery(
+        const QString& source, const QString& query, const QString& outputFile, Variables variables);
 
     static void clearQueryHash();
 };

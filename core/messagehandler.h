@@ -18,7 +18,7 @@ public:
 
 protected:
     void handleMessage(QtMsgType type, const QString& description, const QUrl& identifier,
-                       const QSourceLocation& sourceLocation) override;
+        const QSourceLocation& sourceLocation) override;
 };
 
 // Shared by every query the in-process executor compiles.

@@ -19,15 +19,14 @@ const QString spinSuffix = QStringLiteral("Spin");
 const QString editSuffix = QStringLiteral("Edit");
 const QString alphaSpinSuffix = QStringLiteral("AlphaSpin");
 
-template<typename T>
-T* keyWidget(QWidget* widget, const QString& key, const QString& suffix)
+template <typename T> T* keyWidget(QWidget* widget, const QString& key, const QString& suffix)
 {
     return widget->findChild<T*>(key + suffix);
 }
 
 // A developer's hint that a dialog lacks a widget for a key; the user sees nothing.
-void reportUnbound(const QString& text, const SettingsGroup& group, const QSet<QString>& bound,
-                   const QSet<QString>& skip)
+void reportUnbound(
+    const QString& text, const SettingsGroup& group, const QSet<QString>& bound, const QSet<QString>& skip)
 {
     const QSet<QString> remaining = group.keys - bound - skip;
     if (!remaining.isEmpty())

@@ -48,9 +48,11 @@ private:
     void writeProcessor(const QString& file, const QByteArray& body, bool executable = true)
     {
         QDir().mkpath(QFileInfo(file).absolutePath());
-        writeFile(file, "#!/bin/sh\necho x >> '" + path("ran").toUtf8() + "'\nout=\n"
-                        "for a in \"$@\"; do case \"$a\" in --out=*) out=\"${a#--out=}\";; esac; done\n"
-                        + body + "\n");
+        writeFile(file,
+            "#!/bin/sh\necho x >> '" + path("ran").toUtf8()
+                + "'\nout=\n"
+                  "for a in \"$@\"; do case \"$a\" in --out=*) out=\"${a#--out=}\";; esac; done\n"
+                + body + "\n");
         QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
         if (executable)
             permissions |= QFile::ExeOwner;
@@ -131,7 +133,8 @@ private slots:
     // each as the one argument it was put into.
     void argumentsReachProcessorIntact()
     {
-        writeProcessor(path("bin/proc"), "printf '%s\\n' \"$@\" > '" + path("args").toUtf8() + "'\nprintf ok > \"$out\"");
+        writeProcessor(
+            path("bin/proc"), "printf '%s\\n' \"$@\" > '" + path("args").toUtf8() + "'\nprintf ok > \"$out\"");
         const QString folder = path("in \"q\" $(touch pwned); x %3 'y'");
         QVERIFY(QDir().mkpath(folder));
         const QString source = folder + "/source.xml";
@@ -142,21 +145,12 @@ private slots:
         ExternalQueryExecutor::setSearchPath(";relative;" + bin());
         ExternalQueryExecutor::setXmlCommand("proc -q \"%1\" -s:%2 --out=%3 -e %4 --lit=100%");
         ExternalQueryExecutor::setVarOption("--param");
-        const Variables variables
-            = {{"inputSoftwareVersion", "2.0 \"x\" & y; rm -rf ."}, {"", "skipped"}, {"bad name", "skipped"}, {"n", 5}};
+        const Variables variables = { { "inputSoftwareVersion", "2.0 \"x\" & y; rm -rf ." }, { "", "skipped" },
+            { "bad name", "skipped" }, { "n", 5 } };
         QVERIFY(ExternalQueryExecutor::executeQuery(source, "query.xq", "out.xml", "windows-1251", variables));
 
-        const QStringList expected = {"-q",
-                                      path("query.xq"),
-                                      "-s:" + source,
-                                      "--out=" + path("out.xml"),
-                                      "-e",
-                                      "windows-1251",
-                                      "--lit=100%",
-                                      "--param",
-                                      "inputSoftwareVersion=2.0 \"x\" & y; rm -rf .",
-                                      "--param",
-                                      "n=5"};
+        const QStringList expected = { "-q", path("query.xq"), "-s:" + source, "--out=" + path("out.xml"), "-e",
+            "windows-1251", "--lit=100%", "--param", "inputSoftwareVersion=2.0 \"x\" & y; rm -rf .", "--param", "n=5" };
         QStringList actual = QString::fromUtf8(readFile(path("args"))).split('\n');
         QCOMPARE(actual.takeLast(), QString());
         QCOMPARE(actual, expected);
@@ -176,15 +170,24 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("runs");
 
-        QTest::newRow("in a configured folder") << "{bin}" << "proc --out=%3" << true;
-        QTest::newRow("no folders: never the package folder") << "" << "proc --out=%3" << false;
-        QTest::newRow("relative and empty folders skipped") << ".;;bin;./" << "proc --out=%3" << false;
-        QTest::newRow("non-executable file skipped") << "{noexec};{bin}" << "proc --out=%3" << true;
-        QTest::newRow("only a non-executable file") << "{noexec}" << "proc --out=%3" << false;
-        QTest::newRow("absolute program") << "" << "\"{bin}/proc\" --out=%3" << true;
-        QTest::newRow("relative path program") << "" << "./proc --out=%3" << false;
-        QTest::newRow("missing program") << "{bin}" << "nosuch --out=%3" << false;
-        QTest::newRow("empty command") << "{bin}" << "" << false;
+        QTest::newRow("in a configured folder") << "{bin}"
+                                                << "proc --out=%3" << true;
+        QTest::newRow("no folders: never the package folder") << ""
+                                                              << "proc --out=%3" << false;
+        QTest::newRow("relative and empty folders skipped") << ".;;bin;./"
+                                                            << "proc --out=%3" << false;
+        QTest::newRow("non-executable file skipped") << "{noexec};{bin}"
+                                                     << "proc --out=%3" << true;
+        QTest::newRow("only a non-executable file") << "{noexec}"
+                                                    << "proc --out=%3" << false;
+        QTest::newRow("absolute program") << ""
+                                          << "\"{bin}/proc\" --out=%3" << true;
+        QTest::newRow("relative path program") << ""
+                                               << "./proc --out=%3" << false;
+        QTest::newRow("missing program") << "{bin}"
+                                         << "nosuch --out=%3" << false;
+        QTest::newRow("empty command") << "{bin}"
+                                       << "" << false;
     }
     void programLookup()
     {
@@ -200,14 +203,15 @@ private slots:
         ExternalQueryExecutor::setSearchPath(searchPath);
         ExternalQueryExecutor::setXmlCommand(command.replace("{bin}", bin()));
 
-        QCOMPARE(ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), "out.xml", "UTF-8", {}),
-                 runs);
+        QCOMPARE(
+            ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), "out.xml", "UTF-8", {}),
+            runs);
         QCOMPARE(processorRan(), runs);
         if (runs) {
             QCOMPARE(readFile("out.xml"), QByteArray("configured"));
             QVERIFY(StatusCollector::instance().lines().isEmpty());
         } else {
-            QCOMPARE(StatusCollector::instance().lines(), QStringList{startFailure});
+            QCOMPARE(StatusCollector::instance().lines(), QStringList { startFailure });
         }
     }
 
@@ -218,21 +222,21 @@ private slots:
         QTest::addColumn<QStringList>("status");
         QTest::addColumn<QByteArray>("output");
 
-        QTest::newRow("writes its output") << QByteArray("printf new > \"$out\"") << true << QStringList()
-                                           << QByteArray("new");
+        QTest::newRow("writes its output")
+            << QByteArray("printf new > \"$out\"") << true << QStringList() << QByteArray("new");
         // An open input would keep cat waiting until the time limit.
         QTest::newRow("input closed at start") << QByteArray("cat > \"$out\"") << true << QStringList() << QByteArray();
         QTest::newRow("exit 0 without output: earlier output not taken")
-            << QByteArray("exit 0") << false
-            << QStringList{runFailure, "Конечный файл не создан: "} << QByteArray("<missing>");
+            << QByteArray("exit 0") << false << QStringList { runFailure, "Конечный файл не создан: " }
+            << QByteArray("<missing>");
         QTest::newRow("exit 2, error text in the DOS code page")
             << QByteArray("printf new > \"$out\"\n"
                           "printf '\\216\\350\\250\\241\\252\\240 \\242 \\341\\342\\340\\256\\252\\245 3\\r\\n' >&2\n"
                           "exit 2")
-            << false << QStringList{runFailure, "Ошибка в строке 3"} << QByteArray("new");
-        QTest::newRow("killed by a signal") << QByteArray("printf new > \"$out\"\nkill -KILL $$") << false
-                                            << QStringList{runFailure, "Внешний обработчик запросов завершился аварийно."}
-                                            << QByteArray("new");
+            << false << QStringList { runFailure, "Ошибка в строке 3" } << QByteArray("new");
+        QTest::newRow("killed by a signal")
+            << QByteArray("printf new > \"$out\"\nkill -KILL $$") << false
+            << QStringList { runFailure, "Внешний обработчик запросов завершился аварийно." } << QByteArray("new");
     }
     void exitHandling()
     {
@@ -244,9 +248,9 @@ private slots:
         writeProcessor(path("bin/proc"), body);
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
         writeFile(path("out.xml"), "stale");
-        QCOMPARE(ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), path("out.xml"),
-                                                     "UTF-8", {}),
-                 ok);
+        QCOMPARE(ExternalQueryExecutor::executeQuery(
+                     fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {}),
+            ok);
         const QStringList lines = StatusCollector::instance().lines();
         QCOMPARE(lines.size(), status.size());
         for (int i = 0; i < lines.size(); ++i)
@@ -259,12 +263,12 @@ private slots:
         writeProcessor(path("bin/proc"), "exec sleep 120");
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
         ExternalQueryExecutor::setTimeLimit(300);
-        QVERIFY(!ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), path("out.xml"),
-                                                     "UTF-8", {}));
+        QVERIFY(!ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {}));
         const QStringList lines = StatusCollector::instance().lines();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith("Ошибка! Внешний обработчик запросов не завершил работу"),
-                 qPrintable(lines.first()));
+            qPrintable(lines.first()));
     }
 
     void encodingMustLookLikeOne_data()
@@ -281,8 +285,8 @@ private slots:
         QFETCH(QString, encoding);
         writeProcessor(path("bin/proc"), "printf new > \"$out\"");
         ExternalQueryExecutor::setXmlCommand("proc --out=%3 !encoding=%4");
-        QVERIFY(!ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), path("out.xml"),
-                                                     encoding, {}));
+        QVERIFY(!ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("out.xml"), encoding, {}));
         QVERIFY(!processorRan());
         QVERIFY(StatusCollector::instance().contains("Ошибка! Недопустимое имя кодировки"));
     }
@@ -293,15 +297,15 @@ private slots:
     {
         useSaxon();
         const QString source = fixture("source.xml");
-        const Variables variables = {{"inputSoftwareVersion", "2.0.7 & <x> \"q\" - тест"}};
+        const Variables variables = { { "inputSoftwareVersion", "2.0.7 & <x> \"q\" - тест" } };
 
         ExternalQueryExecutor::setXmlCommand("java -cp " + saxonJar
-                                             + " net.sf.saxon.Query -q:%1 -o:%3 !encoding=%4 !indent=yes"
-                                               " inputDocument=%2");
-        QVERIFY(ExternalQueryExecutor::executeQuery(source, fixture("transform.xq"), path("saxon.xml"), "windows-1251",
-                                                    variables));
-        QVERIFY(InternalQueryExecutor::executeQuery(source, fixture("transform.xq"), path("qt.xml"), "windows-1251",
-                                                    true, true, false, variables));
+            + " net.sf.saxon.Query -q:%1 -o:%3 !encoding=%4 !indent=yes"
+              " inputDocument=%2");
+        QVERIFY(ExternalQueryExecutor::executeQuery(
+            source, fixture("transform.xq"), path("saxon.xml"), "windows-1251", variables));
+        QVERIFY(InternalQueryExecutor::executeQuery(
+            source, fixture("transform.xq"), path("qt.xml"), "windows-1251", true, true, false, variables));
         QString saxonEncoding;
         QString qtEncoding;
         const QStringList saxon = canonical(readFile(path("saxon.xml")), &saxonEncoding);
@@ -311,8 +315,8 @@ private slots:
         QVERIFY(saxon.contains("<Target version=2.0.7 & <x> \"q\" - тест"));
         QVERIFY(saxon.contains("text:текст & <разметка>"));
 
-        ExternalQueryExecutor::setXmlCommand("java -cp " + saxonJar
-                                             + " net.sf.saxon.Query -q:%1 -o:%3 !method=text inputDocument=%2");
+        ExternalQueryExecutor::setXmlCommand(
+            "java -cp " + saxonJar + " net.sf.saxon.Query -q:%1 -o:%3 !method=text inputDocument=%2");
         QVERIFY(ExternalQueryExecutor::executeQuery(source, fixture("cells.xq"), path("saxon.txt"), "UTF-8", {}));
         QVERIFY(InternalQueryExecutor::executeTextQuery(source, fixture("cells.xq"), path("qt.txt"), {}));
         const QByteArray text = readFile(path("saxon.txt"));

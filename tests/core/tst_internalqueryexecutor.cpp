@@ -64,7 +64,7 @@ private slots:
     void cachedQueryTakesNewVariableValues()
     {
         const QString query = fixture("row.xq");
-        Variables vars = {{"inputFormTable", "Owners"}, {"inputRow", 1}};
+        Variables vars = { { "inputFormTable", "Owners" }, { "inputRow", 1 } };
         QCOMPARE(InternalQueryExecutor::executeQuery(fixture("source.xml"), query, vars), QString("Смит & сыновья"));
         vars[1].second = 2;
         QCOMPARE(InternalQueryExecutor::executeQuery(fixture("source.xml"), query, vars), QString("Б"));
@@ -79,9 +79,10 @@ private slots:
     {
         const QString query = path("echo.xq");
         writeFile(query, "declare variable $inputRow external; concat('[', $inputRow, ']')");
-        QCOMPARE(InternalQueryExecutor::executeQuery(QString(), query, {{"inputRow", 2}}), QString("[2]"));
-        QCOMPARE(InternalQueryExecutor::executeQuery(QString(), query, {{"inputRow", "x & y"}}), QString("[x & y]"));
-        QCOMPARE(InternalQueryExecutor::executeQuery(QString(), query, {{"inputRow", 3.5}}), QString("[3.5]"));
+        QCOMPARE(InternalQueryExecutor::executeQuery(QString(), query, { { "inputRow", 2 } }), QString("[2]"));
+        QCOMPARE(
+            InternalQueryExecutor::executeQuery(QString(), query, { { "inputRow", "x & y" } }), QString("[x & y]"));
+        QCOMPARE(InternalQueryExecutor::executeQuery(QString(), query, { { "inputRow", 3.5 } }), QString("[3.5]"));
     }
 
     // Each run of a cached query reads its own source and never an earlier one.
@@ -89,8 +90,9 @@ private slots:
     {
         const QString first = copyFixture("source.xml", "first.xml");
         const QString second = path("second.xml");
-        writeFile(second, "<Pack><FormTable><Row><Cell Name='a'>другой</Cell><Cell Name='b'>2</Cell></Row>"
-                          "</FormTable></Pack>");
+        writeFile(second,
+            "<Pack><FormTable><Row><Cell Name='a'>другой</Cell><Cell Name='b'>2</Cell></Row>"
+            "</FormTable></Pack>");
         const QString query = fixture("cells.xq");
         QCOMPARE(InternalQueryExecutor::executeQuery(first, query, {}), QString("Смит & сыновья\t1 < 2 > 0\nБ\t"));
         QCOMPARE(InternalQueryExecutor::executeQuery(second, query, {}), QString("другой\t2"));
@@ -129,7 +131,8 @@ private slots:
         QFile::setPermissions(query, QFile::ReadOwner | QFile::WriteOwner);
         writeFile(query, "declare variable $inputDocument external; count(doc($inputDocument)//Row)");
         QBuffer output;
-        QVERIFY(InternalQueryExecutor::executeQuery(fixture("source.xml"), query, output, "UTF-8", false, false, true, {}));
+        QVERIFY(
+            InternalQueryExecutor::executeQuery(fixture("source.xml"), query, output, "UTF-8", false, false, true, {}));
         QCOMPARE(output.data(), QByteArray("2"));
         // The cache no longer holds the query: the next run compiles the file as it is now.
         writeFile(query, "'after'");
@@ -157,8 +160,8 @@ private slots:
             << "UTF-8" << true << true << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Target")
             << QByteArray("UTF-8");
         QTest::newRow("windows-1251 declared")
-            << "windows-1251" << true << false
-            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><Target") << QByteArray("windows-1251");
+            << "windows-1251" << true << false << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><Target")
+            << QByteArray("windows-1251");
         QTest::newRow("unknown codec falls back to utf-8")
             << "no-such-codec" << true << false << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Target")
             << QByteArray("UTF-8");
@@ -175,8 +178,7 @@ private slots:
         const QString output = path("out.xml");
         writeFile(output, QByteArray(5000, 'x'));
         QVERIFY(InternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("transform.xq"), output, codec,
-                                                    declaration, indent, false,
-                                                    {{"inputSoftwareVersion", "2.0 & <x>"}}));
+            declaration, indent, false, { { "inputSoftwareVersion", "2.0 & <x>" } }));
         const QByteArray bytes = readFile(output);
         QVERIFY2(bytes.startsWith(prefix), bytes.constData());
         QVERIFY(!bytes.contains("xxx"));
@@ -199,14 +201,14 @@ private slots:
         QVERIFY(!InternalQueryExecutor::executeTextQuery(QString(), fixture("broken.xq"), output, {}));
         QVERIFY(!InternalQueryExecutor::executeTextQuery(fixture("source.xml"), fixture("failing.xq"), output, {}));
         QCOMPARE(readFile(output), QByteArray("1\told"));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"Cities.txt"});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { "Cities.txt" });
 
         // A dictionary query needs no source document.
         QVERIFY(InternalQueryExecutor::executeTextQuery(QString(), fixture("dictionary.xq"), output, {}));
         QCOMPARE(readFile(output), QByteArray("1\tМосква & область\n2\ta < b"));
         QVERIFY(InternalQueryExecutor::executeTextQuery(fixture("source.xml"), fixture("cells.xq"), output, {}));
         QCOMPARE(readFile(output), QByteArray("Смит & сыновья\t1 < 2 > 0\nБ\t"));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"Cities.txt"});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { "Cities.txt" });
     }
 
     void failures_data()
@@ -219,7 +221,8 @@ private slots:
         const QString source = fixture("source.xml");
         QTest::newRow("missing source") << "/nonexistent/in.xml" << fixture("cells.xq") << "out.xml"
                                         << "Ошибка открытия исходного файла: /nonexistent/in.xml";
-        QTest::newRow("missing query") << source << "/nonexistent/q.xq" << "out.xml"
+        QTest::newRow("missing query") << source << "/nonexistent/q.xq"
+                                       << "out.xml"
                                        << "Ошибка открытия файла запроса: /nonexistent/q.xq";
         QTest::newRow("syntax error") << source << fixture("broken.xq") << "out.xml"
                                       << "Ошибка разбора запроса: " + fixture("broken.xq") + ", строка: 2, позиция: ";

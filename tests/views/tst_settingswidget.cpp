@@ -24,8 +24,9 @@ void collectWarning(QtMsgType type, const QMessageLogContext&, const QString& me
 
 // A settings page as the dialogs build it: widgets named after keys, some
 // nested deeper than others.
-struct Page {
-    std::unique_ptr<QWidget> root {new QWidget};
+struct Page
+{
+    std::unique_ptr<QWidget> root { new QWidget };
     QCheckBox* box;
     QComboBox* combo;
     QSpinBox* spin;
@@ -41,11 +42,11 @@ struct Page {
         auto* layout = new QVBoxLayout(group);
         box = add<QCheckBox>(layout, "boldTextBox");
         combo = add<QComboBox>(layout, "linesCombo");
-        combo->addItems({"one", "two", "three"});
+        combo->addItems({ "one", "two", "three" });
         spin = add<QSpinBox>(layout, "linesSpin");
         spin->setRange(0, 50);
         onlyCombo = add<QComboBox>(layout, "modeCombo");
-        onlyCombo->addItems({"a", "b", "c"});
+        onlyCombo->addItems({ "a", "b", "c" });
         textEdit = add<QLineEdit>(layout, "zipFolderEdit");
         colorEdit = add<QLineEdit>(layout, "fillColorEdit");
         alphaSpin = add<QSpinBox>(layout, "fillColorAlphaSpin");
@@ -53,8 +54,7 @@ struct Page {
         // Right name, wrong class: not the widget of the key.
         decoy = add<QLineEdit>(layout, "lonelyFlagBox");
     }
-    template<typename T>
-    T* add(QVBoxLayout* layout, const QString& name)
+    template <typename T> T* add(QVBoxLayout* layout, const QString& name)
     {
         auto* w = new T;
         w->setObjectName(name);
@@ -95,7 +95,7 @@ private slots:
         QPalette rootPalette = page.root->palette();
         rootPalette.setColor(QPalette::Text, Qt::red);
         page.root->setPalette(rootPalette);
-        SettingsWidget::writeWidget(makeGroup(), page.root.get(), {"ratio", "lonelyFlag"});
+        SettingsWidget::writeWidget(makeGroup(), page.root.get(), { "ratio", "lonelyFlag" });
         QVERIFY(page.box->isChecked());
         QCOMPARE(page.combo->currentIndex(), 2);
         QCOMPARE(page.spin->value(), 2);
@@ -105,7 +105,7 @@ private slots:
         // 64 of 255 is 25 %.
         QCOMPARE(page.alphaSpin->value(), 25);
         const QPalette palette = page.colorEdit->palette();
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
             QCOMPARE(palette.color(group, QPalette::Base), QColor(10, 20, 30, 64));
         // Only the base colour is the edit's own; the rest follows the widget's.
         QCOMPARE(palette.color(QPalette::Text), QColor(Qt::red));
@@ -116,7 +116,7 @@ private slots:
     {
         Page page;
         SettingsGroup group = makeGroup();
-        SettingsWidget::writeWidget(group, page.root.get(), {"ratio", "lonelyFlag"});
+        SettingsWidget::writeWidget(group, page.root.get(), { "ratio", "lonelyFlag" });
 
         page.box->setChecked(false);
         page.combo->setCurrentIndex(0);
@@ -129,7 +129,7 @@ private slots:
         page.colorEdit->setPalette(palette);
         page.colorEdit->setText("ignored");
 
-        SettingsWidget::readWidget(group, page.root.get(), {"ratio", "lonelyFlag"});
+        SettingsWidget::readWidget(group, page.root.get(), { "ratio", "lonelyFlag" });
         QCOMPARE(group["boldText"], QVariant(false));
         // With both a combo and a spin box the spin box wins.
         QCOMPARE(group["lines"], QVariant(17));
@@ -142,8 +142,8 @@ private slots:
 
         // Reading back what was written changes nothing.
         SettingsGroup again = makeGroup();
-        SettingsWidget::writeWidget(again, page.root.get(), {"ratio", "lonelyFlag"});
-        SettingsWidget::readWidget(again, page.root.get(), {"ratio", "lonelyFlag"});
+        SettingsWidget::writeWidget(again, page.root.get(), { "ratio", "lonelyFlag" });
+        SettingsWidget::readWidget(again, page.root.get(), { "ratio", "lonelyFlag" });
         QCOMPARE(again.values, makeGroup().values);
     }
 
@@ -199,9 +199,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("skip");
         QTest::addColumn<QString>("remaining");
-        QTest::newRow("bool without its check box") << QStringList{"ratio"} << "QSet(\"lonelyFlag\")";
-        QTest::newRow("double is never bound") << QStringList{"lonelyFlag"} << "QSet(\"ratio\")";
-        QTest::newRow("both skipped") << QStringList{"ratio", "lonelyFlag"} << "";
+        QTest::newRow("bool without its check box") << QStringList { "ratio" } << "QSet(\"lonelyFlag\")";
+        QTest::newRow("double is never bound") << QStringList { "lonelyFlag" } << "QSet(\"ratio\")";
+        QTest::newRow("both skipped") << QStringList { "ratio", "lonelyFlag" } << "";
     }
     void unboundKeysAreReported()
     {
@@ -217,10 +217,10 @@ private slots:
             return;
         }
         QCOMPARE(g_warnings,
-                 QStringList({"\"При записи на виджет для группы:\" \"Display\" \"остались необработанные настройки:\" "
-                                  + remaining,
-                              "\"При чтении с виджета для группы:\" \"Display\" \"остались необработанные настройки:\" "
-                                  + remaining}));
+            QStringList({ "\"При записи на виджет для группы:\" \"Display\" \"остались необработанные настройки:\" "
+                    + remaining,
+                "\"При чтении с виджета для группы:\" \"Display\" \"остались необработанные настройки:\" "
+                    + remaining }));
     }
 
     void listValueIsNeverBound()
@@ -231,12 +231,12 @@ private slots:
         auto* edit = new QLineEdit(&root);
         edit->setObjectName("sizesEdit");
         SettingsGroup group("G");
-        group.addKey("sizes", QVariantList{7, 8});
+        group.addKey("sizes", QVariantList { 7, 8 });
         SettingsWidget::writeWidget(group, &root, {});
         QCOMPARE(spin->value(), 0);
         QCOMPARE(edit->text(), QString());
         SettingsWidget::readWidget(group, &root, {});
-        QCOMPARE(group["sizes"], QVariant(QVariantList{7, 8}));
+        QCOMPARE(group["sizes"], QVariant(QVariantList { 7, 8 }));
         QCOMPARE(g_warnings.size(), 2);
         QVERIFY(g_warnings.first().endsWith("QSet(\"sizes\")"));
     }
