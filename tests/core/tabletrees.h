@@ -52,10 +52,10 @@ inline InputControl* select(AbstractControl* parent, const QString& name, const 
 }
 
 // What the structure reader does once a subtree is read: children first.
-inline void init(AbstractControl* node)
+inline void initTree(AbstractControl* node)
 {
     for (AbstractControl* child : node->children)
-        init(child);
+        initTree(child);
     node->initControl();
 }
 

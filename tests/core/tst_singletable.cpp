@@ -31,7 +31,7 @@ FormTableControl* makeDefinition(const Shape& shape = Shape())
     input(table, QStringLiteral("R"), Type::Text, true);
     if (shape.guid)
         input(table, QStringLiteral("G"), Type::Guid);
-    init(table);
+    initTree(table);
     return table;
 }
 
@@ -286,7 +286,7 @@ void TestSingleTable::stringAndNormData()
     InputControl* amount = input(definition, QStringLiteral("Sum"), Type::Float);
     amount->decimals = 2;
     input(definition, QStringLiteral("Count"), Type::Integer);
-    init(definition);
+    initTree(definition);
     SingleTable table(definition, &holder);
     table.appendRows(1);
     QVERIFY(table.setData(0, 0, QStringLiteral("3.7")));
