@@ -166,9 +166,6 @@ void PackHolder::clear()
         if (!table || isDictionary(table))
             continue;
         table->clear();
-        // A table without rows keeps a set modified flag through its clear; without
-        // this its next edit would not reach the document.
-        table->setNotModified();
     }
     if (modified) {
         modified = false;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "keepalive.h"
+#include "packcontrol.h"
+#include "packlistcontrol.h"
+#include "resourcepaths.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QTextStream>
+
+// The test package structures of tests/fixtures/packholder, read the first time
+// each is asked for. The writable data folder stays first along the resource
+// paths, as in the program, so dictionaries made by queries land there.
+inline PackControl* fixturePack(const QString& name)
+{
+    static PackListControl* list = nullptr;
+    if (!list) {
+        initGlobalResourcePaths();
+        QStringList& paths = globalResourcePaths();
+        paths.insert(qMin(1, paths.size()), TestEnvironment::sourcePath("tests/fixtures/packholder"));
+        list = keepAlive(new PackListControl(nullptr));
+        list->readFromXmlFile("Verdano");
+    }
+    return list->setCurrentPack(name);
+}
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}

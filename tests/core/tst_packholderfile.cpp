@@ -1,0 +1,637 @@
+#include "formtablecontrol.h"
+#include "nesttable.h"
+#include "packfixture.h"
+#include "packholder.h"
+#include "statuscollector.h"
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QString notFound = "Предупреждение. Загружаемая форма-таблица с именем %1 не найдена в структуре пакета";
+const QString nestedNotFound = "Предупреждение. Загружаемая вложенная форма-таблица с именем %1 не найдена в "
+                               "структуре формы-таблицы с именем %2";
+
+QString rowText(const NestTable* table, int row)
+{
+    QStringList cells;
+    for (int col = 0; col < table->colCount; ++col)
+        cells << table->stringData(row, col, false);
+    return cells.join('|');
+}
+
+void compareTables(const NestTable* a, const NestTable* b)
+{
+    QCOMPARE(a->objectName(), b->objectName());
+    QCOMPARE(a->rowCount, b->rowCount);
+    for (int row = 0; row < a->rowCount; ++row) {
+        for (int col = 0; col < a->colCount; ++col)
+            QCOMPARE(b->data(row, col), a->data(row, col));
+        for (int k = 0; k < a->nestedCount; ++k)
+            compareTables(a->nestedChild(row, k), b->nestedChild(row, k));
+    }
+}
+
+QByteArray barePack(const QByteArray& tables)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Pack Name=\"Bare\">" + tables + "</Pack>";
+}
+
+// Runs a block with the effective user of nobody, for whom folder permissions count.
+class AsUnprivileged
+{
+public:
+    AsUnprivileged()
+        : m_switched(geteuid() == 0 && seteuid(65534) == 0)
+    {
+    }
+    ~AsUnprivileged()
+    {
+        if (m_switched)
+            QVERIFY(seteuid(0) == 0);
+    }
+
+private:
+    bool m_switched;
+};
+
+// Lets files grow no larger than limit bytes; a write past it fails as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old;
+    sighandler_t m_oldHandler;
+};
+
+} // namespace
+
+class TestPackHolderFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        StatusCollector::instance().clear();
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup()
+    {
+        QDir::setCurrent(QDir::tempPath());
+        m_dir->setAutoRemove(!QTest::currentTestFailed());
+    }
+
+    void writesTheExactLayout()
+    {
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        NestTable* plain = doc.realChild("Plain");
+        plain->appendRows(3);
+        plain->setData(0, 0, "x<&>\"");
+        plain->setData(0, 2, "u");
+        plain->setData(0, 3, "d");
+        plain->setData(2, 0, "z");
+        NestTable* keyed = doc.realChild("Keyed");
+        keyed->appendRows(1);
+        keyed->setData(0, 0, "k1");
+        NestTable* sub = keyed->nestedChild(0, "Sub");
+        sub->appendRows(1);
+        sub->setData(0, 0, "s1");
+        sub->setData(0, 1, "v1");
+
+        const QString path = m_dir->filePath("bare.vdp");
+        QVERIFY(doc.save(path));
+        const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                    "<Pack Name=\"Bare\">\n"
+                                    "    <FormTable Name=\"Plain\">\n"
+                                    "        <Row>\n"
+                                    "            <Cell Name=\"a\">x&lt;&amp;&gt;&quot;</Cell>\n"
+                                    "            <Cell Name=\"b\"/>\n"
+                                    "            <Cell>u</Cell>\n"
+                                    "            <Cell Name=\"d\">d</Cell>\n"
+                                    "        </Row>\n"
+                                    "        <Row/>\n"
+                                    "        <Row>\n"
+                                    "            <Cell Name=\"a\">z</Cell>\n"
+                                    "            <Cell Name=\"b\"/>\n"
+                                    "            <Cell/>\n"
+                                    "            <Cell Name=\"d\"/>\n"
+                                    "        </Row>\n"
+                                    "    </FormTable>\n"
+                                    "    <FormTable Name=\"Single\"/>\n"
+                                    "    <FormTable Name=\"Keyed\">\n"
+                                    "        <Row>\n"
+                                    "            <Cell Name=\"code\">k1</Cell>\n"
+                                    "            <Cell Name=\"value\"/>\n"
+                                    "            <FormTable Name=\"Sub\">\n"
+                                    "                <Row>\n"
+                                    "                    <Cell Name=\"k\">s1</Cell>\n"
+                                    "                    <Cell Name=\"v\">v1</Cell>\n"
+                                    "                </Row>\n"
+                                    "            </FormTable>\n"
+                                    "        </Row>\n"
+                                    "    </FormTable>\n"
+                                    "</Pack>";
+        QCOMPARE(readAll(path), expected);
+        QVERIFY(!doc.modified);
+        QVERIFY(plain->dirtyCells.isEmpty());
+        QCOMPARE(doc.fileName, QFileInfo(path).absoluteFilePath());
+        QCOMPARE(doc.fileDir, QFileInfo(path).absolutePath());
+        QCOMPARE(QDir::currentPath(), QFileInfo(path).canonicalPath());
+
+        PackHolder back(fixturePack("Bare"), nullptr);
+        QVERIFY(back.load(path));
+        for (int i = 0; i < doc.tables.size(); ++i)
+            compareTables(doc.tables.at(i), back.tables.at(i));
+        QVERIFY(back.realChild("Plain")->checkEmptyRow(1));
+        QVERIFY(!back.modified);
+    }
+
+    void roundTripsEveryInputKind()
+    {
+        writeFile(m_dir->filePath("План.pdf"), "%PDF");
+        QDir::setCurrent(m_dir->path());
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        NestTable* main = doc.realChild("Main");
+        main->appendRows(1);
+        const QStringList values = {"Дом  на   холме", "1 234", "1234.5", "2024-03-01",
+                                    "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}", "1", "план.PDF",
+                                    "строка 1\r\nстрока 2\n  отступ\t", "doc('x')"};
+        for (int col = 0; col < values.size(); ++col)
+            main->setData(0, col, values.at(col));
+        QCOMPARE(rowText(main, 0),
+                 QString("Дом на холме|1234|1234.50|2024-03-01|6f9619ff-8b86-d011-b42d-00cf4fc964ff|01|План.pdf|"
+                         "строка 1\r\nстрока 2\n  отступ\t|doc('x')"));
+        QVERIFY(main->valid);
+
+        NestTable* objects = doc.realChild("Objects");
+        objects->appendRows(3);
+        objects->setData(0, 0, "02");
+        objects->setData(0, 1, "1");
+        objects->setData(0, 2, "12.34");
+        NestTable* points = objects->nestedChild(0, "Points");
+        points->appendRows(5);
+        const double coords[][2] = {{1, 1}, {1, 2}, {2, 2}, {0, 0}, {5, 5}};
+        for (int r = 0; r < 5; ++r) {
+            if (r == 3)
+                continue; // the gap between two contours
+            points->setData(r, 0, QString::number(r + 1));
+            points->setData(r, 1, coords[r][0]);
+            points->setData(r, 2, coords[r][1]);
+        }
+        objects->nestedChild(1, "Parts")->appendRows(1);
+        objects->nestedChild(1, "Parts")->setData(0, 1, "3");
+        QVERIFY(!objects->checkEmptyRow(1));
+        QVERIFY(objects->checkEmptyRow(2));
+
+        const QString path = m_dir->filePath("sample.vdp");
+        QVERIFY(doc.save(path));
+        const QByteArray text = readAll(path);
+        QVERIFY(text.contains("<Pack Name=\"Sample\" xmlns=\"urn:verdano:test\">"));
+        QVERIFY(!text.contains("Dict"));
+        QVERIFY(text.contains("<Cell Name=\"note\">строка 1&#13;\nстрока 2\n  отступ\t</Cell>"));
+
+        // Loaded from another folder: file cells are checked against the package folder.
+        QDir::setCurrent(QDir::tempPath());
+        PackHolder back(fixturePack("Sample"), nullptr);
+        QVERIFY(back.load(path));
+        for (int i = 0; i < doc.tables.size(); ++i)
+            compareTables(doc.tables.at(i), back.tables.at(i));
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(back.realChild("Objects")->nestedChild(0, "Points")->checkEmptyRow(3));
+        QCOMPARE(back.realChild("Objects")->rowCount, 3);
+        QVERIFY(back.valid);
+        QVERIFY(!back.modified);
+        QVERIFY(!back.empty);
+        QVERIFY(StatusCollector::instance().lines().isEmpty());
+    }
+
+    void tableOfEmptyRowsComesBackWithoutRows()
+    {
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        doc.realChild("Plain")->appendRows(2);
+        const QString path = m_dir->filePath("e.vdp");
+        QVERIFY(doc.save(path));
+        QVERIFY(readAll(path).contains("<FormTable Name=\"Plain\"/>"));
+        QVERIFY(doc.load(path));
+        QCOMPARE(doc.realChild("Plain")->rowCount, 0);
+    }
+
+    void readsLocalNamesOnly_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("no namespace") << barePack(
+            "<FormTable Name=\"Single\"><Row><Cell Name=\"x\">1</Cell></Row></FormTable>");
+        QTest::newRow("default namespace")
+            << QByteArray("<Pack Name=\"Bare\" xmlns=\"urn:other\"><FormTable Name=\"Single\"><Row>"
+                          "<Cell Name=\"x\">1</Cell></Row></FormTable></Pack>");
+        QTest::newRow("prefixed") << QByteArray(
+            "<v:Pack xmlns:v=\"urn:v\" Name=\"Bare\"><v:FormTable Name=\"Single\"><v:Row>"
+            "<v:Cell Name=\"x\">1</v:Cell></v:Row></v:FormTable></v:Pack>");
+        QTest::newRow("inside unknown elements") << QByteArray(
+            "<Other Name=\"Else\"><Wrap><FormTable Name=\"Single\"><Row><Cell Name=\"x\">1</Cell></Row>"
+            "</FormTable></Wrap></Other>");
+    }
+    void readsLocalNamesOnly()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = m_dir->filePath("ns.vdp");
+        writeFile(path, content);
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(doc.load(path));
+        QCOMPARE(rowText(doc.realChild("Single"), 0), QString("1|"));
+    }
+
+    void cellTextIsAllTextBetweenItsTags()
+    {
+        const QString path = m_dir->filePath("t.vdp");
+        writeFile(path, barePack("<FormTable Name=\"Single\"><Row><Cell Name=\"x\">ab<!-- note -->c<![CDATA[<d>]]>"
+                                 "&amp;e&#13;</Cell><Cell Name=\"y\"><![CDATA[]]></Cell></Row></FormTable>"));
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(doc.load(path));
+        QCOMPARE(doc.realChild("Single")->data(0, 0).toString(), QString("abc<d>&e"));
+        QVERIFY(doc.realChild("Single")->data(0, 1).isNull());
+    }
+
+    void placesCells_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unnamed third cell") << QByteArray("<Cell Name=\"a\">1</Cell><Cell>2</Cell><Cell>3</Cell>")
+                                            << "1|2|3|";
+        QTest::newRow("unknown name by position")
+            << QByteArray("<Cell Name=\"a\">n</Cell><Cell Name=\"zz\">p</Cell><Cell Name=\"d\">q</Cell>")
+            << "n|p||q";
+        QTest::newRow("position taken")
+            << QByteArray("<Cell Name=\"b\">B</Cell><Cell Name=\"zz\">p</Cell>") << "|B||";
+        QTest::newRow("named cells in any order")
+            << QByteArray("<Cell Name=\"d\">4</Cell><Cell Name=\"a\">1</Cell>") << "1|||4";
+        QTest::newRow("surplus cells dropped")
+            << QByteArray("<Cell/><Cell/><Cell/><Cell Name=\"d\">4</Cell><Cell Name=\"a\">late</Cell><Cell>x</Cell>")
+            << "|||4";
+        QTest::newRow("empty named cell clears")
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell Name=\"a\"/>") << "|||";
+        QTest::newRow("text outside cells ignored")
+            << QByteArray("loose<Other>text</Other><Cell Name=\"a\">1<Other>2</Other></Cell>") << "12|||";
+    }
+    void placesCells()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, expected);
+        const QString path = m_dir->filePath("c.vdp");
+        writeFile(path, barePack("<FormTable Name=\"Plain\"><Row>" + row + "</Row></FormTable>"));
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(doc.load(path));
+        QCOMPARE(doc.realChild("Plain")->rowCount, 1);
+        QCOMPARE(rowText(doc.realChild("Plain"), 0), expected);
+    }
+
+    void skipsWhatTheStructureLacks()
+    {
+        const QString path = m_dir->filePath("u.vdp");
+        writeFile(path, "<Pack Name=\"OtherStructure\">"
+                        "<FormTable Name=\"Dict\"><Row><Cell>99</Cell><Cell>Чужой</Cell></Row></FormTable>"
+                        "<FormTable Name=\"Nope\"><Row><Cell>1</Cell></Row><FormTable Name=\"Objects\"/></FormTable>"
+                        "<FormTable Name=\"Objects\">"
+                        "<FormTable Name=\"Points\"><Row><Cell>early</Cell></Row></FormTable>"
+                        "<Row><Cell Name=\"number\">7</Cell>"
+                        "<FormTable Name=\"Nope\"><Row><Cell>x</Cell></Row></FormTable>"
+                        "<FormTable Name=\"Points\"><Row><Cell Name=\"n\">1</Cell></Row></FormTable>"
+                        "</Row></FormTable></Pack>");
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        QVERIFY(doc.load(path));
+        QCOMPARE(StatusCollector::instance().lines(),
+                 (QStringList{notFound.arg("Dict"), notFound.arg("Nope"), nestedNotFound.arg("Points", "Объекты"),
+                              nestedNotFound.arg("Nope", "Объекты")}));
+        QCOMPARE(doc.realChild("Dict")->rowCount, 3);
+        NestTable* objects = doc.realChild("Objects");
+        QCOMPARE(objects->rowCount, 1);
+        QCOMPARE(objects->data(0, 1).toString(), QString("7"));
+        QCOMPARE(objects->nestedChild(0, "Points")->data(0, 0).toString(), QString("1"));
+        QCOMPARE(doc.fileName, QFileInfo(path).absoluteFilePath());
+    }
+
+    void truncatedFileKeepsWhatWasRead()
+    {
+        const QByteArray full = barePack("<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">1</Cell></Row>"
+                                         "<Row><Cell Name=\"a\">2</Cell></Row></FormTable>");
+        const QString path = m_dir->filePath("cut.vdp");
+        writeFile(path, full.left(full.indexOf("<Row><Cell Name=\"a\">2") + 10));
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(!doc.load(path));
+        QVERIFY(StatusCollector::instance().contains("Ошибка загрузки. Нарушена структура XML-файла"));
+        QVERIFY(doc.realChild("Plain")->rowCount >= 1);
+        QCOMPARE(doc.realChild("Plain")->data(0, 0).toString(), QString("1"));
+        QVERIFY(doc.fileName.isEmpty());
+        QVERIFY(!doc.modified);
+    }
+
+    void missingFile()
+    {
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        const QString path = m_dir->filePath("none.vdp");
+        QVERIFY(!doc.load(path));
+        QCOMPARE(StatusCollector::instance().lines(),
+                 QStringList{"Ошибка открытия загружаемого файла: " + QDir::toNativeSeparators(path)});
+    }
+
+    void oneRowTableTakesEveryRow()
+    {
+        const QString path = m_dir->filePath("one.vdp");
+        writeFile(path, barePack("<FormTable Name=\"Single\"><Row><Cell Name=\"x\">1</Cell><Cell Name=\"y\">2</Cell>"
+                                 "</Row><Row><Cell Name=\"x\">3</Cell></Row></FormTable>"));
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(doc.load(path));
+        QCOMPARE(doc.realChild("Single")->rowCount, 1);
+        QCOMPARE(rowText(doc.realChild("Single"), 0), QString("3|2"));
+    }
+
+    void selectKeysResolveWhileLoading()
+    {
+        const QString path = m_dir->filePath("k.vdp");
+        writeFile(path, "<Pack><FormTable Name=\"Objects\"><Row><Cell Name=\"kind\">1</Cell></Row>"
+                        "<Row><Cell Name=\"kind\">77</Cell></Row></FormTable></Pack>");
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        QVERIFY(doc.load(path));
+        QCOMPARE(doc.realChild("Objects")->data(0, 0).toString(), QString("01"));
+        QVERIFY(doc.realChild("Objects")->invalidCells.contains(1 * 3 + 0));
+        QVERIFY(!doc.valid);
+    }
+
+    void importsCells()
+    {
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        NestTable* plain = doc.realChild("Plain");
+        plain->appendRows(4);
+        doc.setNotModified();
+        const QString cells = "<ImportData>\n<Cell Name=\"b\">B</Cell><Cell Name=\"d\">D</Cell>\n</ImportData>";
+        QVERIFY(doc.import(cells, plain, 3));
+        QCOMPARE(plain->rowCount, 4);
+        QCOMPARE(rowText(plain, 3), QString("|B||D"));
+        QVERIFY(plain->dirtyCells.contains(3 * 4 + 1));
+        QVERIFY(doc.modified);
+
+        QVERIFY(doc.import(cells, plain));
+        QCOMPARE(plain->rowCount, 5);
+        QCOMPARE(rowText(plain, 4), QString("|B||D"));
+
+        QVERIFY(doc.import("<ImportData><Row><Cell>1</Cell></Row><Row/><Row><Cell>3</Cell></Row></ImportData>", plain, 0));
+        QCOMPARE(plain->rowCount, 8);
+        QCOMPARE(rowText(plain, 7), QString("3|||"));
+        QCOMPARE(rowText(plain, 0), QString("|||"));
+    }
+
+    void importedTableTakesCurrentRowOnlyWhenCurrent()
+    {
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        NestTable* keyed = doc.realChild("Keyed");
+        keyed->appendRows(2);
+        const QString fragment = "<FormTable Name=\"Keyed\"><Cell Name=\"value\">V</Cell></FormTable>";
+        QVERIFY(doc.import(fragment, doc.realChild("Plain"), 0));
+        QCOMPARE(keyed->rowCount, 3);
+        QCOMPARE(rowText(keyed, 2), QString("|V"));
+        QVERIFY(doc.import(fragment, keyed, 0));
+        QCOMPARE(keyed->rowCount, 3);
+        QCOMPARE(rowText(keyed, 0), QString("|V"));
+    }
+
+    void importNeverTouchesDictionaries()
+    {
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        NestTable* dict = doc.realChild("Dict");
+        QVERIFY(doc.import("<FormTable Name=\"Dict\"><Row><Cell>99</Cell></Row></FormTable>", nullptr));
+        QVERIFY(doc.import("<ImportData><Row><Cell>99</Cell></Row><Row/></ImportData>", dict));
+        const QString warning = "Предупреждение. Импортируемая форма-таблица с именем Dict не найдена в структуре пакета";
+        QCOMPARE(StatusCollector::instance().lines(), (QStringList{warning, warning}));
+        QCOMPARE(dict->rowCount, 3);
+        QVERIFY(!doc.modified);
+    }
+
+    void brokenFragmentKeepsWhatWasRead()
+    {
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(!doc.import("<ImportData><Row><Cell>1</Cell></Row><Row><Cell>2</Cell>", doc.realChild("Plain")));
+        QCOMPARE(StatusCollector::instance().lines(), QStringList{"Ошибка импорта. Нарушена структура XML-данных"});
+        QVERIFY(doc.realChild("Plain")->rowCount >= 1);
+        QCOMPARE(doc.realChild("Plain")->data(0, 0).toString(), QString("1"));
+    }
+
+    void updatesByKey_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("expected");
+        const QString row = "<Cell Name=\"code\">%1</Cell><Cell Name=\"value\">new</Cell>";
+        QTest::newRow("equal key") << row.arg("B-200") << 4 << 1 << "B-200|new";
+        QTest::newRow("unique ending, any case") << row.arg("a-100") << 4 << 0 << "a-100|new";
+        QTest::newRow("ending of two rows appends") << row.arg("5") << 5 << 4 << "5|new";
+        QTest::newRow("no match appends") << row.arg("C-1") << 5 << 4 << "C-1|new";
+        QTest::newRow("empty key appends") << "<Cell/><Cell Name=\"value\">new</Cell>" << 5 << 4 << "|new";
+        QTest::newRow("unnamed cells fill only empty cells") << "<Cell>B-200</Cell><Cell>new</Cell>" << 4 << 1
+                                                             << "B-200|two";
+        QTest::newRow("named cells") << "<Cell Name=\"value\">new</Cell><Cell Name=\"code\">X-5</Cell>" << 5 << 4
+                                     << "X-5|new";
+        QTest::newRow("only the key") << "<Cell>Y-5</Cell>" << 4 << 3 << "Y-5|four";
+    }
+    void updatesByKey()
+    {
+        QFETCH(QString, row);
+        QFETCH(int, rowCount);
+        QFETCH(int, target);
+        QFETCH(QString, expected);
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        NestTable* keyed = doc.realChild("Keyed");
+        QVERIFY(doc.import("<FormTable Name=\"Keyed\"><Row><Cell>A-100</Cell><Cell>one</Cell></Row>"
+                           "<Row><Cell>B-200</Cell><Cell>two</Cell></Row><Row><Cell>X-5</Cell><Cell>three</Cell></Row>"
+                           "<Row><Cell>Y-5</Cell><Cell>four</Cell></Row></FormTable>",
+                           nullptr));
+        QVERIFY(doc.import("<FormTable Name=\"Keyed\" Update=\"true\"><Row>" + row + "</Row></FormTable>", nullptr));
+        QCOMPARE(keyed->rowCount, rowCount);
+        QCOMPARE(rowText(keyed, target), expected);
+    }
+
+    void updateSkipsLeadingSelect()
+    {
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        NestTable* objects = doc.realChild("Objects");
+        objects->appendRows(2);
+        objects->setData(0, 0, "01");
+        objects->setData(0, 1, "N1");
+        objects->setData(1, 1, "N2");
+        QVERIFY(doc.import("<FormTable Name=\"Objects\" Update=\"1\"><Row><Cell>02</Cell><Cell>N1</Cell><Cell>7</Cell>"
+                           "</Row><Row><Cell>10</Cell></Row></FormTable>",
+                           nullptr));
+        QCOMPARE(objects->rowCount, 2);
+        QCOMPARE(rowText(objects, 0), QString("01|N1|7.0"));
+        QCOMPARE(rowText(objects, 1), QString("|N2|"));
+    }
+
+    void updateRowWithoutKeyTouchesNoRow()
+    {
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        NestTable* keyed = doc.realChild("Keyed");
+        keyed->appendRows(1);
+        keyed->setData(0, 0, "A-100");
+        QVERIFY(doc.import("<FormTable Name=\"Keyed\" Update=\"1\">"
+                           "<Row><Cell>A-100</Cell><FormTable Name=\"Sub\"><Row><Cell>s1</Cell></Row></FormTable></Row>"
+                           "<Row><FormTable Name=\"Sub\"><Row><Cell>s2</Cell></Row></FormTable></Row></FormTable>",
+                           nullptr));
+        QCOMPARE(keyed->rowCount, 1);
+        QCOMPARE(keyed->nestedChild(0, "Sub")->rowCount, 1);
+        QCOMPARE(StatusCollector::instance().lines(), QStringList{nestedNotFound.arg("Sub", "С ключом")});
+    }
+
+    void updatesNestedTables()
+    {
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        NestTable* keyed = doc.realChild("Keyed");
+        QVERIFY(doc.import("<FormTable Name=\"Keyed\"><Row><Cell>A</Cell><FormTable Name=\"Sub\">"
+                           "<Row><Cell>k1</Cell><Cell>v1</Cell></Row></FormTable></Row></FormTable>",
+                           nullptr));
+        QVERIFY(doc.import("<FormTable Name=\"Keyed\" Update=\"1\"><Row><Cell>A</Cell><FormTable Name=\"Sub\">"
+                           "<Row><Cell>k1</Cell><Cell>appended</Cell></Row></FormTable></Row></FormTable>",
+                           nullptr));
+        NestTable* sub = keyed->nestedChild(0, "Sub");
+        QCOMPARE(sub->rowCount, 2);
+        QVERIFY(doc.import("<FormTable Name=\"Keyed\" Update=\"1\"><Row><Cell>A</Cell><FormTable Name=\"Sub\" "
+                           "Update=\"1\"><Row><Cell>k1</Cell><Cell Name=\"v\">updated</Cell></Row></FormTable></Row></FormTable>",
+                           nullptr));
+        QCOMPARE(sub->rowCount, 2);
+        QCOMPARE(rowText(sub, 1), QString("k1|updated"));
+        QCOMPARE(rowText(sub, 0), QString("k1|v1"));
+    }
+
+    void secondUpdateFindsRowsOfTheFirst()
+    {
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        NestTable* keyed = doc.realChild("Keyed");
+        const QString fragment = "<FormTable Name=\"Keyed\" Update=\"1\"><Row><Cell>NEW-1</Cell><Cell Name=\"value\">%1</Cell></Row>"
+                                 "</FormTable>";
+        QVERIFY(doc.import(fragment.arg("first"), nullptr));
+        QVERIFY(doc.import(fragment.arg("second"), nullptr));
+        QCOMPARE(keyed->rowCount, 1);
+        QCOMPARE(rowText(keyed, 0), QString("NEW-1|second"));
+        QCOMPARE(doc.findRowForUpdate(keyed, "new-1"), 0);
+        QCOMPARE(doc.findRowForUpdate(keyed, ""), -1);
+    }
+
+    void saveWithoutNameFails()
+    {
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(!doc.save());
+        QCOMPARE(StatusCollector::instance().lines(), QStringList{"Ошибка открытия файла для записи: "});
+    }
+
+    void failedSaveKeepsThePreviousFile_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only folder") << "folder"
+                                          << "Ошибка открытия файла для записи: %1";
+        QTest::newRow("full disk") << "disk"
+                                   << "Ошибка записи файла: %1";
+        QTest::newRow("character XML cannot hold") << "character"
+                                                   << "Ошибка записи файла: %1";
+    }
+    void failedSaveKeepsThePreviousFile()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        const QString folder = m_dir->filePath("package");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/p.vdp";
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        NestTable* plain = doc.realChild("Plain");
+        plain->appendRows(1);
+        plain->setData(0, 0, "saved");
+        QVERIFY(doc.save(path));
+        const QByteArray before = readAll(path);
+
+        plain->appendRows(3000);
+        for (int r = 1; r <= 3000; ++r)
+            plain->setData(r, 0, QString("строка %1 с некоторым текстом").arg(r));
+        if (failure == "character")
+            plain->setData(1500, 1, QString("bad") + QChar(1) + "char");
+        QVERIFY(doc.modified);
+        StatusCollector::instance().clear();
+
+        bool saved = true;
+        if (failure == "folder") {
+            QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ReadOther | QFile::ExeOther);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+            {
+                AsUnprivileged nobody;
+                saved = doc.save();
+            }
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        } else if (failure == "disk") {
+            FileSizeLimit limit(16 * 1024);
+            saved = doc.save();
+        } else {
+            saved = doc.save();
+        }
+
+        QVERIFY(!saved);
+        QCOMPARE(StatusCollector::instance().lines(), QStringList{message.arg(QDir::toNativeSeparators(path))});
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"p.vdp"});
+        QVERIFY(doc.modified);
+        QCOMPARE(doc.fileName, path);
+        QVERIFY(!plain->dirtyCells.isEmpty());
+    }
+
+    void saveElsewhereRevalidatesFileCells()
+    {
+        const QString first = m_dir->filePath("first");
+        const QString second = m_dir->filePath("second");
+        QVERIFY(QDir().mkpath(first));
+        QVERIFY(QDir().mkpath(second));
+        writeFile(first + "/scan.pdf", "%PDF");
+        QDir::setCurrent(first);
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        NestTable* main = doc.realChild("Main");
+        main->appendRows(1);
+        main->setData(0, 6, "scan.pdf");
+        QVERIFY(doc.save(first + "/a.vdp"));
+        QVERIFY(doc.valid);
+
+        QVERIFY(doc.save(second + "/a.vdp"));
+        QCOMPARE(doc.fileDir, second);
+        QCOMPARE(QDir::currentPath(), QDir(second).canonicalPath());
+        QVERIFY(!doc.valid);
+        QVERIFY(main->invalidCells.contains(6));
+
+        QVERIFY(doc.save(first + "/a.vdp"));
+        QVERIFY(doc.valid);
+    }
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+VERDANO_TEST_MAIN(TestPackHolderFile)
+#include "tst_packholderfile.moc"
