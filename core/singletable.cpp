@@ -1,5 +1,6 @@
 #include "singletable.h"
 
+#include "emptyrequireditem.h"
 #include "formtablecontrol.h"
 #include "helpers.h"
 #include "inputnormalizer.h"
@@ -33,7 +34,10 @@ SingleTable::SingleTable(FormTableControl* control, QObject* parent)
     }
 }
 
-SingleTable::~SingleTable() = default;
+SingleTable::~SingleTable()
+{
+    delete emptyRequiredItem;
+}
 
 InputControl* SingleTable::inputControl(int col) const
 {

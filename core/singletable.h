@@ -9,9 +9,11 @@
 #include <QPair>
 #include <QSet>
 #include <QSharedPointer>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
+class EmptyRequiredItem;
 class FormTableControl;
 class InputNormalizer;
 
@@ -72,6 +74,15 @@ public:
 
     InputControl* inputControl(int col) const;
 
+    // Checks run before forming: the first place that would make the target document wrong.
+    MyIndex firstInvalidCell() const;
+    int firstIvalidEmptyRow() const;
+    int firstUnclosedRow() const;
+    int firstDublicatedRow() const;
+    void fillEmptyRequiredItem(int row);
+    MyIndex findFirstEmptyRequiredItem();
+    bool warnExclusiveFilledItems(QStringList& list);
+
     FormTableControl* const control;
     int rowCount = 0;
     const int colCount;
@@ -91,6 +102,7 @@ public:
     QSet<int> valueCols;
     QHash<int, SingleTable*> foreignTables;
     QHash<int, SingleTable*> externalTables;
+    EmptyRequiredItem* emptyRequiredItem = nullptr;
 
 signals:
     void modifiedStatusChanged(bool modified);
