@@ -1,0 +1,282 @@
+// Load, save and update-import speed of the package document against plain
+// Qt XML streaming over the same data, and the memory a stored cell costs.
+// Run by hand on a release build: bench_packholder [repetitions]
+
+#include "nesttable.h"
+#include "packcontrol.h"
+#include "packholder.h"
+#include "packlistcontrol.h"
+#include "resourcepaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+int g_repetitions = 3;
+
+void writeText(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(text.toUtf8());
+}
+
+// A package structure like a land survey: objects with a contour each, and a plain coordinate table.
+PackControl* makeStructure(const QString& root)
+{
+    writeText(root + "/Settings/Verdano.xml", "<Packs><Pack Name=\"Bench\" Label=\"Замер\"/></Packs>");
+    writeText(root + "/PackStructs/Bench.xml",
+              "<Pack Name=\"Bench\" Label=\"Замер\"><FormTable Name=\"Objects\" Label=\"Объекты\"/>"
+              "<FormTable Name=\"Coords\" Label=\"Координаты\" Spatial=\"1\"/></Pack>");
+    writeText(root + "/FormTables/Bench/Objects.xml",
+              "<FormTable Name=\"Objects\" Label=\"Объекты\"><Input Name=\"number\" Label=\"Номер\"/>"
+              "<Input Name=\"name\" Label=\"Наименование\"/><Input Name=\"area\" Label=\"Площадь\" Type=\"Float\"/>"
+              "<FormTable Name=\"Points\" Label=\"Точки\"/></FormTable>");
+    const QString points = "<FormTable Name=\"%1\" Label=\"Точки\" Spatial=\"1\"><Input Name=\"n\" Label=\"Имя\"/>"
+                           "<Input Name=\"x\" Label=\"X\" Type=\"Float\"/><Input Name=\"y\" Label=\"Y\" "
+                           "Type=\"Float\"/></FormTable>";
+    writeText(root + "/FormTables/Bench/Points.xml", points.arg("Points"));
+    writeText(root + "/FormTables/Bench/Coords.xml", points.arg("Coords"));
+
+    globalResourcePaths() = QStringList{root};
+    auto* list = new PackListControl(nullptr); // the definition tree lives for the process
+    list->readFromXmlFile("Verdano");
+    return list->setCurrentPack("Bench");
+}
+
+struct Row
+{
+    QString n, x, y;
+};
+
+Row pointRow(int i)
+{
+    return {QString::number(i + 1), QString::number(500000.0 + i * 1.25, 'f', 2),
+            QString::number(2200000.0 - i * 0.75, 'f', 2)};
+}
+
+void writeCell(QXmlStreamWriter& w, const QString& name, const QString& text)
+{
+    w.writeStartElement("Cell");
+    w.writeAttribute("Name", name);
+    w.writeCharacters(text);
+    w.writeEndElement();
+}
+
+// The same elements the document writes, from texts made beforehand.
+void rawWriteObjects(const QString& path, int objects, const QVector<Row>& points)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QXmlStreamWriter w(&file);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement("Pack");
+    w.writeAttribute("Name", "Bench");
+    w.writeStartElement("FormTable");
+    w.writeAttribute("Name", "Objects");
+    const int perObject = points.size() / objects;
+    for (int o = 0; o < objects; ++o) {
+        w.writeStartElement("Row");
+        writeCell(w, "number", points.at(o).n);
+        writeCell(w, "name", "Участок");
+        writeCell(w, "area", "1250.50");
+        w.writeStartElement("FormTable");
+        w.writeAttribute("Name", "Points");
+        for (int p = 0; p < perObject; ++p) {
+            const Row& r = points.at(o * perObject + p);
+            w.writeStartElement("Row");
+            writeCell(w, "n", r.n);
+            writeCell(w, "x", r.x);
+            writeCell(w, "y", r.y);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEmptyElement("FormTable");
+    w.writeAttribute("Name", "Coords");
+    w.writeEndElement();
+}
+
+void rawWriteCoords(const QString& path, int rows, bool update)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QXmlStreamWriter w(&file);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement("Pack");
+    w.writeAttribute("Name", "Bench");
+    w.writeStartElement("FormTable");
+    w.writeAttribute("Name", "Coords");
+    if (update)
+        w.writeAttribute("Update", "1");
+    for (int i = 0; i < rows; ++i) {
+        const Row r = pointRow(i);
+        w.writeStartElement("Row");
+        writeCell(w, "n", r.n);
+        writeCell(w, "x", update ? "1.00" : r.x);
+        writeCell(w, "y", r.y);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+}
+
+qint64 rawRead(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
+    QXmlStreamReader reader(&file);
+    qint64 tokens = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        ++tokens;
+    }
+    return tokens;
+}
+
+// Best of the repetitions, in milliseconds.
+double timed(const std::function<void()>& run)
+{
+    double best = 1e300;
+    for (int i = 0; i < g_repetitions; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+qint64 statusKb(const char* key)
+{
+    QFile file("/proc/self/status");
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
+    const QString text = QString::fromLatin1(file.readAll());
+    for (const QString& line : text.split('\n')) {
+        if (line.startsWith(QLatin1String(key)))
+            return line.mid(int(qstrlen(key))).remove("kB").trimmed().toLongLong();
+    }
+    return -1;
+}
+
+void fillObjects(PackHolder& doc, int objects, const QVector<Row>& points)
+{
+    NestTable* table = doc.realChild("Objects");
+    table->appendRows(objects);
+    const int perObject = points.size() / objects;
+    for (int o = 0; o < objects; ++o) {
+        table->setData(o, 0, points.at(o).n);
+        table->setData(o, 1, "Участок");
+        table->setData(o, 2, "1250.5");
+        NestTable* contour = table->nestedChild(o, 0);
+        contour->appendRows(perObject);
+        for (int p = 0; p < perObject; ++p) {
+            const Row& r = points.at(o * perObject + p);
+            contour->setData(p, 0, r.n);
+            contour->setData(p, 1, r.x);
+            contour->setData(p, 2, r.y);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1)
+        g_repetitions = std::max(1, atoi(argv[1]));
+    QTemporaryDir dir;
+    PackControl* pack = makeStructure(dir.path() + "/resources");
+    const QString work = dir.path();
+
+    // Memory first, while the process has not yet grown for anything else.
+    const QString big = work + "/coords200k.vdp";
+    const QString small = work + "/coords10k.vdp";
+    rawWriteCoords(big, 200000, false);
+    rawWriteCoords(small, 10000, false);
+    {
+        const qint64 before = statusKb("VmRSS:");
+        PackHolder doc(pack, nullptr);
+        doc.load(big);
+        const qint64 peak = statusKb("VmHWM:");
+        const qint64 after = statusKb("VmRSS:");
+        const double cells = 200000.0 * 3;
+        std::printf("memory: %.0f bytes per stored cell at peak, %.0f held after loading (200,000 rows x 3)\n",
+                    (peak - before) * 1024.0 / cells, (after - before) * 1024.0 / cells);
+    }
+
+    const int objects = 1000;
+    const int perObject = 100;
+    QVector<Row> points;
+    points.reserve(objects * perObject);
+    for (int i = 0; i < objects * perObject; ++i)
+        points.append(pointRow(i));
+
+    const QString docFile = work + "/objects.vdp";
+    const QString rawFile = work + "/objects-raw.vdp";
+    PackHolder source(pack, nullptr);
+    fillObjects(source, objects, points);
+    const double saveMs = timed([&] { source.save(docFile); });
+    const double rawSaveMs = timed([&] { rawWriteObjects(rawFile, objects, points); });
+    if (QFileInfo(docFile).size() != QFileInfo(rawFile).size())
+        std::printf("warning: the document wrote %lld bytes, the plain writer %lld\n",
+                    QFileInfo(docFile).size(), QFileInfo(rawFile).size());
+
+    PackHolder doc(pack, nullptr);
+    const double loadMs = timed([&] { doc.load(docFile); });
+    const double rawLoadMs = timed([&] { rawRead(docFile); });
+    std::printf("objects file (%d objects x %d points, %lld bytes):\n", objects, perObject, QFileInfo(docFile).size());
+    std::printf("  load %.1f ms, plain reader %.1f ms, ratio %.2f (goal <= 3)\n", loadMs, rawLoadMs,
+                loadMs / rawLoadMs);
+    std::printf("  save %.1f ms, plain writer %.1f ms, ratio %.2f (goal <= 2)\n", saveMs, rawSaveMs,
+                saveMs / rawSaveMs);
+
+    const double bigMs = timed([&] { doc.load(big); });
+    const double smallMs = timed([&] { doc.load(small); });
+    std::printf("coordinate table: load 200,000 rows %.1f ms, 10,000 rows %.1f ms, ratio %.1f (goal 20 +- 30%%)\n",
+                bigMs, smallMs, bigMs / smallMs);
+
+    auto importMs = [&](int rows) {
+        const QString base = work + QString("/base%1.vdp").arg(rows);
+        const QString changes = work + QString("/update%1.vdp").arg(rows);
+        rawWriteCoords(base, rows, false);
+        rawWriteCoords(changes, rows, true);
+        QFile file(changes);
+        file.open(QIODevice::ReadOnly);
+        const QString fragment = QString::fromUtf8(file.readAll());
+        double best = 1e300;
+        for (int i = 0; i < g_repetitions; ++i) {
+            doc.load(base);
+            QElapsedTimer timer;
+            timer.start();
+            doc.import(fragment, nullptr);
+            best = std::min(best, timer.nsecsElapsed() / 1e6);
+        }
+        if (doc.realChild("Coords")->rowCount != rows || doc.realChild("Coords")->data(rows - 1, 1).toDouble() != 1.0)
+            std::printf("warning: the update import did not update in place\n");
+        return best;
+    };
+    const double import10k = importMs(10000);
+    const double import1k = importMs(1000);
+    std::printf("update import: 10,000 rows into 10,000 %.1f ms, 1,000 into 1,000 %.1f ms, ratio %.1f (linear: 10)\n",
+                import10k, import1k, import10k / import1k);
+    return 0;
+}
