@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <signal.h>
@@ -627,6 +628,33 @@ private slots:
 
         QVERIFY(doc.save(first + "/a.vdp"));
         QVERIFY(doc.valid);
+    }
+
+    void sampleFileIsValidAndInTheWritersFormat()
+    {
+        // Qt's query engine leaks the compiled form of a query that declares variables, as this
+        // dictionary query does; its output is given instead, as a run would have left it.
+        const QString landUse = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+            + "/Queries/MezhevoiPlan/dLandUse.txt";
+        QVERIFY(QDir().mkpath(QFileInfo(landUse).absolutePath()));
+        writeFile(landUse, "101\tРастениеводство\t01\n102\tЖивотноводство\t01\n103\tВедение личного подсобного "
+                           "хозяйства на полевых участках\t01\n201\tДля индивидуального жилищного строительства\t02\n"
+                           "203\tМагазины\t02\n");
+        PackControl* pack = resourcePack("MezhevoiPlan");
+        const QString sample = TestEnvironment::sourcePath("resources/samples/MezhevoiPlan_obrazec.vdp");
+        PackHolder doc(pack, nullptr);
+        QVERIFY(doc.load(sample));
+        QCOMPARE(StatusCollector::instance().lines(), QStringList());
+        QVERIFY(doc.valid);
+        QVERIFY(doc.emptyRowsValid);
+        QCOMPARE(doc.realChild("Plots")->rowCount, 3);
+        QList<MyIndex> attachments;
+        doc.getIndexesByInputType(attachments, InputControl::InputType::FileRef, false, false);
+        QCOMPARE(attachments.size(), 2);
+
+        const QString copy = m_dir->filePath("copy.vdp");
+        QVERIFY(doc.save(copy));
+        QCOMPARE(readAll(copy), readAll(sample));
     }
 
 private:
