@@ -39,19 +39,19 @@ PackControl* makeStructure(const QString& root)
 {
     writeText(root + "/Settings/Verdano.xml", "<Packs><Pack Name=\"Bench\" Label=\"Замер\"/></Packs>");
     writeText(root + "/PackStructs/Bench.xml",
-              "<Pack Name=\"Bench\" Label=\"Замер\"><FormTable Name=\"Objects\" Label=\"Объекты\"/>"
-              "<FormTable Name=\"Coords\" Label=\"Координаты\" Spatial=\"1\"/></Pack>");
+        "<Pack Name=\"Bench\" Label=\"Замер\"><FormTable Name=\"Objects\" Label=\"Объекты\"/>"
+        "<FormTable Name=\"Coords\" Label=\"Координаты\" Spatial=\"1\"/></Pack>");
     writeText(root + "/FormTables/Bench/Objects.xml",
-              "<FormTable Name=\"Objects\" Label=\"Объекты\"><Input Name=\"number\" Label=\"Номер\"/>"
-              "<Input Name=\"name\" Label=\"Наименование\"/><Input Name=\"area\" Label=\"Площадь\" Type=\"Float\"/>"
-              "<FormTable Name=\"Points\" Label=\"Точки\"/></FormTable>");
+        "<FormTable Name=\"Objects\" Label=\"Объекты\"><Input Name=\"number\" Label=\"Номер\"/>"
+        "<Input Name=\"name\" Label=\"Наименование\"/><Input Name=\"area\" Label=\"Площадь\" Type=\"Float\"/>"
+        "<FormTable Name=\"Points\" Label=\"Точки\"/></FormTable>");
     const QString points = "<FormTable Name=\"%1\" Label=\"Точки\" Spatial=\"1\"><Input Name=\"n\" Label=\"Имя\"/>"
                            "<Input Name=\"x\" Label=\"X\" Type=\"Float\"/><Input Name=\"y\" Label=\"Y\" "
                            "Type=\"Float\"/></FormTable>";
     writeText(root + "/FormTables/Bench/Points.xml", points.arg("Points"));
     writeText(root + "/FormTables/Bench/Coords.xml", points.arg("Coords"));
 
-    globalResourcePaths() = QStringList{root};
+    globalResourcePaths() = QStringList { root };
     auto* list = new PackListControl(nullptr); // the definition tree lives for the process
     list->readFromXmlFile("Verdano");
     return list->setCurrentPack("Bench");
@@ -64,8 +64,8 @@ struct Row
 
 Row pointRow(int i)
 {
-    return {QString::number(i + 1), QString::number(500000.0 + i * 1.25, 'f', 2),
-            QString::number(2200000.0 - i * 0.75, 'f', 2)};
+    return { QString::number(i + 1), QString::number(500000.0 + i * 1.25, 'f', 2),
+        QString::number(2200000.0 - i * 0.75, 'f', 2) };
 }
 
 void writeCell(QXmlStreamWriter& w, const QString& name, const QString& text)
@@ -220,7 +220,7 @@ int main(int argc, char** argv)
         const qint64 after = statusKb("VmRSS:");
         const double cells = 200000.0 * 3;
         std::printf("memory: %.0f bytes per stored cell at peak, %.0f held after loading (200,000 rows x 3)\n",
-                    (peak - before) * 1024.0 / cells, (after - before) * 1024.0 / cells);
+            (peak - before) * 1024.0 / cells, (after - before) * 1024.0 / cells);
     }
 
     const int objects = 1000;
@@ -237,22 +237,22 @@ int main(int argc, char** argv)
     const double saveMs = timed([&] { source.save(docFile); });
     const double rawSaveMs = timed([&] { rawWriteObjects(rawFile, objects, points); });
     if (QFileInfo(docFile).size() != QFileInfo(rawFile).size())
-        std::printf("warning: the document wrote %lld bytes, the plain writer %lld\n",
-                    QFileInfo(docFile).size(), QFileInfo(rawFile).size());
+        std::printf("warning: the document wrote %lld bytes, the plain writer %lld\n", QFileInfo(docFile).size(),
+            QFileInfo(rawFile).size());
 
     PackHolder doc(pack, nullptr);
     const double loadMs = timed([&] { doc.load(docFile); });
     const double rawLoadMs = timed([&] { rawRead(docFile); });
     std::printf("objects file (%d objects x %d points, %lld bytes):\n", objects, perObject, QFileInfo(docFile).size());
-    std::printf("  load %.1f ms, plain reader %.1f ms, ratio %.2f (goal <= 3)\n", loadMs, rawLoadMs,
-                loadMs / rawLoadMs);
-    std::printf("  save %.1f ms, plain writer %.1f ms, ratio %.2f (goal <= 2)\n", saveMs, rawSaveMs,
-                saveMs / rawSaveMs);
+    std::printf(
+        "  load %.1f ms, plain reader %.1f ms, ratio %.2f (goal <= 3)\n", loadMs, rawLoadMs, loadMs / rawLoadMs);
+    std::printf(
+        "  save %.1f ms, plain writer %.1f ms, ratio %.2f (goal <= 2)\n", saveMs, rawSaveMs, saveMs / rawSaveMs);
 
     const double bigMs = timed([&] { doc.load(big); });
     const double smallMs = timed([&] { doc.load(small); });
     std::printf("coordinate table: load 200,000 rows %.1f ms, 10,000 rows %.1f ms, ratio %.1f (goal 20 +- 30%%)\n",
-                bigMs, smallMs, bigMs / smallMs);
+        bigMs, smallMs, bigMs / smallMs);
 
     auto importMs = [&](int rows) {
         const QString base = work + QString("/base%1.vdp").arg(rows);
@@ -277,6 +277,6 @@ int main(int argc, char** argv)
     const double import10k = importMs(10000);
     const double import1k = importMs(1000);
     std::printf("update import: 10,000 rows into 10,000 %.1f ms, 1,000 into 1,000 %.1f ms, ratio %.1f (linear: 10)\n",
-                import10k, import1k, import10k / import1k);
+        import10k, import1k, import10k / import1k);
     return 0;
 }

@@ -10,8 +10,7 @@
 
 NativeTableReader::NativeTableReader(QXmlStreamReader& reader)
     : m_reader(reader)
-{
-}
+{ }
 
 int NativeTableReader::keyColumn(const FormTableControl* control)
 {

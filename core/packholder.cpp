@@ -211,8 +211,9 @@ bool PackHolder::load(QString name)
         NestTable* table = realChild(tableName);
         if (!table || isDictionary(table)) {
             reader.skipCurrentElement();
-            showStatus(QStringLiteral("Предупреждение. Загружаемая форма-таблица с именем %1 не найдена в структуре пакета")
-                           .arg(tableName));
+            showStatus(
+                QStringLiteral("Предупреждение. Загружаемая форма-таблица с именем %1 не найдена в структуре пакета")
+                    .arg(tableName));
             continue;
         }
         tableReader.readTable(table, true, -1);
@@ -287,9 +288,9 @@ bool PackHolder::import(QString importData, NestTable* curTable, int curRow)
             NestTable* table = realChild(tableName);
             if (!table || isDictionary(table)) {
                 reader.skipCurrentElement();
-                showStatus(
-                    QStringLiteral("Предупреждение. Импортируемая форма-таблица с именем %1 не найдена в структуре пакета")
-                        .arg(tableName));
+                showStatus(QStringLiteral(
+                    "Предупреждение. Импортируемая форма-таблица с именем %1 не найдена в структуре пакета")
+                               .arg(tableName));
                 continue;
             }
             // The current row is a row of the current table, not of any other.
@@ -298,9 +299,9 @@ bool PackHolder::import(QString importData, NestTable* curTable, int curRow)
             if (!curTable)
                 continue;
             if (isDictionary(curTable)) {
-                showStatus(
-                    QStringLiteral("Предупреждение. Импортируемая форма-таблица с именем %1 не найдена в структуре пакета")
-                        .arg(curTable->control->name));
+                showStatus(QStringLiteral(
+                    "Предупреждение. Импортируемая форма-таблица с именем %1 не найдена в структуре пакета")
+                               .arg(curTable->control->name));
                 curTable = nullptr;
                 continue;
             }
@@ -330,8 +331,8 @@ int PackHolder::findRowForUpdate(NestTable* table, const QString& key)
     return NativeTableReader::selectRowByKey(table, key);
 }
 
-void PackHolder::getIndexesByInputType(QList<MyIndex>& list, InputControl::InputType type, bool withNull,
-                                       bool includeDictionaries) const
+void PackHolder::getIndexesByInputType(
+    QList<MyIndex>& list, InputControl::InputType type, bool withNull, bool includeDictionaries) const
 {
     for (NestTable* table : tables) {
         if (table && (includeDictionaries || !isDictionary(table)))

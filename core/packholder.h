@@ -24,8 +24,8 @@ public:
     NestTable* realChild(int i) const;
     NestTable* realChild(const QString& name) const;
 
-    void getIndexesByInputType(QList<MyIndex>& list, InputControl::InputType type, bool withNull,
-                               bool includeDictionaries) const;
+    void getIndexesByInputType(
+        QList<MyIndex>& list, InputControl::InputType type, bool withNull, bool includeDictionaries) const;
     bool hasNotRegeneratedGuids() const;
     NestTable* findIf(bool (*pred)(NestTable*)) const;
     void findIf(QList<NestTable*>& list, bool (*pred)(NestTable*)) const;

@@ -61,8 +61,8 @@ private slots:
 
     void dictionariesFromTextAndQuery()
     {
-        const QString produced = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-            + "/Queries/Dicts/FromQuery.txt";
+        const QString produced
+            = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Queries/Dicts/FromQuery.txt";
         QFile::remove(produced);
         {
             PackHolder doc(fixturePack("Dicts"), nullptr);
@@ -205,7 +205,7 @@ private slots:
         QVERIFY(!doc.findIf(spatial));
         QList<NestTable*> spatials;
         doc.findIf(spatials, spatial);
-        QCOMPARE(spatials, (QList<NestTable*>{objects->nestedChild(0, "Points"), points}));
+        QCOMPARE(spatials, (QList<NestTable*> { objects->nestedChild(0, "Points"), points }));
     }
 
     void indexesByInputType()

@@ -51,8 +51,7 @@ class AsUnprivileged
 public:
     AsUnprivileged()
         : m_switched(geteuid() == 0 && seteuid(65534) == 0)
-    {
-    }
+    { }
     ~AsUnprivileged()
     {
         if (m_switched)
@@ -176,14 +175,13 @@ private slots:
         PackHolder doc(fixturePack("Sample"), nullptr);
         NestTable* main = doc.realChild("Main");
         main->appendRows(1);
-        const QStringList values = {"Дом  на   холме", "1 234", "1234.5", "2024-03-01",
-                                    "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}", "1", "план.PDF",
-                                    "строка 1\r\nстрока 2\n  отступ\t", "doc('x')"};
+        const QStringList values = { "Дом  на   холме", "1 234", "1234.5", "2024-03-01",
+            "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}", "1", "план.PDF", "строка 1\r\nстрока 2\n  отступ\t", "doc('x')" };
         for (int col = 0; col < values.size(); ++col)
             main->setData(0, col, values.at(col));
         QCOMPARE(rowText(main, 0),
-                 QString("Дом на холме|1234|1234.50|2024-03-01|6f9619ff-8b86-d011-b42d-00cf4fc964ff|01|План.pdf|"
-                         "строка 1\r\nстрока 2\n  отступ\t|doc('x')"));
+            QString("Дом на холме|1234|1234.50|2024-03-01|6f9619ff-8b86-d011-b42d-00cf4fc964ff|01|План.pdf|"
+                    "строка 1\r\nстрока 2\n  отступ\t|doc('x')"));
         QVERIFY(main->valid);
 
         NestTable* objects = doc.realChild("Objects");
@@ -193,7 +191,7 @@ private slots:
         objects->setData(0, 2, "12.34");
         NestTable* points = objects->nestedChild(0, "Points");
         points->appendRows(5);
-        const double coords[][2] = {{1, 1}, {1, 2}, {2, 2}, {0, 0}, {5, 5}};
+        const double coords[][2] = { { 1, 1 }, { 1, 2 }, { 2, 2 }, { 0, 0 }, { 5, 5 } };
         for (int r = 0; r < 5; ++r) {
             if (r == 3)
                 continue; // the gap between two contours
@@ -250,9 +248,9 @@ private slots:
         QTest::newRow("prefixed") << QByteArray(
             "<v:Pack xmlns:v=\"urn:v\" Name=\"Bare\"><v:FormTable Name=\"Single\"><v:Row>"
             "<v:Cell Name=\"x\">1</v:Cell></v:Row></v:FormTable></v:Pack>");
-        QTest::newRow("inside unknown elements") << QByteArray(
-            "<Other Name=\"Else\"><Wrap><FormTable Name=\"Single\"><Row><Cell Name=\"x\">1</Cell></Row>"
-            "</FormTable></Wrap></Other>");
+        QTest::newRow("inside unknown elements")
+            << QByteArray("<Other Name=\"Else\"><Wrap><FormTable Name=\"Single\"><Row><Cell Name=\"x\">1</Cell></Row>"
+                          "</FormTable></Wrap></Other>");
     }
     void readsLocalNamesOnly()
     {
@@ -267,8 +265,9 @@ private slots:
     void cellTextIsAllTextBetweenItsTags()
     {
         const QString path = m_dir->filePath("t.vdp");
-        writeFile(path, barePack("<FormTable Name=\"Single\"><Row><Cell Name=\"x\">ab<!-- note -->c<![CDATA[<d>]]>"
-                                 "&amp;e&#13;</Cell><Cell Name=\"y\"><![CDATA[]]></Cell></Row></FormTable>"));
+        writeFile(path,
+            barePack("<FormTable Name=\"Single\"><Row><Cell Name=\"x\">ab<!-- note -->c<![CDATA[<d>]]>"
+                     "&amp;e&#13;</Cell><Cell Name=\"y\"><![CDATA[]]></Cell></Row></FormTable>"));
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(doc.load(path));
         QCOMPARE(doc.realChild("Single")->data(0, 0).toString(), QString("abc<d>&e"));
@@ -279,20 +278,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("unnamed third cell") << QByteArray("<Cell Name=\"a\">1</Cell><Cell>2</Cell><Cell>3</Cell>")
-                                            << "1|2|3|";
+        QTest::newRow("unnamed third cell")
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell>2</Cell><Cell>3</Cell>") << "1|2|3|";
         QTest::newRow("unknown name by position")
-            << QByteArray("<Cell Name=\"a\">n</Cell><Cell Name=\"zz\">p</Cell><Cell Name=\"d\">q</Cell>")
-            << "n|p||q";
-        QTest::newRow("position taken")
-            << QByteArray("<Cell Name=\"b\">B</Cell><Cell Name=\"zz\">p</Cell>") << "|B||";
+            << QByteArray("<Cell Name=\"a\">n</Cell><Cell Name=\"zz\">p</Cell><Cell Name=\"d\">q</Cell>") << "n|p||q";
+        QTest::newRow("position taken") << QByteArray("<Cell Name=\"b\">B</Cell><Cell Name=\"zz\">p</Cell>") << "|B||";
         QTest::newRow("named cells in any order")
             << QByteArray("<Cell Name=\"d\">4</Cell><Cell Name=\"a\">1</Cell>") << "1|||4";
         QTest::newRow("surplus cells dropped")
             << QByteArray("<Cell/><Cell/><Cell/><Cell Name=\"d\">4</Cell><Cell Name=\"a\">late</Cell><Cell>x</Cell>")
             << "|||4";
-        QTest::newRow("empty named cell clears")
-            << QByteArray("<Cell Name=\"a\">1</Cell><Cell Name=\"a\"/>") << "|||";
+        QTest::newRow("empty named cell clears") << QByteArray("<Cell Name=\"a\">1</Cell><Cell Name=\"a\"/>") << "|||";
         QTest::newRow("text outside cells ignored")
             << QByteArray("loose<Other>text</Other><Cell Name=\"a\">1<Other>2</Other></Cell>") << "12|||";
     }
@@ -311,20 +307,21 @@ private slots:
     void skipsWhatTheStructureLacks()
     {
         const QString path = m_dir->filePath("u.vdp");
-        writeFile(path, "<Pack Name=\"OtherStructure\">"
-                        "<FormTable Name=\"Dict\"><Row><Cell>99</Cell><Cell>Чужой</Cell></Row></FormTable>"
-                        "<FormTable Name=\"Nope\"><Row><Cell>1</Cell></Row><FormTable Name=\"Objects\"/></FormTable>"
-                        "<FormTable Name=\"Objects\">"
-                        "<FormTable Name=\"Points\"><Row><Cell>early</Cell></Row></FormTable>"
-                        "<Row><Cell Name=\"number\">7</Cell>"
-                        "<FormTable Name=\"Nope\"><Row><Cell>x</Cell></Row></FormTable>"
-                        "<FormTable Name=\"Points\"><Row><Cell Name=\"n\">1</Cell></Row></FormTable>"
-                        "</Row></FormTable></Pack>");
+        writeFile(path,
+            "<Pack Name=\"OtherStructure\">"
+            "<FormTable Name=\"Dict\"><Row><Cell>99</Cell><Cell>Чужой</Cell></Row></FormTable>"
+            "<FormTable Name=\"Nope\"><Row><Cell>1</Cell></Row><FormTable Name=\"Objects\"/></FormTable>"
+            "<FormTable Name=\"Objects\">"
+            "<FormTable Name=\"Points\"><Row><Cell>early</Cell></Row></FormTable>"
+            "<Row><Cell Name=\"number\">7</Cell>"
+            "<FormTable Name=\"Nope\"><Row><Cell>x</Cell></Row></FormTable>"
+            "<FormTable Name=\"Points\"><Row><Cell Name=\"n\">1</Cell></Row></FormTable>"
+            "</Row></FormTable></Pack>");
         PackHolder doc(fixturePack("Sample"), nullptr);
         QVERIFY(doc.load(path));
         QCOMPARE(StatusCollector::instance().lines(),
-                 (QStringList{notFound.arg("Dict"), notFound.arg("Nope"), nestedNotFound.arg("Points", "Объекты"),
-                              nestedNotFound.arg("Nope", "Объекты")}));
+            (QStringList { notFound.arg("Dict"), notFound.arg("Nope"), nestedNotFound.arg("Points", "Объекты"),
+                nestedNotFound.arg("Nope", "Объекты") }));
         QCOMPARE(doc.realChild("Dict")->rowCount, 3);
         NestTable* objects = doc.realChild("Objects");
         QCOMPARE(objects->rowCount, 1);
@@ -354,14 +351,15 @@ private slots:
         const QString path = m_dir->filePath("none.vdp");
         QVERIFY(!doc.load(path));
         QCOMPARE(StatusCollector::instance().lines(),
-                 QStringList{"Ошибка открытия загружаемого файла: " + QDir::toNativeSeparators(path)});
+            QStringList { "Ошибка открытия загружаемого файла: " + QDir::toNativeSeparators(path) });
     }
 
     void oneRowTableTakesEveryRow()
     {
         const QString path = m_dir->filePath("one.vdp");
-        writeFile(path, barePack("<FormTable Name=\"Single\"><Row><Cell Name=\"x\">1</Cell><Cell Name=\"y\">2</Cell>"
-                                 "</Row><Row><Cell Name=\"x\">3</Cell></Row></FormTable>"));
+        writeFile(path,
+            barePack("<FormTable Name=\"Single\"><Row><Cell Name=\"x\">1</Cell><Cell Name=\"y\">2</Cell>"
+                     "</Row><Row><Cell Name=\"x\">3</Cell></Row></FormTable>"));
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(doc.load(path));
         QCOMPARE(doc.realChild("Single")->rowCount, 1);
@@ -371,8 +369,9 @@ private slots:
     void selectKeysResolveWhileLoading()
     {
         const QString path = m_dir->filePath("k.vdp");
-        writeFile(path, "<Pack><FormTable Name=\"Objects\"><Row><Cell Name=\"kind\">1</Cell></Row>"
-                        "<Row><Cell Name=\"kind\">77</Cell></Row></FormTable></Pack>");
+        writeFile(path,
+            "<Pack><FormTable Name=\"Objects\"><Row><Cell Name=\"kind\">1</Cell></Row>"
+            "<Row><Cell Name=\"kind\">77</Cell></Row></FormTable></Pack>");
         PackHolder doc(fixturePack("Sample"), nullptr);
         QVERIFY(doc.load(path));
         QCOMPARE(doc.realChild("Objects")->data(0, 0).toString(), QString("01"));
@@ -397,7 +396,8 @@ private slots:
         QCOMPARE(plain->rowCount, 5);
         QCOMPARE(rowText(plain, 4), QString("|B||D"));
 
-        QVERIFY(doc.import("<ImportData><Row><Cell>1</Cell></Row><Row/><Row><Cell>3</Cell></Row></ImportData>", plain, 0));
+        QVERIFY(
+            doc.import("<ImportData><Row><Cell>1</Cell></Row><Row/><Row><Cell>3</Cell></Row></ImportData>", plain, 0));
         QCOMPARE(plain->rowCount, 8);
         QCOMPARE(rowText(plain, 7), QString("3|||"));
         QCOMPARE(rowText(plain, 0), QString("|||"));
@@ -423,8 +423,9 @@ private slots:
         NestTable* dict = doc.realChild("Dict");
         QVERIFY(doc.import("<FormTable Name=\"Dict\"><Row><Cell>99</Cell></Row></FormTable>", nullptr));
         QVERIFY(doc.import("<ImportData><Row><Cell>99</Cell></Row><Row/></ImportData>", dict));
-        const QString warning = "Предупреждение. Импортируемая форма-таблица с именем Dict не найдена в структуре пакета";
-        QCOMPARE(StatusCollector::instance().lines(), (QStringList{warning, warning}));
+        const QString warning
+            = "Предупреждение. Импортируемая форма-таблица с именем Dict не найдена в структуре пакета";
+        QCOMPARE(StatusCollector::instance().lines(), (QStringList { warning, warning }));
         QCOMPARE(dict->rowCount, 3);
         QVERIFY(!doc.modified);
     }
@@ -433,7 +434,7 @@ private slots:
     {
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(!doc.import("<ImportData><Row><Cell>1</Cell></Row><Row><Cell>2</Cell>", doc.realChild("Plain")));
-        QCOMPARE(StatusCollector::instance().lines(), QStringList{"Ошибка импорта. Нарушена структура XML-данных"});
+        QCOMPARE(StatusCollector::instance().lines(), QStringList { "Ошибка импорта. Нарушена структура XML-данных" });
         QVERIFY(doc.realChild("Plain")->rowCount >= 1);
         QCOMPARE(doc.realChild("Plain")->data(0, 0).toString(), QString("1"));
     }
@@ -450,8 +451,8 @@ private slots:
         QTest::newRow("ending of two rows appends") << row.arg("5") << 5 << 4 << "5|new";
         QTest::newRow("no match appends") << row.arg("C-1") << 5 << 4 << "C-1|new";
         QTest::newRow("empty key appends") << "<Cell/><Cell Name=\"value\">new</Cell>" << 5 << 4 << "|new";
-        QTest::newRow("unnamed cells fill only empty cells") << "<Cell>B-200</Cell><Cell>new</Cell>" << 4 << 1
-                                                             << "B-200|two";
+        QTest::newRow("unnamed cells fill only empty cells")
+            << "<Cell>B-200</Cell><Cell>new</Cell>" << 4 << 1 << "B-200|two";
         QTest::newRow("named cells") << "<Cell Name=\"value\">new</Cell><Cell Name=\"code\">X-5</Cell>" << 5 << 4
                                      << "X-5|new";
         QTest::newRow("only the key") << "<Cell>Y-5</Cell>" << 4 << 3 << "Y-5|four";
@@ -467,7 +468,7 @@ private slots:
         QVERIFY(doc.import("<FormTable Name=\"Keyed\"><Row><Cell>A-100</Cell><Cell>one</Cell></Row>"
                            "<Row><Cell>B-200</Cell><Cell>two</Cell></Row><Row><Cell>X-5</Cell><Cell>three</Cell></Row>"
                            "<Row><Cell>Y-5</Cell><Cell>four</Cell></Row></FormTable>",
-                           nullptr));
+            nullptr));
         QVERIFY(doc.import("<FormTable Name=\"Keyed\" Update=\"true\"><Row>" + row + "</Row></FormTable>", nullptr));
         QCOMPARE(keyed->rowCount, rowCount);
         QCOMPARE(rowText(keyed, target), expected);
@@ -483,7 +484,7 @@ private slots:
         objects->setData(1, 1, "N2");
         QVERIFY(doc.import("<FormTable Name=\"Objects\" Update=\"1\"><Row><Cell>02</Cell><Cell>N1</Cell><Cell>7</Cell>"
                            "</Row><Row><Cell>10</Cell></Row></FormTable>",
-                           nullptr));
+            nullptr));
         QCOMPARE(objects->rowCount, 2);
         QCOMPARE(rowText(objects, 0), QString("01|N1|7.0"));
         QCOMPARE(rowText(objects, 1), QString("|N2|"));
@@ -498,10 +499,10 @@ private slots:
         QVERIFY(doc.import("<FormTable Name=\"Keyed\" Update=\"1\">"
                            "<Row><Cell>A-100</Cell><FormTable Name=\"Sub\"><Row><Cell>s1</Cell></Row></FormTable></Row>"
                            "<Row><FormTable Name=\"Sub\"><Row><Cell>s2</Cell></Row></FormTable></Row></FormTable>",
-                           nullptr));
+            nullptr));
         QCOMPARE(keyed->rowCount, 1);
         QCOMPARE(keyed->nestedChild(0, "Sub")->rowCount, 1);
-        QCOMPARE(StatusCollector::instance().lines(), QStringList{nestedNotFound.arg("Sub", "С ключом")});
+        QCOMPARE(StatusCollector::instance().lines(), QStringList { nestedNotFound.arg("Sub", "С ключом") });
     }
 
     void updatesNestedTables()
@@ -510,15 +511,16 @@ private slots:
         NestTable* keyed = doc.realChild("Keyed");
         QVERIFY(doc.import("<FormTable Name=\"Keyed\"><Row><Cell>A</Cell><FormTable Name=\"Sub\">"
                            "<Row><Cell>k1</Cell><Cell>v1</Cell></Row></FormTable></Row></FormTable>",
-                           nullptr));
+            nullptr));
         QVERIFY(doc.import("<FormTable Name=\"Keyed\" Update=\"1\"><Row><Cell>A</Cell><FormTable Name=\"Sub\">"
                            "<Row><Cell>k1</Cell><Cell>appended</Cell></Row></FormTable></Row></FormTable>",
-                           nullptr));
+            nullptr));
         NestTable* sub = keyed->nestedChild(0, "Sub");
         QCOMPARE(sub->rowCount, 2);
-        QVERIFY(doc.import("<FormTable Name=\"Keyed\" Update=\"1\"><Row><Cell>A</Cell><FormTable Name=\"Sub\" "
-                           "Update=\"1\"><Row><Cell>k1</Cell><Cell Name=\"v\">updated</Cell></Row></FormTable></Row></FormTable>",
-                           nullptr));
+        QVERIFY(doc.import(
+            "<FormTable Name=\"Keyed\" Update=\"1\"><Row><Cell>A</Cell><FormTable Name=\"Sub\" "
+            "Update=\"1\"><Row><Cell>k1</Cell><Cell Name=\"v\">updated</Cell></Row></FormTable></Row></FormTable>",
+            nullptr));
         QCOMPARE(sub->rowCount, 2);
         QCOMPARE(rowText(sub, 1), QString("k1|updated"));
         QCOMPARE(rowText(sub, 0), QString("k1|v1"));
@@ -528,8 +530,9 @@ private slots:
     {
         PackHolder doc(fixturePack("Bare"), nullptr);
         NestTable* keyed = doc.realChild("Keyed");
-        const QString fragment = "<FormTable Name=\"Keyed\" Update=\"1\"><Row><Cell>NEW-1</Cell><Cell Name=\"value\">%1</Cell></Row>"
-                                 "</FormTable>";
+        const QString fragment
+            = "<FormTable Name=\"Keyed\" Update=\"1\"><Row><Cell>NEW-1</Cell><Cell Name=\"value\">%1</Cell></Row>"
+              "</FormTable>";
         QVERIFY(doc.import(fragment.arg("first"), nullptr));
         QVERIFY(doc.import(fragment.arg("second"), nullptr));
         QCOMPARE(keyed->rowCount, 1);
@@ -542,7 +545,7 @@ private slots:
     {
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(!doc.save());
-        QCOMPARE(StatusCollector::instance().lines(), QStringList{"Ошибка открытия файла для записи: "});
+        QCOMPARE(StatusCollector::instance().lines(), QStringList { "Ошибка открытия файла для записи: " });
     }
 
     void failedSaveKeepsThePreviousFile_data()
@@ -580,8 +583,8 @@ private slots:
 
         bool saved = true;
         if (failure == "folder") {
-            QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                      | QFile::ReadOther | QFile::ExeOther);
+            QFile::setPermissions(m_dir->path(),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
             {
@@ -597,9 +600,9 @@ private slots:
         }
 
         QVERIFY(!saved);
-        QCOMPARE(StatusCollector::instance().lines(), QStringList{message.arg(QDir::toNativeSeparators(path))});
+        QCOMPARE(StatusCollector::instance().lines(), QStringList { message.arg(QDir::toNativeSeparators(path)) });
         QCOMPARE(readAll(path), before);
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"p.vdp"});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "p.vdp" });
         QVERIFY(doc.modified);
         QCOMPARE(doc.fileName, path);
         QVERIFY(!plain->dirtyCells.isEmpty());
@@ -634,12 +637,13 @@ private slots:
     {
         // Qt's query engine leaks the compiled form of a query that declares variables, as this
         // dictionary query does; its output is given instead, as a run would have left it.
-        const QString landUse = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-            + "/Queries/MezhevoiPlan/dLandUse.txt";
+        const QString landUse
+            = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Queries/MezhevoiPlan/dLandUse.txt";
         QVERIFY(QDir().mkpath(QFileInfo(landUse).absolutePath()));
-        writeFile(landUse, "101\tРастениеводство\t01\n102\tЖивотноводство\t01\n103\tВедение личного подсобного "
-                           "хозяйства на полевых участках\t01\n201\tДля индивидуального жилищного строительства\t02\n"
-                           "203\tМагазины\t02\n");
+        writeFile(landUse,
+            "101\tРастениеводство\t01\n102\tЖивотноводство\t01\n103\tВедение личного подсобного "
+            "хозяйства на полевых участках\t01\n201\tДля индивидуального жилищного строительства\t02\n"
+            "203\tМагазины\t02\n");
         PackControl* pack = resourcePack("MezhevoiPlan");
         const QString sample = TestEnvironment::sourcePath("resources/samples/MezhevoiPlan_obrazec.vdp");
         PackHolder doc(pack, nullptr);
