@@ -69,6 +69,12 @@ private slots:
             QVERIFY(StatusCollector::instance().contains(
                 "Ошибка загрузки справочника: Missing. Не найден ни текстовый файл, ни файл запроса."));
             QCOMPARE(doc.realChild("Missing")->rowCount, 0);
+            QVERIFY(StatusCollector::instance().contains(
+                "Ошибка загрузки справочника: Broken. Ошибка исполнения запроса."));
+            QVERIFY(!QFile::exists(QFileInfo(produced).absolutePath() + "/Broken.txt"));
+            QVERIFY(StatusCollector::instance().contains("Ошибка чтения файла справочника: "
+                + QDir::toNativeSeparators(
+                    TestEnvironment::sourcePath("tests/fixtures/packholder/Queries/Dicts/Unreadable.txt"))));
 
             // The failure above does not keep the later dictionaries empty.
             NestTable* good = doc.realChild("Good");
