@@ -342,11 +342,11 @@ QStringList allowedChildTags(const AbstractControl* node)
 {
     switch (node->controlType()) {
     case AbstractControl::ControlType::PackList:
-        return {TagName::PackTag};
+        return { TagName::PackTag };
     case AbstractControl::ControlType::Pack:
-        return {TagName::FormTableTag, TagName::GroupTag};
+        return { TagName::FormTableTag, TagName::GroupTag };
     case AbstractControl::ControlType::FormTable:
-        return {TagName::InputTag, TagName::GroupTag, TagName::FormTableTag};
+        return { TagName::InputTag, TagName::GroupTag, TagName::FormTableTag };
     case AbstractControl::ControlType::Group:
         return node->realParent ? allowedChildTags(node->realParent) : QStringList();
     case AbstractControl::ControlType::Input:
@@ -393,8 +393,8 @@ void AbstractControl::readConfinedAttr(QString& target, const QString& attribute
     if (value.isEmpty())
         return;
     if (!isConfinedRelativePath(value)) {
-        showStatus(QStringLiteral("Ошибка! Атрибут %1 содержит недопустимый путь и не учитывается: %2")
-                       .arg(attribute, value));
+        showStatus(
+            QStringLiteral("Ошибка! Атрибут %1 содержит недопустимый путь и не учитывается: %2").arg(attribute, value));
         return;
     }
     target = value;
@@ -421,8 +421,9 @@ void AbstractControl::readFromXmlFile(const QString& fileName)
     case ControlType::FormTable: {
         const PackControl* pack = enclosingPack(this);
         if (!pack) {
-            showStatus(QStringLiteral("Ошибка! Таблица формы %1 - %2 не входит в пакет, файл её описания не загружается")
-                           .arg(name, label));
+            showStatus(
+                QStringLiteral("Ошибка! Таблица формы %1 - %2 не входит в пакет, файл её описания не загружается")
+                    .arg(name, label));
             return;
         }
         tag = TagName::FormTableTag;
@@ -465,8 +466,8 @@ void AbstractControl::readFromXml(QXmlStreamReader* reader)
     // so every element ends at its own end tag.
     readChildControlsFromXml(reader);
     if (reader->hasError())
-        showStatus(QStringLiteral("Ошибка! Неправильная структура XML для контрола: ") + name + QStringLiteral(" - ")
-                   + label);
+        showStatus(
+            QStringLiteral("Ошибка! Неправильная структура XML для контрола: ") + name + QStringLiteral(" - ") + label);
     if (controlType() == ControlType::FormTable)
         readFromXmlFile(name);
     initControl();
@@ -517,7 +518,7 @@ void AbstractControl::readChildControlsFromXml(QXmlStreamReader* reader)
         const QString tag = reader->name().toString();
         if (!allowed.contains(tag)) {
             showStatus(QStringLiteral("Ошибка! Недопустимый тип вложенного контрола: ") + tag
-                       + QStringLiteral(" для типа %1").arg(static_cast<int>(controlType())));
+                + QStringLiteral(" для типа %1").arg(static_cast<int>(controlType())));
             // The misplaced element goes with everything inside it.
             reader->skipCurrentElement();
             continue;

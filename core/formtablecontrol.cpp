@@ -14,9 +14,9 @@ FormTableControl::FormTableControl(AbstractControl* parent)
         if (!realParent->realChildren.isEmpty() && realParent->realChildren.last() == this)
             realParent->realChildren.removeLast();
     }
-    possibleAttributes.unite({AttrName::RefAttr, AttrName::OnlyOneAttr, AttrName::DefaultViewAttr,
-                              AttrName::TabLabelParentColumnAttr, AttrName::SpatialAttr, AttrName::AlwaysClosedAttr,
-                              AttrName::NColAttr, AttrName::XColAttr, AttrName::YColAttr, AttrName::RColAttr});
+    possibleAttributes.unite({ AttrName::RefAttr, AttrName::OnlyOneAttr, AttrName::DefaultViewAttr,
+        AttrName::TabLabelParentColumnAttr, AttrName::SpatialAttr, AttrName::AlwaysClosedAttr, AttrName::NColAttr,
+        AttrName::XColAttr, AttrName::YColAttr, AttrName::RColAttr });
 }
 
 void FormTableControl::readAddPropsFromXml(QXmlStreamReader* reader)

@@ -14,10 +14,16 @@ InputControl::InputType inputTypeFromText(const QString& text)
 {
     using T = InputControl::InputType;
     static const QHash<QString, T> types = {
-        {InputName::scText, T::Text},       {InputName::scNumber, T::Integer},  {InputName::scInteger, T::Integer},
-        {InputName::scFloat, T::Float},     {InputName::scDate, T::Date},       {InputName::scGuid, T::Guid},
-        {InputName::scSelect, T::Select},   {InputName::scFileRef, T::FileRef}, {InputName::scMultiText, T::MultiText},
-        {InputName::scXQuery, T::XQuery},
+        { InputName::scText, T::Text },
+        { InputName::scNumber, T::Integer },
+        { InputName::scInteger, T::Integer },
+        { InputName::scFloat, T::Float },
+        { InputName::scDate, T::Date },
+        { InputName::scGuid, T::Guid },
+        { InputName::scSelect, T::Select },
+        { InputName::scFileRef, T::FileRef },
+        { InputName::scMultiText, T::MultiText },
+        { InputName::scXQuery, T::XQuery },
     };
     if (text.isEmpty())
         return T::Text;
@@ -33,11 +39,10 @@ InputControl::InputType inputTypeFromText(const QString& text)
 InputControl::InputControl(AbstractControl* parent)
     : AbstractControl(parent)
 {
-    possibleAttributes.unite({AttrName::TypeAttr, AttrName::RegExpAttr, AttrName::DecimalsAttr,
-                              AttrName::ForeignFormTableAttr, AttrName::ForeignKeyColumnAttr,
-                              AttrName::ForeignDisplayColumnAttr, AttrName::SourceAttr, AttrName::MinAttr,
-                              AttrName::MaxAttr, AttrName::SpellCheckAttr, AttrName::ExtendedAttr,
-                              AttrName::ExternalFormTableAttr, AttrName::ExternalColumnAttr, AttrName::FilterColumnAttr});
+    possibleAttributes.unite({ AttrName::TypeAttr, AttrName::RegExpAttr, AttrName::DecimalsAttr,
+        AttrName::ForeignFormTableAttr, AttrName::ForeignKeyColumnAttr, AttrName::ForeignDisplayColumnAttr,
+        AttrName::SourceAttr, AttrName::MinAttr, AttrName::MaxAttr, AttrName::SpellCheckAttr, AttrName::ExtendedAttr,
+        AttrName::ExternalFormTableAttr, AttrName::ExternalColumnAttr, AttrName::FilterColumnAttr });
 }
 
 InputControl::~InputControl()
@@ -88,12 +93,12 @@ void InputControl::initControl()
     validator = nullptr;
     if (inputType == InputType::Guid) {
         validator = new QRegExp(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"),
-                                Qt::CaseSensitive, QRegExp::RegExp);
+            Qt::CaseSensitive, QRegExp::RegExp);
     } else if (!regExp.isEmpty()) {
         validator = new QRegExp(regExp, Qt::CaseSensitive, QRegExp::RegExp);
         if (!validator->isValid())
-            showStatus(QStringLiteral("Ошибка в регулярном выражении для контрола: ") + name + QStringLiteral(" - ")
-                       + label);
+            showStatus(
+                QStringLiteral("Ошибка в регулярном выражении для контрола: ") + name + QStringLiteral(" - ") + label);
     }
     delete normalizer;
     normalizer = new InputNormalizer(this);

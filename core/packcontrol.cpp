@@ -8,11 +8,10 @@
 PackControl::PackControl(AbstractControl* parent)
     : AbstractControl(parent)
 {
-    possibleAttributes.unite({AttrName::QueryPathAttr, AttrName::FormTablePathAttr, AttrName::SchemaPathAttr,
-                              AttrName::NamespaceAttr, AttrName::SchemaAttr, AttrName::SufAttr, AttrName::PrefAttr,
-                              AttrName::ExtAttr, AttrName::EncodingAttr, AttrName::TransformQueryAttr,
-                              AttrName::LoadQueryAttr, AttrName::NameQueryAttr, AttrName::MatchQueryAttr,
-                              AttrName::UseUrlAttr, AttrName::ActualAttr});
+    possibleAttributes.unite({ AttrName::QueryPathAttr, AttrName::FormTablePathAttr, AttrName::SchemaPathAttr,
+        AttrName::NamespaceAttr, AttrName::SchemaAttr, AttrName::SufAttr, AttrName::PrefAttr, AttrName::ExtAttr,
+        AttrName::EncodingAttr, AttrName::TransformQueryAttr, AttrName::LoadQueryAttr, AttrName::NameQueryAttr,
+        AttrName::MatchQueryAttr, AttrName::UseUrlAttr, AttrName::ActualAttr });
 }
 
 void PackControl::readAddPropsFromXml(QXmlStreamReader* reader)

@@ -1,6 +1,7 @@
 #include "formtablecontrol.h"
 #include "groupcontrol.h"
 #include "inputcontrol.h"
+#include "internalqueryexecutor.h"
 #include "keepalive.h"
 #include "packcontrol.h"
 #include "packlistcontrol.h"
@@ -8,14 +9,11 @@
 #include "statuscollector.h"
 #include "testenvironment.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QRegExp>
 #include <QSettings>
 #include <QTextStream>
-#include <QXmlQuery>
-#include <QXmlSerializer>
 #include <QXmlStreamReader>
 
 using Type = InputControl::InputType;
@@ -88,8 +86,7 @@ QString shape(const AbstractControl* node)
 void readElement(AbstractControl* node, const QString& xml)
 {
     QXmlStreamReader reader(xml);
-    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
-    }
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) { }
     node->readFromXml(&reader);
 }
 
@@ -119,7 +116,7 @@ private slots:
     void samplePackListAndStructuresReadCleanly()
     {
         PackListControl* list = readPackList();
-        QCOMPARE(names(list->realChildren), (QStringList{"MezhevoiPlan", "AktObsledovaniya"}));
+        QCOMPARE(names(list->realChildren), (QStringList { "MezhevoiPlan", "AktObsledovaniya" }));
         QCOMPARE(list->realChildren.at(0)->label, QString("Межевой план"));
         QVERIFY(list->setCurrentPack("MezhevoiPlan"));
         QVERIFY(list->setCurrentPack("AktObsledovaniya"));
@@ -145,31 +142,32 @@ private slots:
         QCOMPARE(pack->schemaPath, QString("MezhevoiPlan"));
 
         QCOMPARE(names(pack->realChildren),
-                 (QStringList{"dLandCategories", "dLandUse", "GeneralInfo", "Plots", "Documents"}));
-        QCOMPARE(names(pack->children), (QStringList{"dLandCategories", "dLandUse", "GeneralInfo", "Parcels", "Documents"}));
+            (QStringList { "dLandCategories", "dLandUse", "GeneralInfo", "Plots", "Documents" }));
+        QCOMPARE(names(pack->children),
+            (QStringList { "dLandCategories", "dLandUse", "GeneralInfo", "Parcels", "Documents" }));
         QList<bool> refs;
         for (const AbstractControl* t : pack->realChildren)
             refs.append(static_cast<const FormTableControl*>(t)->ref);
-        QCOMPARE(refs, (QList<bool>{true, true, false, false, false}));
-        QCOMPARE(names(table(pack, "dLandCategories")->realChildren), (QStringList{"Code", "Title"}));
-        QCOMPARE(names(table(pack, "dLandUse")->realChildren), (QStringList{"Code", "Title", "Category"}));
+        QCOMPARE(refs, (QList<bool> { true, true, false, false, false }));
+        QCOMPARE(names(table(pack, "dLandCategories")->realChildren), (QStringList { "Code", "Title" }));
+        QCOMPARE(names(table(pack, "dLandUse")->realChildren), (QStringList { "Code", "Title", "Category" }));
 
         // The one-row table with its required, exclusive and conditionally required groups.
         FormTableControl* general = table(pack, "GeneralInfo");
         QVERIFY(general->onlyOne && general->required);
         QCOMPARE(general->defaultView, 0);
         QCOMPARE(names(general->realChildren),
-                 (QStringList{"GUID", "DateCadastral", "Reason", "Sheets", "PlotCount", "FamilyName", "FirstName",
-                              "Patronymic", "SNILS", "Email", "PersonFamilyName", "PersonFirstName",
-                              "PersonPatronymic", "OrgName", "INN", "Conclusion"}));
+            (QStringList { "GUID", "DateCadastral", "Reason", "Sheets", "PlotCount", "FamilyName", "FirstName",
+                "Patronymic", "SNILS", "Email", "PersonFamilyName", "PersonFirstName", "PersonPatronymic", "OrgName",
+                "INN", "Conclusion" }));
         QCOMPARE(names(general->children),
-                 (QStringList{"GUID", "DateCadastral", "Reason", "Sheets", "PlotCount", "Contractor", "Client",
-                              "Conclusion"}));
+            (QStringList {
+                "GUID", "DateCadastral", "Reason", "Sheets", "PlotCount", "Contractor", "Client", "Conclusion" }));
         const AbstractControl* contractor = general->findChild(Kind::Group, "Contractor");
         const AbstractControl* client = general->findChild(Kind::Group, "Client");
         QCOMPARE(contractor->labelText(true), QString("Кадастровый инженер*"));
         QCOMPARE(client->labelText(true), QString("Заказчик кадастровых работ^"));
-        QCOMPARE(names(client->children), (QStringList{"Person", "Organization"}));
+        QCOMPARE(names(client->children), (QStringList { "Person", "Organization" }));
         QVERIFY(column(general, "SNILS")->absolutelyRequired());
         QVERIFY(column(general, "OrgName")->required);
         QVERIFY(!column(general, "OrgName")->absolutelyRequired());
@@ -182,13 +180,14 @@ private slots:
         QCOMPARE(column(general, "Sheets")->maxValue.toLongLong(), 999LL);
         QCOMPARE(column(general, "PlotCount")->source, QString("MP_plotcount.xq"));
         QCOMPARE(column(general, "OrgName")->fullXPathList(),
-                 QStringList{"MP/GeneralCadastralWorks/Clients/Client/Organization/Name"});
+            QStringList { "MP/GeneralCadastralWorks/Clients/Client/Organization/Name" });
 
         // The object table: select first, nested usage table, then the nested coordinate table.
         FormTableControl* plots = table(pack, "Plots");
         QCOMPARE(plots->parent->name, QString("Parcels"));
-        QCOMPARE(names(plots->realChildren), (QStringList{"Category", "Definition", "Area", "Inaccuracy", "Address"}));
-        QCOMPARE(names(plots->nestedFormTables), (QStringList{"Usage", "Contours"}));
+        QCOMPARE(
+            names(plots->realChildren), (QStringList { "Category", "Definition", "Area", "Inaccuracy", "Address" }));
+        QCOMPARE(names(plots->nestedFormTables), (QStringList { "Usage", "Contours" }));
         QVERIFY(!plots->spatial && plots->hasSpatial);
         QCOMPARE(plots->spatialChildIndex, 1);
         QCOMPARE(plots->nCol, 1);
@@ -202,8 +201,8 @@ private slots:
         QCOMPARE(category->foreignFormTable, QString("dLandCategories"));
         QCOMPARE(category->foreignKeyColumn, 0);
         QCOMPARE(category->foreignDisplayColumn, 1);
-        QCOMPARE(plots->fullXPathList(), QStringList{"MP/Package/FormParcels/NewParcel"});
-        QCOMPARE(column(plots, "Area")->fullXPathList(), QStringList{"MP/Package/FormParcels/NewParcel/Area/Area"});
+        QCOMPARE(plots->fullXPathList(), QStringList { "MP/Package/FormParcels/NewParcel" });
+        QCOMPARE(column(plots, "Area")->fullXPathList(), QStringList { "MP/Package/FormParcels/NewParcel/Area/Area" });
 
         auto* usage = static_cast<FormTableControl*>(plots->nestedFormTables.at(0));
         InputControl* landUse = column(usage, "LandUse");
@@ -218,13 +217,13 @@ private slots:
         QCOMPARE(contours->realParent, static_cast<AbstractControl*>(plots));
         QVERIFY(contours->spatial && contours->alwaysClosed && contours->hasSpatial && contours->required);
         QCOMPARE(contours->spatialChildIndex, -1);
-        QCOMPARE((QList<int>{contours->nCol, contours->xCol, contours->yCol, contours->rCol}),
-                 (QList<int>{0, 1, 2, 4}));
+        QCOMPARE((QList<int> { contours->nCol, contours->xCol, contours->yCol, contours->rCol }),
+            (QList<int> { 0, 1, 2, 4 }));
         QCOMPARE(contours->tabLabelParentColumn, 1);
-        QCOMPARE(names(contours->realChildren), (QStringList{"NumGeopoint", "X", "Y", "Delta", "Radius"}));
-        QCOMPARE(contours->inputControlsByType(Type::Float), (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(names(contours->realChildren), (QStringList { "NumGeopoint", "X", "Y", "Delta", "Radius" }));
+        QCOMPARE(contours->inputControlsByType(Type::Float), (QList<int> { 1, 2, 3, 4 }));
         QCOMPARE(column(contours, "X")->fullXPathList(),
-                 QStringList{"MP/Package/FormParcels/NewParcel/EntitySpatial/SpatialElement/SpelementUnit/Ordinate/@X"});
+            QStringList { "MP/Package/FormParcels/NewParcel/EntitySpatial/SpatialElement/SpelementUnit/Ordinate/@X" });
 
         QCOMPARE(table(pack, "Documents")->defaultView, 1);
     }
@@ -232,7 +231,7 @@ private slots:
     void sampleNodesCarryTipsHeadersAndPaths()
     {
         PackControl* pack = readPackList()->setCurrentPack("MezhevoiPlan");
-        QList<const AbstractControl*> pending{pack};
+        QList<const AbstractControl*> pending { pack };
         int count = 0;
         while (!pending.isEmpty()) {
             const AbstractControl* node = pending.takeFirst();
@@ -256,17 +255,28 @@ private slots:
         QTest::addColumn<QString>("columnName");
         QTest::addColumn<Type>("type");
         QTest::addColumn<int>("decimals");
-        QTest::newRow("Text") << "GeneralInfo" << "Reason" << Type::Text << 0;
-        QTest::newRow("Number") << "GeneralInfo" << "Sheets" << Type::Integer << 0;
-        QTest::newRow("Integer with decimals") << "Plots" << "Area" << Type::Float << 2;
-        QTest::newRow("Float without decimals") << "Plots" << "Inaccuracy" << Type::Float << 2;
-        QTest::newRow("Float with decimals") << "Contours" << "Delta" << Type::Float << 2;
-        QTest::newRow("Date") << "GeneralInfo" << "DateCadastral" << Type::Date << 0;
-        QTest::newRow("GUID") << "GeneralInfo" << "GUID" << Type::Guid << 0;
-        QTest::newRow("Select") << "Plots" << "Category" << Type::Select << 0;
-        QTest::newRow("FileRef") << "Documents" << "DocFile" << Type::FileRef << 0;
-        QTest::newRow("MultiText") << "GeneralInfo" << "Conclusion" << Type::MultiText << 0;
-        QTest::newRow("XQuery") << "GeneralInfo" << "PlotCount" << Type::XQuery << 0;
+        QTest::newRow("Text") << "GeneralInfo"
+                              << "Reason" << Type::Text << 0;
+        QTest::newRow("Number") << "GeneralInfo"
+                                << "Sheets" << Type::Integer << 0;
+        QTest::newRow("Integer with decimals") << "Plots"
+                                               << "Area" << Type::Float << 2;
+        QTest::newRow("Float without decimals") << "Plots"
+                                                << "Inaccuracy" << Type::Float << 2;
+        QTest::newRow("Float with decimals") << "Contours"
+                                             << "Delta" << Type::Float << 2;
+        QTest::newRow("Date") << "GeneralInfo"
+                              << "DateCadastral" << Type::Date << 0;
+        QTest::newRow("GUID") << "GeneralInfo"
+                              << "GUID" << Type::Guid << 0;
+        QTest::newRow("Select") << "Plots"
+                                << "Category" << Type::Select << 0;
+        QTest::newRow("FileRef") << "Documents"
+                                 << "DocFile" << Type::FileRef << 0;
+        QTest::newRow("MultiText") << "GeneralInfo"
+                                   << "Conclusion" << Type::MultiText << 0;
+        QTest::newRow("XQuery") << "GeneralInfo"
+                                << "PlotCount" << Type::XQuery << 0;
     }
 
     void sampleInputKinds()
@@ -307,18 +317,17 @@ private slots:
         QCOMPARE(categories.size(), 7);
         QVERIFY(categories.contains("02"));
 
-        // Query: runs without a source document; three columns, categories from the text file.
-        const QString queryPath = locateInResource(folder, "dLandUse.xq");
-        QFile queryFile(queryPath);
-        QVERIFY(queryFile.open(QIODevice::ReadOnly));
-        QXmlQuery query(QXmlQuery::XQuery10);
-        query.setQuery(&queryFile, QUrl::fromLocalFile(queryPath));
-        QVERIFY(query.isValid());
-        QBuffer output;
-        output.open(QIODevice::WriteOnly);
-        QXmlSerializer serializer(query, &output);
-        QVERIFY(query.evaluateTo(&serializer));
-        const QStringList lines = QString::fromUtf8(output.data()).split('\n');
+        // Query: run as the package document runs it, without a source document; three columns,
+        // categories from the text file.
+        QTemporaryDir dir;
+        dir.setAutoRemove(!QTest::currentTestFailed());
+        const QString produced = dir.filePath("dLandUse.txt");
+        QVERIFY(
+            InternalQueryExecutor::executeTextQuery(QString(), locateInResource(folder, "dLandUse.xq"), produced, {}));
+        InternalQueryExecutor::clearQueryHash(); // while the application object still lives
+        QFile output(produced);
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(output.readAll()).split('\n');
         QCOMPARE(lines.size(), 10);
         const QRegExp useCode = *column(table(pack, "dLandUse"), "Code")->validator;
         for (const QString& line : lines) {
@@ -333,7 +342,7 @@ private slots:
     void sampleSmallStructure()
     {
         PackControl* pack = readPackList()->setCurrentPack("AktObsledovaniya");
-        QCOMPARE(names(pack->realChildren), (QStringList{"ActInfo", "Photos"}));
+        QCOMPARE(names(pack->realChildren), (QStringList { "ActInfo", "Photos" }));
         QVERIFY(table(pack, "ActInfo")->onlyOne);
         QCOMPARE(column(table(pack, "Photos"), "PhotoFile")->inputType, Type::FileRef);
         QCOMPARE(pack->pref, QString("Act_"));
@@ -356,12 +365,12 @@ private slots:
     {
         useResourceFolder(m_fixtures);
         PackListControl* list = readPackList();
-        QCOMPARE(names(list->realChildren), QStringList{"Broken"});
+        QCOMPARE(names(list->realChildren), QStringList { "Broken" });
         QCOMPARE(StatusCollector::instance().takeLines(), QStringList());
 
         PackControl* pack = list->setCurrentPack("Broken");
         const QString tables = m_fixtures + "/FormTables/Broken/";
-        const QStringList expected{
+        const QStringList expected {
             kBadPath.arg("QueryPath", "../../etc"),
             "Предупреждение. Элемент: Broken - Испорченная структура содержит недопустимые атрибуты: Color",
             kNotAllowed.arg("Input").arg(3),
@@ -386,10 +395,11 @@ private slots:
 
         // What could be read stays; what was refused is not in the tree.
         QCOMPARE(pack->queryPath, QString("Broken"));
-        QCOMPARE(names(pack->realChildren), (QStringList{"Missing", "Unopenable", "Malformed", "Main", "Truncated"}));
+        QCOMPARE(
+            names(pack->realChildren), (QStringList { "Missing", "Unopenable", "Malformed", "Main", "Truncated" }));
         FormTableControl* main = table(pack, "Main");
-        QCOMPARE(names(main->realChildren), (QStringList{"Code", "Sum", "", "Note", "InGroup"}));
-        QCOMPARE(names(main->nestedFormTables), QStringList{"Loop"});
+        QCOMPARE(names(main->realChildren), (QStringList { "Code", "Sum", "", "Note", "InGroup" }));
+        QCOMPARE(names(main->nestedFormTables), QStringList { "Loop" });
         QCOMPARE(shape(main->nestedFormTables.at(0)), QString("Loop(LoopValue)"));
         QCOMPARE(column(main, "Sum")->inputType, Type::Text);
         QVERIFY(!column(main, "Code")->validator->isValid());
@@ -403,29 +413,29 @@ private slots:
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QList<int>>("columns"); // key, display, external, filter
         QTest::addColumn<QStringList>("messages");
-        const QList<int> none{0, 0, -1, -1};
+        const QList<int> none { 0, 0, -1, -1 };
         QTest::newRow("no attributes") << "<Input/>" << Type::Text << 0 << none << QStringList();
         QTest::newRow("empty type") << "<Input Type=''/>" << Type::Text << 0 << none << QStringList();
         QTest::newRow("unknown type") << "<Input Type='text'/>" << Type::Text << 0 << none
-                                      << QStringList{"Ошибка. Не распознанный элемент ввода:text"};
+                                      << QStringList { "Ошибка. Не распознанный элемент ввода:text" };
         QTest::newRow("Number") << "<Input Type='Number'/>" << Type::Integer << 0 << none << QStringList();
-        QTest::newRow("Number with decimals") << "<Input Type='Number' Decimals='2'/>" << Type::Float << 2 << none
-                                              << QStringList();
-        QTest::newRow("Integer with negative decimals") << "<Input Type='Integer' Decimals='-3'/>" << Type::Integer
-                                                        << 0 << none << QStringList();
+        QTest::newRow("Number with decimals")
+            << "<Input Type='Number' Decimals='2'/>" << Type::Float << 2 << none << QStringList();
+        QTest::newRow("Integer with negative decimals")
+            << "<Input Type='Integer' Decimals='-3'/>" << Type::Integer << 0 << none << QStringList();
         QTest::newRow("Float") << "<Input Type='Float'/>" << Type::Float << 2 << none << QStringList();
-        QTest::newRow("Float with 0 decimals") << "<Input Type='Float' Decimals='0'/>" << Type::Float << 2 << none
-                                               << QStringList();
-        QTest::newRow("Float with 4 decimals") << "<Input Type='Float' Decimals='4'/>" << Type::Float << 4 << none
-                                               << QStringList();
-        QTest::newRow("Text keeps decimals") << "<Input Type='Text' Decimals='3'/>" << Type::Text << 3 << none
-                                             << QStringList();
+        QTest::newRow("Float with 0 decimals")
+            << "<Input Type='Float' Decimals='0'/>" << Type::Float << 2 << none << QStringList();
+        QTest::newRow("Float with 4 decimals")
+            << "<Input Type='Float' Decimals='4'/>" << Type::Float << 4 << none << QStringList();
+        QTest::newRow("Text keeps decimals")
+            << "<Input Type='Text' Decimals='3'/>" << Type::Text << 3 << none << QStringList();
         QTest::newRow("columns zero") << "<Input Type='Select' ForeignKeyColumn='0' ForeignDisplayColumn='0' "
                                          "ExternalColumn='0' FilterColumn='0'/>"
-                                      << Type::Select << 0 << QList<int>{0, 0, -1, -1} << QStringList();
+                                      << Type::Select << 0 << QList<int> { 0, 0, -1, -1 } << QStringList();
         QTest::newRow("columns given") << "<Input Type='Select' ForeignKeyColumn='2' ForeignDisplayColumn='3' "
                                           "ExternalColumn='4' FilterColumn='5'/>"
-                                       << Type::Select << 0 << QList<int>{1, 2, 3, 4} << QStringList();
+                                       << Type::Select << 0 << QList<int> { 1, 2, 3, 4 } << QStringList();
         QTest::newRow("columns not numbers") << "<Input Type='Select' ForeignKeyColumn='x' ExternalColumn='x'/>"
                                              << Type::Select << 0 << none << QStringList();
     }
@@ -442,9 +452,9 @@ private slots:
         readElement(input, xml);
         QCOMPARE(input->inputType, type);
         QCOMPARE(input->decimals, decimals);
-        QCOMPARE((QList<int>{input->foreignKeyColumn, input->foreignDisplayColumn, input->externalColumn,
-                             input->filterColumn}),
-                 columns);
+        QCOMPARE((QList<int> { input->foreignKeyColumn, input->foreignDisplayColumn, input->externalColumn,
+                     input->filterColumn }),
+            columns);
         QCOMPARE(StatusCollector::instance().takeLines(), messages);
     }
 
@@ -452,8 +462,9 @@ private slots:
     {
         auto* formTable = keepAlive(new FormTableControl(nullptr));
         auto* guid = new InputControl(formTable);
-        readElement(guid, "<Input Name='g' Label='L' Type='GUID' RegExp='.*' SpellCheck='false' Extended='1' "
-                          "Min='' Source='q.xq'/>");
+        readElement(guid,
+            "<Input Name='g' Label='L' Type='GUID' RegExp='.*' SpellCheck='false' Extended='1' "
+            "Min='' Source='q.xq'/>");
         QCOMPARE(guid->validator->pattern(), QString("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
         QCOMPARE(guid->validator->caseSensitivity(), Qt::CaseSensitive);
         QVERIFY(!guid->spellCheck && guid->extended);
@@ -464,22 +475,22 @@ private slots:
         auto* text = new InputControl(formTable);
         readElement(text, "<Input Name='t'><Other/></Input>");
         QVERIFY(!text->validator);
-        QCOMPARE(StatusCollector::instance().takeLines(), QStringList{kNotAllowed.arg("Other").arg(1)});
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList { kNotAllowed.arg("Other").arg(1) });
     }
 
     void formTableAttributes_data()
     {
         QTest::addColumn<QString>("xml");
         QTest::addColumn<QList<int>>("values"); // defaultView, tabLabelParentColumn, nCol, xCol, yCol, rCol
-        QTest::newRow("none") << "<FormTable/>" << QList<int>{0, -1, 0, 1, 2, -1};
-        QTest::newRow("view 5") << "<FormTable DefaultView='5'/>" << QList<int>{1, -1, 0, 1, 2, -1};
-        QTest::newRow("view -1") << "<FormTable DefaultView='-1'/>" << QList<int>{0, -1, 0, 1, 2, -1};
+        QTest::newRow("none") << "<FormTable/>" << QList<int> { 0, -1, 0, 1, 2, -1 };
+        QTest::newRow("view 5") << "<FormTable DefaultView='5'/>" << QList<int> { 1, -1, 0, 1, 2, -1 };
+        QTest::newRow("view -1") << "<FormTable DefaultView='-1'/>" << QList<int> { 0, -1, 0, 1, 2, -1 };
         QTest::newRow("columns") << "<FormTable TabLabelParentColumn='2' NCol='1' XCol='3' YCol='4' RCol='5'/>"
-                                 << QList<int>{0, 1, 0, 2, 3, 4};
+                                 << QList<int> { 0, 1, 0, 2, 3, 4 };
         QTest::newRow("zero and junk") << "<FormTable TabLabelParentColumn='0' NCol='x' XCol='0'/>"
-                                       << QList<int>{0, -1, -1, -1, 2, -1};
+                                       << QList<int> { 0, -1, -1, -1, 2, -1 };
         QTest::newRow("empty is absent") << "<FormTable DefaultView='' NCol='' XCol=''/>"
-                                         << QList<int>{0, -1, 0, 1, 2, -1};
+                                         << QList<int> { 0, -1, 0, 1, 2, -1 };
     }
 
     void formTableAttributes()
@@ -489,9 +500,9 @@ private slots:
         auto* formTable = keepAlive(new FormTableControl(nullptr));
         formTable->loaded = true;
         readElement(formTable, xml);
-        QCOMPARE((QList<int>{formTable->defaultView, formTable->tabLabelParentColumn, formTable->nCol,
-                             formTable->xCol, formTable->yCol, formTable->rCol}),
-                 values);
+        QCOMPARE((QList<int> { formTable->defaultView, formTable->tabLabelParentColumn, formTable->nCol,
+                     formTable->xCol, formTable->yCol, formTable->rCol }),
+            values);
         QCOMPARE(StatusCollector::instance().takeLines(), QStringList());
     }
 
@@ -500,8 +511,9 @@ private slots:
         auto* formTable = keepAlive(new FormTableControl(nullptr));
         formTable->loaded = true;
         readElement(formTable, "<FormTable Name='T' Label='First' Required='1' Spatial='1' NCol='3' Ref='true'/>");
-        readElement(formTable, "<FormTable Name='' Label='Second' Header='' Required='' Spatial='' NCol='' "
-                               "Ref='0'/>");
+        readElement(formTable,
+            "<FormTable Name='' Label='Second' Header='' Required='' Spatial='' NCol='' "
+            "Ref='0'/>");
         QCOMPARE(formTable->name, QString("T"));
         QCOMPARE(formTable->label, QString("Second"));
         QCOMPARE(formTable->header, QString("First"));
@@ -519,28 +531,31 @@ private slots:
         const QString plainPack = "<Pack Name='C'><FormTable Name='T'/></Pack>";
         QTest::newRow("input in pack, skipped with its content")
             << "<Pack Name='C'><Input Name='I'><Input Name='J'/></Input><FormTable Name='T'/></Pack>"
-            << "<FormTable Name='T'/>" << "C(T)" << QStringList{kNotAllowed.arg("Input").arg(3)};
+            << "<FormTable Name='T'/>"
+            << "C(T)" << QStringList { kNotAllowed.arg("Input").arg(3) };
         QTest::newRow("pack in form table")
-            << plainPack << "<FormTable Name='T'><Pack Name='P'><FormTable Name='U'/></Pack><Input Name='a'/></FormTable>"
-            << "C(T(a))" << QStringList{kNotAllowed.arg("Pack").arg(2)};
+            << plainPack
+            << "<FormTable Name='T'><Pack Name='P'><FormTable Name='U'/></Pack><Input Name='a'/></FormTable>"
+            << "C(T(a))" << QStringList { kNotAllowed.arg("Pack").arg(2) };
         QTest::newRow("group in pack holds what a pack holds")
             << "<Pack Name='C'><Group Name='g'><Input Name='x'/><Group Name='h'><FormTable Name='T'/></Group></Group>"
                "</Pack>"
-            << "<FormTable Name='T'/>" << "C(g(h(T)))" << QStringList{kNotAllowed.arg("Input").arg(0)};
+            << "<FormTable Name='T'/>"
+            << "C(g(h(T)))" << QStringList { kNotAllowed.arg("Input").arg(0) };
         QTest::newRow("groups in table hold inputs and tables")
             << plainPack
             << "<FormTable Name='T'><Group Name='g'><Input Name='x'/><Group Name='h'><Input Name='y'/>"
                "<Pack Name='p'/></Group></Group><Input Name='z'/></FormTable>"
-            << "C(T(g(x,h(y)),z))" << QStringList{kNotAllowed.arg("Pack").arg(0)};
+            << "C(T(g(x,h(y)),z))" << QStringList { kNotAllowed.arg("Pack").arg(0) };
         QTest::newRow("unknown element and following siblings")
             << plainPack << "<FormTable Name='T'><Foo><Input Name='hidden'/></Foo><Input Name='after'/></FormTable>"
-            << "C(T(after))" << QStringList{kNotAllowed.arg("Foo").arg(2)};
+            << "C(T(after))" << QStringList { kNotAllowed.arg("Foo").arg(2) };
         QTest::newRow("content of an input")
             << plainPack << "<FormTable Name='T'><Input Name='a'><Input Name='b'/></Input><Input Name='c'/></FormTable>"
-            << "C(T(a,c))" << QStringList{kNotAllowed.arg("Input").arg(1)};
+            << "C(T(a,c))" << QStringList { kNotAllowed.arg("Input").arg(1) };
         QTest::newRow("text and comments are skipped")
-            << plainPack << "<FormTable Name='T'>text<!-- note --><?pi x?><Input Name='a'/></FormTable>" << "C(T(a))"
-            << QStringList();
+            << plainPack << "<FormTable Name='T'>text<!-- note --><?pi x?><Input Name='a'/></FormTable>"
+            << "C(T(a))" << QStringList();
     }
 
     void containment()
@@ -568,24 +583,25 @@ private slots:
         const QString plainPack = "<Pack Name='C'><FormTable Name='T' Label='Т'/></Pack>";
         QTest::newRow("directly") << plainPack
                                   << "<FormTable Name='T'><Input Name='a'/><FormTable Name='T'/></FormTable>"
-                                  << QString() << "C(T(a))" << QStringList{kNestsItself.arg("T", "T - Т")};
+                                  << QString() << "C(T(a))" << QStringList { kNestsItself.arg("T", "T - Т") };
         QTest::newRow("with extension") << plainPack << "<FormTable Name='T'><FormTable Name='T.xml'/></FormTable>"
-                                        << QString() << "C(T)"
-                                        << QStringList{kNestsItself.arg("T.xml", "T - Т")};
+                                        << QString() << "C(T)" << QStringList { kNestsItself.arg("T.xml", "T - Т") };
         QTest::newRow("through another")
             << plainPack << "<FormTable Name='T'><Group Name='g'><FormTable Name='U'/></Group></FormTable>"
-            << "<FormTable Name='U' Label='У'><Input Name='u'/><FormTable Name='T'/></FormTable>" << "C(T(g(U(u))))"
-            << QStringList{kNestsItself.arg("T", "U - У")};
+            << "<FormTable Name='U' Label='У'><Input Name='u'/><FormTable Name='T'/></FormTable>"
+            << "C(T(g(U(u))))" << QStringList { kNestsItself.arg("T", "U - У") };
         QTest::newRow("renamed by its own file")
             << plainPack << "<FormTable Name='R' Label='Р'><FormTable Name='T'/><Input Name='a'/></FormTable>"
-            << QString() << "C(R(a))" << QStringList{kNestsItself.arg("T", "R - Р")};
+            << QString() << "C(R(a))" << QStringList { kNestsItself.arg("T", "R - Р") };
         QTest::newRow("inline in the pack structure")
             << "<Pack Name='C'><FormTable Name='T' Label='Т'><FormTable Name='T'/></FormTable></Pack>"
-            << "<FormTable Name='T'/>" << QString() << "C(T)" << QStringList{kNestsItself.arg("T", "T - Т")};
+            << "<FormTable Name='T'/>" << QString() << "C(T)" << QStringList { kNestsItself.arg("T", "T - Т") };
         QTest::newRow("same table twice is no cycle")
-            << plainPack << "<FormTable Name='T'><FormTable Name='U'/><Group Name='g'><FormTable Name='U'/></Group>"
-                            "</FormTable>"
-            << "<FormTable Name='U'><Input Name='u'/></FormTable>" << "C(T(U(u),g(U(u))))" << QStringList();
+            << plainPack
+            << "<FormTable Name='T'><FormTable Name='U'/><Group Name='g'><FormTable Name='U'/></Group>"
+               "</FormTable>"
+            << "<FormTable Name='U'><Input Name='u'/></FormTable>"
+            << "C(T(U(u),g(U(u))))" << QStringList();
     }
 
     void selfNesting()
@@ -624,8 +640,8 @@ private slots:
         group->readFromXmlFile("Anything");
         QVERIFY(group->loaded);
         QCOMPARE(StatusCollector::instance().takeLines(),
-                 (QStringList{"Ошибка! Таблица формы Lonely - Одинокая не входит в пакет, файл её описания не загружается",
-                              "Ошибка! Таблица формы UnderList -  не входит в пакет, файл её описания не загружается"}));
+            (QStringList { "Ошибка! Таблица формы Lonely - Одинокая не входит в пакет, файл её описания не загружается",
+                "Ошибка! Таблица формы UnderList -  не входит в пакет, файл её описания не загружается" }));
     }
 
     void resourcePathsStayInside_data()
@@ -634,15 +650,20 @@ private slots:
         QTest::addColumn<QString>("tableFolder");
         QTest::addColumn<QStringList>("paths"); // query, form table, schema
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("defaults") << "" << "C" << QStringList{"C", "C", "C"} << QStringList();
+        QTest::newRow("defaults") << ""
+                                  << "C" << QStringList { "C", "C", "C" } << QStringList();
         QTest::newRow("sub-folders") << "QueryPath='q/sub' FormTablePath='Shared/Common' SchemaPath='s'"
-                                     << "Shared/Common" << QStringList{"q/sub", "Shared/Common", "s"} << QStringList();
-        QTest::newRow("parent folder") << "QueryPath='../x'" << "C" << QStringList{"C", "C", "C"}
-                                       << QStringList{kBadPath.arg("QueryPath", "../x")};
-        QTest::newRow("absolute") << "FormTablePath='/tmp'" << "C" << QStringList{"C", "C", "C"}
-                                  << QStringList{kBadPath.arg("FormTablePath", "/tmp")};
-        QTest::newRow("climbing out") << "SchemaPath='a/../../b'" << "C" << QStringList{"C", "C", "C"}
-                                      << QStringList{kBadPath.arg("SchemaPath", "a/../../b")};
+                                     << "Shared/Common" << QStringList { "q/sub", "Shared/Common", "s" }
+                                     << QStringList();
+        QTest::newRow("parent folder") << "QueryPath='../x'"
+                                       << "C" << QStringList { "C", "C", "C" }
+                                       << QStringList { kBadPath.arg("QueryPath", "../x") };
+        QTest::newRow("absolute") << "FormTablePath='/tmp'"
+                                  << "C" << QStringList { "C", "C", "C" }
+                                  << QStringList { kBadPath.arg("FormTablePath", "/tmp") };
+        QTest::newRow("climbing out") << "SchemaPath='a/../../b'"
+                                      << "C" << QStringList { "C", "C", "C" }
+                                      << QStringList { kBadPath.arg("SchemaPath", "a/../../b") };
     }
 
     void resourcePathsStayInside()
@@ -655,11 +676,12 @@ private slots:
         dir.setAutoRemove(!QTest::currentTestFailed());
         writeFile(dir.path() + "/Settings/Verdano.xml", "<Packs><Pack Name='C'/></Packs>");
         writeFile(dir.path() + "/PackStructs/C.xml",
-                  QString("<Pack Name='C' %1><FormTable Name='T'/></Pack>").arg(attributes));
-        writeFile(dir.path() + "/FormTables/" + tableFolder + "/T.xml", "<FormTable Name='T'><Input Name='a'/></FormTable>");
+            QString("<Pack Name='C' %1><FormTable Name='T'/></Pack>").arg(attributes));
+        writeFile(
+            dir.path() + "/FormTables/" + tableFolder + "/T.xml", "<FormTable Name='T'><Input Name='a'/></FormTable>");
         useResourceFolder(dir.path());
         PackControl* pack = readPackList()->setCurrentPack("C");
-        QCOMPARE((QStringList{pack->queryPath, pack->formTablePath, pack->schemaPath}), paths);
+        QCOMPARE((QStringList { pack->queryPath, pack->formTablePath, pack->schemaPath }), paths);
         QCOMPARE(shape(pack), QString("C(T(a))"));
         QCOMPARE(StatusCollector::instance().takeLines(), messages);
     }
@@ -668,14 +690,14 @@ private slots:
     {
         QTemporaryDir dir;
         dir.setAutoRemove(!QTest::currentTestFailed());
-        writeStructure(dir.path(), "<Pack Name='C'><FormTable Name='../../Settings/Verdano' Label='Л'/></Pack>",
-                       "<FormTable/>");
+        writeStructure(
+            dir.path(), "<Pack Name='C'><FormTable Name='../../Settings/Verdano' Label='Л'/></Pack>", "<FormTable/>");
         useResourceFolder(dir.path());
         PackControl* pack = readPackList()->setCurrentPack("C");
         QCOMPARE(shape(pack), QString("C()"));
         QCOMPARE(StatusCollector::instance().takeLines(),
-                 (QStringList{kBadPath.arg("Name", "../../Settings/Verdano"),
-                              "Ошибка! Невозможно найти файл для загрузки: "}));
+            (QStringList {
+                kBadPath.arg("Name", "../../Settings/Verdano"), "Ошибка! Невозможно найти файл для загрузки: " }));
     }
 
     void packListFile()
@@ -687,18 +709,18 @@ private slots:
         PackListControl* missing = readPackList();
         QVERIFY(missing->realChildren.isEmpty());
         QCOMPARE(StatusCollector::instance().takeLines(),
-                 QStringList{"Ошибка! Невозможно найти файл для загрузки: Verdano"});
+            QStringList { "Ошибка! Невозможно найти файл для загрузки: Verdano" });
 
         writeFile(dir.path() + "/Settings/Verdano.xml",
-                  "<?xml version='1.0'?><Wrapper><Note/><Packs Name='Verdano'><Pack Name='A' QueryPath='qa'/>"
-                  "<FormTable Name='X'/><Group Name='g'><Pack Name='Q'/></Group><Pack Name='B'/></Packs>"
-                  "<Packs><Pack Name='Second'/></Packs></Wrapper>");
+            "<?xml version='1.0'?><Wrapper><Note/><Packs Name='Verdano'><Pack Name='A' QueryPath='qa'/>"
+            "<FormTable Name='X'/><Group Name='g'><Pack Name='Q'/></Group><Pack Name='B'/></Packs>"
+            "<Packs><Pack Name='Second'/></Packs></Wrapper>");
         useResourceFolder(dir.path());
         PackListControl* list = readPackList();
         QCOMPARE(shape(list), QString("Verdano(A,B)"));
         QCOMPARE(static_cast<PackControl*>(list->realChildren.at(0))->queryPath, QString("qa"));
         QCOMPARE(StatusCollector::instance().takeLines(),
-                 (QStringList{kNotAllowed.arg("FormTable").arg(4), kNotAllowed.arg("Group").arg(4)}));
+            (QStringList { kNotAllowed.arg("FormTable").arg(4), kNotAllowed.arg("Group").arg(4) }));
     }
 
     void packStructureRenamesThePack()
@@ -707,13 +729,14 @@ private slots:
         dir.setAutoRemove(!QTest::currentTestFailed());
         writeFile(dir.path() + "/Settings/Verdano.xml", "<Packs><Pack Name='A' Label='Первый'/></Packs>");
         writeFile(dir.path() + "/PackStructs/A.xml",
-                  "<Pack Name='B' Label='Второй'><FormTable Name='T' Label='Таблица'/></Pack>");
+            "<Pack Name='B' Label='Второй'><FormTable Name='T' Label='Таблица'/></Pack>");
         writeFile(dir.path() + "/FormTables/A/T.xml", "<FormTable Label='Новая'><Input Name='a'/></FormTable>");
         useResourceFolder(dir.path());
         PackControl* pack = readPackList()->setCurrentPack("A");
         QCOMPARE(pack->name, QString("B"));
         QCOMPARE(pack->header, QString("Первый"));
-        QCOMPARE((QStringList{pack->queryPath, pack->formTablePath, pack->schemaPath}), (QStringList{"A", "A", "A"}));
+        QCOMPARE(
+            (QStringList { pack->queryPath, pack->formTablePath, pack->schemaPath }), (QStringList { "A", "A", "A" }));
         QCOMPARE(shape(pack), QString("B(T(a))"));
         QCOMPARE(table(pack, "T")->label, QString("Новая"));
         QCOMPARE(table(pack, "T")->header, QString("Таблица"));
