@@ -110,8 +110,7 @@ int SingleTable::firstUnclosedRow() const
 {
     const int x = control->xCol;
     const int y = control->yCol;
-    if (!control->spatial || !control->alwaysClosed || x < 0 || x >= colCount || y < 0 || y >= colCount
-        || rowCount < 1)
+    if (!control->spatial || !control->alwaysClosed || x < 0 || x >= colCount || y < 0 || y >= colCount || rowCount < 1)
         return -1;
     // Empty rows separate the contours.
     const QList<int> separators = sortedRows(emptyRows);
@@ -198,8 +197,8 @@ bool SingleTable::warnExclusiveFilledItems(QStringList& list)
         QStringList paths;
         for (const EmptyRequiredItem* item : qAsConst(items))
             paths.append(item->control->labelPath(false, true, true));
-        list.append(
-            QStringLiteral("для записи (ряда) %1 - %2").arg(QString::number(row + 1), paths.join(QStringLiteral(", "))));
+        list.append(QStringLiteral("для записи (ряда) %1 - %2")
+                        .arg(QString::number(row + 1), paths.join(QStringLiteral(", "))));
     }
     return appended;
 }

@@ -10,8 +10,7 @@
 
 namespace TableTrees {
 
-inline GroupControl* group(AbstractControl* parent, const QString& name, bool required = false,
-                           bool exclusive = false)
+inline GroupControl* group(AbstractControl* parent, const QString& name, bool required = false, bool exclusive = false)
 {
     auto* node = new GroupControl(parent);
     node->name = name;
@@ -33,7 +32,7 @@ public:
         auto path = [](TreeItem* item) { return item->labelPath(false, true); };
         auto rows = [](int first, int last) { return QStringLiteral(":%1,%2").arg(first).arg(last); };
         connect(root, &TreeItem::itemStatusChanged, this,
-                [this, path](TreeItem* item) { lines << QStringLiteral("status ") + path(item); });
+            [this, path](TreeItem* item) { lines << QStringLiteral("status ") + path(item); });
         connect(root, &TreeItem::beginInsertChilds, this, [this, path, rows](TreeItem* item, int first, int last) {
             lines << QStringLiteral("beginInsert ") + path(item) + rows(first, last);
         });

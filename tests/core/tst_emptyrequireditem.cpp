@@ -62,17 +62,17 @@ private slots:
         // The nested table's own columns belong to its own table.
         QVERIFY(root.children.at(3)->children.isEmpty());
         QCOMPARE(dump(root),
-                 QString("FormTable\tT\tT-label\t1\t0\n"
-                         "\tInput\tA\tA*\t1\t1\n"
-                         "\tGroup\tOpt\tOpt\t1\t0\n"
-                         "\t\tInput\tB\tB*\t1\t0\n"
-                         "\t\tInput\tC\tC\t1\t0\n"
-                         "\tGroup\tNeed\tNeed*\t1\t1\n"
-                         "\t\tInput\tD\tD*\t1\t1\n"
-                         "\tFormTable\tSub\tSub-label*\t1\t1\n"
-                         "\tGroup\tX\tX^\t1\t0\n"
-                         "\t\tInput\tE\tE\t1\t0\n"
-                         "\t\tInput\tF\tF\t1\t0\n"));
+            QString("FormTable\tT\tT-label\t1\t0\n"
+                    "\tInput\tA\tA*\t1\t1\n"
+                    "\tGroup\tOpt\tOpt\t1\t0\n"
+                    "\t\tInput\tB\tB*\t1\t0\n"
+                    "\t\tInput\tC\tC\t1\t0\n"
+                    "\tGroup\tNeed\tNeed*\t1\t1\n"
+                    "\t\tInput\tD\tD*\t1\t1\n"
+                    "\tFormTable\tSub\tSub-label*\t1\t1\n"
+                    "\tGroup\tX\tX^\t1\t0\n"
+                    "\t\tInput\tE\tE\t1\t0\n"
+                    "\t\tInput\tF\tF\t1\t0\n"));
     }
 
     void marksChainsAndResets()

@@ -200,16 +200,22 @@ private slots:
 
         // Columns: 0 Z | Opt: 1 A*, 2 B | Outer: 3 O | Outer/Inner*: 4 I* | Outer/Hollow* (no children)
         // | Nest: Sub* (nested) , 5 W
-        QTest::newRow("empty table") << QStringList() << "" << "none";
-        QTest::newRow("group partly filled") << QStringList { "z", "z,-,b" } << ".." << "1,1";
-        QTest::newRow("group empty") << QStringList { "z" } << "." << "none";
-        QTest::newRow("required group stands by its first column")
-            << QStringList { "z,a,b,o" } << "." << "0,4";
-        QTest::newRow("required group without children stands for itself")
-            << QStringList { "z,a,b,o,i" } << "." << "0,-1";
-        QTest::newRow("nested table missing") << QStringList { "z,-,-,-,-,w" } << "." << "0,-1";
-        QTest::newRow("nested table filled") << QStringList { "z,-,-,-,-,w" } << "x" << "none";
-        QTest::newRow("empty row asks nothing") << QStringList { "z", "", "z" } << "..." << "none";
+        QTest::newRow("empty table") << QStringList() << ""
+                                     << "none";
+        QTest::newRow("group partly filled") << QStringList { "z", "z,-,b" } << ".."
+                                             << "1,1";
+        QTest::newRow("group empty") << QStringList { "z" } << "."
+                                     << "none";
+        QTest::newRow("required group stands by its first column") << QStringList { "z,a,b,o" } << "."
+                                                                   << "0,4";
+        QTest::newRow("required group without children stands for itself") << QStringList { "z,a,b,o,i" } << "."
+                                                                           << "0,-1";
+        QTest::newRow("nested table missing") << QStringList { "z,-,-,-,-,w" } << "."
+                                              << "0,-1";
+        QTest::newRow("nested table filled") << QStringList { "z,-,-,-,-,w" } << "x"
+                                             << "none";
+        QTest::newRow("empty row asks nothing") << QStringList { "z", "", "z" } << "..."
+                                                << "none";
     }
 
     void emptyRequiredItem()
@@ -271,9 +277,9 @@ private slots:
 
         // Columns: 0 Z | X^: 1 A, 2 B | Y^: Sub1, Sub2 (nested tables only)
         const QString both = "z,a,b";
-        QTest::newRow("rows 2 and 5")
-            << QStringList { "z,a", both, "z,-,b", "z", both } << "....."
-            << QStringList { "T-label", "для записи (ряда) 2 - T-label/X", "для записи (ряда) 5 - T-label/X" };
+        QTest::newRow("rows 2 and 5") << QStringList { "z,a", both, "z,-,b", "z", both } << "....."
+                                      << QStringList { "T-label", "для записи (ряда) 2 - T-label/X",
+                                             "для записи (ряда) 5 - T-label/X" };
         QTest::newRow("one at a time") << QStringList { "z,a", "z,-,b" } << ".." << QStringList();
         QTest::newRow("empty table") << QStringList() << "" << QStringList();
         QTest::newRow("nested tables filled together")
@@ -340,7 +346,7 @@ private slots:
 
         NestTable points(coordinates(true), nullptr);
         QVERIFY(!tableIsNotEmptySpatial(&points));
-        loadRows(points, { "A,1,1", "", "" , "B,2,2"});
+        loadRows(points, { "A,1,1", "", "", "B,2,2" });
         QVERIFY(tableIsNotEmptySpatial(&points));
         QVERIFY(tableIsEmptyRowsInvalid(&points));
         QVERIFY(!tableIsInvalid(&points));
