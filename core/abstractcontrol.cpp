@@ -147,9 +147,8 @@ AbstractControl* AbstractControl::findChild(const QString& path, bool nested, in
     return result;
 }
 
-QString AbstractControl::labelText(bool marks) const
+QString AbstractControl::withMarks(QString text, bool marks) const
 {
-    QString text = label;
     if (marks) {
         if (required)
             text += QLatin1Char('*');
@@ -159,16 +158,14 @@ QString AbstractControl::labelText(bool marks) const
     return text;
 }
 
+QString AbstractControl::labelText(bool marks) const
+{
+    return withMarks(label, marks);
+}
+
 QString AbstractControl::headerText(bool marks) const
 {
-    QString text = header;
-    if (marks) {
-        if (required)
-            text += QLatin1Char('*');
-        if (exclusive)
-            text += QLatin1Char('^');
-    }
-    return text;
+    return withMarks(header, marks);
 }
 
 QString AbstractControl::labelPath(bool marks, bool skipTop, bool throughGroups) const

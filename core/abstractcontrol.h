@@ -74,6 +74,7 @@ protected:
     static void readConfinedAttr(QString& target, const QString& attribute, QXmlStreamReader* reader);
 
 private:
+    QString withMarks(QString text, bool marks) const;
     int depthOfRealAncestors() const;
     int depthOfAncestors() const;
     void printLine(QTextStream& out, int indent, bool grouped) const;
