@@ -1,0 +1,193 @@
+// Cost of the status tree's upkeep at 1,000 and at 100,000 rows: an object
+// table inside two groups, each row owning a coordinate table, with the whole
+// tree attached. A cell edit and an append-and-remove must cost the same at
+// both sizes, and an import and a clear must cost the same per row, so that
+// importing or loading many rows stays linear. The same runs without a tree
+// show what the tree adds.
+// Run by hand on a release build: bench_statustree
+
+#include "formtablecontrol.h"
+#include "groupcontrol.h"
+#include "inputcontrol.h"
+#include "nesttable.h"
+#include "packcontrol.h"
+#include "packholder.h"
+#include "treeitem.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void addInput(AbstractControl* parent, const char* name, InputControl::InputType type)
+{
+    auto* input = new InputControl(parent);
+    input->name = QString::fromLatin1(name);
+    input->inputType = type;
+    if (type == InputControl::InputType::Float)
+        input->decimals = 2;
+}
+
+void initTree(AbstractControl* node)
+{
+    for (AbstractControl* child : node->children)
+        initTree(child);
+    node->initControl();
+}
+
+// Pack: Land (Notes, Parcels (Objects with nested Points)). The definition
+// tree lives as long as the process, as in the program.
+PackControl* makeStructure()
+{
+    auto* pack = new PackControl(nullptr);
+    pack->name = QStringLiteral("Bench");
+    auto* land = new GroupControl(pack);
+    land->name = QStringLiteral("Land");
+    auto* notes = new FormTableControl(land);
+    notes->name = QStringLiteral("Notes");
+    addInput(notes, "Text", InputControl::InputType::Text);
+    auto* parcels = new GroupControl(land);
+    parcels->name = QStringLiteral("Parcels");
+    auto* objects = new FormTableControl(parcels);
+    objects->name = QStringLiteral("Objects");
+    addInput(objects, "Name", InputControl::InputType::Text);
+    addInput(objects, "Code", InputControl::InputType::Integer);
+    auto* points = new FormTableControl(objects);
+    points->name = QStringLiteral("Points");
+    points->spatial = true;
+    addInput(points, "N", InputControl::InputType::Text);
+    addInput(points, "X", InputControl::InputType::Float);
+    addInput(points, "Y", InputControl::InputType::Float);
+    initTree(pack);
+    return pack;
+}
+
+QString fragment(int rows)
+{
+    QString text;
+    QTextStream out(&text);
+    out << "<FormTable Name=\"Objects\">";
+    for (int r = 0; r < rows; ++r) {
+        out << "<Row><Cell Name=\"Name\">object " << r << "</Cell><Cell Name=\"Code\">" << r
+            << "</Cell><FormTable Name=\"Points\">";
+        for (int p = 0; p < 3; ++p)
+            out << "<Row><Cell Name=\"N\">p" << p << "</Cell><Cell Name=\"X\">" << 100 + p << "</Cell><Cell Name=\"Y\">"
+                << 200 + p << "</Cell></Row>";
+        out << "</FormTable></Row>";
+    }
+    out << "</FormTable>";
+    out.flush();
+    return text;
+}
+
+// Nanoseconds per call, the best of several rounds.
+double perCall(int calls, const std::function<void(int)>& call)
+{
+    double best = 1e300;
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < calls; ++i)
+            call(i);
+        best = std::min(best, double(timer.nsecsElapsed()) / calls);
+    }
+    return best;
+}
+
+// Edits go to 64 rows spread over the whole table, so that both sizes touch the
+// same amount of memory per round and only the upkeep's own work differs.
+int spreadRow(int i, int rows)
+{
+    return (i % 64) * (rows / 64) + 1;
+}
+
+struct Costs
+{
+    double edit = 0;
+    double appendRemove = 0;
+    double importRow = 0;
+    double clearRow = 0;
+};
+
+Costs measure(PackControl* pack, int rows, bool withTree)
+{
+    PackHolder doc(pack, nullptr);
+    std::unique_ptr<TreeItem> root(withTree ? TreeItem::createPackNodeItem(&doc) : nullptr);
+    NestTable* table = doc.realChild(QStringLiteral("Objects"));
+    const QString data = fragment(rows);
+    Costs costs;
+
+    // Import and clear, per row, the best of three.
+    costs.importRow = 1e300;
+    costs.clearRow = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        doc.clear();
+        QElapsedTimer timer;
+        timer.start();
+        doc.import(data, nullptr);
+        costs.importRow = std::min(costs.importRow, double(timer.nsecsElapsed()) / rows);
+        if (round < 2) {
+            timer.restart();
+            doc.clear();
+            costs.clearRow = std::min(costs.clearRow, double(timer.nsecsElapsed()) / rows);
+        }
+    }
+    if (table->rowCount != rows
+        || (withTree
+            && root->childItems.at(0)->childItems.at(1)->childItems.at(0)->childItems.at(0)->childItems.size() != rows))
+        qFatal("the import did not reach every row");
+
+    // Through invalid and empty cells and rows of the nested tables and back.
+    const QVariant values[] = { QStringLiteral("1.5"), QStringLiteral("abc"), QVariant(), QStringLiteral("2.5") };
+    costs.edit = perCall(30000, [&](int i) {
+        NestTable* points = table->nestedChild(spreadRow(i, rows), 0);
+        const int step = i / 64;
+        points->setData(step % 3, 1 + step % 2, values[step % 4]);
+    });
+    costs.appendRemove = perCall(20000, [&](int) {
+        table->appendRows(1);
+        NestTable* points = table->nestedChild(table->rowCount - 1, 0);
+        points->appendRows(1);
+        points->setData(0, 1, QStringLiteral("abc"));
+        table->removeRows(table->rowCount - 1, 1);
+    });
+    root.reset();
+    return costs;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    PackControl* pack = makeStructure();
+    QTextStream out(stdout);
+    auto line = [&out](const QString& what, double small, double large) {
+        out << QStringLiteral("%1 %2 %3 %4\n")
+                   .arg(what, -40)
+                   .arg(QStringLiteral("%1 ns").arg(small, 0, 'f', 0), 12)
+                   .arg(QStringLiteral("%1 ns").arg(large, 0, 'f', 0), 14)
+                   .arg(large / small, 7, 'f', 2);
+        out.flush();
+    };
+    out << QStringLiteral("%1 %2 %3 %4\n")
+               .arg(QStringLiteral("operation"), -40)
+               .arg(QStringLiteral("1,000 rows"), 12)
+               .arg(QStringLiteral("100,000 rows"), 14)
+               .arg(QStringLiteral("ratio"), 7);
+    for (bool withTree : { false, true }) {
+        const QString tag = withTree ? QStringLiteral("with tree: ") : QStringLiteral("no tree:   ");
+        const Costs small = measure(pack, 1000, withTree);
+        const Costs large = measure(pack, 100000, withTree);
+        line(tag + QStringLiteral("nested cell edit"), small.edit, large.edit);
+        line(tag + QStringLiteral("append + remove at end"), small.appendRemove, large.appendRemove);
+        line(tag + QStringLiteral("import, per row"), small.importRow, large.importRow);
+        line(tag + QStringLiteral("clear, per row"), small.clearRow, large.clearRow);
+    }
+    return 0;
+}
