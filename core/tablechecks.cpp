@@ -38,12 +38,12 @@ bool isExclusiveGroup(const AbstractControl* item)
 
 bool hasConditionalRequiredItems(const AbstractControl* formTable)
 {
-    return formTable->hasConditionalRequiredChildren() || anyItemBelow(formTable, isConditionallyRequired);
+    return anyItemBelow(formTable, isConditionallyRequired);
 }
 
 bool hasExclusiveItems(const AbstractControl* formTable)
 {
-    return formTable->hasExclusiveChildren() || anyItemBelow(formTable, isExclusiveGroup);
+    return formTable->exclusive || anyItemBelow(formTable, isExclusiveGroup);
 }
 
 QList<int> sortedRows(const QSet<int>& rows)

@@ -250,6 +250,33 @@ private slots:
         QCOMPARE(tableIsNotEmptyHasConditionalRequiredChildren(&table), !rows.isEmpty());
     }
 
+    void conditionalItemsWithoutColumnsAreChecked()
+    {
+        // Neither structure has a conditionally required column: a required
+        // nested table, or a required group with nothing in it, is enough.
+        FormTableControl* withNested = formTable(pack(), "T");
+        GroupControl* nest = group(withNested, "Nest");
+        input(nest, "W");
+        FormTableControl* sub = formTable(nest, "Sub");
+        sub->required = true;
+        input(sub, "S");
+        initTree(withNested);
+        NestTable nested(withNested, nullptr);
+        loadRows(nested, { "w" });
+        QVERIFY(tableIsNotEmptyHasConditionalRequiredChildren(&nested));
+        QCOMPARE(indexText(nested.findFirstEmptyRequiredItem(), &nested), QString("0,-1"));
+
+        FormTableControl* withHollow = formTable(pack(), "T");
+        GroupControl* outer = group(withHollow, "Outer");
+        input(outer, "O");
+        group(outer, "Hollow", true);
+        initTree(withHollow);
+        NestTable hollow(withHollow, nullptr);
+        loadRows(hollow, { "o" });
+        QVERIFY(tableIsNotEmptyHasConditionalRequiredChildren(&hollow));
+        QCOMPARE(indexText(hollow.findFirstEmptyRequiredItem(), &hollow), QString("0,-1"));
+    }
+
     void nestedTableFillsItsRowForRequiredItems()
     {
         // An absolutely required nested table beside a conditional group.
