@@ -3,6 +3,7 @@
 
 #include "emptyrequireditem.h"
 #include "nesttable.h"
+#include "packholder.h"
 #include "tablechecks.h"
 
 #include <QtTest>
@@ -393,6 +394,34 @@ private slots:
         loadRows(table, { "a" });
         QVERIFY(tableIsNotEmptyHasExclusiveChildren(&table));
         QVERIFY(!tableIsNotEmptySpatial(&table));
+    }
+
+    void predicatesChooseTablesOfADocument()
+    {
+        // Pack: Objects (Name, nested Points) | Plain
+        PackControl* root = pack("Doc");
+        FormTableControl* objects = formTable(root, "Objects");
+        input(objects, "Name");
+        FormTableControl* points = formTable(objects, "Points");
+        points->spatial = true;
+        input(points, "N");
+        input(points, "X", Type::Float);
+        input(points, "Y", Type::Float);
+        input(formTable(root, "Plain"), "A", Type::Integer);
+        initTree(root);
+        PackHolder doc(root, nullptr);
+        NestTable* table = doc.realChild("Objects");
+        loadRows(*table, { "a", "b", "c" });
+        loadRows(*table->nestedChild(0, 0), { "p,1,1" });
+        loadRows(*table->nestedChild(2, 0), { "p,1,1", "q,abc,2" });
+        loadRows(*doc.realChild("Plain"), { "1" });
+
+        QCOMPARE(doc.findIf(tableIsInvalid), table->nestedChild(2, 0));
+        QVERIFY(!doc.findIf(tableIsEmptyRowsInvalid));
+        QList<NestTable*> list;
+        doc.findIf(list, tableIsNotEmptySpatial);
+        QCOMPARE(list, (QList<NestTable*> { table->nestedChild(0, 0), table->nestedChild(2, 0) }));
+        QCOMPARE(doc.findIf(tableIsInvalid)->firstInvalidCell().row, 1);
     }
 
     void treeIsKeptAndDescribesTheLastRow()
