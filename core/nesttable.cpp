@@ -4,6 +4,8 @@
 #include "names.h"
 #include "packcontrol.h"
 
+#include <algorithm>
+
 namespace {
 
 PackControl* findPackControl(const AbstractControl* control)
@@ -101,13 +103,26 @@ void NestTable::createNestedChildren(int first, int count)
     for (int i = from; i < to; ++i) {
         auto* child = new NestTable(static_cast<FormTableControl*>(control->nestedFormTables.at(i % n)), this);
         nestedChildren[i] = child;
+        // The instance comes with each report: sender() would walk every connection
+        // to this table, one per instance.
         connect(child, &SingleTable::modifiedStatusChanged, this, &NestTable::procChildModifiedChanged);
-        connect(child, &SingleTable::emptyStatusChanged, this, &NestTable::procChildEmptyChanged);
-        connect(child, &SingleTable::validStatusChanged, this, &NestTable::procChildValidChanged);
-        connect(child, &SingleTable::emptyRowsValidStatusChanged, this, &NestTable::procChildEmptyRowsValidChanged);
+        connect(child, &SingleTable::emptyStatusChanged, this, [this, child](bool isEmpty) {
+            countChildFlag(child, m_nonEmptyChildren, !isEmpty);
+            procChildEmptyChanged(isEmpty);
+        });
+        connect(child, &SingleTable::validStatusChanged, this, [this, child](bool isValid) {
+            countChildFlag(child, m_invalidChildren, !isValid);
+            procChildValidChanged(isValid);
+        });
+        connect(child, &SingleTable::emptyRowsValidStatusChanged, this, [this, child](bool isValid) {
+            countChildFlag(child, m_badEmptyRowsChildren, !isValid);
+            procChildEmptyRowsValidChanged(isValid);
+        });
         connect(child, &SingleTable::tableStatusChanged, this, &SingleTable::tableStatusChanged);
-        if (child->m_hasGuids)
-            connect(child, &SingleTable::allGuidsRegenerated, this, &NestTable::procChildGuidsRegenerated);
+        if (child->m_hasGuids) {
+            connect(child, &SingleTable::allGuidsRegenerated, this,
+                    [this, child] { procChildGuidsRegenerated(child->m_position + 1); });
+        }
     }
     setPositionsFrom(from);
     // Bound only once the whole row is there, so that a reference to another
@@ -128,11 +143,23 @@ void NestTable::deleteNestedChildren(int first, int count)
     for (int i = from; i < to; ++i) {
         NestTable* child = nestedChildren.at(i);
         forgetChild(child);
-        delete child;
+        deleteChild(child);
     }
     nestedChildren.remove(from, to - from);
     setPositionsFrom(from);
     emit endRemoveChilds();
+}
+
+void NestTable::deleteChild(NestTable* child)
+{
+    // Qt looks a deleted object up in its parent's children from the front, which
+    // for the last rows of a long table walks the instances of all the others.
+    // The instances of new rows lie at the back: bring the one to go to the front.
+    auto& siblings = const_cast<QObjectList&>(children());
+    const auto found = std::find(siblings.rbegin(), siblings.rend(), child);
+    if (found != siblings.rend())
+        std::iter_swap(found, siblings.begin());
+    delete child;
 }
 
 void NestTable::setPositionsFrom(int first)
@@ -150,10 +177,10 @@ void NestTable::forgetChild(const NestTable* child)
     m_badEmptyRowsChildren -= int(!child->emptyRowsValid);
 }
 
-NestTable* NestTable::reportingChild() const
+void NestTable::countChildFlag(const NestTable* child, int& count, bool set)
 {
-    NestTable* child = qobject_cast<NestTable*>(sender());
-    return child && child->parent() == this ? child : nullptr;
+    if (!isDictionary(child))
+        count += set ? 1 : -1;
 }
 
 void NestTable::procChildModifiedChanged(bool isModified)
@@ -165,40 +192,27 @@ void NestTable::procChildModifiedChanged(bool isModified)
 
 void NestTable::procChildEmptyChanged(bool isEmpty)
 {
-    const NestTable* child = reportingChild();
-    if (child && !isDictionary(child))
-        m_nonEmptyChildren += isEmpty ? -1 : 1;
-    if (isEmpty == empty)
-        return;
-    setEmpty(isEmpty ? checkEmpty() : false);
+    if (isEmpty != empty)
+        setEmpty(isEmpty ? checkEmpty() : false);
 }
 
 void NestTable::procChildValidChanged(bool isValid)
 {
-    const NestTable* child = reportingChild();
-    if (child && !isDictionary(child))
-        m_invalidChildren += isValid ? -1 : 1;
-    if (isValid == valid)
-        return;
-    setValid(isValid ? checkValid() : false);
+    if (isValid != valid)
+        setValid(isValid ? checkValid() : false);
 }
 
 void NestTable::procChildEmptyRowsValidChanged(bool isValid)
 {
-    const NestTable* child = reportingChild();
-    if (child && !isDictionary(child))
-        m_badEmptyRowsChildren += isValid ? -1 : 1;
-    if (isValid == emptyRowsValid)
-        return;
-    setEmptyRowsValid(isValid ? checkEmptyRowsValid() : false);
+    if (isValid != emptyRowsValid)
+        setEmptyRowsValid(isValid ? checkEmptyRowsValid() : false);
 }
 
-void NestTable::procChildGuidsRegenerated()
+void NestTable::procChildGuidsRegenerated(int next)
 {
     // The reporting instance is done; looking on from the next one keeps a run
     // over every instance of a large table linear.
-    const NestTable* child = reportingChild();
-    if (!hasNotRegeneratedGuidsFrom(child ? child->m_position + 1 : 0))
+    if (!hasNotRegeneratedGuidsFrom(next))
         emit allGuidsRegenerated();
 }
 

@@ -57,15 +57,15 @@ private slots:
     void procChildEmptyRowsValidChanged(bool valid);
 
 private:
-    void procChildGuidsRegenerated();
+    void procChildGuidsRegenerated(int next);
     NestTable* parentTable() const;
-    NestTable* reportingChild() const;
+    static void countChildFlag(const NestTable* child, int& count, bool set);
     void setPositionsFrom(int first);
+    void deleteChild(NestTable* child);
     void forgetChild(const NestTable* child);
     bool hasNotRegeneratedGuidsFrom(int start) const;
 
     const bool m_hasGuids;
-    // Position in the parent table's nestedChildren; -1 for a top-level table.
     int m_position = -1;
     // Nested instances, dictionaries left out, that are not empty, not valid, or
     // hold forbidden empty rows: the status of a table does not visit its rows.

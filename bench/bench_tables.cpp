@@ -1,0 +1,188 @@
+// Per-edit cost of the table status upkeep at 1,000 and at 100,000 rows: one
+// cell edit, and one row appended and removed at the end, in a plain table and
+// in an object table whose rows each own a coordinate table. Every table is
+// filled by edits, not by loading, so its sets of modified cells are as large
+// as they get; the status upkeep must not walk them.
+
+#include "formtablecontrol.h"
+#include "inputcontrol.h"
+#include "nesttable.h"
+#include "packcontrol.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+InputControl* addInput(AbstractControl* parent, const char* name, InputControl::InputType type)
+{
+    auto* input = new InputControl(parent);
+    input->name = QString::fromLatin1(name);
+    input->inputType = type;
+    if (type == InputControl::InputType::Float)
+        input->decimals = 2;
+    return input;
+}
+
+void initTree(AbstractControl* node)
+{
+    for (AbstractControl* child : node->children)
+        initTree(child);
+    node->initControl();
+}
+
+struct Definitions
+{
+    FormTableControl* plain;
+    FormTableControl* object;
+};
+
+// The definition tree lives as long as the process, as in the program.
+Definitions makeDefinitions()
+{
+    auto* pack = new PackControl(nullptr);
+    pack->name = QStringLiteral("Bench");
+    auto* plain = new FormTableControl(pack);
+    plain->name = QStringLiteral("Plain");
+    addInput(plain, "Name", InputControl::InputType::Text);
+    addInput(plain, "Count", InputControl::InputType::Integer);
+    addInput(plain, "Sum", InputControl::InputType::Float);
+    addInput(plain, "Note", InputControl::InputType::Text);
+    auto* object = new FormTableControl(pack);
+    object->name = QStringLiteral("Objects");
+    addInput(object, "Name", InputControl::InputType::Text);
+    addInput(object, "Code", InputControl::InputType::Integer);
+    auto* points = new FormTableControl(object);
+    points->name = QStringLiteral("Points");
+    points->spatial = true;
+    addInput(points, "N", InputControl::InputType::Text);
+    addInput(points, "X", InputControl::InputType::Float);
+    addInput(points, "Y", InputControl::InputType::Float);
+    initTree(pack);
+    return {plain, object};
+}
+
+void fillPlain(NestTable& table, int rows)
+{
+    table.appendRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        table.setData(r, 0, QStringLiteral("row %1").arg(r));
+        table.setData(r, 1, r);
+        table.setData(r, 2, r * 0.5);
+        table.setData(r, 3, QStringLiteral("note"));
+    }
+}
+
+void fillObjects(NestTable& table, int rows)
+{
+    table.appendRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        table.setData(r, 0, QStringLiteral("object %1").arg(r));
+        table.setData(r, 1, r);
+        NestTable* points = table.nestedChild(r, 0);
+        points->appendRows(3);
+        for (int p = 0; p < 3; ++p) {
+            points->setData(p, 0, QStringLiteral("p%1").arg(p));
+            points->setData(p, 1, 100.0 + p);
+            points->setData(p, 2, 200.0 + p);
+        }
+    }
+}
+
+// Nanoseconds per call, the best of several rounds.
+double perCall(int calls, const std::function<void(int)>& call)
+{
+    double best = 1e300;
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < calls; ++i)
+            call(i);
+        best = std::min(best, double(timer.nsecsElapsed()) / calls);
+    }
+    return best;
+}
+
+// Edits go to 64 rows spread over the whole table, so that both sizes touch the
+// same amount of memory per round and only the upkeep's own work differs.
+int spreadRow(int i, int rows)
+{
+    return (i % 64) * (rows / 64) + 1;
+}
+
+struct Costs
+{
+    double edit;
+    double appendRemove;
+};
+
+Costs measurePlain(FormTableControl* definition, int rows)
+{
+    QObject holder;
+    auto* table = new NestTable(definition, &holder);
+    fillPlain(*table, rows);
+    const QVariant values[] = {QStringLiteral("12"), QStringLiteral("abc"), QStringLiteral("13")};
+    Costs costs;
+    costs.edit = perCall(30000, [&](int i) { table->setData(spreadRow(i, rows), 1, values[i % 3]); });
+    costs.appendRemove = perCall(20000, [&](int) {
+        table->appendRows(1);
+        table->setData(table->rowCount - 1, 0, QStringLiteral("new"));
+        table->removeRows(table->rowCount - 1, 1);
+    });
+    return costs;
+}
+
+Costs measureObjects(FormTableControl* definition, int rows)
+{
+    QObject holder;
+    auto* table = new NestTable(definition, &holder);
+    fillObjects(*table, rows);
+    const QVariant values[] = {QStringLiteral("1.5"), QStringLiteral("abc"), QVariant(), QStringLiteral("2.5")};
+    Costs costs;
+    // Through invalid and empty cells and rows of the nested tables and back.
+    costs.edit = perCall(30000, [&](int i) {
+        NestTable* points = table->nestedChild(spreadRow(i, rows), 0);
+        const int step = i / 64;
+        points->setData(step % 3, 1 + step % 2, values[step % 4]);
+    });
+    costs.appendRemove = perCall(20000, [&](int) {
+        table->appendRows(1);
+        NestTable* points = table->nestedChild(table->rowCount - 1, 0);
+        points->appendRows(1);
+        points->setData(0, 1, QStringLiteral("abc"));
+        table->removeRows(table->rowCount - 1, 1);
+    });
+    return costs;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Definitions definitions = makeDefinitions();
+    QTextStream out(stdout);
+    out << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("table / operation"), -34).arg(QStringLiteral("1,000 rows"), 12)
+               .arg(QStringLiteral("100,000 rows"), 14).arg(QStringLiteral("ratio"), 7);
+    auto line = [&out](const QString& what, double small, double large) {
+        out << QStringLiteral("%1 %2 %3 %4\n")
+                   .arg(what, -34)
+                   .arg(QStringLiteral("%1 ns").arg(small, 0, 'f', 0), 12)
+                   .arg(QStringLiteral("%1 ns").arg(large, 0, 'f', 0), 14)
+                   .arg(large / small, 7, 'f', 2);
+        out.flush();
+    };
+    const Costs plainSmall = measurePlain(definitions.plain, 1000);
+    const Costs plainLarge = measurePlain(definitions.plain, 100000);
+    line(QStringLiteral("plain: cell edit"), plainSmall.edit, plainLarge.edit);
+    line(QStringLiteral("plain: append + remove at end"), plainSmall.appendRemove, plainLarge.appendRemove);
+    const Costs objectSmall = measureObjects(definitions.object, 1000);
+    const Costs objectLarge = measureObjects(definitions.object, 100000);
+    line(QStringLiteral("object: nested cell edit"), objectSmall.edit, objectLarge.edit);
+    line(QStringLiteral("object: append + remove at end"), objectSmall.appendRemove, objectLarge.appendRemove);
+    return 0;
+}

@@ -1,0 +1,514 @@
+#include "statuscollector.h"
+#include "tabletrees.h"
+#include "testenvironment.h"
+
+#include "nesttable.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QUuid>
+#include <QtTest>
+
+using namespace TableTrees;
+using Type = InputControl::InputType;
+
+namespace {
+
+// An object table "Obj" (Name, Code) with a coordinate table "Pts" (X, Y) and a
+// tag table "Tags" labelled by the object's name.
+struct Tree
+{
+    PackControl* pack;
+    FormTableControl* obj;
+    FormTableControl* pts;
+    FormTableControl* tags;
+};
+
+Tree makeTree(bool onlyOne = false)
+{
+    Tree tree;
+    tree.pack = pack();
+    tree.obj = formTable(tree.pack, QStringLiteral("Obj"));
+    tree.obj->onlyOne = onlyOne;
+    input(tree.obj, QStringLiteral("Name"));
+    input(tree.obj, QStringLiteral("Code"), Type::Integer);
+    tree.pts = formTable(tree.obj, QStringLiteral("Pts"));
+    tree.pts->spatial = true;
+    input(tree.pts, QStringLiteral("X"), Type::Float);
+    input(tree.pts, QStringLiteral("Y"), Type::Float);
+    tree.tags = formTable(tree.obj, QStringLiteral("Tags"));
+    tree.tags->tabLabelParentColumn = 0;
+    input(tree.tags, QStringLiteral("Tag"));
+    initTree(tree.pack);
+    return tree;
+}
+
+// Loaded, so that it starts as a saved table: not modified.
+void loadEmptyRows(SingleTable& table, int count)
+{
+    table.startLoading();
+    table.appendRows(count);
+    table.finishLoading();
+}
+
+bool isInvalid(NestTable* table)
+{
+    return !table->valid;
+}
+
+bool isNotEmpty(NestTable* table)
+{
+    return !table->empty;
+}
+
+} // namespace
+
+class TestNestTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction();
+    void appendCreatesInstances();
+    void insertCreatesInstancesInPlace();
+    void removeDeletesInstancesFirst();
+    void onlyOneGetsNoSecondInstance();
+    void clearDeletesInstances();
+    void nestedEditReachesParent();
+    void removingInvalidInstanceRestoresParent();
+    void statusFollowsInstances();
+    void dictionaryInstancesDoNotCount();
+    void setNotModifiedReachesInstances();
+    void labels();
+    void xmlPaths();
+    void referenceBindsSameRow();
+    void findIf();
+    void indexesIncludeInstances();
+    void guidsOfInstances();
+};
+
+void TestNestTable::construction()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    QCOMPARE(obj.colCount, 2);
+    QCOMPARE(obj.nestedCount, 2);
+    QCOMPARE(obj.packControl, tree.pack);
+    QVERIFY(obj.nestedChildren.isEmpty());
+    QCOMPARE(obj.nestedChild(0, 0), nullptr);
+    QCOMPARE(obj.nestedChild(0, QStringLiteral("Pts")), nullptr);
+    NestTable orphan(tree.obj, nullptr);
+    QCOMPARE(orphan.xmlPath(false), QStringLiteral("Pack/FormTable[0]"));
+}
+
+void TestNestTable::appendCreatesInstances()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    loadEmptyRows(obj, 1);
+    QCOMPARE(obj.nestedChildren.size(), 2);
+    SignalLog log(&obj);
+
+    obj.appendRows(2);
+    QCOMPARE(log.take(), QStringList({"beginInsertRows:1,2", "endInsertRows", "modified:1", "table",
+                                      "emptyRowsValid:0", "table", "beginInsertChilds:2,5", "endInsertChilds"}));
+    QCOMPARE(obj.nestedChildren.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        NestTable* child = obj.nestedChildren.at(i);
+        QCOMPARE(child->parent(), &obj);
+        QCOMPARE(child->objectName(), i % 2 ? QStringLiteral("Tags") : QStringLiteral("Pts"));
+        QVERIFY(child->empty && child->valid && !child->modified);
+        QCOMPARE(obj.nestedChild(i / 2, i % 2), child);
+    }
+    QCOMPARE(obj.nestedChild(2, QStringLiteral("Tags")), obj.nestedChildren.at(5));
+    QCOMPARE(obj.nestedChild(2, QStringLiteral("None")), nullptr);
+    QCOMPARE(obj.nestedChild(3, 0), nullptr);
+    QCOMPARE(obj.nestedChild(0, 2), nullptr);
+}
+
+void TestNestTable::insertCreatesInstancesInPlace()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(2);
+    const QVector<NestTable*> before = obj.nestedChildren;
+    SignalLog log(&obj);
+    obj.insertRows(1, 2);
+    QCOMPARE(log.take(), QStringList({"beginInsertRows:1,2", "endInsertRows", "beginInsertChilds:2,5",
+                                      "endInsertChilds"}));
+    QCOMPARE(obj.nestedChildren.size(), 8);
+    QCOMPARE(obj.nestedChildren.mid(0, 2), before.mid(0, 2));
+    QCOMPARE(obj.nestedChildren.mid(6, 2), before.mid(2, 2));
+    QCOMPARE(obj.nestedChild(3, 1)->labelText(false), QStringLiteral("Tags-label, Ряд 4"));
+}
+
+void TestNestTable::removeDeletesInstancesFirst()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(3);
+    QPointer<NestTable> gone0 = obj.nestedChildren.at(2);
+    QPointer<NestTable> gone1 = obj.nestedChildren.at(3);
+    NestTable* moved0 = obj.nestedChildren.at(4);
+    NestTable* moved1 = obj.nestedChildren.at(5);
+    SignalLog log(&obj);
+
+    obj.removeRows(1, 1);
+    QCOMPARE(log.take(), QStringList({"beginRemoveChilds:2,3", "endRemoveChilds", "beginRemoveRows:1,1",
+                                      "endRemoveRows"}));
+    QVERIFY(gone0.isNull() && gone1.isNull());
+    QCOMPARE(obj.nestedChildren, (QVector<NestTable*>{obj.nestedChildren.at(0), obj.nestedChildren.at(1), moved0, moved1}));
+    QCOMPARE(obj.nestedChild(1, 1), moved1);
+    QCOMPARE(moved1->labelText(false), QStringLiteral("Tags-label, Ряд 2"));
+}
+
+void TestNestTable::onlyOneGetsNoSecondInstance()
+{
+    Tree tree = makeTree(true);
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(1);
+    SignalLog log(&obj);
+    obj.appendRows(1);
+    obj.insertRows(0, 1);
+    QVERIFY(log.lines.isEmpty());
+    QCOMPARE(obj.rowCount, 1);
+    QCOMPARE(obj.nestedChildren.size(), 2);
+}
+
+void TestNestTable::clearDeletesInstances()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(2);
+    obj.nestedChild(1, 0)->appendRows(1);
+    obj.nestedChild(1, 0)->setData(0, 0, QStringLiteral("bad"));
+    QVERIFY(!obj.valid && !obj.empty);
+    QPointer<NestTable> child = obj.nestedChild(1, 0);
+    SignalLog log(&obj);
+    obj.clear();
+    QCOMPARE(log.take(), QStringList({"beginRemoveChilds:0,3", "endRemoveChilds", "beginRemoveRows:0,1",
+                                      "endRemoveRows", "modified:0", "table", "empty:1", "table", "valid:1", "table",
+                                      "emptyRowsValid:1", "table"}));
+    QVERIFY(child.isNull());
+    QVERIFY(obj.nestedChildren.isEmpty());
+    obj.clear();
+    QVERIFY(log.lines.isEmpty());
+    obj.appendRows(1);
+    QVERIFY(obj.checkValid() && obj.checkEmpty());
+}
+
+// Filling a cell of a nested table marks the outer table at once, with the
+// nested table named in the relayed status signal; the outer row itself keeps
+// its place among the empty rows until one of its own cells changes.
+void TestNestTable::nestedEditReachesParent()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    loadEmptyRows(obj, 1);
+    NestTable* pts = obj.nestedChild(0, 0);
+    SignalLog log(&obj);
+
+    pts->appendRows(1);
+    const QString path = QStringLiteral("table:Pack/FormTable[1]/Row[1]/FormTable[1]");
+    QCOMPARE(log.take(), QStringList({"modified:1", "table", path}));
+    QVERIFY(pts->setData(0, 0, QStringLiteral("1.5")));
+    QCOMPARE(log.take(), QStringList({"empty:0", "table", path}));
+    QVERIFY(pts->setData(0, 1, QStringLiteral("abc")));
+    QCOMPARE(log.take(), QStringList({"valid:0", "table", path}));
+    QCOMPARE(obj.emptyRows, QSet<int>{0});
+    QVERIFY(!obj.checkEmptyRow(0));
+
+    QVERIFY(pts->setData(0, 1, QStringLiteral("2")));
+    QCOMPARE(log.take(), QStringList({"valid:1", "table", path}));
+    pts->appendRows(2);
+    QCOMPARE(log.take(), QStringList({"emptyRowsValid:0", "table", path}));
+    pts->setData(2, 0, QStringLiteral("3"));
+    QCOMPARE(log.take(), QStringList({"emptyRowsValid:1", "table", path}));
+}
+
+void TestNestTable::removingInvalidInstanceRestoresParent()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(2);
+    obj.setData(0, 0, QStringLiteral("kept"));
+    NestTable* tags = obj.nestedChild(1, 1);
+    tags->appendRows(2);
+    tags->setData(0, 0, QStringLiteral("t"));
+    QVERIFY(!obj.emptyRowsValid);
+    NestTable* pts = obj.nestedChild(1, 0);
+    pts->appendRows(1);
+    pts->setData(0, 0, QStringLiteral("x"));
+    QVERIFY(!obj.valid);
+    SignalLog log(&obj);
+    obj.removeRows(1, 1);
+    QCOMPARE(log.take(), QStringList({"beginRemoveChilds:2,3", "endRemoveChilds", "beginRemoveRows:1,1",
+                                      "endRemoveRows", "valid:1", "table", "emptyRowsValid:1", "table"}));
+    QVERIFY(!obj.empty);
+}
+
+// The outer flags are kept from counts of nested tables; follow them through a
+// long run of changes against a walk over every nested table.
+void TestNestTable::statusFollowsInstances()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    QRandomGenerator random(11);
+    const QVariant values[] = {QVariant(), QStringLiteral("1.5"), QStringLiteral("abc"), QStringLiteral("7")};
+    for (int step = 0; step < 3000; ++step) {
+        const int op = random.bounded(8);
+        if (obj.rowCount == 0 || (op == 0 && obj.rowCount < 12)) {
+            obj.appendRows(1 + random.bounded(2));
+        } else if (op == 1 && obj.rowCount < 12) {
+            obj.insertRows(random.bounded(obj.rowCount + 1), 1);
+        } else if (op == 2) {
+            const int first = random.bounded(obj.rowCount);
+            obj.removeRows(first, 1 + random.bounded(qMin(2, obj.rowCount - first)));
+        } else if (op == 3) {
+            obj.setData(random.bounded(obj.rowCount), random.bounded(2), values[random.bounded(4)]);
+        } else if (op == 4) {
+            obj.setNotModified();
+        } else {
+            NestTable* child = obj.nestedChildren.at(random.bounded(obj.nestedChildren.size()));
+            if (child->rowCount == 0 || (op == 5 && child->rowCount < 6))
+                child->insertRows(random.bounded(child->rowCount + 1), 1);
+            else if (op == 6)
+                child->removeRows(random.bounded(child->rowCount), 1);
+            else
+                child->setData(random.bounded(child->rowCount), random.bounded(child->colCount),
+                               values[random.bounded(4)]);
+        }
+
+        bool childrenEmpty = true, childrenValid = true, childrenRowsValid = true, childModified = false;
+        for (int i = 0; i < obj.nestedChildren.size(); ++i) {
+            const NestTable* child = obj.nestedChildren.at(i);
+            childrenEmpty = childrenEmpty && child->empty;
+            childrenValid = childrenValid && child->valid;
+            childrenRowsValid = childrenRowsValid && child->emptyRowsValid;
+            childModified = childModified || child->modified;
+            QCOMPARE(obj.nestedChild(i / 2, i % 2), child);
+        }
+        QCOMPARE(obj.nestedChildren.size(), obj.rowCount * 2);
+        QCOMPARE(obj.checkEmpty(), obj.emptyRows.size() == obj.rowCount && childrenEmpty);
+        QCOMPARE(obj.checkValid(), obj.invalidCells.isEmpty() && childrenValid);
+        QCOMPARE(obj.checkEmptyRowsValid(), obj.SingleTable::checkEmptyRowsValid() && childrenRowsValid);
+        QCOMPARE(obj.empty, obj.checkEmpty());
+        QCOMPARE(obj.valid, obj.checkValid());
+        QCOMPARE(obj.emptyRowsValid, obj.checkEmptyRowsValid());
+        QVERIFY(!childModified || obj.modified);
+    }
+}
+
+void TestNestTable::dictionaryInstancesDoNotCount()
+{
+    PackControl* p = pack();
+    FormTableControl* outer = formTable(p, QStringLiteral("Outer"));
+    input(outer, QStringLiteral("Name"));
+    FormTableControl* dict = formTable(outer, QStringLiteral("Dict"));
+    dict->ref = true;
+    input(dict, QStringLiteral("Code"), Type::Integer);
+    initTree(p);
+    QObject holder;
+    NestTable obj(outer, &holder);
+    loadEmptyRows(obj, 1);
+    NestTable* d = obj.nestedChild(0, 0);
+    d->appendRows(3);
+    d->setData(0, 0, QStringLiteral("word"));
+    QVERIFY(!d->empty && !d->valid && !d->emptyRowsValid && d->modified);
+
+    QVERIFY(obj.checkEmptyRow(0));
+    QVERIFY(obj.checkEmpty());
+    QVERIFY(obj.checkValid());
+    QVERIFY(obj.checkEmptyRowsValid());
+    QVERIFY(obj.modified);
+    obj.setNotModified();
+    QVERIFY(!obj.modified);
+    QVERIFY(d->modified);
+}
+
+void TestNestTable::setNotModifiedReachesInstances()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(2);
+    NestTable* tags = obj.nestedChild(1, 1);
+    tags->appendRows(1);
+    tags->setData(0, 0, QStringLiteral("t"));
+    QVERIFY(tags->modified);
+    obj.setNotModified();
+    QVERIFY(!tags->modified && tags->dirtyCells.isEmpty());
+    QVERIFY(!obj.modified);
+    // A nested change after the save marks the outer table again.
+    tags->setData(0, 0, QStringLiteral("u"));
+    QVERIFY(obj.modified);
+}
+
+void TestNestTable::labels()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(2);
+    obj.setData(0, 0, QStringLiteral("House"));
+    tree.tags->required = true;
+    QCOMPARE(obj.nestedChild(0, 1)->labelText(false), QStringLiteral("Tags-label, House"));
+    QCOMPARE(obj.nestedChild(1, 1)->labelText(true), QStringLiteral("Tags-label*, Ряд 2"));
+    QCOMPARE(obj.nestedChild(0, 0)->labelText(false), QStringLiteral("Pts-label, Ряд 1"));
+    tree.tags->required = false;
+    QCOMPARE(obj.labelText(false), QStringLiteral("Obj-label"));
+    QCOMPARE(obj.labelPath(false, false), QStringLiteral("P-label/Obj-label"));
+    QCOMPARE(obj.nestedChild(0, 1)->labelPath(false, false), QStringLiteral("P-label/Obj-label/Tags-label, House"));
+    QCOMPARE(obj.nestedChild(1, 0)->labelPath(false, true), QStringLiteral("Obj-label/Pts-label, Ряд 2"));
+}
+
+void TestNestTable::xmlPaths()
+{
+    Tree tree = makeTree();
+    FormTableControl* other = formTable(tree.pack, QStringLiteral("Other"));
+    QObject holder;
+    NestTable first(other, &holder);
+    NestTable second(other, &holder);
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(2);
+    QCOMPARE(obj.xmlPath(false), QStringLiteral("Pack/FormTable[3]"));
+    QCOMPARE(obj.nestedChild(1, 0)->xmlPath(false), QStringLiteral("Pack/FormTable[3]/Row[2]/FormTable[1]"));
+    QCOMPARE(obj.nestedChild(1, 1)->xmlPath(true),
+             QStringLiteral("Pack/FormTable[@Name=\"Obj\"]/Row[2]/FormTable[@Name=\"Tags\"]"));
+}
+
+// A reference between two nested tables of one row binds within that row, so
+// removing rows leaves no table pointing at a deleted one.
+void TestNestTable::referenceBindsSameRow()
+{
+    StatusCollector::instance().clear();
+    PackControl* p = pack();
+    FormTableControl* codes = formTable(p, QStringLiteral("Codes"));
+    input(codes, QStringLiteral("Code"));
+    input(codes, QStringLiteral("Title"));
+    FormTableControl* outer = formTable(p, QStringLiteral("Outer"));
+    input(outer, QStringLiteral("Name"));
+    FormTableControl* use = formTable(outer, QStringLiteral("Use"));
+    select(use, QStringLiteral("Pick"), QStringLiteral("Names"));
+    select(use, QStringLiteral("Top"), QStringLiteral("Codes"));
+    FormTableControl* names = formTable(outer, QStringLiteral("Names"));
+    input(names, QStringLiteral("Code"));
+    input(names, QStringLiteral("Title"));
+    FormTableControl* deep = formTable(use, QStringLiteral("Deep"));
+    select(deep, QStringLiteral("Far"), QStringLiteral("Names"));
+    initTree(p);
+
+    QObject holder;
+    NestTable top(codes, &holder);
+    NestTable obj(outer, &holder);
+    obj.appendRows(3);
+    for (int r = 0; r < 3; ++r) {
+        NestTable* useTable = obj.nestedChild(r, 0);
+        NestTable* namesTable = obj.nestedChild(r, 1);
+        QCOMPARE(useTable->foreignTables.value(0), namesTable);
+        QCOMPARE(useTable->foreignTables.value(1), &top);
+        useTable->appendRows(1);
+        QCOMPARE(useTable->nestedChild(0, 0)->foreignTables.value(0), namesTable);
+        namesTable->appendRows(1);
+        namesTable->setData(0, 0, QStringLiteral("k"));
+        namesTable->setData(0, 1, QStringLiteral("Title %1").arg(r));
+        useTable->setData(0, 0, QStringLiteral("k"));
+    }
+    QVERIFY(StatusCollector::instance().takeLines().isEmpty());
+    QCOMPARE(obj.nestedChild(2, 0)->stringData(0, 0, true), QStringLiteral("Title 2"));
+
+    obj.removeRows(0, 2);
+    NestTable* useTable = obj.nestedChild(0, 0);
+    QCOMPARE(useTable->foreignTables.value(0), obj.nestedChild(0, 1));
+    QCOMPARE(useTable->stringData(0, 0, true), QStringLiteral("Title 2"));
+    QCOMPARE(useTable->nestedChild(0, 0)->xmlPath(false),
+             QStringLiteral("Pack/FormTable[2]/Row[1]/FormTable[1]/Row[1]/FormTable[1]"));
+}
+
+void TestNestTable::findIf()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(3);
+    NestTable* tags1 = obj.nestedChild(1, 1);
+    tags1->appendRows(1);
+    tags1->setData(0, 0, QStringLiteral("t"));
+    NestTable* pts2 = obj.nestedChild(2, 0);
+    pts2->appendRows(1);
+    pts2->setData(0, 0, QStringLiteral("bad"));
+    QCOMPARE(obj.findIf(isInvalid), pts2);
+    QCOMPARE(obj.findIf(isNotEmpty), tags1);
+    QList<NestTable*> list;
+    obj.findIf(list, isNotEmpty);
+    QCOMPARE(list, (QList<NestTable*>{tags1, pts2}));
+    pts2->setData(0, 0, QVariant());
+    QCOMPARE(obj.findIf(isInvalid), nullptr);
+}
+
+void TestNestTable::indexesIncludeInstances()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(2);
+    obj.nestedChild(1, 0)->appendRows(2);
+    obj.nestedChild(0, 0)->appendRows(1);
+    QList<MyIndex> list;
+    obj.getIndexesByInputType(list, Type::Float, true);
+    QStringList found;
+    for (const MyIndex& index : list)
+        found.append(QStringLiteral("%1:%2,%3").arg(index.table->xmlPath(false)).arg(index.row).arg(index.col));
+    QCOMPARE(found, QStringList({"Pack/FormTable[1]/Row[1]/FormTable[1]:0,0", "Pack/FormTable[1]/Row[1]/FormTable[1]:0,1",
+                                 "Pack/FormTable[1]/Row[2]/FormTable[1]:0,0", "Pack/FormTable[1]/Row[2]/FormTable[1]:0,1",
+                                 "Pack/FormTable[1]/Row[2]/FormTable[1]:1,0",
+                                 "Pack/FormTable[1]/Row[2]/FormTable[1]:1,1"}));
+    list.clear();
+    obj.getIndexesByInputType(list, Type::Float, false);
+    QVERIFY(list.isEmpty());
+}
+
+void TestNestTable::guidsOfInstances()
+{
+    PackControl* p = pack();
+    FormTableControl* outer = formTable(p, QStringLiteral("Outer"));
+    input(outer, QStringLiteral("Name"));
+    FormTableControl* inner = formTable(outer, QStringLiteral("Inner"));
+    input(inner, QStringLiteral("Id"), Type::Guid);
+    FormTableControl* plain = formTable(p, QStringLiteral("Plain"));
+    input(plain, QStringLiteral("Name"));
+    initTree(p);
+    QObject holder;
+    NestTable without(plain, &holder);
+    without.appendRows(1);
+    QVERIFY(!without.hasNotRegeneratedGuids());
+
+    NestTable obj(outer, &holder);
+    obj.startLoading();
+    obj.appendRows(3);
+    obj.finishLoading();
+    QVERIFY(!obj.hasNotRegeneratedGuids());
+    for (int r = 0; r < 3; ++r)
+        obj.nestedChild(r, 0)->appendRows(1);
+    QVERIFY(obj.hasNotRegeneratedGuids());
+    QSignalSpy spy(&obj, &SingleTable::allGuidsRegenerated);
+    for (int r : {2, 0}) {
+        QVERIFY(obj.nestedChild(r, 0)->setData(0, 0, QUuid::createUuid()));
+        QCOMPARE(spy.count(), 0);
+    }
+    QVERIFY(obj.nestedChild(1, 0)->setData(0, 0, QUuid::createUuid()));
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(!obj.hasNotRegeneratedGuids());
+}
+
+VERDANO_TEST_MAIN(TestNestTable)
+#include "tst_nesttable.moc"
