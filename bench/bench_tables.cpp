@@ -63,7 +63,7 @@ Definitions makeDefinitions()
     addInput(points, "X", InputControl::InputType::Float);
     addInput(points, "Y", InputControl::InputType::Float);
     initTree(pack);
-    return {plain, object};
+    return { plain, object };
 }
 
 void fillPlain(NestTable& table, int rows)
@@ -125,7 +125,7 @@ Costs measurePlain(FormTableControl* definition, int rows)
     QObject holder;
     auto* table = new NestTable(definition, &holder);
     fillPlain(*table, rows);
-    const QVariant values[] = {QStringLiteral("12"), QStringLiteral("abc"), QStringLiteral("13")};
+    const QVariant values[] = { QStringLiteral("12"), QStringLiteral("abc"), QStringLiteral("13") };
     Costs costs;
     costs.edit = perCall(30000, [&](int i) { table->setData(spreadRow(i, rows), 1, values[i % 3]); });
     costs.appendRemove = perCall(20000, [&](int) {
@@ -141,7 +141,7 @@ Costs measureObjects(FormTableControl* definition, int rows)
     QObject holder;
     auto* table = new NestTable(definition, &holder);
     fillObjects(*table, rows);
-    const QVariant values[] = {QStringLiteral("1.5"), QStringLiteral("abc"), QVariant(), QStringLiteral("2.5")};
+    const QVariant values[] = { QStringLiteral("1.5"), QStringLiteral("abc"), QVariant(), QStringLiteral("2.5") };
     Costs costs;
     // Through invalid and empty cells and rows of the nested tables and back.
     costs.edit = perCall(30000, [&](int i) {
@@ -166,8 +166,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const Definitions definitions = makeDefinitions();
     QTextStream out(stdout);
-    out << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("table / operation"), -34).arg(QStringLiteral("1,000 rows"), 12)
-               .arg(QStringLiteral("100,000 rows"), 14).arg(QStringLiteral("ratio"), 7);
+    out << QStringLiteral("%1 %2 %3 %4\n")
+               .arg(QStringLiteral("table / operation"), -34)
+               .arg(QStringLiteral("1,000 rows"), 12)
+               .arg(QStringLiteral("100,000 rows"), 14)
+               .arg(QStringLiteral("ratio"), 7);
     auto line = [&out](const QString& what, double small, double large) {
         out << QStringLiteral("%1 %2 %3 %4\n")
                    .arg(what, -34)

@@ -29,8 +29,7 @@ NestTable::NestTable(FormTableControl* control, QObject* parent)
     , nestedCount(control->nestedFormTables.size())
     , packControl(findPackControl(control))
     , m_hasGuids(control->hasInputControlType(InputControl::InputType::Guid, true))
-{
-}
+{ }
 
 NestTable* NestTable::parentTable() const
 {
@@ -121,7 +120,7 @@ void NestTable::createNestedChildren(int first, int count)
         connect(child, &SingleTable::tableStatusChanged, this, &SingleTable::tableStatusChanged);
         if (child->m_hasGuids) {
             connect(child, &SingleTable::allGuidsRegenerated, this,
-                    [this, child] { procChildGuidsRegenerated(child->m_position + 1); });
+                [this, child] { procChildGuidsRegenerated(child->m_position + 1); });
         }
     }
     setPositionsFrom(from);

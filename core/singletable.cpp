@@ -25,9 +25,8 @@ SingleTable::SingleTable(FormTableControl* control, QObject* parent)
     m_inputs.reserve(colCount);
     for (int c = 0; c < colCount; ++c) {
         AbstractControl* child = control->realChildren.at(c);
-        InputControl* input = child->controlType() == AbstractControl::ControlType::Input
-            ? static_cast<InputControl*>(child)
-            : nullptr;
+        InputControl* input
+            = child->controlType() == AbstractControl::ControlType::Input ? static_cast<InputControl*>(child) : nullptr;
         m_inputs.append(input);
         if (input && input->inputType == InputControl::InputType::Guid)
             m_guidCols.append(c);
@@ -265,7 +264,7 @@ void SingleTable::getIndexesByInputType(QList<MyIndex>& list, InputControl::Inpu
     for (int r = 0; r < rowCount; ++r) {
         for (int c : cols) {
             if (withNull || !cells.at(r * colCount + c).isNull())
-                list.append(MyIndex{const_cast<SingleTable*>(this), r, c});
+                list.append(MyIndex { const_cast<SingleTable*>(this), r, c });
         }
     }
 }

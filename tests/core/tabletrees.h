@@ -31,7 +31,7 @@ inline FormTableControl* formTable(AbstractControl* parent, const QString& name)
 }
 
 inline InputControl* input(AbstractControl* parent, const QString& name,
-                           InputControl::InputType type = InputControl::InputType::Text, bool required = false)
+    InputControl::InputType type = InputControl::InputType::Text, bool required = false)
 {
     auto* node = new InputControl(parent);
     node->name = name;
@@ -41,8 +41,8 @@ inline InputControl* input(AbstractControl* parent, const QString& name,
     return node;
 }
 
-inline InputControl* select(AbstractControl* parent, const QString& name, const QString& foreign, int keyCol = 0,
-                            int displayCol = 1)
+inline InputControl* select(
+    AbstractControl* parent, const QString& name, const QString& foreign, int keyCol = 0, int displayCol = 1)
 {
     InputControl* node = input(parent, name, InputControl::InputType::Select);
     node->foreignFormTable = foreign;
@@ -71,23 +71,23 @@ public:
         auto add = [this](const QString& text) { lines.append(text); };
         auto pos = [](int a, int b) { return QStringLiteral("%1,%2").arg(a).arg(b); };
         connect(table, &SingleTable::modifiedStatusChanged, this,
-                [add](bool v) { add(QStringLiteral("modified:%1").arg(v)); });
-        connect(table, &SingleTable::emptyStatusChanged, this,
-                [add](bool v) { add(QStringLiteral("empty:%1").arg(v)); });
-        connect(table, &SingleTable::validStatusChanged, this,
-                [add](bool v) { add(QStringLiteral("valid:%1").arg(v)); });
+            [add](bool v) { add(QStringLiteral("modified:%1").arg(v)); });
+        connect(
+            table, &SingleTable::emptyStatusChanged, this, [add](bool v) { add(QStringLiteral("empty:%1").arg(v)); });
+        connect(
+            table, &SingleTable::validStatusChanged, this, [add](bool v) { add(QStringLiteral("valid:%1").arg(v)); });
         connect(table, &SingleTable::emptyRowsValidStatusChanged, this,
-                [add](bool v) { add(QStringLiteral("emptyRowsValid:%1").arg(v)); });
+            [add](bool v) { add(QStringLiteral("emptyRowsValid:%1").arg(v)); });
         connect(table, &SingleTable::cellValueChanged, this,
-                [add, pos](int r, int c) { add(QStringLiteral("value:") + pos(r, c)); });
+            [add, pos](int r, int c) { add(QStringLiteral("value:") + pos(r, c)); });
         connect(table, &SingleTable::cellStatusChanged, this,
-                [add, pos](int r, int c) { add(QStringLiteral("cell:") + pos(r, c)); });
+            [add, pos](int r, int c) { add(QStringLiteral("cell:") + pos(r, c)); });
         connect(table, &SingleTable::rowStatusChanged, this, [add](int r) { add(QStringLiteral("row:%1").arg(r)); });
         connect(table, &SingleTable::beginInsertRows, this,
-                [add, pos](int f, int l) { add(QStringLiteral("beginInsertRows:") + pos(f, l)); });
+            [add, pos](int f, int l) { add(QStringLiteral("beginInsertRows:") + pos(f, l)); });
         connect(table, &SingleTable::endInsertRows, this, [add] { add(QStringLiteral("endInsertRows")); });
         connect(table, &SingleTable::beginRemoveRows, this,
-                [add, pos](int f, int l) { add(QStringLiteral("beginRemoveRows:") + pos(f, l)); });
+            [add, pos](int f, int l) { add(QStringLiteral("beginRemoveRows:") + pos(f, l)); });
         connect(table, &SingleTable::endRemoveRows, this, [add] { add(QStringLiteral("endRemoveRows")); });
         connect(table, &SingleTable::tableStatusChanged, this, [this, add](SingleTable* t) {
             add(t == m_table ? QStringLiteral("table") : QStringLiteral("table:") + t->xmlPath(false));
@@ -95,11 +95,13 @@ public:
         connect(table, &SingleTable::allGuidsRegenerated, this, [add] { add(QStringLiteral("guids")); });
         if (auto* nest = qobject_cast<NestTable*>(table)) {
             connect(nest, &NestTable::beginInsertChilds, this, [this, add, pos](NestTable* p, int f, int l) {
-                add(QStringLiteral("beginInsertChilds:") + pos(f, l) + (p == m_table ? QString() : QStringLiteral("?")));
+                add(QStringLiteral("beginInsertChilds:") + pos(f, l)
+                    + (p == m_table ? QString() : QStringLiteral("?")));
             });
             connect(nest, &NestTable::endInsertChilds, this, [add] { add(QStringLiteral("endInsertChilds")); });
             connect(nest, &NestTable::beginRemoveChilds, this, [this, add, pos](NestTable* p, int f, int l) {
-                add(QStringLiteral("beginRemoveChilds:") + pos(f, l) + (p == m_table ? QString() : QStringLiteral("?")));
+                add(QStringLiteral("beginRemoveChilds:") + pos(f, l)
+                    + (p == m_table ? QString() : QStringLiteral("?")));
             });
             connect(nest, &NestTable::endRemoveChilds, this, [add] { add(QStringLiteral("endRemoveChilds")); });
         }

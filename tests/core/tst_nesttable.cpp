@@ -3,6 +3,8 @@
 #include "testenvironment.h"
 
 #include "nesttable.h"
+#include "packlistcontrol.h"
+#include "resourcepaths.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -51,6 +53,18 @@ void loadEmptyRows(SingleTable& table, int count)
     table.finishLoading();
 }
 
+// The sample land survey structure shipped with the program.
+PackControl* samplePack()
+{
+    static PackListControl* list = nullptr;
+    if (!list) {
+        initGlobalResourcePaths();
+        list = keepAlive(new PackListControl(nullptr));
+        list->readFromXmlFile("Verdano");
+    }
+    return list->setCurrentPack("MezhevoiPlan");
+}
+
 bool isInvalid(NestTable* table)
 {
     return !table->valid;
@@ -85,6 +99,7 @@ private slots:
     void findIf();
     void indexesIncludeInstances();
     void guidsOfInstances();
+    void sampleObjectTable();
 };
 
 void TestNestTable::construction()
@@ -112,8 +127,9 @@ void TestNestTable::appendCreatesInstances()
     SignalLog log(&obj);
 
     obj.appendRows(2);
-    QCOMPARE(log.take(), QStringList({"beginInsertRows:1,2", "endInsertRows", "modified:1", "table",
-                                      "emptyRowsValid:0", "table", "beginInsertChilds:2,5", "endInsertChilds"}));
+    QCOMPARE(log.take(),
+        QStringList({ "beginInsertRows:1,2", "endInsertRows", "modified:1", "table", "emptyRowsValid:0", "table",
+            "beginInsertChilds:2,5", "endInsertChilds" }));
     QCOMPARE(obj.nestedChildren.size(), 6);
     for (int i = 0; i < 6; ++i) {
         NestTable* child = obj.nestedChildren.at(i);
@@ -137,8 +153,8 @@ void TestNestTable::insertCreatesInstancesInPlace()
     const QVector<NestTable*> before = obj.nestedChildren;
     SignalLog log(&obj);
     obj.insertRows(1, 2);
-    QCOMPARE(log.take(), QStringList({"beginInsertRows:1,2", "endInsertRows", "beginInsertChilds:2,5",
-                                      "endInsertChilds"}));
+    QCOMPARE(log.take(),
+        QStringList({ "beginInsertRows:1,2", "endInsertRows", "beginInsertChilds:2,5", "endInsertChilds" }));
     QCOMPARE(obj.nestedChildren.size(), 8);
     QCOMPARE(obj.nestedChildren.mid(0, 2), before.mid(0, 2));
     QCOMPARE(obj.nestedChildren.mid(6, 2), before.mid(2, 2));
@@ -158,10 +174,11 @@ void TestNestTable::removeDeletesInstancesFirst()
     SignalLog log(&obj);
 
     obj.removeRows(1, 1);
-    QCOMPARE(log.take(), QStringList({"beginRemoveChilds:2,3", "endRemoveChilds", "beginRemoveRows:1,1",
-                                      "endRemoveRows"}));
+    QCOMPARE(log.take(),
+        QStringList({ "beginRemoveChilds:2,3", "endRemoveChilds", "beginRemoveRows:1,1", "endRemoveRows" }));
     QVERIFY(gone0.isNull() && gone1.isNull());
-    QCOMPARE(obj.nestedChildren, (QVector<NestTable*>{obj.nestedChildren.at(0), obj.nestedChildren.at(1), moved0, moved1}));
+    QCOMPARE(obj.nestedChildren,
+        (QVector<NestTable*> { obj.nestedChildren.at(0), obj.nestedChildren.at(1), moved0, moved1 }));
     QCOMPARE(obj.nestedChild(1, 1), moved1);
     QCOMPARE(moved1->labelText(false), QStringLiteral("Tags-label, Ряд 2"));
 }
@@ -192,9 +209,9 @@ void TestNestTable::clearDeletesInstances()
     QPointer<NestTable> child = obj.nestedChild(1, 0);
     SignalLog log(&obj);
     obj.clear();
-    QCOMPARE(log.take(), QStringList({"beginRemoveChilds:0,3", "endRemoveChilds", "beginRemoveRows:0,1",
-                                      "endRemoveRows", "modified:0", "table", "empty:1", "table", "valid:1", "table",
-                                      "emptyRowsValid:1", "table"}));
+    QCOMPARE(log.take(),
+        QStringList({ "beginRemoveChilds:0,3", "endRemoveChilds", "beginRemoveRows:0,1", "endRemoveRows", "modified:0",
+            "table", "empty:1", "table", "valid:1", "table", "emptyRowsValid:1", "table" }));
     QVERIFY(child.isNull());
     QVERIFY(obj.nestedChildren.isEmpty());
     obj.clear();
@@ -217,20 +234,20 @@ void TestNestTable::nestedEditReachesParent()
 
     pts->appendRows(1);
     const QString path = QStringLiteral("table:Pack/FormTable[1]/Row[1]/FormTable[1]");
-    QCOMPARE(log.take(), QStringList({"modified:1", "table", path}));
+    QCOMPARE(log.take(), QStringList({ "modified:1", "table", path }));
     QVERIFY(pts->setData(0, 0, QStringLiteral("1.5")));
-    QCOMPARE(log.take(), QStringList({"empty:0", "table", path}));
+    QCOMPARE(log.take(), QStringList({ "empty:0", "table", path }));
     QVERIFY(pts->setData(0, 1, QStringLiteral("abc")));
-    QCOMPARE(log.take(), QStringList({"valid:0", "table", path}));
-    QCOMPARE(obj.emptyRows, QSet<int>{0});
+    QCOMPARE(log.take(), QStringList({ "valid:0", "table", path }));
+    QCOMPARE(obj.emptyRows, QSet<int> { 0 });
     QVERIFY(!obj.checkEmptyRow(0));
 
     QVERIFY(pts->setData(0, 1, QStringLiteral("2")));
-    QCOMPARE(log.take(), QStringList({"valid:1", "table", path}));
+    QCOMPARE(log.take(), QStringList({ "valid:1", "table", path }));
     pts->appendRows(2);
-    QCOMPARE(log.take(), QStringList({"emptyRowsValid:0", "table", path}));
+    QCOMPARE(log.take(), QStringList({ "emptyRowsValid:0", "table", path }));
     pts->setData(2, 0, QStringLiteral("3"));
-    QCOMPARE(log.take(), QStringList({"emptyRowsValid:1", "table", path}));
+    QCOMPARE(log.take(), QStringList({ "emptyRowsValid:1", "table", path }));
 }
 
 void TestNestTable::removingInvalidInstanceRestoresParent()
@@ -250,8 +267,9 @@ void TestNestTable::removingInvalidInstanceRestoresParent()
     QVERIFY(!obj.valid);
     SignalLog log(&obj);
     obj.removeRows(1, 1);
-    QCOMPARE(log.take(), QStringList({"beginRemoveChilds:2,3", "endRemoveChilds", "beginRemoveRows:1,1",
-                                      "endRemoveRows", "valid:1", "table", "emptyRowsValid:1", "table"}));
+    QCOMPARE(log.take(),
+        QStringList({ "beginRemoveChilds:2,3", "endRemoveChilds", "beginRemoveRows:1,1", "endRemoveRows", "valid:1",
+            "table", "emptyRowsValid:1", "table" }));
     QVERIFY(!obj.empty);
 }
 
@@ -263,7 +281,7 @@ void TestNestTable::statusFollowsInstances()
     QObject holder;
     NestTable obj(tree.obj, &holder);
     QRandomGenerator random(11);
-    const QVariant values[] = {QVariant(), QStringLiteral("1.5"), QStringLiteral("abc"), QStringLiteral("7")};
+    const QVariant values[] = { QVariant(), QStringLiteral("1.5"), QStringLiteral("abc"), QStringLiteral("7") };
     for (int step = 0; step < 3000; ++step) {
         const int op = random.bounded(8);
         if (obj.rowCount == 0 || (op == 0 && obj.rowCount < 12)) {
@@ -284,8 +302,8 @@ void TestNestTable::statusFollowsInstances()
             else if (op == 6)
                 child->removeRows(random.bounded(child->rowCount), 1);
             else
-                child->setData(random.bounded(child->rowCount), random.bounded(child->colCount),
-                               values[random.bounded(4)]);
+                child->setData(
+                    random.bounded(child->rowCount), random.bounded(child->colCount), values[random.bounded(4)]);
         }
 
         bool childrenEmpty = true, childrenValid = true, childrenRowsValid = true, childModified = false;
@@ -383,7 +401,7 @@ void TestNestTable::xmlPaths()
     QCOMPARE(obj.xmlPath(false), QStringLiteral("Pack/FormTable[3]"));
     QCOMPARE(obj.nestedChild(1, 0)->xmlPath(false), QStringLiteral("Pack/FormTable[3]/Row[2]/FormTable[1]"));
     QCOMPARE(obj.nestedChild(1, 1)->xmlPath(true),
-             QStringLiteral("Pack/FormTable[@Name=\"Obj\"]/Row[2]/FormTable[@Name=\"Tags\"]"));
+        QStringLiteral("Pack/FormTable[@Name=\"Obj\"]/Row[2]/FormTable[@Name=\"Tags\"]"));
 }
 
 // A reference between two nested tables of one row binds within that row, so
@@ -431,7 +449,7 @@ void TestNestTable::referenceBindsSameRow()
     QCOMPARE(useTable->foreignTables.value(0), obj.nestedChild(0, 1));
     QCOMPARE(useTable->stringData(0, 0, true), QStringLiteral("Title 2"));
     QCOMPARE(useTable->nestedChild(0, 0)->xmlPath(false),
-             QStringLiteral("Pack/FormTable[2]/Row[1]/FormTable[1]/Row[1]/FormTable[1]"));
+        QStringLiteral("Pack/FormTable[2]/Row[1]/FormTable[1]/Row[1]/FormTable[1]"));
 }
 
 void TestNestTable::findIf()
@@ -450,7 +468,7 @@ void TestNestTable::findIf()
     QCOMPARE(obj.findIf(isNotEmpty), tags1);
     QList<NestTable*> list;
     obj.findIf(list, isNotEmpty);
-    QCOMPARE(list, (QList<NestTable*>{tags1, pts2}));
+    QCOMPARE(list, (QList<NestTable*> { tags1, pts2 }));
     pts2->setData(0, 0, QVariant());
     QCOMPARE(obj.findIf(isInvalid), nullptr);
 }
@@ -468,10 +486,10 @@ void TestNestTable::indexesIncludeInstances()
     QStringList found;
     for (const MyIndex& index : list)
         found.append(QStringLiteral("%1:%2,%3").arg(index.table->xmlPath(false)).arg(index.row).arg(index.col));
-    QCOMPARE(found, QStringList({"Pack/FormTable[1]/Row[1]/FormTable[1]:0,0", "Pack/FormTable[1]/Row[1]/FormTable[1]:0,1",
-                                 "Pack/FormTable[1]/Row[2]/FormTable[1]:0,0", "Pack/FormTable[1]/Row[2]/FormTable[1]:0,1",
-                                 "Pack/FormTable[1]/Row[2]/FormTable[1]:1,0",
-                                 "Pack/FormTable[1]/Row[2]/FormTable[1]:1,1"}));
+    QCOMPARE(found,
+        QStringList({ "Pack/FormTable[1]/Row[1]/FormTable[1]:0,0", "Pack/FormTable[1]/Row[1]/FormTable[1]:0,1",
+            "Pack/FormTable[1]/Row[2]/FormTable[1]:0,0", "Pack/FormTable[1]/Row[2]/FormTable[1]:0,1",
+            "Pack/FormTable[1]/Row[2]/FormTable[1]:1,0", "Pack/FormTable[1]/Row[2]/FormTable[1]:1,1" }));
     list.clear();
     obj.getIndexesByInputType(list, Type::Float, false);
     QVERIFY(list.isEmpty());
@@ -501,13 +519,83 @@ void TestNestTable::guidsOfInstances()
         obj.nestedChild(r, 0)->appendRows(1);
     QVERIFY(obj.hasNotRegeneratedGuids());
     QSignalSpy spy(&obj, &SingleTable::allGuidsRegenerated);
-    for (int r : {2, 0}) {
+    for (int r : { 2, 0 }) {
         QVERIFY(obj.nestedChild(r, 0)->setData(0, 0, QUuid::createUuid()));
         QCOMPARE(spy.count(), 0);
     }
     QVERIFY(obj.nestedChild(1, 0)->setData(0, 0, QUuid::createUuid()));
     QCOMPARE(spy.count(), 1);
     QVERIFY(!obj.hasNotRegeneratedGuids());
+}
+
+// The sample structure's parcels: each owns a contour table and a land use
+// table whose choice refers to a top-level dictionary and is filtered by the
+// parcel table around it.
+void TestNestTable::sampleObjectTable()
+{
+    StatusCollector::instance().clear();
+    PackControl* p = samplePack();
+    QVERIFY(p);
+    QObject holder;
+    QHash<QString, NestTable*> tables;
+    for (AbstractControl* child : p->realChildren)
+        tables.insert(child->name, new NestTable(static_cast<FormTableControl*>(child), &holder));
+    NestTable* categories = tables.value("dLandCategories");
+    NestTable* plots = tables.value("Plots");
+    QVERIFY(categories && plots && tables.value("dLandUse"));
+    categories->startLoading();
+    categories->appendRows(2);
+    categories->setData(0, 0, QStringLiteral("01"));
+    categories->setData(0, 1, QStringLiteral("Земли сельскохозяйственного назначения"));
+    categories->setData(1, 0, QStringLiteral("02"));
+    categories->setData(1, 1, QStringLiteral("Земли населенных пунктов"));
+    categories->finishLoading();
+    for (NestTable* table : qAsConst(tables)) {
+        if (!table->control->ref)
+            table->bindForeignExternalTables();
+    }
+
+    plots->appendRows(2);
+    QVERIFY(StatusCollector::instance().takeLines().isEmpty());
+    NestTable* usage = plots->nestedChild(0, QStringLiteral("Usage"));
+    NestTable* contours = plots->nestedChild(0, QStringLiteral("Contours"));
+    QVERIFY(usage && contours);
+    QCOMPARE(usage->foreignTables.value(0), tables.value("dLandUse"));
+    QCOMPARE(usage->externalTables.value(0), plots);
+
+    QVERIFY(plots->setData(0, 0, QStringLiteral("2")));
+    QCOMPARE(plots->data(0, 0), QVariant(QStringLiteral("02")));
+    QCOMPARE(plots->stringData(0, 0, true), QStringLiteral("Земли населенных пунктов"));
+    plots->setData(0, 1, QStringLiteral(":ЗУ1"));
+    plots->setData(0, 2, QStringLiteral("1500"));
+    QCOMPARE(plots->invalidCells, QSet<int> {});
+
+    const QStringList points[]
+        = { { "н1", "100", "200" }, { "н2", "100", "300" }, { "н3", "200", "300" }, { "н1", "100", "200" } };
+    contours->appendRows(4);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c)
+            contours->setData(r, c, points[r].at(c));
+    }
+    QVERIFY(contours->valid && contours->emptyRowsValid && !contours->empty);
+    QVERIFY(plots->valid && plots->modified);
+    // The second parcel is still empty: an ordinary table may not keep it.
+    QVERIFY(!plots->emptyRowsValid);
+    QCOMPARE(contours->labelText(false), QStringLiteral("Координаты контуров, :ЗУ1"));
+    QCOMPARE(
+        contours->labelPath(false, false), QStringLiteral("Межевой план/Образуемые участки/Координаты контуров, :ЗУ1"));
+    QCOMPARE(contours->xmlPath(false), QStringLiteral("Pack/FormTable[4]/Row[1]/FormTable[2]"));
+    QCOMPARE(contours->xmlPath(true),
+        QStringLiteral("Pack/FormTable[@Name=\"Plots\"]/Row[1]/FormTable[@Name=\"Contours\"]"));
+
+    contours->insertRows(2, 1);
+    QVERIFY(contours->emptyRowsValid);
+    QVERIFY(contours->setData(1, 1, QStringLiteral("сто")));
+    QVERIFY(!plots->valid);
+    QCOMPARE(plots->findIf(isInvalid), contours);
+    plots->removeRows(0, 1);
+    QVERIFY(plots->valid && plots->empty && plots->emptyRowsValid);
+    QCOMPARE(plots->nestedChild(0, QStringLiteral("Usage"))->externalTables.value(0), plots);
 }
 
 VERDANO_TEST_MAIN(TestNestTable)

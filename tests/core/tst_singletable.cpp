@@ -169,15 +169,16 @@ void TestSingleTable::editSignalSequence()
     QVERIFY(table.setData(0, 0, QStringLiteral("  first   value ")));
     QCOMPARE(table.data(0, 0), QVariant(QStringLiteral("first value")));
     // The row stops being empty, so its empty required cell becomes invalid.
-    QCOMPARE(log.take(), QStringList({"cell:0,0", "value:0,0", "cell:0,2", "valid:0", "table", "row:0", "modified:1",
-                                      "table", "empty:0", "table"}));
-    QCOMPARE(table.dirtyCells, setOf({0}));
-    QCOMPARE(table.invalidCells, setOf({2}));
+    QCOMPARE(log.take(),
+        QStringList({ "cell:0,0", "value:0,0", "cell:0,2", "valid:0", "table", "row:0", "modified:1", "table",
+            "empty:0", "table" }));
+    QCOMPARE(table.dirtyCells, setOf({ 0 }));
+    QCOMPARE(table.invalidCells, setOf({ 2 }));
     QVERIFY(table.emptyRows.isEmpty());
 
     QVERIFY(table.setData(0, 2, QStringLiteral("r")));
-    QCOMPARE(log.take(), QStringList({"cell:0,2", "cell:0,2", "value:0,2", "valid:1", "table"}));
-    QCOMPARE(table.dirtyCells, setOf({0, 2}));
+    QCOMPARE(log.take(), QStringList({ "cell:0,2", "cell:0,2", "value:0,2", "valid:1", "table" }));
+    QCOMPARE(table.dirtyCells, setOf({ 0, 2 }));
     QVERIFY(table.invalidCells.isEmpty());
 }
 
@@ -188,17 +189,18 @@ void TestSingleTable::emptyingRowSignalSequence()
     loadRows(table, QStringLiteral("x."));
     QVERIFY(!table.emptyRowsValid);
     QVERIFY(table.setData(1, 1, QStringLiteral("7")));
-    QCOMPARE(table.invalidCells, setOf({5}));
+    QCOMPARE(table.invalidCells, setOf({ 5 }));
     QVERIFY(table.emptyRowsValid);
     SignalLog log(&table);
 
     // The last value of the row goes: its invalid mark goes with it, and an
     // ordinary table of two rows may not keep an empty one.
     QVERIFY(table.setData(1, 1, QStringLiteral("   ")));
-    QCOMPARE(log.take(), QStringList({"value:1,1", "cell:1,2", "valid:1", "table", "row:1", "emptyRowsValid:0", "table"}));
-    QCOMPARE(table.emptyRows, setOf({1}));
+    QCOMPARE(
+        log.take(), QStringList({ "value:1,1", "cell:1,2", "valid:1", "table", "row:1", "emptyRowsValid:0", "table" }));
+    QCOMPARE(table.emptyRows, setOf({ 1 }));
     QVERIFY(table.invalidCells.isEmpty());
-    QCOMPARE(table.dirtyCells, setOf({4}));
+    QCOMPARE(table.dirtyCells, setOf({ 4 }));
 }
 
 void TestSingleTable::unchangedWriteDoesNothing()
@@ -236,11 +238,11 @@ void TestSingleTable::unparsableValueStaysInvalid()
         table.finishLoading();
 
     QCOMPARE(table.data(0, 1), QVariant(QStringLiteral("abc")));
-    QCOMPARE(table.invalidCells, setOf({1}));
+    QCOMPARE(table.invalidCells, setOf({ 1 }));
     QVERIFY(!table.valid);
     QCOMPARE(table.modified, !load);
     table.revalidateRow(0);
-    QCOMPARE(table.invalidCells, setOf({1}));
+    QCOMPARE(table.invalidCells, setOf({ 1 }));
 }
 
 void TestSingleTable::requiredCellInvalidOnlyInFilledRow()
@@ -249,11 +251,11 @@ void TestSingleTable::requiredCellInvalidOnlyInFilledRow()
     SingleTable table(makeDefinition(), &holder);
     table.appendRows(2);
     QVERIFY(table.setData(0, 0, QStringLiteral("a")));
-    QCOMPARE(table.invalidCells, setOf({2}));
+    QCOMPARE(table.invalidCells, setOf({ 2 }));
     QVERIFY(!table.invalidCells.contains(5));
     // Revalidation does not ask whether the row is empty.
     table.revalidateData(1, 2);
-    QCOMPARE(table.invalidCells, setOf({2, 5}));
+    QCOMPARE(table.invalidCells, setOf({ 2, 5 }));
 }
 
 void TestSingleTable::loadingMarksInvalidOnly()
@@ -265,16 +267,17 @@ void TestSingleTable::loadingMarksInvalidOnly()
     table.appendRows(3);
     QVERIFY(table.setData(0, 1, QStringLiteral("x1")));
     QVERIFY(table.setData(2, 0, QStringLiteral("b")));
-    QCOMPARE(log.take(), QStringList({"beginInsertRows:0,2", "endInsertRows", "cell:0,1"}));
-    QCOMPARE(table.invalidCells, setOf({1}));
+    QCOMPARE(log.take(), QStringList({ "beginInsertRows:0,2", "endInsertRows", "cell:0,1" }));
+    QCOMPARE(table.invalidCells, setOf({ 1 }));
     QVERIFY(table.dirtyCells.isEmpty());
-    QCOMPARE(table.emptyRows, setOf({0, 1, 2}));
+    QCOMPARE(table.emptyRows, setOf({ 0, 1, 2 }));
 
     table.finishLoading();
-    QCOMPARE(log.take(), QStringList({"valid:0", "table", "cell:0,2", "row:0", "emptyRowsValid:0", "table", "cell:2,2",
-                                      "row:2", "empty:0", "table"}));
-    QCOMPARE(table.emptyRows, setOf({1}));
-    QCOMPARE(table.invalidCells, setOf({1, 2, 8}));
+    QCOMPARE(log.take(),
+        QStringList({ "valid:0", "table", "cell:0,2", "row:0", "emptyRowsValid:0", "table", "cell:2,2", "row:2",
+            "empty:0", "table" }));
+    QCOMPARE(table.emptyRows, setOf({ 1 }));
+    QCOMPARE(table.invalidCells, setOf({ 1, 2, 8 }));
     QVERIFY(!table.modified);
     QVERIFY(!table.emptyRowsValid);
 }
@@ -382,19 +385,19 @@ void TestSingleTable::insertRenumbersMarks()
     table.appendRows(3);
     QVERIFY(table.setData(0, 0, QStringLiteral("a")));
     QVERIFY(table.setData(2, 1, QStringLiteral("bad")));
-    QCOMPARE(table.dirtyCells, setOf({0, 7}));
-    QCOMPARE(table.invalidCells, setOf({2, 7, 8}));
-    QCOMPARE(table.emptyRows, setOf({1}));
+    QCOMPARE(table.dirtyCells, setOf({ 0, 7 }));
+    QCOMPARE(table.invalidCells, setOf({ 2, 7, 8 }));
+    QCOMPARE(table.emptyRows, setOf({ 1 }));
     SignalLog log(&table);
 
     table.insertRows(1, 2);
-    QCOMPARE(log.take(), QStringList({"beginInsertRows:1,2", "endInsertRows"}));
+    QCOMPARE(log.take(), QStringList({ "beginInsertRows:1,2", "endInsertRows" }));
     QCOMPARE(table.rowCount, 5);
     QCOMPARE(table.data(4, 1), QVariant(QStringLiteral("bad")));
     QVERIFY(table.data(1, 0).isNull());
-    QCOMPARE(table.dirtyCells, setOf({0, 13}));
-    QCOMPARE(table.invalidCells, setOf({2, 13, 14}));
-    QCOMPARE(table.emptyRows, setOf({1, 2, 3}));
+    QCOMPARE(table.dirtyCells, setOf({ 0, 13 }));
+    QCOMPARE(table.invalidCells, setOf({ 2, 13, 14 }));
+    QCOMPARE(table.emptyRows, setOf({ 1, 2, 3 }));
 }
 
 void TestSingleTable::removeRenumbersMarks()
@@ -404,15 +407,15 @@ void TestSingleTable::removeRenumbersMarks()
     table.appendRows(4);
     QVERIFY(table.setData(1, 0, QStringLiteral("a")));
     QVERIFY(table.setData(2, 1, QStringLiteral("bad")));
-    QCOMPARE(table.invalidCells, setOf({5, 7, 8}));
+    QCOMPARE(table.invalidCells, setOf({ 5, 7, 8 }));
     SignalLog log(&table);
 
     table.removeRows(1, 1);
-    QCOMPARE(log.take(), QStringList({"beginRemoveRows:1,1", "endRemoveRows"}));
+    QCOMPARE(log.take(), QStringList({ "beginRemoveRows:1,1", "endRemoveRows" }));
     QCOMPARE(table.rowCount, 3);
-    QCOMPARE(table.dirtyCells, setOf({4}));
-    QCOMPARE(table.invalidCells, setOf({4, 5}));
-    QCOMPARE(table.emptyRows, setOf({0, 2}));
+    QCOMPARE(table.dirtyCells, setOf({ 4 }));
+    QCOMPARE(table.invalidCells, setOf({ 4, 5 }));
+    QCOMPARE(table.emptyRows, setOf({ 0, 2 }));
     QCOMPARE(table.data(1, 1), QVariant(QStringLiteral("bad")));
 }
 
@@ -423,12 +426,12 @@ void TestSingleTable::correctIndexes_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QList<int>>("before");
     QTest::addColumn<QList<int>>("after");
-    QTest::newRow("insert in the middle") << true << 3 << 2 << QList<int>{0, 2, 3, 5} << QList<int>{0, 2, 5, 7};
-    QTest::newRow("insert at the end") << true << 6 << 4 << QList<int>{0, 5} << QList<int>{0, 5};
-    QTest::newRow("insert at the start") << true << 0 << 1 << QList<int>{0, 5} << QList<int>{1, 6};
-    QTest::newRow("remove in the middle") << false << 2 << 2 << QList<int>{0, 2, 3, 4, 5} << QList<int>{0, 2, 3};
-    QTest::newRow("remove at the end") << false << 4 << 2 << QList<int>{1, 4, 5} << QList<int>{1};
-    QTest::newRow("remove at the start") << false << 0 << 2 << QList<int>{0, 1, 2} << QList<int>{0};
+    QTest::newRow("insert in the middle") << true << 3 << 2 << QList<int> { 0, 2, 3, 5 } << QList<int> { 0, 2, 5, 7 };
+    QTest::newRow("insert at the end") << true << 6 << 4 << QList<int> { 0, 5 } << QList<int> { 0, 5 };
+    QTest::newRow("insert at the start") << true << 0 << 1 << QList<int> { 0, 5 } << QList<int> { 1, 6 };
+    QTest::newRow("remove in the middle") << false << 2 << 2 << QList<int> { 0, 2, 3, 4, 5 } << QList<int> { 0, 2, 3 };
+    QTest::newRow("remove at the end") << false << 4 << 2 << QList<int> { 1, 4, 5 } << QList<int> { 1 };
+    QTest::newRow("remove at the start") << false << 0 << 2 << QList<int> { 0, 1, 2 } << QList<int> { 0 };
 }
 
 void TestSingleTable::correctIndexes()
@@ -440,7 +443,7 @@ void TestSingleTable::correctIndexes()
     QFETCH(QList<int>, after);
     const QSet<int> expected(after.begin(), after.end());
     // Without a bound, and with bounds that make either way of walking the shorter.
-    for (int end : {-1, 6, 1000}) {
+    for (int end : { -1, 6, 1000 }) {
         QSet<int> set(before.begin(), before.end());
         if (insert)
             SingleTable::correctIndexesForInsert(position, count, set, end);
@@ -456,10 +459,10 @@ void TestSingleTable::appendSignalSequence()
     SingleTable table(makeDefinition(), &holder);
     SignalLog log(&table);
     table.appendRows(2);
-    QCOMPARE(log.take(), QStringList({"beginInsertRows:0,1", "endInsertRows", "modified:1", "table",
-                                      "emptyRowsValid:0", "table"}));
+    QCOMPARE(log.take(),
+        QStringList({ "beginInsertRows:0,1", "endInsertRows", "modified:1", "table", "emptyRowsValid:0", "table" }));
     QCOMPARE(table.cells.size(), 6);
-    QCOMPARE(table.emptyRows, setOf({0, 1}));
+    QCOMPARE(table.emptyRows, setOf({ 0, 1 }));
     table.appendRows(0);
     QVERIFY(log.lines.isEmpty());
 }
@@ -472,8 +475,9 @@ void TestSingleTable::clearSignalSequence()
     QVERIFY(table.setData(0, 1, QStringLiteral("bad")));
     SignalLog log(&table);
     table.clear();
-    QCOMPARE(log.take(), QStringList({"beginRemoveRows:0,1", "endRemoveRows", "modified:0", "table", "empty:1",
-                                      "table", "valid:1", "table", "emptyRowsValid:1", "table"}));
+    QCOMPARE(log.take(),
+        QStringList({ "beginRemoveRows:0,1", "endRemoveRows", "modified:0", "table", "empty:1", "table", "valid:1",
+            "table", "emptyRowsValid:1", "table" }));
     QCOMPARE(table.rowCount, 0);
     QVERIFY(table.cells.isEmpty());
     QVERIFY(table.invalidCells.isEmpty() && table.dirtyCells.isEmpty() && table.emptyRows.isEmpty());
@@ -490,7 +494,7 @@ void TestSingleTable::clearWithoutRowsResetsFlags()
     QVERIFY(table.modified);
     SignalLog log(&table);
     table.clear();
-    QCOMPARE(log.take(), QStringList({"modified:0", "table"}));
+    QCOMPARE(log.take(), QStringList({ "modified:0", "table" }));
     QVERIFY(!table.modified);
     table.appendRows(1);
     QVERIFY(table.modified);
@@ -507,10 +511,10 @@ void TestSingleTable::setNotModifiedDropsMarks()
     SignalLog log(&table);
     table.setNotModified();
     QStringList lines = log.take();
-    QCOMPARE(lines.mid(3), QStringList({"modified:0", "table"}));
+    QCOMPARE(lines.mid(3), QStringList({ "modified:0", "table" }));
     lines = lines.mid(0, 3);
     lines.sort();
-    QCOMPARE(lines, QStringList({"cell:0,0", "cell:0,1", "cell:1,1"}));
+    QCOMPARE(lines, QStringList({ "cell:0,0", "cell:0,1", "cell:1,1" }));
     QVERIFY(table.dirtyCells.isEmpty());
     table.setNotModified();
     QVERIFY(log.lines.isEmpty());
@@ -527,8 +531,8 @@ void TestSingleTable::guidTracking()
     table.setData(0, 3, QStringLiteral("{0E1D2C3B-4A59-6877-8695-A4B3C2D1E0F0}"));
     table.finishLoading();
     QCOMPARE(table.data(0, 3).toUuid().toString(QUuid::WithoutBraces),
-             QStringLiteral("0e1d2c3b-4a59-6877-8695-a4b3c2d1e0f0"));
-    QCOMPARE(table.guidCells, setOf({3, 7}));
+        QStringLiteral("0e1d2c3b-4a59-6877-8695-a4b3c2d1e0f0"));
+    QCOMPARE(table.guidCells, setOf({ 3, 7 }));
     QVERIFY(table.hasNotRegeneratedGuids());
 
     QSignalSpy spy(&table, &SingleTable::allGuidsRegenerated);
@@ -540,8 +544,8 @@ void TestSingleTable::guidTracking()
 
     // A new row brings a GUID cell that was never written.
     table.insertRows(0, 1);
-    QCOMPARE(table.guidCells, setOf({3, 7, 11}));
-    QCOMPARE(table.regeneratedGuidCells, setOf({7, 11}));
+    QCOMPARE(table.guidCells, setOf({ 3, 7, 11 }));
+    QCOMPARE(table.regeneratedGuidCells, setOf({ 7, 11 }));
     QVERIFY(table.hasNotRegeneratedGuids());
     table.removeRows(0, 1);
     QVERIFY(!table.hasNotRegeneratedGuids());
@@ -553,8 +557,8 @@ void TestSingleTable::myIndexData()
     SingleTable table(makeDefinition(), &holder);
     table.appendRows(1);
     table.setData(0, 1, QStringLiteral("5"));
-    QCOMPARE((MyIndex{&table, 0, 1}).data(), QVariant(qlonglong(5)));
-    QVERIFY((MyIndex{&table, 3, 1}).data().isNull());
+    QCOMPARE((MyIndex { &table, 0, 1 }).data(), QVariant(qlonglong(5)));
+    QVERIFY((MyIndex { &table, 3, 1 }).data().isNull());
     QVERIFY(MyIndex().data().isNull());
     QCOMPARE(MyIndex().row, -1);
     QCOMPARE(MyIndex().col, -1);

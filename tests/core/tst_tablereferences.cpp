@@ -79,23 +79,23 @@ void TestTableReferences::binding()
     t.bindForeignExternalTables();
     QCOMPARE(t.foreignTables.keys().size(), 4);
     QVERIFY(!t.foreignTables.contains(1));
-    for (int c : {0, 2, 3, 4})
+    for (int c : { 0, 2, 3, 4 })
         QCOMPARE(t.foreignTables.value(c), &d);
-    QCOMPARE(t.externalTables.keys(), QList<int>{3});
+    QCOMPARE(t.externalTables.keys(), QList<int> { 3 });
     QCOMPARE(t.externalTables.value(3), &t);
     QCOMPARE(StatusCollector::instance().takeLines(),
-             QStringList({"Не найдена справочная таблица Missing для поля M в таблице T",
-                          "Не найдена внешняя таблица Nowhere для поля X в таблице T"}));
+        QStringList({ "Не найдена справочная таблица Missing для поля M в таблице T",
+            "Не найдена внешняя таблица Nowhere для поля X в таблице T" }));
     // The normaliser checks keys against the very dictionary the table keeps.
     QCOMPARE(static_cast<InputControl*>(main->realChildren.at(0))->normalizer->dictionary,
-             d.keyValueHash.value(qMakePair(0, 1)));
+        d.keyValueHash.value(qMakePair(0, 1)));
     QVERIFY(!d.keyValueHash.value(qMakePair(0, 1)).isNull());
 
     // Bound columns stay bound; a missing table is reported at every attempt.
     t.bindForeignExternalTables();
     QCOMPARE(StatusCollector::instance().takeLines(),
-             QStringList({"Не найдена справочная таблица Missing для поля M в таблице T",
-                          "Не найдена внешняя таблица Nowhere для поля X в таблице T"}));
+        QStringList({ "Не найдена справочная таблица Missing для поля M в таблице T",
+            "Не найдена внешняя таблица Nowhere для поля X в таблице T" }));
 
     // An unbound column shows no text and takes any key.
     t.appendRows(1);
@@ -118,7 +118,7 @@ void TestTableReferences::dictionaryFilledAfterBinding()
     NestTable d(dict, &holder);
     NestTable t(main, &holder);
     t.bindForeignExternalTables();
-    fill(d, {{"01", "Alpha"}, {"02", "Beta"}});
+    fill(d, { { "01", "Alpha" }, { "02", "Beta" } });
     t.appendRows(2);
 
     QVERIFY(t.setData(0, 0, QStringLiteral("01")));
@@ -129,7 +129,7 @@ void TestTableReferences::dictionaryFilledAfterBinding()
     QCOMPARE(t.stringData(1, 0, true), QStringLiteral("Beta"));
     QVERIFY(t.invalidCells.isEmpty());
     QVERIFY(t.setData(1, 0, QStringLiteral("99")));
-    QCOMPARE(t.invalidCells, QSet<int>{1});
+    QCOMPARE(t.invalidCells, QSet<int> { 1 });
     QCOMPARE(t.stringData(1, 0, true), QString());
 }
 
@@ -140,13 +140,13 @@ void TestTableReferences::laterRowOfSameKeyWins()
     initTree(p);
     QObject holder;
     NestTable d(dict, &holder);
-    fill(d, {{"k", "first"}, {"j", "other"}, {"k", "second"}});
+    fill(d, { { "k", "first" }, { "j", "other" }, { "k", "second" } });
     QCOMPARE(d.keyValueData(QStringLiteral("k"), 0, 1), QStringLiteral("second"));
     QCOMPARE(d.keyValueData(QStringLiteral("j"), 0, 1), QStringLiteral("other"));
     QCOMPARE(d.keyValueData(QStringLiteral("absent"), 0, 1), QString());
     QCOMPARE(d.getColPairKeyValueHash(1, 0)->value(QStringLiteral("second")), QStringLiteral("k"));
-    QCOMPARE(d.keyCols, (QSet<int>{0, 1}));
-    QCOMPARE(d.valueCols, (QSet<int>{0, 1}));
+    QCOMPARE(d.keyCols, (QSet<int> { 0, 1 }));
+    QCOMPARE(d.valueCols, (QSet<int> { 0, 1 }));
 }
 
 void TestTableReferences::editOfReferencedValueShows()
@@ -161,7 +161,7 @@ void TestTableReferences::editOfReferencedValueShows()
     NestTable t(main, &holder);
     t.bindForeignExternalTables();
     QVERIFY(static_cast<InputControl*>(main->realChildren.at(0))->normalizer->dictionary.isNull());
-    fill(r, {{"1", "One"}});
+    fill(r, { { "1", "One" } });
     t.appendRows(1);
     t.setData(0, 0, QStringLiteral("1"));
     QCOMPARE(t.stringData(0, 0, true), QStringLiteral("One"));
@@ -178,11 +178,11 @@ void TestTableReferences::removingReferencedRowsRebuilds()
     initTree(p);
     QObject holder;
     NestTable r(ref, &holder);
-    fill(r, {{"1", "One"}, {"2", "Two"}});
+    fill(r, { { "1", "One" }, { "2", "Two" } });
     QCOMPARE(r.keyValueData(QStringLiteral("1"), 0, 1), QStringLiteral("One"));
     r.removeRows(0, 1);
     QVERIFY(r.keyValueHash.isEmpty());
-    QCOMPARE(r.keyCols, QSet<int>{0});
+    QCOMPARE(r.keyCols, QSet<int> { 0 });
     QCOMPARE(r.keyValueData(QStringLiteral("1"), 0, 1), QString());
     QCOMPARE(r.keyValueData(QStringLiteral("2"), 0, 1), QStringLiteral("Two"));
 }
@@ -195,7 +195,7 @@ void TestTableReferences::unrelatedEditKeepsDictionary()
     initTree(p);
     QObject holder;
     NestTable r(ref, &holder);
-    fill(r, {{"1", "One"}});
+    fill(r, { { "1", "One" } });
     const QSharedPointer<KeyValueDictionary> dictionary = r.getColPairKeyValueHash(0, 1);
     QCOMPARE(dictionary->size(), 1);
     r.setData(0, 2, QStringLiteral("note"));
@@ -214,7 +214,7 @@ void TestTableReferences::lookupsOutsideTheTable()
     initTree(p);
     QObject holder;
     NestTable r(ref, &holder);
-    fill(r, {{"1", "One"}});
+    fill(r, { { "1", "One" } });
     QCOMPARE(r.keyValueData(QStringLiteral("1"), 0, 2), QString());
     QCOMPARE(r.keyValueData(QStringLiteral("1"), -1, 1), QString());
     QVERIFY(r.keyValueHash.isEmpty());
@@ -246,11 +246,11 @@ void TestTableReferences::indexesByInputType_data()
     QTest::addColumn<bool>("withNull");
     QTest::addColumn<int>("type");
     QTest::addColumn<QList<int>>("expected"); // row * 10 + col
-    QTest::newRow("empty table") << 0 << false << int(Type::Select) << QList<int>{};
-    QTest::newRow("empty table, with null") << 0 << true << int(Type::Select) << QList<int>{};
-    QTest::newRow("filled") << 3 << false << int(Type::Select) << QList<int>{0, 12};
-    QTest::newRow("filled, with null") << 3 << true << int(Type::Select) << QList<int>{0, 2, 10, 12, 20, 22};
-    QTest::newRow("no column of the kind") << 3 << true << int(Type::Date) << QList<int>{};
+    QTest::newRow("empty table") << 0 << false << int(Type::Select) << QList<int> {};
+    QTest::newRow("empty table, with null") << 0 << true << int(Type::Select) << QList<int> {};
+    QTest::newRow("filled") << 3 << false << int(Type::Select) << QList<int> { 0, 12 };
+    QTest::newRow("filled, with null") << 3 << true << int(Type::Select) << QList<int> { 0, 2, 10, 12, 20, 22 };
+    QTest::newRow("no column of the kind") << 3 << true << int(Type::Date) << QList<int> {};
 }
 
 void TestTableReferences::indexesByInputType()
