@@ -79,8 +79,7 @@ void NestTable::clear()
 {
     if (!nestedChildren.isEmpty()) {
         emit beginRemoveChilds(this, 0, nestedChildren.size() - 1);
-        for (NestTable* child : qAsConst(nestedChildren))
-            delete child;
+        deleteInstances(0, nestedChildren.size());
         nestedChildren.clear();
         m_nonEmptyChildren = 0;
         m_invalidChildren = 0;
@@ -139,26 +138,40 @@ void NestTable::deleteNestedChildren(int first, int count)
     const int from = first * n;
     const int to = (first + count) * n;
     emit beginRemoveChilds(this, from, to - 1);
-    for (int i = from; i < to; ++i) {
-        NestTable* child = nestedChildren.at(i);
-        forgetChild(child);
-        deleteChild(child);
-    }
+    for (int i = from; i < to; ++i)
+        forgetChild(nestedChildren.at(i));
+    deleteInstances(from, to);
     nestedChildren.remove(from, to - from);
     setPositionsFrom(from);
     emit endRemoveChilds();
 }
 
-void NestTable::deleteChild(NestTable* child)
+void NestTable::deleteInstances(int from, int to)
 {
-    // Qt looks a deleted object up in its parent's children from the front, which
-    // for the last rows of a long table walks the instances of all the others.
-    // The instances of new rows lie at the back: bring the one to go to the front.
+    // Qt looks every deleted object up in its parent's children from the front,
+    // so deleting the instances of the last rows of a long table would walk those
+    // of all the other rows. The doomed ones are moved to the front first; they
+    // are looked for from the back, where the instances of new rows lie.
+    QSet<QObject*> doomed;
+    for (int i = from; i < to; ++i)
+        doomed.insert(nestedChildren.at(i));
     auto& siblings = const_cast<QObjectList&>(children());
-    const auto found = std::find(siblings.rbegin(), siblings.rend(), child);
-    if (found != siblings.rend())
-        std::iter_swap(found, siblings.begin());
-    delete child;
+    int tail = siblings.size();
+    for (int found = 0; tail > 0 && found < doomed.size();) {
+        if (doomed.contains(siblings.at(--tail)))
+            ++found;
+    }
+    QObjectList kept;
+    for (int i = tail; i < siblings.size(); ++i) {
+        if (!doomed.contains(siblings.at(i)))
+            kept.append(siblings.at(i));
+    }
+    siblings.erase(siblings.begin() + tail, siblings.end());
+    siblings.append(kept);
+    for (int i = from; i < to; ++i)
+        siblings.prepend(nestedChildren.at(i));
+    for (int i = to - 1; i >= from; --i)
+        delete nestedChildren.at(i);
 }
 
 void NestTable::setPositionsFrom(int first)

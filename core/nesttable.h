@@ -61,7 +61,7 @@ private:
     NestTable* parentTable() const;
     static void countChildFlag(const NestTable* child, int& count, bool set);
     void setPositionsFrom(int first);
-    void deleteChild(NestTable* child);
+    void deleteInstances(int from, int to);
     void forgetChild(const NestTable* child);
     bool hasNotRegeneratedGuidsFrom(int start) const;
 

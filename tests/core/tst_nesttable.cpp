@@ -316,6 +316,11 @@ void TestNestTable::statusFollowsInstances()
             QCOMPARE(obj.nestedChild(i / 2, i % 2), child);
         }
         QCOMPARE(obj.nestedChildren.size(), obj.rowCount * 2);
+        // The instances are the table's Qt children, each once.
+        const QObjectList& kids = obj.children();
+        QCOMPARE(kids.size(), obj.nestedChildren.size());
+        QCOMPARE(QSet<QObject*>(kids.begin(), kids.end()),
+            QSet<QObject*>(obj.nestedChildren.begin(), obj.nestedChildren.end()));
         QCOMPARE(obj.checkEmpty(), obj.emptyRows.size() == obj.rowCount && childrenEmpty);
         QCOMPARE(obj.checkValid(), obj.invalidCells.isEmpty() && childrenValid);
         QCOMPARE(obj.checkEmptyRowsValid(), obj.SingleTable::checkEmptyRowsValid() && childrenRowsValid);
