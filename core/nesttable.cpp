@@ -4,8 +4,6 @@
 #include "names.h"
 #include "packcontrol.h"
 
-#include <algorithm>
-
 namespace {
 
 PackControl* findPackControl(const AbstractControl* control)
