@@ -2,6 +2,7 @@
 #include "internalqueryexecutor.h"
 #include "statuscollector.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,17 +32,6 @@ private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QString bin() const { return path("bin"); }
 
-    static void writeFile(const QString& path, const QByteArray& data)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(data);
-    }
-    static QByteArray readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
 
     // A stand-in processor: notes that it ran, finds its output in "--out=",
     // then does what body says.

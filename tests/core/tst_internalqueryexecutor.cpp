@@ -1,6 +1,7 @@
 #include "internalqueryexecutor.h"
 #include "statuscollector.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,17 +20,6 @@ private:
     static QString fixture(const QString& name) { return TestEnvironment::sourcePath("tests/fixtures/query/" + name); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
-    static void writeFile(const QString& path, const QByteArray& data)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(data);
-    }
-    static QByteArray readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
     // A copy of a fixture in the test's folder, so the test may change it.
     QString copyFixture(const QString& name, const QString& as = QString())
     {

@@ -1,21 +1,10 @@
 #include "resourcepaths.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& content = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
-} // namespace
 
 class TestResourcePaths : public QObject
 {
@@ -53,7 +42,7 @@ private slots:
     void nothingIsFoundBeforeInit()
     {
         globalResourcePaths().clear();
-        writeFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Settings/early.xml");
+        writeFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Settings/early.xml", "x");
         QCOMPARE(locateInResource("Settings", "early.xml"), QString());
     }
 
@@ -88,14 +77,14 @@ private slots:
         reinit(m_userFolder);
         const QString name = QString("only-in-test-%1.xml").arg(QCoreApplication::applicationPid());
         m_exeFile = QCoreApplication::applicationDirPath() + "/" + name;
-        writeFile(m_exeFile);
+        writeFile(m_exeFile, "x");
         QCOMPARE(locateInResource("", name), m_exeFile);
 
-        writeFile(m_userFolder + "/" + name);
+        writeFile(m_userFolder + "/" + name, "x");
         QCOMPARE(locateInResource("", name), m_userFolder + "/" + name);
 
         const QString first = globalResourcePaths().first() + "/" + name;
-        writeFile(first);
+        writeFile(first, "x");
         QCOMPARE(locateInResource("", name), first);
         QFile::remove(first);
     }
@@ -103,7 +92,7 @@ private slots:
     void subFolderLookup()
     {
         reinit(m_userFolder);
-        writeFile(m_userFolder + "/PackStructs/Межевой план.xml");
+        writeFile(m_userFolder + "/PackStructs/Межевой план.xml", "x");
         QCOMPARE(locateInResource("PackStructs", "Межевой план.xml"), m_userFolder + "/PackStructs/Межевой план.xml");
         QCOMPARE(locateInResource("PackStructs", ""), QString());
         QCOMPARE(locateInResource("PackStructs", "missing.xml"), QString());
@@ -123,8 +112,8 @@ private slots:
         QFETCH(QString, subFolder);
         QFETCH(QString, fileName);
         reinit(m_userFolder);
-        writeFile(m_userFolder + "/secret.xml");
-        writeFile(TestEnvironment::root() + "/secret.xml");
+        writeFile(m_userFolder + "/secret.xml", "x");
+        writeFile(TestEnvironment::root() + "/secret.xml", "x");
         QCOMPARE(locateInResource(subFolder, fileName), QString());
     }
 

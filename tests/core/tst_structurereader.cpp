@@ -8,6 +8,7 @@
 #include "resourcepaths.h"
 #include "statuscollector.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -38,14 +39,6 @@ void useResourceFolder(const QString& folder)
     settings.sync();
     globalResourcePaths().clear();
     initGlobalResourcePaths();
-}
-
-void writeFile(const QString& path, const QString& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content.toUtf8());
 }
 
 PackListControl* readPackList()
@@ -94,8 +87,8 @@ void readElement(AbstractControl* node, const QString& xml)
 void writeStructure(const QString& root, const QString& packXml, const QString& tableXml)
 {
     writeFile(root + "/Settings/Verdano.xml", "<Packs><Pack Name=\"C\" Label=\"Пакет\"/></Packs>");
-    writeFile(root + "/PackStructs/C.xml", packXml);
-    writeFile(root + "/FormTables/C/T.xml", tableXml);
+    writeFile(root + "/PackStructs/C.xml", packXml.toUtf8());
+    writeFile(root + "/FormTables/C/T.xml", tableXml.toUtf8());
 }
 
 } // namespace
@@ -615,7 +608,7 @@ private slots:
         dir.setAutoRemove(!QTest::currentTestFailed());
         writeStructure(dir.path(), packXml, tableXml);
         if (!otherXml.isEmpty())
-            writeFile(dir.path() + "/FormTables/C/U.xml", otherXml);
+            writeFile(dir.path() + "/FormTables/C/U.xml", otherXml.toUtf8());
         useResourceFolder(dir.path());
         PackControl* pack = readPackList()->setCurrentPack("C");
         QCOMPARE(shape(pack), tree);
@@ -676,7 +669,7 @@ private slots:
         dir.setAutoRemove(!QTest::currentTestFailed());
         writeFile(dir.path() + "/Settings/Verdano.xml", "<Packs><Pack Name='C'/></Packs>");
         writeFile(dir.path() + "/PackStructs/C.xml",
-            QString("<Pack Name='C' %1><FormTable Name='T'/></Pack>").arg(attributes));
+            QString("<Pack Name='C' %1><FormTable Name='T'/></Pack>").arg(attributes).toUtf8());
         writeFile(
             dir.path() + "/FormTables/" + tableFolder + "/T.xml", "<FormTable Name='T'><Input Name='a'/></FormTable>");
         useResourceFolder(dir.path());

@@ -1,6 +1,7 @@
 #include "statuscollector.h"
 #include "statustrees.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include "nesttable.h"
 #include "packholder.h"
@@ -102,9 +103,7 @@ QStringList labels(const TreeItem* node)
 
 void writeText(const QString& path, const QString& text)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
+    writeFile(path, text.toUtf8());
 }
 
 QString plotRow(int number, const QString& contours)
