@@ -1,5 +1,6 @@
 #include "nesttable.h"
 
+#include "childdeletion.h"
 #include "formtablecontrol.h"
 #include "names.h"
 #include "packcontrol.h"
@@ -146,30 +147,11 @@ void NestTable::deleteNestedChildren(int first, int count)
 
 void NestTable::deleteInstances(int from, int to)
 {
-    // Qt looks every deleted object up in its parent's children from the front,
-    // so deleting the instances of the last rows of a long table would walk those
-    // of all the other rows. The doomed ones are moved to the front first; they
-    // are looked for from the back, where the instances of new rows lie.
-    QSet<QObject*> doomed;
+    QObjectList doomed;
+    doomed.reserve(to - from);
     for (int i = from; i < to; ++i)
-        doomed.insert(nestedChildren.at(i));
-    auto& siblings = const_cast<QObjectList&>(children());
-    int tail = siblings.size();
-    for (int found = 0; tail > 0 && found < doomed.size();) {
-        if (doomed.contains(siblings.at(--tail)))
-            ++found;
-    }
-    QObjectList kept;
-    for (int i = tail; i < siblings.size(); ++i) {
-        if (!doomed.contains(siblings.at(i)))
-            kept.append(siblings.at(i));
-    }
-    siblings.erase(siblings.begin() + tail, siblings.end());
-    siblings.append(kept);
-    for (int i = from; i < to; ++i)
-        siblings.prepend(nestedChildren.at(i));
-    for (int i = to - 1; i >= from; --i)
-        delete nestedChildren.at(i);
+        doomed.append(nestedChildren.at(i));
+    deleteChildren(this, doomed);
 }
 
 void NestTable::setPositionsFrom(int first)

@@ -1,5 +1,7 @@
 #include "treeitem.h"
 
+#include "childdeletion.h"
+
 #include "abstractcontrol.h"
 #include "formtablecontrol.h"
 #include "nesttable.h"
@@ -344,18 +346,7 @@ void TreeItem::procBeginRemoveChilds(NestTable* parentTable, int first, int last
     QList<TreeItem*> removed = childItems.mid(firstRow, lastRow - firstRow + 1);
     for (int row = lastRow; row >= firstRow; --row)
         removeChildItem(row);
-    if (childItems.isEmpty()) {
-        // Deleted in the order this node keeps its QObject children, each is
-        // found at once: clearing a large table stays linear.
-        const QSet<QObject*> doomed(removed.cbegin(), removed.cend());
-        const QObjectList kids = children();
-        for (QObject* kid : kids) {
-            if (doomed.contains(kid))
-                delete kid;
-        }
-    } else {
-        qDeleteAll(removed);
-    }
+    deleteChildren(this, QObjectList(removed.cbegin(), removed.cend()));
 }
 
 void TreeItem::procEndRemoveChilds()

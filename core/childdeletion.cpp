@@ -1,0 +1,27 @@
+#include "childdeletion.h"
+
+#include <QObject>
+#include <QSet>
+
+void deleteChildren(QObject* parent, const QObjectList& doomed)
+{
+    const QSet<QObject*> set(doomed.cbegin(), doomed.cend());
+    auto& siblings = const_cast<QObjectList&>(parent->children());
+    int tail = siblings.size();
+    for (int found = 0; tail > 0 && found < set.size();) {
+        if (set.contains(siblings.at(--tail)))
+            ++found;
+    }
+    QObjectList kept;
+    for (int i = tail; i < siblings.size(); ++i) {
+        if (!set.contains(siblings.at(i)))
+            kept.append(siblings.at(i));
+    }
+    siblings.erase(siblings.begin() + tail, siblings.end());
+    siblings.append(kept);
+    for (QObject* child : doomed)
+        siblings.prepend(child);
+    // The last one prepended is first in line.
+    for (int i = doomed.size() - 1; i >= 0; --i)
+        delete doomed.at(i);
+}
