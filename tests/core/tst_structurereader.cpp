@@ -332,6 +332,21 @@ private slots:
         QVERIFY(lines.contains("201\tДля индивидуального жилищного строительства\t02"));
     }
 
+    // The query input's query ships with the structure and counts the saved plots.
+    void sampleQueryInputRuns()
+    {
+        PackControl* pack = readPackList()->setCurrentPack("MezhevoiPlan");
+        const InputControl* plotCount = column(table(pack, "GeneralInfo"), "PlotCount");
+        const QString query = locateInResource("Queries/" + pack->queryPath, plotCount->source);
+        QVERIFY2(!query.isEmpty(), qPrintable(plotCount->source));
+        const QString result = InternalQueryExecutor::executeQuery(
+            TestEnvironment::sourcePath("resources/samples/MezhevoiPlan_obrazec.vdp"), query,
+            { { "inputFormTable", "GeneralInfo" }, { "inputRow", 1 } });
+        InternalQueryExecutor::clearQueryHash(); // while the application object still lives
+        QCOMPARE(result, QString("3"));
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList());
+    }
+
     void sampleSmallStructure()
     {
         PackControl* pack = readPackList()->setCurrentPack("AktObsledovaniya");
