@@ -635,15 +635,10 @@ private slots:
 
     void sampleFileIsValidAndInTheWritersFormat()
     {
-        // Qt's query engine leaks the compiled form of a query that declares variables, as this
-        // dictionary query does; its output is given instead, as a run would have left it.
+        // The land-use dictionary comes from its query, run for real.
         const QString landUse
             = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Queries/MezhevoiPlan/dLandUse.txt";
-        QVERIFY(QDir().mkpath(QFileInfo(landUse).absolutePath()));
-        writeFile(landUse,
-            "101\tРастениеводство\t01\n102\tЖивотноводство\t01\n103\tВедение личного подсобного "
-            "хозяйства на полевых участках\t01\n201\tДля индивидуального жилищного строительства\t02\n"
-            "203\tМагазины\t02\n");
+        QFile::remove(landUse);
         PackControl* pack = resourcePack("MezhevoiPlan");
         const QString sample = TestEnvironment::sourcePath("resources/samples/MezhevoiPlan_obrazec.vdp");
         PackHolder doc(pack, nullptr);
@@ -651,7 +646,11 @@ private slots:
         QCOMPARE(StatusCollector::instance().lines(), QStringList());
         QVERIFY(doc.valid);
         QVERIFY(doc.emptyRowsValid);
+        QVERIFY(QFile::exists(landUse));
+        QCOMPARE(doc.realChild("dLandUse")->rowCount, 10);
+        QCOMPARE(doc.realChild("dLandCategories")->rowCount, 7);
         QCOMPARE(doc.realChild("Plots")->rowCount, 3);
+        QCOMPARE(doc.realChild("Plots")->nestedChild(1, "Contours")->rowCount, 11);
         QList<MyIndex> attachments;
         doc.getIndexesByInputType(attachments, InputControl::InputType::FileRef, false, false);
         QCOMPARE(attachments.size(), 2);
