@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -193,6 +194,34 @@ private slots:
         group.addKey("fillColor", QColor(1, 2, 3, alpha));
         SettingsWidget::writeWidget(group, page.root.get(), {});
         QCOMPARE(page.alphaSpin->value(), percent);
+    }
+
+    // A colour kept in the store as the text of a colour name is shown as that colour:
+    // reading the group turns the text into the key's colour type before the binding sees it.
+    void storedColourNameIsShownAsColour_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QColor>("shown");
+        QTest::newRow("colour name") << "red" << QColor(Qt::red);
+        QTest::newRow("hex") << "#336699" << QColor(0x33, 0x66, 0x99);
+        QTest::newRow("names no colour") << "no such colour" << QColor();
+    }
+    void storedColourNameIsShownAsColour()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QColor, shown);
+        QSettings settings;
+        settings.setValue("Display/fillColor", stored);
+        settings.sync();
+        SettingsGroup group("Display");
+        group.addKey("fillColor", QColor(10, 20, 30, 64));
+        group.readSettings();
+        Page page;
+        SettingsWidget::writeWidget(group, page.root.get(), {});
+        QCOMPARE(page.colorEdit->palette().color(QPalette::Base), shown);
+        SettingsWidget::readWidget(group, page.root.get(), {});
+        QCOMPARE(group["fillColor"], QVariant(shown));
+        QVERIFY(g_warnings.isEmpty());
     }
 
     void unboundKeysAreReported_data()
