@@ -178,6 +178,12 @@ private slots:
                                         << "12,5";
         QTest::newRow("float user form back") << Type::Float << 2 << grouped({ "1", "234,5" }) << true
                                               << QVariant(1234.5) << "1234.50" << grouped({ "1", "234,50" });
+        QTest::newRow("float large with many decimals")
+            << Type::Float << 6 << "100000000000000" << true << QVariant(1e14) << "100000000000000.000000"
+            << grouped({ "100", "000", "000", "000", "000,000000" });
+        QTest::newRow("float decimals beyond double precision")
+            << Type::Float << 20 << "1,5" << true << QVariant(1.5) << "1.50000000000000000000"
+            << "1,50000000000000000000";
         QTest::newRow("float overflow") << Type::Float << 2 << "1e400" << false << QVariant("1e400") << "1e400"
                                         << "1e400";
         QTest::newRow("float nan") << Type::Float << 2 << "nan" << false << QVariant("nan") << "nan"
