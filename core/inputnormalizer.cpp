@@ -51,10 +51,11 @@ bool parseDouble(const QString& text, double* value)
 }
 
 // Half up, as qRound64 does; false beyond the 64-bit range instead of a wrapped number.
+// A double of -2^63 also stands for integers below the range, so the range's ends both fail.
 bool roundToInteger(double value, qlonglong* result)
 {
     const double rounded = std::floor(value + 0.5);
-    if (!std::isfinite(rounded) || rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0)
+    if (!std::isfinite(rounded) || rounded >= 9223372036854775808.0 || rounded <= -9223372036854775808.0)
         return false;
     *result = static_cast<qlonglong>(rounded);
     return true;

@@ -155,6 +155,12 @@ private slots:
         QTest::newRow("integer beyond range") << Type::Integer << 0 << "9223372036854775808" << false
                                               << QVariant("9223372036854775808") << "9223372036854775808"
                                               << "9223372036854775808";
+        QTest::newRow("integer smallest") << Type::Integer << 0 << "-9223372036854775808" << true
+                                          << QVariant(qlonglong(-9223372036854775807LL - 1)) << "-9223372036854775808"
+                                          << "-" + grouped({ "9", "223", "372", "036", "854", "775", "808" });
+        QTest::newRow("integer below range") << Type::Integer << 0 << "-9223372036854775809" << false
+                                             << QVariant("-9223372036854775809") << "-9223372036854775809"
+                                             << "-9223372036854775809";
         QTest::newRow("integer far beyond range") << Type::Integer << 0 << "1e30" << false << QVariant("1e30") << "1e30"
                                                   << "1e30";
         QTest::newRow("integer infinity") << Type::Integer << 0 << "inf" << false << QVariant("inf") << "inf"
