@@ -191,6 +191,10 @@ double roundToDecimals(double value, int decimals)
     if (!std::isfinite(value) || std::fabs(value) >= 1e15)
         return value;
     const double scale = std::pow(10.0, decimals);
+    // From 2^53 on a double holds no finer fraction than the decimals allow, and
+    // scaling further would overflow the integer rounding.
+    if (!(std::fabs(value) * scale < 9007199254740992.0))
+        return value;
     return static_cast<double>(roundHalfUp(value * scale)) / scale;
 }
 

@@ -61,15 +61,6 @@ bool roundToInteger(double value, qlonglong* result)
     return true;
 }
 
-// Where the value times 10^decimals reaches 2^53 a double holds no finer fraction than the
-// decimals allow, and scaling it further would overflow the integer rounding.
-double roundToOwnDecimals(double value, int decimals)
-{
-    if (!(std::fabs(value) * std::pow(10.0, decimals) < 9007199254740992.0))
-        return value;
-    return roundToDecimals(value, decimals);
-}
-
 bool isFloating(const QVariant& value)
 {
     const int type = value.userType();
@@ -145,7 +136,7 @@ QVariant InputNormalizer::stringToVariant(const QString& text, bool* ok) const
         double d = 0;
         success = parseDouble(text, &d);
         if (success)
-            result = QVariant(roundToOwnDecimals(d, control->decimals));
+            result = QVariant(roundToDecimals(d, control->decimals));
         break;
     }
     case Type::Date: {
@@ -273,7 +264,7 @@ bool InputNormalizer::normalizeValue(QVariant& value) const
         case Type::Float:
             ok = copy.userType() == QMetaType::Double || copy.convert(QMetaType::Double);
             if (ok && std::isfinite(copy.toDouble()))
-                copy = QVariant(roundToOwnDecimals(copy.toDouble(), control->decimals));
+                copy = QVariant(roundToDecimals(copy.toDouble(), control->decimals));
             else
                 ok = false;
             break;

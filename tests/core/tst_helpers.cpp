@@ -185,6 +185,9 @@ private slots:
         QTest::newRow("beyond int64 integer") << "99999999999999999999" << 0 << invalid;
         QTest::newRow("beyond int64 rounded") << "99999999999999999999.5" << 0 << invalid;
         QTest::newRow("big float unrounded") << "1234567890123456.789" << 2 << QVariant(1234567890123456.789);
+        QTest::newRow("long decimals not scaled into overflow") << "100000000000000.1234567" << 6
+                                                                << QVariant(100000000000000.1234567);
+        QTest::newRow("more digits than 20 decimals") << "1,000000000000000000005" << 20 << QVariant(1.0);
     }
     void textToVariantNumber()
     {
@@ -200,6 +203,14 @@ private slots:
             QCOMPARE(v.toDouble(), result.toDouble());
         else
             QCOMPARE(v.toLongLong(), result.toLongLong());
+    }
+
+    void roundToDecimals()
+    {
+        QCOMPARE(::roundToDecimals(2.345, 2), 2.35);
+        QCOMPARE(::roundToDecimals(-0.125, 2), -0.12);
+        QCOMPARE(::roundToDecimals(1.5, 20), 1.5);
+        QCOMPARE(::roundToDecimals(100000000000000.0, 6), 100000000000000.0);
     }
 
     void quoteAndUrl()
