@@ -608,6 +608,30 @@ private slots:
         QVERIFY(!plain->dirtyCells.isEmpty());
     }
 
+    void failedSaveAsKeepsTheName()
+    {
+        const QString first = m_dir->filePath("first");
+        const QString second = m_dir->filePath("second");
+        QVERIFY(QDir().mkpath(first));
+        QVERIFY(QDir().mkpath(second));
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        NestTable* plain = doc.realChild("Plain");
+        plain->appendRows(1);
+        plain->setData(0, 0, "saved");
+        QVERIFY(doc.save(first + "/p.vdp"));
+        plain->setData(0, 1, QString("bad") + QChar(0xFFFF));
+        StatusCollector::instance().clear();
+
+        QVERIFY(!doc.save(second + "/q.vdp"));
+        QCOMPARE(StatusCollector::instance().lines(),
+            QStringList { "Ошибка записи файла: " + QDir::toNativeSeparators(second + "/q.vdp") });
+        QVERIFY(QDir(second).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(doc.fileName, first + "/p.vdp");
+        QCOMPARE(doc.fileDir, first);
+        QCOMPARE(QDir::currentPath(), QDir(first).canonicalPath());
+        QVERIFY(doc.modified);
+    }
+
     void saveElsewhereRevalidatesFileCells()
     {
         const QString first = m_dir->filePath("first");
