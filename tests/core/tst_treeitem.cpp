@@ -362,6 +362,72 @@ private slots:
         QCOMPARE(mismatch(root.get()), QString());
     }
 
+    void nestedTablesInsideNestedTables()
+    {
+        // Pack: Land (Obj (Name, nested Part (Code, nested Pts (X))))
+        PackControl* root = pack("Deep");
+        GroupControl* land = group(root, "Land");
+        FormTableControl* objects = formTable(land, "Obj");
+        input(objects, "Name");
+        FormTableControl* parts = formTable(objects, "Part");
+        parts->tabLabelParentColumn = 0;
+        input(parts, "Code");
+        FormTableControl* points = formTable(parts, "Pts");
+        points->tabLabelParentColumn = 0;
+        input(points, "X", Type::Integer);
+        initTree(root);
+        PackHolder doc(root, nullptr);
+        std::unique_ptr<TreeItem> tree(TreeItem::createPackNodeItem(&doc));
+        TreeLog log(tree.get());
+        NestTable* obj = doc.realChild("Obj");
+        TreeItem* landNode = tree->childItems.at(0);
+        TreeItem* partKind = landNode->childItems.at(0)->childItems.at(0);
+
+        obj->appendRows(2);
+        obj->setData(0, 0, "o1");
+        obj->setData(1, 0, "o2");
+        NestTable* part = obj->nestedChild(1, 0);
+        part->appendRows(2);
+        part->setData(1, 0, "p2");
+        QCOMPARE(mismatch(tree.get()), QString());
+        TreeItem* partNode = partKind->childItems.at(1);
+        QCOMPARE(partNode->labelText(false), QString("o2"));
+        TreeItem* ptsKind = partNode->childItems.at(0);
+        QCOMPARE(ptsKind->treeNodeType(), int(TreeItem::KindNode));
+        QCOMPARE(labels(ptsKind), (QStringList { "Ряд 1", "p2" }));
+        QCOMPARE(ptsKind->childItems.at(1)->treeNodeType(), int(TreeItem::NestedTableNode));
+        log.take();
+
+        // A bad value two levels down climbs through both kind nodes and the group.
+        part->nestedChild(1, 0)->appendRows(1);
+        part->nestedChild(1, 0)->setData(0, 0, "abc");
+        QCOMPARE(flags(ptsKind), QString("mi-"));
+        QCOMPARE(flags(partKind), QString("mi-"));
+        QCOMPARE(flags(landNode), QString("mi-"));
+        QCOMPARE(flags(tree.get()), QString("mi-"));
+        QVERIFY(log.statusPaths().contains("Land/Obj-label/Part-label/o2/Pts-label/p2"));
+        part->nestedChild(1, 0)->setData(0, 0, "7");
+        QCOMPARE(flags(partKind), QString("m--"));
+        QCOMPARE(flags(landNode), QString("m--"));
+
+        // Rows inserted into the inner table get their own kind nodes.
+        part->insertRows(0, 1);
+        QCOMPARE(log.take().filter("Insert"),
+            (QStringList { "beginInsert Land/Obj-label/Part-label/o2/Pts-label:0,0", "endInsert" }));
+        QCOMPARE(labels(ptsKind), (QStringList { "Ряд 1", "Ряд 2", "p2" }));
+        QCOMPARE(mismatch(tree.get()), QString());
+
+        // Removing the object removes the whole subtree; what is left is empty.
+        obj->removeRows(1, 1);
+        QCOMPARE(partKind->childItems.size(), 1);
+        QCOMPARE(flags(partKind), QString("--e"));
+        QCOMPARE(mismatch(tree.get()), QString());
+        obj->setData(0, 0, QVariant());
+        obj->removeRows(0, 1);
+        QCOMPARE(flags(landNode), QString("m-e"));
+        QCOMPARE(mismatch(tree.get()), QString());
+    }
+
     void loadsImportsAndClears()
     {
         QTemporaryDir dir;
