@@ -251,6 +251,43 @@ private slots:
         QCOMPARE(tableIsNotEmptyHasConditionalRequiredChildren(&table), !rows.isEmpty());
     }
 
+    void emptyRowWithRequiredColumns_data()
+    {
+        QTest::addColumn<bool>("spatial");
+        QTest::addColumn<int>("emptyRow");
+        // An ordinary table may not keep the empty row: it is reported as such.
+        QTest::newRow("ordinary table") << false << 1;
+        // In a coordinate table it separates two contours: nothing is missing.
+        QTest::newRow("coordinate table") << true << -1;
+    }
+
+    void emptyRowWithRequiredColumns()
+    {
+        QFETCH(bool, spatial);
+        QFETCH(int, emptyRow);
+        // Required N, X, Y and a conditional group; the middle row holds nothing.
+        PackControl* root = pack("Doc");
+        FormTableControl* def = formTable(root, "T");
+        def->spatial = spatial;
+        input(def, "N", Type::Text, true);
+        input(def, "X", Type::Float, true);
+        input(def, "Y", Type::Float, true);
+        GroupControl* opt = group(def, "Opt");
+        input(opt, "A", Type::Text, true);
+        input(opt, "B");
+        initTree(root);
+        PackHolder doc(root, nullptr);
+        NestTable* table = doc.realChild("T");
+        loadRows(*table, { "a,1,1,a", "", "b,2,2,a,b" });
+        QCOMPARE(indexText(table->firstInvalidCell(), table), QString("none"));
+        QCOMPARE(table->firstIvalidEmptyRow(), emptyRow);
+        QCOMPARE(doc.emptyRowsValid, emptyRow < 0);
+        QCOMPARE(doc.findIf(tableIsEmptyRowsInvalid), emptyRow < 0 ? nullptr : table);
+        QCOMPARE(indexText(table->findFirstEmptyRequiredItem(), table), QString("none"));
+        table->setData(2, 3, QVariant());
+        QCOMPARE(indexText(table->findFirstEmptyRequiredItem(), table), QString("2,3"));
+    }
+
     void conditionalItemsWithoutColumnsAreChecked()
     {
         // Neither structure has a conditionally required column: a required
