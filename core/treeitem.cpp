@@ -344,8 +344,10 @@ void TreeItem::procBeginRemoveChilds(NestTable* parentTable, int first, int last
     m_removing = true;
     emit beginRemoveChilds(this, firstRow, lastRow);
     QList<TreeItem*> removed = childItems.mid(firstRow, lastRow - firstRow + 1);
-    for (int row = lastRow; row >= firstRow; --row)
-        removeChildItem(row);
+    for (TreeItem* child : qAsConst(removed))
+        uncountChild(child);
+    // One block move: removing the rows one by one would shift the rest once per row.
+    childItems.erase(childItems.begin() + firstRow, childItems.begin() + lastRow + 1);
     deleteChildren(this, QObjectList(removed.cbegin(), removed.cend()));
 }
 
@@ -362,12 +364,6 @@ void TreeItem::insertChildItem(int position, TreeItem* child)
 {
     childItems.insert(qBound(0, position, childItems.size()), child);
     countChild(child);
-}
-
-void TreeItem::removeChildItem(int position)
-{
-    uncountChild(childItems.at(position));
-    childItems.removeAt(position);
 }
 
 void TreeItem::countChild(TreeItem* child)

@@ -79,7 +79,6 @@ private slots:
 private:
     void attachTable(NestTable* table);
     void insertChildItem(int position, TreeItem* child);
-    void removeChildItem(int position);
     void countChild(TreeItem* child);
     void uncountChild(TreeItem* child);
     bool keepsOwnStatus() const;
