@@ -151,7 +151,8 @@ NativeTableReader::KeyIndex NativeTableReader::buildKeyIndex(const NestTable* ta
     const int keyPos = keyColumn(table->control);
     index.reserve(table->rowCount);
     for (int r = 0; r < table->rowCount; ++r) {
-        const QString text = table->data(r, keyPos).toString();
+        // The stored form is what the program writes ("12.50", a GUID without braces).
+        const QString text = table->stringData(r, keyPos, false);
         if (text.isEmpty())
             continue;
         KeyEntry& entry = index[text];

@@ -526,6 +526,32 @@ private slots:
         QCOMPARE(rowText(sub, 0), QString("k1|v1"));
     }
 
+    // The program writes keys in their stored form ("12.50", a GUID without braces):
+    // an update made from its own file must find those rows again.
+    void updateMatchesStoredFormOfKeys_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("float key") << "Measures" << "12.50";
+        QTest::newRow("guid key") << "Ids" << "0f8fad5b-d9cb-469f-a165-70867728950e";
+    }
+    void updateMatchesStoredFormOfKeys()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        PackHolder doc(fixturePack("Keys"), nullptr);
+        NestTable* keyed = doc.realChild(table);
+        keyed->appendRows(1);
+        keyed->setData(0, 0, key);
+        keyed->setData(0, 1, "old");
+        QCOMPARE(keyed->stringData(0, 0, false), key);
+        const QString fragment = "<FormTable Name=\"%1\" Update=\"1\"><Row><Cell Name=\"%2\">%3</Cell>"
+                                 "<Cell Name=\"note\">new</Cell></Row></FormTable>";
+        QVERIFY(doc.import(fragment.arg(table, keyed->control->realChildren.at(0)->name, key), nullptr));
+        QCOMPARE(keyed->rowCount, 1);
+        QCOMPARE(keyed->data(0, 1).toString(), QString("new"));
+    }
+
     void secondUpdateFindsRowsOfTheFirst()
     {
         PackHolder doc(fixturePack("Bare"), nullptr);
