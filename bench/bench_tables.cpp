@@ -1,6 +1,7 @@
 // Per-edit cost of the table status upkeep at 1,000 and at 100,000 rows: one
 // cell edit, and one row appended and removed at the end, in a plain table and
-// in an object table whose rows each own a coordinate table. Every table is
+// in an object table whose rows each own a coordinate table, and a GUID edit in
+// an object table whose GUIDs were all regenerated. Every table is
 // filled by edits, not by loading, so its sets of modified cells are as large
 // as they get; the status upkeep must not walk them.
 
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QUuid>
 
 #include <algorithm>
 #include <functional>
@@ -39,6 +41,7 @@ struct Definitions
 {
     FormTableControl* plain;
     FormTableControl* object;
+    FormTableControl* guidObject;
 };
 
 // The definition tree lives as long as the process, as in the program.
@@ -62,8 +65,14 @@ Definitions makeDefinitions()
     addInput(points, "N", InputControl::InputType::Text);
     addInput(points, "X", InputControl::InputType::Float);
     addInput(points, "Y", InputControl::InputType::Float);
+    auto* guidObject = new FormTableControl(pack);
+    guidObject->name = QStringLiteral("GuidObjects");
+    addInput(guidObject, "Id", InputControl::InputType::Guid);
+    auto* guidPoints = new FormTableControl(guidObject);
+    guidPoints->name = QStringLiteral("GuidPoints");
+    addInput(guidPoints, "Id", InputControl::InputType::Guid);
     initTree(pack);
-    return { plain, object };
+    return { plain, object, guidObject };
 }
 
 void fillPlain(NestTable& table, int rows)
@@ -159,6 +168,29 @@ Costs measureObjects(FormTableControl* definition, int rows)
     return costs;
 }
 
+// Every GUID written once, then one rewritten per call, in the outer table and
+// in a nested one by turns; the document asks the table after each signal.
+double measureGuids(FormTableControl* definition, int rows)
+{
+    QObject holder;
+    auto* table = new NestTable(definition, &holder);
+    table->appendRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        table->setData(r, 0, QUuid::createUuid());
+        NestTable* inner = table->nestedChild(r, 0);
+        inner->appendRows(1);
+        inner->setData(0, 0, QUuid::createUuid());
+    }
+    bool pending = false;
+    QObject::connect(table, &SingleTable::allGuidsRegenerated, [&] { pending = table->hasNotRegeneratedGuids(); });
+    const double cost = perCall(20000, [&](int i) {
+        const int row = spreadRow(i, rows);
+        NestTable* target = i % 2 ? table->nestedChild(row, 0) : table;
+        target->setData(i % 2 ? 0 : row, 0, QUuid::createUuid());
+    });
+    return pending ? -1 : cost;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -187,5 +219,7 @@ int main(int argc, char** argv)
     const Costs objectLarge = measureObjects(definitions.object, 100000);
     line(QStringLiteral("object: nested cell edit"), objectSmall.edit, objectLarge.edit);
     line(QStringLiteral("object: append + remove at end"), objectSmall.appendRemove, objectLarge.appendRemove);
+    line(QStringLiteral("object: GUID edit, all regenerated"), measureGuids(definitions.guidObject, 1000),
+        measureGuids(definitions.guidObject, 100000));
     return 0;
 }

@@ -55,6 +55,7 @@ void NestTable::appendRows(int count)
     SingleTable::appendRows(count);
     if (nestedCount > 0 && rowCount > first)
         createNestedChildren(first, rowCount - first);
+    updateGuidsPending();
 }
 
 void NestTable::insertRows(int first, int count)
@@ -63,6 +64,7 @@ void NestTable::insertRows(int first, int count)
     SingleTable::insertRows(first, count);
     if (nestedCount > 0 && rowCount > before)
         createNestedChildren(first, rowCount - before);
+    updateGuidsPending();
 }
 
 void NestTable::removeRows(int first, int count)
@@ -72,6 +74,7 @@ void NestTable::removeRows(int first, int count)
     if (nestedCount > 0)
         deleteNestedChildren(first, count);
     SingleTable::removeRows(first, count);
+    updateGuidsPending();
 }
 
 void NestTable::clear()
@@ -83,9 +86,11 @@ void NestTable::clear()
         m_nonEmptyChildren = 0;
         m_invalidChildren = 0;
         m_badEmptyRowsChildren = 0;
+        m_pendingGuidChildren = 0;
         emit endRemoveChilds();
     }
     SingleTable::clear();
+    updateGuidsPending();
 }
 
 void NestTable::createNestedChildren(int first, int count)
@@ -117,8 +122,8 @@ void NestTable::createNestedChildren(int first, int count)
         });
         connect(child, &SingleTable::tableStatusChanged, this, &SingleTable::tableStatusChanged);
         if (child->m_hasGuids) {
-            connect(child, &SingleTable::allGuidsRegenerated, this,
-                [this, child] { procChildGuidsRegenerated(child->m_position + 1); });
+            connect(
+                child, &SingleTable::allGuidsRegenerated, this, [this, child] { procChildGuidsRegenerated(child); });
         }
     }
     setPositionsFrom(from);
@@ -143,6 +148,7 @@ void NestTable::deleteNestedChildren(int first, int count)
     nestedChildren.remove(from, to - from);
     setPositionsFrom(from);
     emit endRemoveChilds();
+    updateGuidsPending();
 }
 
 void NestTable::deleteInstances(int from, int to)
@@ -162,6 +168,7 @@ void NestTable::setPositionsFrom(int first)
 
 void NestTable::forgetChild(const NestTable* child)
 {
+    m_pendingGuidChildren -= int(child->m_guidsPending);
     if (isDictionary(child))
         return;
     m_nonEmptyChildren -= int(!child->empty);
@@ -200,31 +207,32 @@ void NestTable::procChildEmptyRowsValidChanged(bool isValid)
         setEmptyRowsValid(isValid ? checkEmptyRowsValid() : false);
 }
 
-void NestTable::procChildGuidsRegenerated(int next)
+void NestTable::procChildGuidsRegenerated(NestTable* child)
 {
-    // The reporting instance is done; looking on from the next one keeps a run
-    // over every instance of a large table linear.
-    if (!hasNotRegeneratedGuidsFrom(next))
+    child->updateGuidsPending();
+    if (!hasNotRegeneratedGuids())
         emit allGuidsRegenerated();
 }
 
 bool NestTable::hasNotRegeneratedGuids() const
 {
-    return hasNotRegeneratedGuidsFrom(0);
+    return m_hasGuids && (!allOwnGuidsRegenerated() || m_pendingGuidChildren > 0);
 }
 
-bool NestTable::hasNotRegeneratedGuidsFrom(int start) const
+// A table's own GUID cells can become all regenerated only by a cell write, which
+// the parent hears of through allGuidsRegenerated, or by a row removal or clear;
+// new GUID cells come only with new rows. Counting keeps a GUID edit in a large
+// object table from asking every nested instance.
+void NestTable::updateGuidsPending()
 {
-    if (!m_hasGuids)
-        return false;
-    if (!allOwnGuidsRegenerated())
-        return true;
-    const int size = nestedChildren.size();
-    for (int i = 0; i < size; ++i) {
-        if (nestedChildren.at((start + i) % size)->hasNotRegeneratedGuids())
-            return true;
+    const bool pending = hasNotRegeneratedGuids();
+    if (pending == m_guidsPending)
+        return;
+    m_guidsPending = pending;
+    if (NestTable* parentT = parentTable()) {
+        parentT->m_pendingGuidChildren += pending ? 1 : -1;
+        parentT->updateGuidsPending();
     }
-    return false;
 }
 
 void NestTable::setNotModified()

@@ -57,13 +57,14 @@ private slots:
     void procChildEmptyRowsValidChanged(bool valid);
 
 private:
-    void procChildGuidsRegenerated(int next);
+    void procChildGuidsRegenerated(NestTable* child);
     NestTable* parentTable() const;
     static void countChildFlag(const NestTable* child, int& count, bool set);
     void setPositionsFrom(int first);
     void deleteInstances(int from, int to);
     void forgetChild(const NestTable* child);
-    bool hasNotRegeneratedGuidsFrom(int start) const;
+    // Brings m_guidsPending up to date and tells the parent table when it changed.
+    void updateGuidsPending();
 
     const bool m_hasGuids;
     int m_position = -1;
@@ -72,4 +73,8 @@ private:
     int m_nonEmptyChildren = 0;
     int m_invalidChildren = 0;
     int m_badEmptyRowsChildren = 0;
+    // Nested instances, dictionaries included, with GUIDs not regenerated, and
+    // whether this table last counted as such with its parent.
+    int m_pendingGuidChildren = 0;
+    bool m_guidsPending = false;
 };

@@ -75,6 +75,18 @@ bool isNotEmpty(NestTable* table)
     return !table->empty;
 }
 
+// Some GUID cell of the table or of a table nested in it was never written.
+bool walkHasNotRegeneratedGuids(const NestTable* table)
+{
+    if (table->guidCells != table->regeneratedGuidCells)
+        return true;
+    for (const NestTable* child : table->nestedChildren) {
+        if (walkHasNotRegeneratedGuids(child))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestNestTable : public QObject
@@ -99,6 +111,7 @@ private slots:
     void findIf();
     void indexesIncludeInstances();
     void guidsOfInstances();
+    void guidStatusFollowsInstances();
     void sampleObjectTable();
 };
 
@@ -531,6 +544,54 @@ void TestNestTable::guidsOfInstances()
     QVERIFY(obj.nestedChild(1, 0)->setData(0, 0, QUuid::createUuid()));
     QCOMPARE(spy.count(), 1);
     QVERIFY(!obj.hasNotRegeneratedGuids());
+}
+
+// GUID status is kept by counting instances; follow it through a long run of
+// row changes and GUID writes at every level against a walk of the tree, and
+// expect the signal at the top whenever a write leaves nothing to regenerate.
+void TestNestTable::guidStatusFollowsInstances()
+{
+    PackControl* p = pack();
+    FormTableControl* outer = formTable(p, QStringLiteral("Outer"));
+    input(outer, QStringLiteral("Name"));
+    FormTableControl* plain = formTable(outer, QStringLiteral("Plain"));
+    input(plain, QStringLiteral("Text"));
+    FormTableControl* inner = formTable(outer, QStringLiteral("Inner"));
+    input(inner, QStringLiteral("Id"), Type::Guid);
+    FormTableControl* deep = formTable(inner, QStringLiteral("Deep"));
+    input(deep, QStringLiteral("Id"), Type::Guid);
+    initTree(p);
+    QObject holder;
+    NestTable obj(outer, &holder);
+    QSignalSpy spy(&obj, &SingleTable::allGuidsRegenerated);
+    QRandomGenerator random(5);
+    QList<NestTable*> tables;
+    for (int step = 0; step < 4000; ++step) {
+        tables = { &obj };
+        obj.findIf(tables, [](NestTable*) { return true; });
+        NestTable* table = tables.at(random.bounded(tables.size()));
+        const int op = random.bounded(10);
+        spy.clear();
+        bool wrote = false;
+        if (table->rowCount == 0 || (op < 2 && table->rowCount < 4)) {
+            table->insertRows(random.bounded(table->rowCount + 1), 1 + random.bounded(2));
+        } else if (op < 4) {
+            table->removeRows(random.bounded(table->rowCount), 1);
+        } else if (op == 4 && table != &obj) {
+            table->clear();
+        } else if (table->control != outer && table->control != plain) {
+            wrote = table->setData(random.bounded(table->rowCount), 0, QUuid::createUuid());
+        }
+        const bool expected = walkHasNotRegeneratedGuids(&obj);
+        tables = { &obj };
+        obj.findIf(tables, [](NestTable*) { return true; });
+        for (NestTable* t : qAsConst(tables))
+            QCOMPARE(t->hasNotRegeneratedGuids(), walkHasNotRegeneratedGuids(t));
+        if (wrote)
+            QCOMPARE(spy.count(), expected ? 0 : 1);
+        else
+            QCOMPARE(spy.count(), 0);
+    }
 }
 
 // The sample structure's parcels: each owns a contour table and a land use
