@@ -26,7 +26,7 @@ QString grouped(const QStringList& groups)
     return groups.join(nbsp);
 }
 
-struct Spec
+struct InputDef
 {
     Type type = Type::Text;
     int decimals = 0;
@@ -38,7 +38,7 @@ struct Spec
 
 // Builds one input the way the structure reader completes it. Definition trees are never
 // freed; the roots stay reachable here.
-InputControl* makeInput(const Spec& spec, AbstractControl* parent = nullptr)
+InputControl* makeInput(const InputDef& def, AbstractControl* parent = nullptr)
 {
     static auto* roots = new QList<PackListControl*>;
     if (!parent) {
@@ -46,26 +46,26 @@ InputControl* makeInput(const Spec& spec, AbstractControl* parent = nullptr)
         parent = new FormTableControl(roots->last());
     }
     auto* input = new InputControl(parent);
-    input->inputType = spec.type;
-    input->decimals = spec.decimals;
-    input->regExp = spec.regExp;
-    input->min = spec.min;
-    input->max = spec.max;
-    input->required = spec.required;
-    if (!spec.regExp.isEmpty())
-        input->validator = new QRegExp(spec.regExp, Qt::CaseSensitive, QRegExp::RegExp);
+    input->inputType = def.type;
+    input->decimals = def.decimals;
+    input->regExp = def.regExp;
+    input->min = def.min;
+    input->max = def.max;
+    input->required = def.required;
+    if (!def.regExp.isEmpty())
+        input->validator = new QRegExp(def.regExp, Qt::CaseSensitive, QRegExp::RegExp);
     input->normalizer = new InputNormalizer(input);
-    input->minValue = input->normalizer->stringToVariant(spec.min, nullptr);
-    input->maxValue = input->normalizer->stringToVariant(spec.max, nullptr);
+    input->minValue = input->normalizer->stringToVariant(def.min, nullptr);
+    input->maxValue = input->normalizer->stringToVariant(def.max, nullptr);
     return input;
 }
 
 InputNormalizer* normalizer(Type type, int decimals = 0)
 {
-    Spec spec;
-    spec.type = type;
-    spec.decimals = decimals;
-    return makeInput(spec)->normalizer;
+    InputDef def;
+    def.type = type;
+    def.decimals = decimals;
+    return makeInput(def)->normalizer;
 }
 
 QSharedPointer<KeyValueDictionary> dictionaryOf(const QList<QPair<QString, QString>>& rows)
@@ -351,12 +351,12 @@ private slots:
         QFETCH(QString, max);
         QFETCH(QString, text);
         QFETCH(bool, valid);
-        Spec spec;
-        spec.type = type;
-        spec.decimals = decimals;
-        spec.min = min;
-        spec.max = max;
-        const InputNormalizer* n = makeInput(spec)->normalizer;
+        InputDef def;
+        def.type = type;
+        def.decimals = decimals;
+        def.min = min;
+        def.max = max;
+        const InputNormalizer* n = makeInput(def)->normalizer;
         QVariant value(text);
         QVERIFY(n->normalizeValue(value));
         QCOMPARE(n->validateValue(value), valid);
@@ -364,23 +364,23 @@ private slots:
 
     void validatePatternAndRequired()
     {
-        Spec spec;
-        spec.regExp = "\\d{3}";
-        const InputNormalizer* pattern = makeInput(spec)->normalizer;
+        InputDef def;
+        def.regExp = "\\d{3}";
+        const InputNormalizer* pattern = makeInput(def)->normalizer;
         QVERIFY(pattern->validateValue(QVariant("123")));
         QVERIFY(!pattern->validateValue(QVariant("1234")));
         QVERIFY(pattern->validateValue(QVariant()));
 
-        spec = Spec();
-        spec.required = true;
-        InputControl* required = makeInput(spec);
+        def = InputDef();
+        def.required = true;
+        InputControl* required = makeInput(def);
         QVERIFY(!required->normalizer->validateValue(QVariant()));
         QVERIFY(required->normalizer->validateValue(QVariant("x")));
 
         // Required inside a group that is not: required only once the group is filled, checked elsewhere.
         auto* group = new GroupControl(required->parent);
-        spec.type = Type::Integer;
-        InputControl* inGroup = makeInput(spec, group);
+        def.type = Type::Integer;
+        InputControl* inGroup = makeInput(def, group);
         QVERIFY(inGroup->normalizer->validateValue(QVariant()));
         // A text kept from a failed conversion never passes, even with no pattern or limits.
         QVERIFY(!inGroup->normalizer->validateValue(QVariant("abc")));
@@ -546,10 +546,10 @@ private slots:
         QVERIFY(!n->validateValue(QVariant("sub/../../file.pdf")));
         QVERIFY(!n->validateValue(QVariant(QDir::currentPath() + "/Scan.PDF")));
 
-        Spec spec;
-        spec.type = Type::FileRef;
-        spec.regExp = ".*\\.pdf";
-        const InputNormalizer* pattern = makeInput(spec)->normalizer;
+        InputDef def;
+        def.type = Type::FileRef;
+        def.regExp = ".*\\.pdf";
+        const InputNormalizer* pattern = makeInput(def)->normalizer;
         QVERIFY(!pattern->validateValue(QVariant("scan.doc")));
     }
 
