@@ -6,6 +6,7 @@
 // show what the tree adds.
 // Run by hand on a release build: bench_statustree
 
+#include "benchutil.h"
 #include "formtablecontrol.h"
 #include "groupcontrol.h"
 #include "inputcontrol.h"
@@ -83,27 +84,6 @@ QString fragment(int rows)
     out << "</FormTable>";
     out.flush();
     return text;
-}
-
-// Nanoseconds per call, the best of several rounds.
-double perCall(int calls, const std::function<void(int)>& call)
-{
-    double best = 1e300;
-    for (int round = 0; round < 7; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < calls; ++i)
-            call(i);
-        best = std::min(best, double(timer.nsecsElapsed()) / calls);
-    }
-    return best;
-}
-
-// Edits go to 64 rows spread over the whole table, so that both sizes touch the
-// same amount of memory per round and only the upkeep's own work differs.
-int spreadRow(int i, int rows)
-{
-    return (i % 64) * (rows / 64) + 1;
 }
 
 struct Costs

@@ -5,6 +5,7 @@
 // filled by edits, not by loading, so its sets of modified cells are as large
 // as they get; the status upkeep must not walk them.
 
+#include "benchutil.h"
 #include "formtablecontrol.h"
 #include "inputcontrol.h"
 #include "nesttable.h"
@@ -100,27 +101,6 @@ void fillObjects(NestTable& table, int rows)
             points->setData(p, 2, 200.0 + p);
         }
     }
-}
-
-// Nanoseconds per call, the best of several rounds.
-double perCall(int calls, const std::function<void(int)>& call)
-{
-    double best = 1e300;
-    for (int round = 0; round < 7; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < calls; ++i)
-            call(i);
-        best = std::min(best, double(timer.nsecsElapsed()) / calls);
-    }
-    return best;
-}
-
-// Edits go to 64 rows spread over the whole table, so that both sizes touch the
-// same amount of memory per round and only the upkeep's own work differs.
-int spreadRow(int i, int rows)
-{
-    return (i % 64) * (rows / 64) + 1;
 }
 
 struct Costs

@@ -1,3 +1,4 @@
+#include "samplepack.h"
 #include "statuscollector.h"
 #include "tabletrees.h"
 #include "testenvironment.h"
@@ -53,17 +54,6 @@ void loadEmptyRows(SingleTable& table, int count)
     table.finishLoading();
 }
 
-// The sample land survey structure shipped with the program.
-PackControl* samplePack()
-{
-    static PackListControl* list = nullptr;
-    if (!list) {
-        initGlobalResourcePaths();
-        list = keepAlive(new PackListControl(nullptr));
-        list->readFromXmlFile("Verdano");
-    }
-    return list->setCurrentPack("MezhevoiPlan");
-}
 
 bool isInvalid(NestTable* table)
 {

@@ -1,3 +1,4 @@
+#include "samplepack.h"
 #include "statuscollector.h"
 #include "statustrees.h"
 #include "testenvironment.h"
@@ -20,17 +21,6 @@ using Type = InputControl::InputType;
 
 namespace {
 
-// The sample land survey structure shipped with the program.
-PackControl* samplePack()
-{
-    static PackListControl* list = nullptr;
-    if (!list) {
-        initGlobalResourcePaths();
-        list = keepAlive(new PackListControl(nullptr));
-        list->readFromXmlFile("Verdano");
-    }
-    return list->setCurrentPack("MezhevoiPlan");
-}
 
 const QString parcels = "Земельные участки";
 const QString plots = "Земельные участки/Образуемые участки";
