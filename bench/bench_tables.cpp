@@ -130,21 +130,9 @@ Costs measureObjects(FormTableControl* definition, int rows)
     QObject holder;
     auto* table = new NestTable(definition, &holder);
     fillObjects(*table, rows);
-    const QVariant values[] = { QStringLiteral("1.5"), QStringLiteral("abc"), QVariant(), QStringLiteral("2.5") };
     Costs costs;
-    // Through invalid and empty cells and rows of the nested tables and back.
-    costs.edit = perCall(30000, [&](int i) {
-        NestTable* points = table->nestedChild(spreadRow(i, rows), 0);
-        const int step = i / 64;
-        points->setData(step % 3, 1 + step % 2, values[step % 4]);
-    });
-    costs.appendRemove = perCall(20000, [&](int) {
-        table->appendRows(1);
-        NestTable* points = table->nestedChild(table->rowCount - 1, 0);
-        points->appendRows(1);
-        points->setData(0, 1, QStringLiteral("abc"));
-        table->removeRows(table->rowCount - 1, 1);
-    });
+    costs.edit = nestedEditCost(table, rows);
+    costs.appendRemove = appendRemoveObjectCost(table);
     return costs;
 }
 

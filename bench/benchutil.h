@@ -1,6 +1,9 @@
 #pragma once
 
+#include "nesttable.h"
+
 #include <QElapsedTimer>
+#include <QVariant>
 
 #include <algorithm>
 #include <functional>
@@ -24,4 +27,28 @@ inline double perCall(int calls, const std::function<void(int)>& call)
 inline int spreadRow(int i, int rows)
 {
     return (i % 64) * (rows / 64) + 1;
+}
+
+// Edits that take the cells and rows of the nested coordinate tables through invalid
+// and empty and back, spread over an object table; nanoseconds per edit.
+inline double nestedEditCost(NestTable* table, int rows)
+{
+    const QVariant values[] = { QStringLiteral("1.5"), QStringLiteral("abc"), QVariant(), QStringLiteral("2.5") };
+    return perCall(30000, [&](int i) {
+        NestTable* points = table->nestedChild(spreadRow(i, rows), 0);
+        const int step = i / 64;
+        points->setData(step % 3, 1 + step % 2, values[step % 4]);
+    });
+}
+
+// One object with an invalid point appended at the end and removed again; nanoseconds each.
+inline double appendRemoveObjectCost(NestTable* table)
+{
+    return perCall(20000, [&](int) {
+        table->appendRows(1);
+        NestTable* points = table->nestedChild(table->rowCount - 1, 0);
+        points->appendRows(1);
+        points->setData(0, 1, QStringLiteral("abc"));
+        table->removeRows(table->rowCount - 1, 1);
+    });
 }
