@@ -25,22 +25,6 @@
 
 namespace {
 
-void addInput(AbstractControl* parent, const char* name, InputControl::InputType type)
-{
-    auto* input = new InputControl(parent);
-    input->name = QString::fromLatin1(name);
-    input->inputType = type;
-    if (type == InputControl::InputType::Float)
-        input->decimals = 2;
-}
-
-void initTree(AbstractControl* node)
-{
-    for (AbstractControl* child : node->children)
-        initTree(child);
-    node->initControl();
-}
-
 // Pack: Land (Notes, Parcels (Objects with nested Points)). The definition
 // tree lives as long as the process, as in the program.
 PackControl* makeStructure()

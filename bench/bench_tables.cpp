@@ -21,23 +21,6 @@
 
 namespace {
 
-InputControl* addInput(AbstractControl* parent, const char* name, InputControl::InputType type)
-{
-    auto* input = new InputControl(parent);
-    input->name = QString::fromLatin1(name);
-    input->inputType = type;
-    if (type == InputControl::InputType::Float)
-        input->decimals = 2;
-    return input;
-}
-
-void initTree(AbstractControl* node)
-{
-    for (AbstractControl* child : node->children)
-        initTree(child);
-    node->initControl();
-}
-
 struct Definitions
 {
     FormTableControl* plain;

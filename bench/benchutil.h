@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputcontrol.h"
 #include "nesttable.h"
 
 #include <QElapsedTimer>
@@ -7,6 +8,25 @@
 
 #include <algorithm>
 #include <functional>
+
+// A column of a hand-made definition tree; floats get two decimals.
+inline InputControl* addInput(AbstractControl* parent, const char* name, InputControl::InputType type)
+{
+    auto* input = new InputControl(parent);
+    input->name = QString::fromLatin1(name);
+    input->inputType = type;
+    if (type == InputControl::InputType::Float)
+        input->decimals = 2;
+    return input;
+}
+
+// What the structure reader does once a subtree is read: children first.
+inline void initTree(AbstractControl* node)
+{
+    for (AbstractControl* child : node->children)
+        initTree(child);
+    node->initControl();
+}
 
 // Nanoseconds per call, the best of several rounds.
 inline double perCall(int calls, const std::function<void(int)>& call)
