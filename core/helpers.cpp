@@ -55,12 +55,6 @@ qint64 roundHalfUp(double p)
     return k + static_cast<qint64>(p - k + 0.5);
 }
 
-bool fitsInt64(double v)
-{
-    // 2^63 is exactly representable; anything at or beyond it overflows.
-    return std::isfinite(v) && v < 9223372036854775808.0 && v >= -9223372036854775808.0;
-}
-
 } // namespace
 
 QString softwareVersion(bool withPlatform)
@@ -186,6 +180,25 @@ bool isIntVariant(const QVariant& value)
     }
 }
 
+const QLocale& strictCLocale()
+{
+    static const QLocale locale = [] {
+        QLocale c(QLocale::C, QLocale::AnyCountry);
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
+    return locale;
+}
+
+bool roundToInt64(double value, qlonglong* result)
+{
+    const double rounded = std::floor(value + 0.5);
+    if (!std::isfinite(rounded) || rounded >= 9223372036854775808.0 || rounded <= -9223372036854775808.0)
+        return false;
+    *result = static_cast<qlonglong>(rounded);
+    return true;
+}
+
 double roundToDecimals(double value, int decimals)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 1e15)
@@ -236,17 +249,13 @@ QVariant textToVariantNumber(QString text, int decimals)
         return ok ? QVariant(v) : QVariant();
     }
 
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = c.toDouble(text, &ok);
+    const double value = strictCLocale().toDouble(text, &ok);
     if (!ok)
         return QVariant();
     if (decimals <= 0) {
-        const double rounded = std::floor(value + 0.5);
-        if (!fitsInt64(rounded))
-            return QVariant();
-        return QVariant(static_cast<qlonglong>(rounded));
+        qlonglong rounded = 0;
+        return roundToInt64(value, &rounded) ? QVariant(rounded) : QVariant();
     }
     if (d <= decimals)
         return QVariant(value);

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class QIODevice;
+class QLocale;
 class QXmlStreamReader;
 class MessageSenderObject;
 
@@ -32,6 +33,12 @@ QString bNoYes(bool value);
 QString vNoYes(const QVariant& value);
 bool isIntVariant(const QVariant& value);
 QVariant textToVariantNumber(QString text, int decimals);
+// The C locale that refuses group separators: "1,234" is never read as a thousand.
+const QLocale& strictCLocale();
+// Rounds half up, as qRound64 does; false beyond the 64-bit range instead of a
+// wrapped number. A double of -2^63 also stands for integers below the range, so
+// both ends of the range fail.
+bool roundToInt64(double value, qlonglong* result);
 // Rounds half up (floor(x + 0.5) for the scaled value) to the given decimals;
 // values of magnitude 1e15 or more come back unchanged.
 double roundToDecimals(double value, int decimals);

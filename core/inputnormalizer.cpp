@@ -20,17 +20,6 @@ namespace {
 
 using Type = InputControl::InputType;
 
-// Group separators are rejected so that "1,234" is never read as a thousand.
-const QLocale& cParseLocale()
-{
-    static const QLocale locale = [] {
-        QLocale c(QLocale::C, QLocale::AnyCountry);
-        c.setNumberOptions(QLocale::RejectGroupSeparator);
-        return c;
-    }();
-    return locale;
-}
-
 const QLocale& cWriteLocale()
 {
     static const QLocale locale(QLocale::C, QLocale::AnyCountry);
@@ -40,24 +29,13 @@ const QLocale& cWriteLocale()
 bool parseDouble(const QString& text, double* value)
 {
     bool ok = false;
-    double v = cParseLocale().toDouble(text, &ok);
+    double v = strictCLocale().toDouble(text, &ok);
     if (!ok)
         v = QLocale().toDouble(text, &ok);
     // "inf" and "nan" parse, but are no numbers a cell can hold.
     if (!ok || !std::isfinite(v))
         return false;
     *value = v;
-    return true;
-}
-
-// Half up, as qRound64 does; false beyond the 64-bit range instead of a wrapped number.
-// A double of -2^63 also stands for integers below the range, so the range's ends both fail.
-bool roundToInteger(double value, qlonglong* result)
-{
-    const double rounded = std::floor(value + 0.5);
-    if (!std::isfinite(rounded) || rounded >= 9223372036854775808.0 || rounded <= -9223372036854775808.0)
-        return false;
-    *result = static_cast<qlonglong>(rounded);
     return true;
 }
 
@@ -121,12 +99,12 @@ QVariant InputNormalizer::stringToVariant(const QString& text, bool* ok) const
     QVariant result;
     switch (control->inputType) {
     case Type::Integer: {
-        qlonglong v = cParseLocale().toLongLong(text, &success);
+        qlonglong v = strictCLocale().toLongLong(text, &success);
         if (!success)
             v = QLocale().toLongLong(text, &success);
         if (!success) {
             double d = 0;
-            success = parseDouble(text, &d) && roundToInteger(d, &v);
+            success = parseDouble(text, &d) && roundToInt64(d, &v);
         }
         if (success)
             result = QVariant(v);
@@ -143,7 +121,7 @@ QVariant InputNormalizer::stringToVariant(const QString& text, bool* ok) const
         // Qt's ISO reading ignores whatever follows the date; a date is the whole text.
         QDate date = text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
         if (!date.isValid())
-            date = cParseLocale().toDate(text, QLocale::ShortFormat);
+            date = strictCLocale().toDate(text, QLocale::ShortFormat);
         if (!date.isValid())
             date = QLocale().toDate(text, userDateFormat());
         success = date.isValid();
@@ -255,7 +233,7 @@ bool InputNormalizer::normalizeValue(QVariant& value) const
         case Type::Integer:
             if (isFloating(copy)) {
                 qlonglong v = 0;
-                ok = roundToInteger(copy.toDouble(), &v);
+                ok = roundToInt64(copy.toDouble(), &v);
                 copy = QVariant(v);
             } else {
                 ok = copy.userType() == QMetaType::LongLong || copy.convert(QMetaType::LongLong);

@@ -184,6 +184,7 @@ private slots:
         QTest::newRow("group separators rejected") << "1,234,5" << 2 << invalid;
         QTest::newRow("beyond int64 integer") << "99999999999999999999" << 0 << invalid;
         QTest::newRow("beyond int64 rounded") << "99999999999999999999.5" << 0 << invalid;
+        QTest::newRow("below int64 rounded") << "-9223372036854775809.5" << 0 << invalid;
         QTest::newRow("big float unrounded") << "1234567890123456.789" << 2 << QVariant(1234567890123456.789);
         QTest::newRow("long decimals not scaled into overflow") << "100000000000000.1234567" << 6
                                                                 << QVariant(100000000000000.1234567);
