@@ -266,6 +266,25 @@ private slots:
         QTRY_COMPARE(raised.count(), 1);
     }
 
+    void busyOwnerStillCounts()
+    {
+        // An owner deep in long work does not serve its event loop; the
+        // system still accepts connections on its behalf.
+        PeerProcess owner;
+        QVERIFY(owner.start({"own-busy", m_doc}));
+        QVERIFY(owner.waitForLine("listening"));
+        QVERIFY(AppIpcManager::isDocumentAlreadyOpen(m_doc));
+
+        AppIpcManager late;
+        late.checkDocumentAlreadyOpen(m_doc);
+        late.startListening();
+        QVERIFY(!late.isListening());
+        late.stopListening();
+
+        QVERIFY(owner.finish());
+        QVERIFY(owner.waitForLine("raised"));
+    }
+
     void emptyPathNeverListens()
     {
         AppIpcManager manager;
@@ -284,10 +303,12 @@ namespace {
 
 // "own": opens the file the way the program does and stays its owner until
 // its standard input closes. "try": the same road, for a file someone owns.
+// "own-busy": an owner that serves no events until its standard input closes.
 int runPeer(const QStringList& args)
 {
     if (args.size() != 2)
         return 2;
+    const bool busy = args.at(0) == QLatin1String("own-busy");
     QCoreApplication* app = QCoreApplication::instance();
     AppIpcManager manager;
     QObject::connect(&manager, &AppIpcManager::raiseRequested, [] { peerSay("raised"); });
@@ -297,6 +318,13 @@ int runPeer(const QStringList& args)
     manager.checkDocumentAlreadyOpen(args.at(1));
     manager.startListening();
     peerSay(manager.isListening() ? "listening" : "not listening");
+    if (busy) {
+        char c;
+        while (::read(STDIN_FILENO, &c, 1) > 0) {
+        }
+        QObject::connect(&manager, &AppIpcManager::raiseRequested, app, &QCoreApplication::quit);
+        return QCoreApplication::exec();
+    }
     quitWhenStdinCloses(*app);
     return QCoreApplication::exec();
 }
