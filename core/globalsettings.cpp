@@ -54,6 +54,21 @@ const SettingsGroup& GlobalSettings::group(const QString& name) const
     return *groups.at(groupIndexes.value(name, 0));
 }
 
+int GlobalSettings::groupCount() const
+{
+    return groups.size();
+}
+
+SettingsGroup& GlobalSettings::groupAt(int index)
+{
+    return *groups.at(index);
+}
+
+const SettingsGroup& GlobalSettings::groupAt(int index) const
+{
+    return *groups.at(index);
+}
+
 QVariant& GlobalSettings::operator[](const QString& key)
 {
     static QVariant scratch; // absorbs writes made before any group exists

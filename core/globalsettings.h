@@ -25,6 +25,11 @@ public:
     SettingsGroup& group(const QString& name);
     const SettingsGroup& group(const QString& name) const;
 
+    // Groups in the order they were added; the settings dialog shows page i for group i.
+    int groupCount() const;
+    SettingsGroup& groupAt(int index);
+    const SettingsGroup& groupAt(int index) const;
+
     QVariant& operator[](const QString& key);
     const QVariant& operator[](const QString& key) const;
 

@@ -1,4 +1,5 @@
 #include "globalsettings.h"
+#include "globalsettingsreset.h"
 #include "names.h"
 #include "testenvironment.h"
 
@@ -13,10 +14,7 @@ class TestSettings : public QObject
 private:
     static void resetStore()
     {
-        qDeleteAll(mutableGst.groups);
-        mutableGst.groups.clear();
-        mutableGst.keyGroups.clear();
-        mutableGst.groupIndexes.clear();
+        clearGlobalSettings();
         if (!qEnvironmentVariableIsSet("VERDANO_SETTINGS_CHILD"))
             QSettings().clear();
     }
@@ -40,6 +38,19 @@ private slots:
     {
         QVERIFY(!gst[Key::zipFolder].isValid());
         QVERIFY(!mutableGst[Key::zipFolder].isValid());
+    }
+
+    void groupsByPosition()
+    {
+        QCOMPARE(gst.groupCount(), 0);
+        registerGroups();
+        QCOMPARE(gst.groupCount(), 2);
+        QCOMPARE(gst.groupAt(0).name, Key::DisplaySettings);
+        QCOMPARE(gst.groupAt(1).name, Key::PackSettings);
+        // The group at a position is the one the key lookup changes.
+        mutableGst.groupAt(1).values[Key::zipFolder] = QString("out");
+        QCOMPARE(gst[Key::zipFolder].toString(), QString("out"));
+        QCOMPARE(&mutableGst.groupAt(1), &mutableGst.group(Key::PackSettings));
     }
 
     void undeclaredKey()
