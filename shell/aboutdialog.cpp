@@ -40,6 +40,8 @@ AboutDialog::AboutDialog(QWidget* parent)
     m_aboutLabel->setFont(font);
     m_aboutLabel->setAlignment(Qt::AlignCenter);
     m_aboutLabel->setWordWrap(true);
+    // A wrapped label would otherwise shrink the box to a narrow column.
+    m_aboutLabel->setMinimumWidth(400);
     m_aboutLabel->setText(aboutText());
 
     auto* box = new QGroupBox(QStringLiteral("О программе"));

@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -236,13 +237,18 @@ void SettingsDialog::setupForm()
         m_listWidget->addItem(p.first);
         m_stackedWidget->addWidget(p.second);
     }
+    // Page titles are never cut, whatever the stored splitter state says.
+    m_listWidget->setMinimumWidth(m_listWidget->sizeHintForColumn(0) + 2 * m_listWidget->frameWidth()
+                                  + m_listWidget->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    m_listWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_splitter->addWidget(m_listWidget);
     m_splitter->addWidget(m_stackedWidget);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({260, 760});
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("buttonBox"));

@@ -2,7 +2,10 @@
 
 #include "testenvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -18,4 +21,13 @@ inline void saveScreenshot(QWidget* widget, const QString& name)
     const QPixmap pixmap = widget->grab();
     QVERIFY(!pixmap.isNull());
     QVERIFY(pixmap.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// The program installs Qt's Russian texts at start; screenshots show them too.
+inline void installQtRussian()
+{
+    static QTranslator translator;
+    if (translator.isEmpty()
+        && translator.load(QStringLiteral("qt_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
 }

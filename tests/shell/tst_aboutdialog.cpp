@@ -23,6 +23,8 @@ class TestAboutDialog : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { installQtRussian(); }
+
     void init() { QSettings().clear(); }
 
     void showsTheBuiltInVersionAndPlatform()

@@ -65,7 +65,11 @@ class TestPackStructDialog : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QCOMPARE(samplePackList()->realChildren.size(), 2); }
+    void initTestCase()
+    {
+        installQtRussian();
+        QCOMPARE(samplePackList()->realChildren.size(), 2);
+    }
 
     void indexIsClamped_data()
     {

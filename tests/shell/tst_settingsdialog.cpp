@@ -66,6 +66,8 @@ class TestSettingsDialog : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { installQtRussian(); }
+
     void init()
     {
         clearGlobalSettings();
@@ -346,9 +348,14 @@ private slots:
         SettingsDialog dialog(nullptr, 0, false);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        for (int i = 0; i < pageList(dialog)->count(); ++i) {
-            pageList(dialog)->setCurrentRow(i);
+        QListWidget* list = pageList(dialog);
+        for (int i = 0; i < list->count(); ++i) {
+            list->setCurrentRow(i);
             saveScreenshot(&dialog, QString("settings-page-%1").arg(i));
+            QVERIFY2(list->visualItemRect(list->item(i)).right() < list->viewport()->width()
+                         || list->fontMetrics().horizontalAdvance(list->item(i)->text())
+                             < list->viewport()->width(),
+                     qPrintable(list->item(i)->text()));
         }
         SettingsDialog single(nullptr, 2, true);
         single.resize(800, 500);
