@@ -25,6 +25,18 @@ void collectWarning(QtMsgType type, const QMessageLogContext&, const QString& me
         g_warnings << message;
 }
 
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The two image colours have no widget by design; their report would bury real warnings.
+void quietExpectedReport(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const QString keys = message.section("QSet(", 1);
+    if (type == QtWarningMsg && message.contains("\"ImageSettings\"") && keys.count('"') == 4
+        && keys.contains("\"imgCurrentColor\"") && keys.contains("\"imgSelectedColor\""))
+        return;
+    g_defaultHandler(type, context, message);
+}
+
 QListWidget* pageList(SettingsDialog& dialog)
 {
     return dialog.findChild<QListWidget*>("listWidget");
@@ -66,7 +78,11 @@ class TestSettingsDialog : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { installQtRussian(); }
+    void initTestCase()
+    {
+        installQtRussian();
+        g_defaultHandler = qInstallMessageHandler(quietExpectedReport);
+    }
 
     void init()
     {
@@ -172,6 +188,21 @@ private slots:
         QCOMPARE(field->focusPolicy(), Qt::NoFocus);
         QVERIFY(field->maximumWidth() <= 140);
         QCOMPARE(widget<QPushButton>(dialog, "lineColorButton")->text(), QString("Выбрать..."));
+    }
+
+    void showsStoredValuesAndHints()
+    {
+        QSettings().setValue("ImageSettings/pdfRendering", false);
+        QSettings().setValue("SpatialSettings/polygonColor", QColor(0, 128, 0, 191));
+        mutableGst.readSettings();
+        SettingsDialog dialog(nullptr, -1, false);
+        QVERIFY(!widget<QCheckBox>(dialog, "pdfRenderingBox")->isChecked());
+        QCOMPARE(widget<QSpinBox>(dialog, "polygonColorAlphaSpin")->value(), 75);
+        // Its neighbours explain themselves, so this one does too.
+        QCOMPARE(widget<QCheckBox>(dialog, "invalidTextColorUseBox")->toolTip(),
+                 QString("Если указано, то для отображения ошибочно заполненных ячеек будет применен следующий цвет "
+                         "текста, иначе используется заданный в системе по умолчанию"));
+        QVERIFY(widget<QCheckBox>(dialog, "annexNotWatchBox")->toolTip().startsWith("Если указано, то программа не"));
     }
 
     void okWritesEveryGroupAndTheDialogKeys()
