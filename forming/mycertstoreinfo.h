@@ -1,0 +1,21 @@
+#pragma once
+
+#include "mycertinfo.h"
+
+#include <QList>
+
+// Copies of every certificate of one store, listed once; the library's list is released at once.
+class MyCertStoreInfo
+{
+public:
+    explicit MyCertStoreInfo(CertStoreEnum store);
+    MyCertStoreInfo(const MyCertStoreInfo&) = delete;
+    MyCertStoreInfo& operator=(const MyCertStoreInfo&) = delete;
+
+    const MyCertInfo* certInfo(int row) const;
+
+    _MYCERTINFO** list = nullptr;
+    int count = 0;
+    CertStoreEnum store;
+    QList<MyCertInfo> certs;
+};

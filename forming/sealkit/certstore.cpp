@@ -1,0 +1,220 @@
+#include "certstore.h"
+
+#include "certrecord.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sealkit {
+
+namespace {
+
+// Certificates and keys are small; anything bigger is not one of ours.
+constexpr off_t maxFileSize = 1 << 20;
+
+void refuse(const std::string& path, const char* why)
+{
+    // Names the file only: nothing of its content may reach a log.
+    std::fprintf(stderr, "sealkit: %s: %s; ignored\n", path.c_str(), why);
+}
+
+bool makeFolders(const std::string& path)
+{
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos != path.size() && path[pos] != '/')
+            continue;
+        const std::string part = path.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+// Reads a whole regular file opened without following links; the caller checks what it got.
+bool readWhole(const std::string& path, std::string& content, struct stat* info)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fstat(fd, info) == 0 && S_ISREG(info->st_mode) && info->st_size <= maxFileSize;
+    if (ok) {
+        content.resize(static_cast<size_t>(info->st_size));
+        size_t done = 0;
+        while (ok && done < content.size()) {
+            const ssize_t n = ::read(fd, &content[done], content.size() - done);
+            if (n <= 0)
+                ok = false;
+            else
+                done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Wipes key text before the memory goes back.
+void wipe(std::string& secret)
+{
+    if (!secret.empty())
+        OPENSSL_cleanse(&secret[0], secret.size());
+    secret.clear();
+}
+
+// A GUI program has no terminal to ask on: any pass phrase request fails at once.
+int noPassphrase(char*, int, int, void*)
+{
+    return -1;
+}
+
+} // namespace
+
+std::string CertStore::folderOf(int store)
+{
+    std::string base;
+    if (const char* own = std::getenv("SEALKIT_STORE_DIR"); own && *own) {
+        base = own;
+    } else {
+        const char* data = std::getenv("XDG_DATA_HOME");
+        if (data && *data == '/') {
+            base = data;
+        } else {
+            const char* home = std::getenv("HOME");
+            if (!home || *home != '/')
+                return {};
+            base = std::string(home) + "/.local/share";
+        }
+        base += "/sealkit";
+    }
+    return base + '/' + std::to_string(store);
+}
+
+void CertStore::clear()
+{
+    m_entries.clear();
+    m_keyFiles.clear();
+}
+
+bool CertStore::open(int store)
+{
+    clear();
+    loadOptionalEngines();
+    if (store < 0)
+        return false;
+    const std::string folder = folderOf(store);
+    if (folder.empty() || !makeFolders(folder))
+        return false;
+    struct stat info = {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    // Whoever else may write here could plant a certificate or a key.
+    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+        refuse(folder, "store folder is writable by others or not owned by the user");
+        return false;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] != '.')
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        readFile(folder + '/' + name);
+    return true;
+}
+
+void CertStore::readFile(const std::string& path)
+{
+    std::string content;
+    struct stat info = {};
+    if (!readWhole(path, content, &info))
+        return;
+    if (content.find("PRIVATE KEY-----") != std::string::npos) {
+        // Only the key's own file name is kept; its text is read again when needed.
+        m_keyFiles.push_back(path);
+        wipe(content);
+        return;
+    }
+    const bool pem = content.find("-----BEGIN") != std::string::npos;
+    BioPtr bio = memoryInput(reinterpret_cast<const unsigned char*>(content.data()), static_cast<long>(content.size()));
+    auto add = [this](X509* cert) {
+        StoreEntry entry;
+        entry.cert.reset(cert);
+        if (certificateHash(cert, entry.hash))
+            m_entries.push_back(std::move(entry));
+    };
+    if (pem) {
+        while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, noPassphrase, nullptr))
+            add(cert);
+    } else if (X509* cert = d2i_X509_bio(bio.get(), nullptr)) {
+        add(cert);
+    }
+    ERR_clear_error();
+}
+
+const StoreEntry* CertStore::find(const unsigned char* hash) const
+{
+    if (!hash)
+        return nullptr;
+    for (const StoreEntry& entry : m_entries) {
+        if (std::memcmp(entry.hash, hash, 20) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+KeyPtr CertStore::keyFor(X509* cert) const
+{
+    const EVP_PKEY* publicKey = X509_get0_pubkey(cert);
+    if (!publicKey)
+        return nullptr;
+    for (const std::string& path : m_keyFiles) {
+        std::string text;
+        struct stat info = {};
+        if (!readWhole(path, text, &info)) {
+            wipe(text);
+            continue;
+        }
+        // As ssh does: a key others can read is no longer a secret, so it is not used.
+        if (info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO))) {
+            wipe(text);
+            refuse(path, "private key is accessible by group or others (chmod 600)");
+            continue;
+        }
+        if (text.find("ENCRYPTED") != std::string::npos) {
+            wipe(text);
+            refuse(path, "private key is encrypted; an unencrypted PKCS#8 key is needed");
+            continue;
+        }
+        if (text.find("-----BEGIN PRIVATE KEY-----") == std::string::npos) {
+            wipe(text);
+            refuse(path, "not a PKCS#8 private key");
+            continue;
+        }
+        BioPtr bio = memoryInput(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()));
+        KeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr));
+        bio.reset();
+        wipe(text);
+        ERR_clear_error();
+        if (key && EVP_PKEY_eq(key.get(), publicKey) == 1)
+            return key;
+    }
+    ERR_clear_error();
+    return nullptr;
+}
+
+} // namespace sealkit

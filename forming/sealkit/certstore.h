@@ -1,0 +1,39 @@
+#pragma once
+
+#include "osslutil.h"
+
+#include <string>
+#include <vector>
+
+namespace sealkit {
+
+struct StoreEntry
+{
+    X509Ptr cert;
+    unsigned char hash[20];
+};
+
+// One store folder: its certificates in file-name order, and the key files that may
+// pair with them. Keys are read only when a certificate's key is asked for.
+class CertStore
+{
+public:
+    // Scans the folder of the store number; false (and an empty store) when it cannot be used.
+    bool open(int store);
+    void clear();
+
+    const std::vector<StoreEntry>& entries() const { return m_entries; }
+    const StoreEntry* find(const unsigned char* hash) const;
+    // The private key whose public half is the certificate's; null when none is usable.
+    KeyPtr keyFor(X509* cert) const;
+
+    static std::string folderOf(int store);
+
+private:
+    void readFile(const std::string& path);
+
+    std::vector<StoreEntry> m_entries;
+    std::vector<std::string> m_keyFiles;
+};
+
+} // namespace sealkit

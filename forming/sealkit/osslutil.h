@@ -1,0 +1,33 @@
+#pragma once
+
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <memory>
+
+namespace sealkit {
+
+struct OsslFree
+{
+    void operator()(BIO* p) const { BIO_free(p); }
+    void operator()(X509* p) const { X509_free(p); }
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+    void operator()(CMS_ContentInfo* p) const { CMS_ContentInfo_free(p); }
+    void operator()(STACK_OF(X509)* p) const { sk_X509_pop_free(p, X509_free); }
+};
+
+using BioPtr = std::unique_ptr<BIO, OsslFree>;
+using X509Ptr = std::unique_ptr<X509, OsslFree>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, OsslFree>;
+using CmsPtr = std::unique_ptr<CMS_ContentInfo, OsslFree>;
+using CertStackPtr = std::unique_ptr<STACK_OF(X509), OsslFree>;
+
+// A read-only memory BIO over caller bytes; an empty input gets a valid pointer.
+BioPtr memoryInput(const unsigned char* data, long length);
+
+// Loads the GOST engine when the system has it; once per process.
+void loadOptionalEngines();
+
+} // namespace sealkit

@@ -1,0 +1,485 @@
+#include "sealkit.h"
+
+#include "certrecord.h"
+#include "certstore.h"
+#include "osslutil.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static_assert(sizeof(MYCERTINFO) == 564, "the certificate record is 564 bytes");
+static_assert(offsetof(MYCERTINFO, subject) == 0, "subject at 0");
+static_assert(offsetof(MYCERTINFO, issuer) == 256, "issuer at 256");
+static_assert(offsetof(MYCERTINFO, notBefore) == 512, "notBefore at 512");
+static_assert(offsetof(MYCERTINFO, notAfter) == 528, "notAfter at 528");
+static_assert(offsetof(MYCERTINFO, hash) == 544, "hash at 544");
+static_assert(sizeof(MYCERTTIME) == 16, "a time is eight 16-bit numbers");
+
+using namespace sealkit;
+
+namespace {
+
+struct Session
+{
+    CertStore store;
+    bool storeOpen = false;
+
+    std::vector<MYCERTINFO> listRecords;
+    std::vector<MYCERTINFO*> listPointers;
+    std::vector<MYCERTINFO> signerRecords;
+    std::vector<MYCERTINFO*> signerPointers;
+    std::vector<unsigned char> out;
+
+    X509Ptr signCert;
+    KeyPtr signKey;
+    std::vector<X509Ptr> recipients;
+    bool decryptWithAny = false;
+    X509Ptr decryptCert;
+    KeyPtr decryptKey;
+    FILE* outFile = nullptr;
+};
+
+// Never destroyed: it must outlive OpenSSL's own clean-up at exit.
+Session& session()
+{
+    static Session* s = new Session;
+    return *s;
+}
+
+void wipeOut()
+{
+    Session& s = session();
+    if (!s.out.empty())
+        OPENSSL_cleanse(s.out.data(), s.out.size());
+    s.out.clear();
+}
+
+bool acceptLength(const void* data, int64_t length)
+{
+    return length >= 0 && length <= INT_MAX && (data || length == 0);
+}
+
+// Hands bytes out through the session buffer.
+int handOut(const unsigned char* bytes, size_t length, unsigned char** out, int* outLength)
+{
+    wipeOut();
+    if (length > INT_MAX)
+        return 0;
+    Session& s = session();
+    s.out.assign(bytes, bytes + length);
+    if (s.out.empty())
+        s.out.reserve(1); // a valid pointer even for nothing
+    *out = s.out.data();
+    *outLength = static_cast<int>(length);
+    return 1;
+}
+
+int handOutCms(CMS_ContentInfo* cms, unsigned char** out, int* outLength)
+{
+    unsigned char* der = nullptr;
+    const int length = i2d_CMS_ContentInfo(cms, &der);
+    if (length <= 0)
+        return 0;
+    const int ok = handOut(der, static_cast<size_t>(length), out, outLength);
+    OPENSSL_free(der);
+    return ok;
+}
+
+int handOutBio(BIO* bio, unsigned char** out, int* outLength)
+{
+    char* bytes = nullptr;
+    const long length = BIO_get_mem_data(bio, &bytes);
+    if (length < 0)
+        return 0;
+    return handOut(reinterpret_cast<unsigned char*>(bytes), static_cast<size_t>(length), out, outLength);
+}
+
+CmsPtr parseCms(const unsigned char* der, int64_t length)
+{
+    if (!der || length <= 0 || length > INT_MAX)
+        return nullptr;
+    const unsigned char* p = der;
+    CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(length)));
+    // Trailing bytes mean this is not the structure we wrote.
+    if (cms && p != der + length)
+        cms.reset();
+    return cms;
+}
+
+CmsPtr parseDetachedSignature(const unsigned char* der, int64_t length)
+{
+    CmsPtr cms = parseCms(der, length);
+    if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed || !CMS_is_detached(cms.get()))
+        return nullptr;
+    return cms;
+}
+
+// Every signer's digest and signature checked against the data; certificates are not chained.
+bool verifyAll(CMS_ContentInfo* cms, const unsigned char* data, int64_t length)
+{
+    BioPtr in = memoryInput(data, static_cast<long>(length));
+    return in && CMS_verify(cms, nullptr, nullptr, in.get(), nullptr, CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) == 1;
+}
+
+int prepareRecipients(const unsigned char* const* hashes, int count)
+{
+    Session& s = session();
+    s.recipients.clear();
+    if (!s.storeOpen || !hashes || count <= 0)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        const StoreEntry* entry = s.store.find(hashes[i]);
+        if (!entry) {
+            s.recipients.clear();
+            return 0;
+        }
+        X509_up_ref(entry->cert.get());
+        s.recipients.emplace_back(entry->cert.get());
+    }
+    return 1;
+}
+
+bool encrypt(const unsigned char* data, int64_t length, BIO* sink)
+{
+    Session& s = session();
+    if (s.recipients.empty() || !acceptLength(data, length))
+        return false;
+    STACK_OF(X509)* certs = sk_X509_new_null();
+    if (!certs)
+        return false;
+    for (const X509Ptr& cert : s.recipients)
+        sk_X509_push(certs, cert.get());
+    BioPtr in = memoryInput(data, static_cast<long>(length));
+    CmsPtr cms(in ? CMS_encrypt(certs, in.get(), EVP_aes_256_cbc(), CMS_BINARY) : nullptr);
+    sk_X509_free(certs);
+    return cms && i2d_CMS_bio(sink, cms.get()) == 1;
+}
+
+bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
+{
+    Session& s = session();
+    CmsPtr cms = parseCms(data, length);
+    if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_enveloped)
+        return false;
+    if (s.decryptKey)
+        return CMS_decrypt(cms.get(), s.decryptKey.get(), s.decryptCert.get(), nullptr, sink, CMS_BINARY) == 1;
+    if (!s.decryptWithAny)
+        return false;
+    for (const StoreEntry& entry : s.store.entries()) {
+        KeyPtr key = s.store.keyFor(entry.cert.get());
+        if (key && CMS_decrypt(cms.get(), key.get(), entry.cert.get(), nullptr, sink, CMS_BINARY) == 1)
+            return true;
+        ERR_clear_error();
+    }
+    return false;
+}
+
+bool writeOutFile(BIO* bio)
+{
+    Session& s = session();
+    if (!s.outFile)
+        return false;
+    char* bytes = nullptr;
+    const long length = BIO_get_mem_data(bio, &bytes);
+    bool ok = length >= 0 && std::fwrite(bytes, 1, static_cast<size_t>(length), s.outFile) == static_cast<size_t>(length);
+    ok = std::fclose(s.outFile) == 0 && ok;
+    s.outFile = nullptr;
+    return ok;
+}
+
+std::string utf16ToUtf8(const uint16_t* text)
+{
+    std::string result;
+    for (const uint16_t* p = text; *p; ++p) {
+        uint32_t c = *p;
+        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            return {}; // a lone surrogate names no file
+        }
+        if (c < 0x80) {
+            result += static_cast<char>(c);
+        } else if (c < 0x800) {
+            result += static_cast<char>(0xC0 | (c >> 6));
+            result += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            result += static_cast<char>(0xE0 | (c >> 12));
+            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            result += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            result += static_cast<char>(0xF0 | (c >> 18));
+            result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            result += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+extern "C" {
+
+int MyCertSetStore(int store)
+{
+    Session& s = session();
+    s.storeOpen = s.store.open(store);
+    return s.storeOpen ? 1 : 0;
+}
+
+int MyCertGetList(MYCERTINFO*** list, int* count)
+{
+    if (!list || !count)
+        return 0;
+    Session& s = session();
+    MyCertFreeList();
+    const auto& entries = s.store.entries();
+    s.listRecords.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        fillRecord(entries[i].cert.get(), entries[i].hash, &s.listRecords[i]);
+        s.listPointers.push_back(&s.listRecords[i]);
+    }
+    *list = s.listPointers.empty() ? nullptr : s.listPointers.data();
+    *count = static_cast<int>(s.listPointers.size());
+    return s.storeOpen ? 1 : 0;
+}
+
+int MyCertFreeList(void)
+{
+    Session& s = session();
+    s.listPointers.clear();
+    s.listPointers.shrink_to_fit();
+    s.listRecords.clear();
+    s.listRecords.shrink_to_fit();
+    return 1;
+}
+
+int MyCertGetInfo(const unsigned char* hash, MYCERTINFO* info)
+{
+    if (!info)
+        return 0;
+    const StoreEntry* entry = session().store.find(hash);
+    if (!entry)
+        return 0;
+    fillRecord(entry->cert.get(), entry->hash, info);
+    return 1;
+}
+
+int MySignPrepare(const unsigned char* hash)
+{
+    Session& s = session();
+    s.signCert.reset();
+    s.signKey.reset();
+    const StoreEntry* entry = s.store.find(hash);
+    if (!entry)
+        return 0;
+    KeyPtr key = s.store.keyFor(entry->cert.get());
+    if (!key)
+        return 0;
+    X509_up_ref(entry->cert.get());
+    s.signCert.reset(entry->cert.get());
+    s.signKey = std::move(key);
+    return 1;
+}
+
+int MySignMessage(const unsigned char* data, int64_t length, unsigned char** out, int* outLength)
+{
+    Session& s = session();
+    if (!s.signKey || !out || !outLength || !acceptLength(data, length))
+        return 0;
+    BioPtr in = memoryInput(data, static_cast<long>(length));
+    CmsPtr cms(in ? CMS_sign(s.signCert.get(), s.signKey.get(), nullptr, in.get(), CMS_DETACHED | CMS_BINARY)
+                  : nullptr);
+    const int ok = cms ? handOutCms(cms.get(), out, outLength) : 0;
+    ERR_clear_error();
+    return ok;
+}
+
+int MyCosignMessage(const unsigned char* data, int64_t length, const unsigned char* signature,
+                    int64_t signatureLength, unsigned char** out, int* outLength)
+{
+    Session& s = session();
+    if (!s.signKey || !out || !outLength || !acceptLength(data, length))
+        return 0;
+    CmsPtr cms = parseDetachedSignature(signature, signatureLength);
+    // A broken signature is not extended: the result would look signed by everyone in it.
+    if (!cms || !verifyAll(cms.get(), data, length)) {
+        ERR_clear_error();
+        return 0;
+    }
+    int ok = 0;
+    CMS_SignerInfo* si = CMS_add1_signer(cms.get(), s.signCert.get(), s.signKey.get(), nullptr, CMS_PARTIAL | CMS_BINARY);
+    X509_ALGOR* digestAlg = nullptr;
+    if (si) {
+        CMS_SignerInfo_get0_algs(si, nullptr, nullptr, &digestAlg, nullptr);
+        const ASN1_OBJECT* digestObject = nullptr;
+        X509_ALGOR_get0(&digestObject, nullptr, nullptr, digestAlg);
+        const EVP_MD* md = digestObject ? EVP_get_digestbyobj(digestObject) : nullptr;
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int digestLength = 0;
+        static const unsigned char empty[1] = {0};
+        // The new signer signs the same content digest the existing signers signed.
+        ok = md && EVP_Digest(data ? data : empty, static_cast<size_t>(length), digest, &digestLength, md, nullptr)
+            && CMS_signed_add1_attr_by_NID(si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, digest,
+                                           static_cast<int>(digestLength))
+            && CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT,
+                                           const_cast<ASN1_OBJECT*>(CMS_get0_eContentType(cms.get())), -1)
+            && CMS_SignerInfo_sign(si) == 1;
+    }
+    if (ok)
+        ok = handOutCms(cms.get(), out, outLength);
+    ERR_clear_error();
+    return ok;
+}
+
+int MyVerifyDetachedMessageSignature(const unsigned char* signature, int64_t signatureLength,
+                                     const unsigned char* data, int64_t length, MYCERTINFO*** signers,
+                                     int* signerCount)
+{
+    Session& s = session();
+    s.signerPointers.clear();
+    s.signerRecords.clear();
+    if (!signers || !signerCount || !acceptLength(data, length))
+        return 0;
+    *signers = nullptr;
+    *signerCount = 0;
+    CmsPtr cms = parseDetachedSignature(signature, signatureLength);
+    if (!cms || !verifyAll(cms.get(), data, length)) {
+        ERR_clear_error();
+        return 0;
+    }
+    STACK_OF(X509)* certs = CMS_get0_signers(cms.get());
+    const int n = certs ? sk_X509_num(certs) : 0;
+    s.signerRecords.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        X509* cert = sk_X509_value(certs, i);
+        unsigned char hash[20] = {};
+        certificateHash(cert, hash);
+        fillRecord(cert, hash, &s.signerRecords[static_cast<size_t>(i)]);
+        s.signerPointers.push_back(&s.signerRecords[static_cast<size_t>(i)]);
+    }
+    sk_X509_free(certs);
+    ERR_clear_error();
+    *signers = s.signerPointers.empty() ? nullptr : s.signerPointers.data();
+    *signerCount = n;
+    return n > 0 ? 1 : 0;
+}
+
+int MyEncryptMessagePrepare(const unsigned char* const* hashes, int count)
+{
+    return prepareRecipients(hashes, count);
+}
+
+int MyEncryptToFilePrepare(const unsigned char* const* hashes, int count)
+{
+    return prepareRecipients(hashes, count);
+}
+
+int MyDecryptMessagePrepare(void)
+{
+    Session& s = session();
+    s.decryptCert.reset();
+    s.decryptKey.reset();
+    s.decryptWithAny = s.storeOpen;
+    return s.decryptWithAny ? 1 : 0;
+}
+
+int MyDecryptToFilePrepare(const unsigned char* hash)
+{
+    Session& s = session();
+    s.decryptWithAny = false;
+    s.decryptCert.reset();
+    s.decryptKey.reset();
+    const StoreEntry* entry = s.store.find(hash);
+    if (!entry)
+        return 0;
+    KeyPtr key = s.store.keyFor(entry->cert.get());
+    if (!key)
+        return 0;
+    X509_up_ref(entry->cert.get());
+    s.decryptCert.reset(entry->cert.get());
+    s.decryptKey = std::move(key);
+    return 1;
+}
+
+int MyEncryptMessage(const unsigned char* data, int64_t length, unsigned char** out, int* outLength)
+{
+    if (!out || !outLength)
+        return 0;
+    BioPtr sink(BIO_new(BIO_s_mem()));
+    const int ok = sink && encrypt(data, length, sink.get()) ? handOutBio(sink.get(), out, outLength) : 0;
+    ERR_clear_error();
+    return ok;
+}
+
+int MyDecryptMessage(const unsigned char* data, int64_t length, unsigned char** out, int* outLength)
+{
+    if (!out || !outLength)
+        return 0;
+    BioPtr sink(BIO_new(BIO_s_secmem()));
+    const int ok = sink && decrypt(data, length, sink.get()) ? handOutBio(sink.get(), out, outLength) : 0;
+    ERR_clear_error();
+    return ok;
+}
+
+int MyCryptOpenOutFile(const uint16_t* path)
+{
+    Session& s = session();
+    if (s.outFile) {
+        std::fclose(s.outFile);
+        s.outFile = nullptr;
+    }
+    if (!path)
+        return 0;
+    const std::string name = utf16ToUtf8(path);
+    if (name.empty())
+        return 0;
+    s.outFile = std::fopen(name.c_str(), "wbe");
+    return s.outFile ? 1 : 0;
+}
+
+int MyEncryptToFile(const unsigned char* data, int64_t length)
+{
+    BioPtr sink(BIO_new(BIO_s_mem()));
+    const bool ok = sink && encrypt(data, length, sink.get()) && writeOutFile(sink.get());
+    ERR_clear_error();
+    return ok ? 1 : 0;
+}
+
+int MyDecryptToFile(const unsigned char* data, int64_t length)
+{
+    BioPtr sink(BIO_new(BIO_s_secmem()));
+    const bool ok = sink && decrypt(data, length, sink.get()) && writeOutFile(sink.get());
+    ERR_clear_error();
+    return ok ? 1 : 0;
+}
+
+int MyCryptFinish(void)
+{
+    Session& s = session();
+    wipeOut();
+    s.out.shrink_to_fit();
+    s.signerPointers.clear();
+    s.signerRecords.clear();
+    s.signCert.reset();
+    s.signKey.reset();
+    s.recipients.clear();
+    s.decryptWithAny = false;
+    s.decryptCert.reset();
+    s.decryptKey.reset();
+    if (s.outFile) {
+        std::fclose(s.outFile);
+        s.outFile = nullptr;
+    }
+    return 1;
+}
+
+} // extern "C"
