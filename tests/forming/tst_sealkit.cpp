@@ -1,0 +1,535 @@
+#include "certfactory.h"
+#include "sealkit.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace CertFactory;
+
+namespace {
+
+const unsigned char* bytes(const QByteArray& data)
+{
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+QByteArray taken(const unsigned char* out, int length)
+{
+    return QByteArray(reinterpret_cast<const char*>(out), length);
+}
+
+QString decoded(const char* text)
+{
+    return QTextCodec::codecForName("Windows-1251")->toUnicode(text);
+}
+
+// What the library writes to stderr while `work` runs.
+template<typename Work>
+QByteArray capturedStderr(const QString& path, Work work)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    work();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(fd);
+    return readFile(path);
+}
+
+} // namespace
+
+class TestSealkit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void recordTable_data();
+    void recordTable();
+    void listOrderAndFormats();
+    void signVerifiedByOpenssl_data();
+    void signVerifiedByOpenssl();
+    void cosignAddsSigner_data();
+    void cosignAddsSigner();
+    void cosignRefusesBrokenSignature();
+    void verifyReadsOpensslSignature();
+    void unknownHashes();
+    void refusedKeyFiles_data();
+    void refusedKeyFiles();
+    void storeFolderIsPrivate();
+    void foreignWritableStoreRefused();
+    void encryptionReadByOpenssl();
+    void decryptsOpensslEncryption();
+    void encryptionToFile();
+    void repeatedCycles();
+
+private:
+    QString storeFolder() const { return m_dir->path() + QStringLiteral("/stores/0"); }
+    // A certificate in the store with its key beside it; returns its hash.
+    QByteArray addIdentity(const QString& kind, const QString& name, const QString& subject);
+    void skipWithoutGost(const QString& kind);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSealkit::initTestCase()
+{
+    // Local time differs from UTC, so the conversion of validity times is seen.
+    qputenv("TZ", "Asia/Yekaterinburg");
+    tzset();
+}
+
+void TestSealkit::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    qputenv("SEALKIT_STORE_DIR", QFile::encodeName(m_dir->path() + QStringLiteral("/stores")));
+}
+
+void TestSealkit::cleanup()
+{
+    MyCryptFinish();
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+}
+
+void TestSealkit::skipWithoutGost(const QString& kind)
+{
+    if (kind == QLatin1String("gost") && !gostAvailable())
+        QSKIP("the GOST engine is not installed");
+}
+
+QByteArray TestSealkit::addIdentity(const QString& kind, const QString& name, const QString& subject)
+{
+    QDir().mkpath(storeFolder());
+    QFile::setPermissions(storeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString key = storeFolder() + QLatin1Char('/') + name + QStringLiteral(".key");
+    const QString cert = storeFolder() + QLatin1Char('/') + name + QStringLiteral(".crt");
+    if (!makeKey(kind, key) || !makeCertificate(kind, subject, key, cert))
+        return {};
+    return fingerprint(cert);
+}
+
+void TestSealkit::recordTable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("rsa") << "rsa";
+    QTest::newRow("gost") << "gost";
+}
+
+void TestSealkit::recordTable()
+{
+    QFETCH(QString, kind);
+    skipWithoutGost(kind);
+    const QByteArray hash = addIdentity(kind, "ivanov", "/CN=Иванов Иван Иванович/O=ООО «Ромашка»/C=RU");
+    QCOMPARE(hash.size(), 20);
+    const QString cert = storeFolder() + "/ivanov.crt";
+
+    QVERIFY(MyCertSetStore(0));
+    MYCERTINFO** list = nullptr;
+    int count = -1;
+    QVERIFY(MyCertGetList(&list, &count));
+    QCOMPARE(count, 1);
+    const MYCERTINFO* record = list[0];
+    QCOMPARE(decoded(record->subject), certField(cert, "-subject"));
+    QCOMPARE(decoded(record->subject), QString("CN = Иванов Иван Иванович, O = ООО «Ромашка», C = RU"));
+    QCOMPARE(decoded(record->issuer), certField(cert, "-issuer"));
+    QCOMPARE(taken(record->hash, 20), hash);
+
+    const auto check = [&](const MYCERTTIME& t, const char* option) {
+        const QString text = certField(cert, option).simplified().remove(" GMT");
+        QDateTime utc = QLocale::c().toDateTime(text, "MMM d HH:mm:ss yyyy");
+        QVERIFY2(utc.isValid(), qPrintable(text));
+        utc.setTimeSpec(Qt::UTC);
+        const QDateTime local = utc.toLocalTime();
+        QCOMPARE(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)), local);
+        QCOMPARE(int(t.dayOfWeek), local.date().dayOfWeek() % 7);
+        QCOMPARE(int(t.milliseconds), 0);
+    };
+    check(record->notBefore, "-startdate");
+    check(record->notAfter, "-enddate");
+    const QByteArray listedSubject(record->subject);
+    QVERIFY(MyCertFreeList());
+
+    MYCERTINFO info;
+    QVERIFY(MyCertGetInfo(bytes(hash), &info));
+    QCOMPARE(QByteArray(info.subject), listedSubject);
+    QCOMPARE(taken(info.hash, 20), hash);
+}
+
+void TestSealkit::listOrderAndFormats()
+{
+    QDir().mkpath(storeFolder());
+    const QString key = m_dir->path() + "/shared.key";
+    QVERIFY(makeKey("rsa", key));
+    // File names decide the order, whatever the format.
+    QVERIFY(makeCertificate("rsa", "/CN=Третий", key, storeFolder() + "/c.pem"));
+    QVERIFY(makeCertificate("rsa", "/CN=Первый", key, storeFolder() + "/a.der", true));
+    QVERIFY(makeCertificate("rsa", "/CN=Второй", key, storeFolder() + "/b.cer"));
+    writeFile(storeFolder() + "/notes.txt", "не сертификат");
+
+    QVERIFY(MyCertSetStore(0));
+    MYCERTINFO** list = nullptr;
+    int count = 0;
+    QVERIFY(MyCertGetList(&list, &count));
+    QCOMPARE(count, 3);
+    QCOMPARE(decoded(list[0]->subject), QString("CN = Первый"));
+    QCOMPARE(decoded(list[1]->subject), QString("CN = Второй"));
+    QCOMPARE(decoded(list[2]->subject), QString("CN = Третий"));
+    QCOMPARE(taken(list[0]->hash, 20), fingerprint(storeFolder() + "/a.der", true));
+    MyCertFreeList();
+
+    // Another store number is another folder, empty here.
+    QVERIFY(MyCertSetStore(1));
+    QVERIFY(MyCertGetList(&list, &count));
+    QCOMPARE(count, 0);
+    MyCertFreeList();
+}
+
+void TestSealkit::signVerifiedByOpenssl_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("rsa text") << "rsa" << QByteArray("<Пакет>данные</Пакет>\n");
+    QTest::newRow("rsa binary") << "rsa" << QByteArray("\0\1\2\r\n\xff\0", 7);
+    QTest::newRow("rsa empty") << "rsa" << QByteArray();
+    QTest::newRow("gost text") << "gost" << QByteArray("<Пакет>данные</Пакет>\n");
+    QTest::newRow("gost empty") << "gost" << QByteArray();
+}
+
+void TestSealkit::signVerifiedByOpenssl()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, data);
+    skipWithoutGost(kind);
+    const QByteArray hash = addIdentity(kind, "signer", "/CN=Подписант");
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(MySignPrepare(bytes(hash)));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MySignMessage(data.isEmpty() ? nullptr : bytes(data), data.size(), &out, &outLength));
+    const QByteArray signature = taken(out, outLength);
+
+    const QString dataFile = m_dir->path() + "/data.xml";
+    const QString sigFile = dataFile + ".sig";
+    writeFile(dataFile, data);
+    writeFile(sigFile, signature);
+    const QStringList verify = QStringList {"cms", "-verify"} + engine(kind)
+        + QStringList {"-binary", "-inform", "DER", "-in", sigFile, "-content", dataFile, "-noverify", "-out", "/dev/null"};
+    const Run good = openssl(verify);
+    QVERIFY2(good.exitCode == 0, good.err.constData());
+
+    // The signer's certificate travels in the signature.
+    const QString signers = m_dir->path() + "/signers.pem";
+    QCOMPARE(openssl(verify + QStringList {"-signer", signers}).exitCode, 0);
+    QCOMPARE(fingerprint(signers), hash);
+
+    if (kind == QLatin1String("gost")) {
+        const Run printed = openssl(QStringList {"cms", "-cmsout", "-print"} + engine(kind)
+                                    + QStringList {"-inform", "DER", "-in", sigFile});
+        // The GOST R 34.11-2012 256-bit digest.
+        QVERIFY2(printed.out.contains("(1.2.643.7.1.1.2.2)"), printed.out.constData());
+    }
+
+    // One flipped byte in the data: openssl and the library both refuse.
+    QByteArray flipped = data.isEmpty() ? QByteArray("x") : data;
+    flipped[0] = char(flipped[0] ^ 0x01);
+    writeFile(dataFile, flipped);
+    QVERIFY(openssl(verify).exitCode != 0);
+    MYCERTINFO** records = nullptr;
+    int count = -1;
+    QVERIFY(!MyVerifyDetachedMessageSignature(bytes(signature), signature.size(), bytes(flipped), flipped.size(),
+                                              &records, &count));
+    QCOMPARE(count, 0);
+
+    // A flipped byte inside the signature value.
+    QByteArray badSignature = signature;
+    badSignature[badSignature.size() - 3] = char(badSignature[badSignature.size() - 3] ^ 0x01);
+    QVERIFY(!MyVerifyDetachedMessageSignature(bytes(badSignature), badSignature.size(), bytes(data), data.size(),
+                                              &records, &count));
+
+    QVERIFY(MyVerifyDetachedMessageSignature(bytes(signature), signature.size(), bytes(data), data.size(), &records,
+                                             &count));
+    QCOMPARE(count, 1);
+    QCOMPARE(decoded(records[0]->subject), QString("CN = Подписант"));
+    QCOMPARE(taken(records[0]->hash, 20), hash);
+}
+
+void TestSealkit::cosignAddsSigner_data()
+{
+    QTest::addColumn<QString>("secondKind");
+    QTest::newRow("rsa then rsa") << "rsa";
+    QTest::newRow("rsa then gost") << "gost";
+}
+
+void TestSealkit::cosignAddsSigner()
+{
+    QFETCH(QString, secondKind);
+    skipWithoutGost(secondKind);
+    const QByteArray first = addIdentity("rsa", "first", "/CN=Первый подписант");
+    const QByteArray second = addIdentity(secondKind, "second", "/CN=Второй подписант");
+    const QByteArray data("<Документ/>");
+    QVERIFY(MyCertSetStore(0));
+
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MySignPrepare(bytes(first)));
+    QVERIFY(MySignMessage(bytes(data), data.size(), &out, &outLength));
+    const QByteArray signature = taken(out, outLength);
+    QVERIFY(MySignPrepare(bytes(second)));
+    QVERIFY(MyCosignMessage(bytes(data), data.size(), bytes(signature), signature.size(), &out, &outLength));
+    const QByteArray cosigned = taken(out, outLength);
+
+    MYCERTINFO** records = nullptr;
+    int count = 0;
+    QVERIFY(MyVerifyDetachedMessageSignature(bytes(cosigned), cosigned.size(), bytes(data), data.size(), &records,
+                                             &count));
+    QCOMPARE(count, 2);
+    // Signer infos are a DER set: their order is the encoding's, not the signing order.
+    QMap<QByteArray, QString> signers;
+    for (int i = 0; i < count; ++i)
+        signers.insert(taken(records[i]->hash, 20), decoded(records[i]->subject));
+    QCOMPARE(signers.value(first), QString("CN = Первый подписант"));
+    QCOMPARE(signers.value(second), QString("CN = Второй подписант"));
+
+    const QString dataFile = m_dir->path() + "/data.xml";
+    writeFile(dataFile, data);
+    writeFile(dataFile + ".sig", cosigned);
+    const QString signerFile = m_dir->path() + "/signers.pem";
+    const Run run = openssl(QStringList {"cms", "-verify"} + engine(secondKind)
+                            + QStringList {"-binary", "-inform", "DER", "-in", dataFile + ".sig", "-content", dataFile,
+                                           "-noverify", "-out", "/dev/null", "-signer", signerFile});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(readFile(signerFile).count("BEGIN CERTIFICATE"), 2);
+}
+
+void TestSealkit::cosignRefusesBrokenSignature()
+{
+    const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
+    const QByteArray data("данные");
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(MySignPrepare(bytes(hash)));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MySignMessage(bytes(data), data.size(), &out, &outLength));
+    const QByteArray signature = taken(out, outLength);
+    const QByteArray other("другие данные");
+    QVERIFY(!MyCosignMessage(bytes(other), other.size(), bytes(signature), signature.size(), &out, &outLength));
+    const QByteArray garbage("not a signature");
+    QVERIFY(!MyCosignMessage(bytes(data), data.size(), bytes(garbage), garbage.size(), &out, &outLength));
+}
+
+void TestSealkit::verifyReadsOpensslSignature()
+{
+    const QByteArray hash = addIdentity("rsa", "signer", "/CN=Внешний");
+    const QString dataFile = m_dir->path() + "/data.bin";
+    writeFile(dataFile, "bytes from elsewhere");
+    const Run run = openssl({"cms", "-sign", "-binary", "-in", dataFile, "-signer", storeFolder() + "/signer.crt",
+                             "-inkey", storeFolder() + "/signer.key", "-outform", "DER", "-out", dataFile + ".sig"});
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray signature = readFile(dataFile + ".sig");
+    const QByteArray data = readFile(dataFile);
+    MYCERTINFO** records = nullptr;
+    int count = 0;
+    QVERIFY(MyVerifyDetachedMessageSignature(bytes(signature), signature.size(), bytes(data), data.size(), &records,
+                                             &count));
+    QCOMPARE(count, 1);
+    QCOMPARE(taken(records[0]->hash, 20), hash);
+}
+
+void TestSealkit::unknownHashes()
+{
+    const QByteArray hash = addIdentity("rsa", "signer", "/CN=Известный");
+    QVERIFY(MyCertSetStore(0));
+    QByteArray unknown = hash;
+    unknown[19] = char(unknown[19] ^ 0xff);
+    MYCERTINFO info;
+    QVERIFY(!MyCertGetInfo(bytes(unknown), &info));
+    QVERIFY(!MyCertGetInfo(nullptr, &info));
+    QVERIFY(!MySignPrepare(bytes(unknown)));
+    QVERIFY(!MyDecryptToFilePrepare(bytes(unknown)));
+    const unsigned char* recipients[] = {bytes(hash), bytes(unknown)};
+    QVERIFY(!MyEncryptMessagePrepare(recipients, 2));
+    QVERIFY(!MyEncryptMessagePrepare(recipients, 0));
+    // Nothing prepared: nothing signed.
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(!MySignMessage(bytes(hash), hash.size(), &out, &outLength));
+    QVERIFY(!MyEncryptMessage(bytes(hash), hash.size(), &out, &outLength));
+}
+
+void TestSealkit::refusedKeyFiles_data()
+{
+    QTest::addColumn<QString>("treatment");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("group readable") << "0640" << QByteArray("accessible by group or others");
+    QTest::newRow("other readable") << "0604" << QByteArray("accessible by group or others");
+    QTest::newRow("encrypted") << "encrypted" << QByteArray("encrypted");
+    QTest::newRow("traditional format") << "traditional" << QByteArray("not a PKCS#8");
+}
+
+void TestSealkit::refusedKeyFiles()
+{
+    QFETCH(QString, treatment);
+    QFETCH(QByteArray, reason);
+    const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
+    const QString key = storeFolder() + "/signer.key";
+    const QByteArray plainKey = readFile(key);
+    if (treatment.startsWith('0')) {
+        QCOMPARE(::chmod(QFile::encodeName(key).constData(), treatment.toUInt(nullptr, 8)), 0);
+    } else {
+        const QString converted = m_dir->path() + "/converted.key";
+        const QStringList args = treatment == "encrypted"
+            ? QStringList {"pkcs8", "-topk8", "-v2", "aes-256-cbc", "-passout", "pass:secret", "-in", key, "-out", converted}
+            : QStringList {"pkey", "-traditional", "-in", key, "-out", converted};
+        QCOMPARE(openssl(args).exitCode, 0);
+        QVERIFY(QFile::remove(key));
+        QVERIFY(QFile::rename(converted, key));
+        QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QVERIFY(MyCertSetStore(0));
+    int prepared = -1;
+    const QByteArray log = capturedStderr(m_dir->path() + "/stderr.txt", [&] { prepared = MySignPrepare(bytes(hash)); });
+    QCOMPARE(prepared, 0);
+    QVERIFY2(log.contains(reason), log.constData());
+    QVERIFY(log.contains(QFile::encodeName(key)));
+    // The file's name only, never a line of its content.
+    const QList<QByteArray> keyLines = readFile(key).split('\n') + plainKey.split('\n');
+    for (const QByteArray& line : keyLines) {
+        if (line.size() > 20 && !line.startsWith("-----"))
+            QVERIFY2(!log.contains(line), log.constData());
+    }
+}
+
+void TestSealkit::storeFolderIsPrivate()
+{
+    QVERIFY(!QFileInfo::exists(storeFolder()));
+    QVERIFY(MyCertSetStore(0));
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(storeFolder()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+}
+
+void TestSealkit::foreignWritableStoreRefused()
+{
+    addIdentity("rsa", "signer", "/CN=Подписант");
+    QCOMPARE(::chmod(QFile::encodeName(storeFolder()).constData(), 0777), 0);
+    int opened = -1;
+    capturedStderr(m_dir->path() + "/stderr.txt", [&] { opened = MyCertSetStore(0); });
+    QCOMPARE(opened, 0);
+    MYCERTINFO** list = nullptr;
+    int count = -1;
+    QVERIFY(!MyCertGetList(&list, &count));
+    QCOMPARE(count, 0);
+    MyCertFreeList();
+}
+
+void TestSealkit::encryptionReadByOpenssl()
+{
+    const QByteArray first = addIdentity("rsa", "first", "/CN=Получатель один");
+    const QByteArray second = addIdentity("rsa", "second", "/CN=Получатель два");
+    const QByteArray data("секретное содержимое\0с нулём", 40);
+    QVERIFY(MyCertSetStore(0));
+    const unsigned char* recipients[] = {bytes(first), bytes(second)};
+    QVERIFY(MyEncryptMessagePrepare(recipients, 2));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MyEncryptMessage(bytes(data), data.size(), &out, &outLength));
+    const QString encFile = m_dir->path() + "/data.bin.enc";
+    writeFile(encFile, taken(out, outLength));
+
+    for (const QString name : {"first", "second"}) {
+        const QString plain = m_dir->path() + "/plain-" + name;
+        const Run run = openssl({"cms", "-decrypt", "-binary", "-inform", "DER", "-in", encFile, "-recip",
+                                 storeFolder() + "/" + name + ".crt", "-inkey", storeFolder() + "/" + name + ".key",
+                                 "-out", plain});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(readFile(plain), data);
+    }
+}
+
+void TestSealkit::decryptsOpensslEncryption()
+{
+    addIdentity("rsa", "other", "/CN=Посторонний");
+    addIdentity("rsa", "mine", "/CN=Мой");
+    const QString plain = m_dir->path() + "/plain.txt";
+    writeFile(plain, "для меня");
+    QCOMPARE(openssl({"cms", "-encrypt", "-binary", "-aes256", "-outform", "DER", "-in", plain, "-out", plain + ".enc",
+                      storeFolder() + "/mine.crt"})
+                 .exitCode,
+             0);
+    const QByteArray encrypted = readFile(plain + ".enc");
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(MyDecryptMessagePrepare());
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MyDecryptMessage(bytes(encrypted), encrypted.size(), &out, &outLength));
+    QCOMPARE(taken(out, outLength), QByteArray("для меня"));
+    QByteArray broken = encrypted;
+    broken.chop(1);
+    QVERIFY(!MyDecryptMessage(bytes(broken), broken.size(), &out, &outLength));
+}
+
+void TestSealkit::encryptionToFile()
+{
+    const QByteArray hash = addIdentity("rsa", "mine", "/CN=Мой");
+    const QByteArray data("поток");
+    QVERIFY(MyCertSetStore(0));
+    const unsigned char* recipients[] = {bytes(hash)};
+    QVERIFY(MyEncryptToFilePrepare(recipients, 1));
+    const QString encFile = m_dir->path() + "/Опись.xml.enc";
+    const std::u16string path = encFile.toStdU16String();
+    QVERIFY(MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(path.c_str())));
+    QVERIFY(MyEncryptToFile(bytes(data), data.size()));
+    const QByteArray encrypted = readFile(encFile);
+    QVERIFY(encrypted.size() > data.size());
+
+    QVERIFY(MyDecryptToFilePrepare(bytes(hash)));
+    const QString plainFile = m_dir->path() + "/Опись.xml";
+    const std::u16string plainPath = plainFile.toStdU16String();
+    QVERIFY(MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(plainPath.c_str())));
+    QVERIFY(MyDecryptToFile(bytes(encrypted), encrypted.size()));
+    QCOMPARE(readFile(plainFile), data);
+    // Without an open output file there is nowhere to write.
+    QVERIFY(!MyDecryptToFile(bytes(encrypted), encrypted.size()));
+}
+
+void TestSealkit::repeatedCycles()
+{
+    const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
+    const QByteArray data("повтор");
+    for (int i = 0; i < 30; ++i) {
+        QVERIFY(MyCertSetStore(0));
+        MYCERTINFO** list = nullptr;
+        int count = 0;
+        QVERIFY(MyCertGetList(&list, &count));
+        QCOMPARE(count, 1);
+        MyCertFreeList();
+        QVERIFY(MySignPrepare(bytes(hash)));
+        unsigned char* out = nullptr;
+        int outLength = 0;
+        QVERIFY(MySignMessage(bytes(data), data.size(), &out, &outLength));
+        MYCERTINFO** signers = nullptr;
+        QVERIFY(MyVerifyDetachedMessageSignature(out, outLength, bytes(data), data.size(), &signers, &count));
+        QCOMPARE(count, 1);
+        MyCryptFinish();
+    }
+}
+
+VERDANO_TEST_MAIN(TestSealkit)
+#include "tst_sealkit.moc"
