@@ -146,20 +146,40 @@ int prepareRecipients(const unsigned char* const* hashes, int count)
     return 1;
 }
 
+bool isGost(X509* cert)
+{
+    const EVP_PKEY* key = X509_get0_pubkey(cert);
+    const int id = key ? EVP_PKEY_get_base_id(key) : NID_undef;
+    return id == NID_id_GostR3410_2001 || id == NID_id_GostR3410_2012_256 || id == NID_id_GostR3410_2012_512;
+}
+
+// GOST key transport only takes a GOST content cipher; everyone else gets AES.
+const EVP_CIPHER* contentCipher(const std::vector<X509Ptr>& recipients)
+{
+    for (const X509Ptr& cert : recipients) {
+        if (isGost(cert.get()))
+            return EVP_get_cipherbyname("kuznyechik-ctr-acpkm");
+    }
+    return EVP_aes_256_cbc();
+}
+
 bool encrypt(const unsigned char* data, int64_t length, BIO* sink)
 {
     Session& s = session();
-    if (s.recipients.empty() || !acceptLength(data, length))
+    const EVP_CIPHER* cipher = contentCipher(s.recipients);
+    if (s.recipients.empty() || !cipher || !acceptLength(data, length))
         return false;
-    STACK_OF(X509)* certs = sk_X509_new_null();
-    if (!certs)
-        return false;
-    for (const X509Ptr& cert : s.recipients)
-        sk_X509_push(certs, cert.get());
     BioPtr in = memoryInput(data, static_cast<long>(length));
-    CmsPtr cms(in ? CMS_encrypt(certs, in.get(), EVP_aes_256_cbc(), CMS_BINARY) : nullptr);
-    sk_X509_free(certs);
-    return cms && i2d_CMS_bio(sink, cms.get()) == 1;
+    const unsigned int flags = CMS_BINARY | CMS_PARTIAL;
+    CmsPtr cms(in ? CMS_encrypt(nullptr, in.get(), cipher, flags) : nullptr);
+    if (!cms)
+        return false;
+    // With its own key context per recipient, GOST key transport gets its parameters at encryption time.
+    for (const X509Ptr& cert : s.recipients) {
+        if (!CMS_add1_recipient_cert(cms.get(), cert.get(), flags | CMS_KEY_PARAM))
+            return false;
+    }
+    return CMS_final(cms.get(), in.get(), nullptr, CMS_BINARY) == 1 && i2d_CMS_bio(sink, cms.get()) == 1;
 }
 
 bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
@@ -316,7 +336,16 @@ int MyCosignMessage(const unsigned char* data, int64_t length, const unsigned ch
         return 0;
     }
     int ok = 0;
-    CMS_SignerInfo* si = CMS_add1_signer(cms.get(), s.signCert.get(), s.signKey.get(), nullptr, CMS_PARTIAL | CMS_BINARY);
+    // The certificate set refuses a second copy of a certificate it already carries.
+    unsigned int flags = CMS_PARTIAL | CMS_BINARY;
+    if (STACK_OF(X509)* carried = CMS_get1_certs(cms.get())) {
+        for (int i = 0; i < sk_X509_num(carried); ++i) {
+            if (X509_cmp(sk_X509_value(carried, i), s.signCert.get()) == 0)
+                flags |= CMS_NOCERTS;
+        }
+        sk_X509_pop_free(carried, X509_free);
+    }
+    CMS_SignerInfo* si = CMS_add1_signer(cms.get(), s.signCert.get(), s.signKey.get(), nullptr, flags);
     X509_ALGOR* digestAlg = nullptr;
     if (si) {
         CMS_SignerInfo_get0_algs(si, nullptr, nullptr, &digestAlg, nullptr);

@@ -67,6 +67,7 @@ private slots:
     void signVerifiedByOpenssl();
     void cosignAddsSigner_data();
     void cosignAddsSigner();
+    void cosignBySameSignerAgain();
     void cosignRefusesBrokenSignature();
     void verifyReadsOpensslSignature();
     void unknownHashes();
@@ -74,6 +75,7 @@ private slots:
     void refusedKeyFiles();
     void storeFolderIsPrivate();
     void foreignWritableStoreRefused();
+    void encryptionReadByOpenssl_data();
     void encryptionReadByOpenssl();
     void decryptsOpensslEncryption();
     void encryptionToFile();
@@ -318,6 +320,27 @@ void TestSealkit::cosignAddsSigner()
     QCOMPARE(readFile(signerFile).count("BEGIN CERTIFICATE"), 2);
 }
 
+void TestSealkit::cosignBySameSignerAgain()
+{
+    // The library itself does not refuse it; only the caller skips a file its signer already signed.
+    const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
+    const QByteArray data("данные");
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(MySignPrepare(bytes(hash)));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MySignMessage(bytes(data), data.size(), &out, &outLength));
+    const QByteArray signature = taken(out, outLength);
+    QVERIFY(MyCosignMessage(bytes(data), data.size(), bytes(signature), signature.size(), &out, &outLength));
+    const QByteArray cosigned = taken(out, outLength);
+    MYCERTINFO** records = nullptr;
+    int count = 0;
+    QVERIFY(MyVerifyDetachedMessageSignature(bytes(cosigned), cosigned.size(), bytes(data), data.size(), &records,
+                                             &count));
+    QCOMPARE(count, 2);
+    QCOMPARE(taken(records[1]->hash, 20), hash);
+}
+
 void TestSealkit::cosignRefusesBrokenSignature()
 {
     const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
@@ -439,10 +462,19 @@ void TestSealkit::foreignWritableStoreRefused()
     MyCertFreeList();
 }
 
+void TestSealkit::encryptionReadByOpenssl_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("rsa") << "rsa";
+    QTest::newRow("gost") << "gost";
+}
+
 void TestSealkit::encryptionReadByOpenssl()
 {
-    const QByteArray first = addIdentity("rsa", "first", "/CN=Получатель один");
-    const QByteArray second = addIdentity("rsa", "second", "/CN=Получатель два");
+    QFETCH(QString, kind);
+    skipWithoutGost(kind);
+    const QByteArray first = addIdentity(kind, "first", "/CN=Получатель один");
+    const QByteArray second = addIdentity(kind, "second", "/CN=Получатель два");
     const QByteArray data("секретное содержимое\0с нулём", 40);
     QVERIFY(MyCertSetStore(0));
     const unsigned char* recipients[] = {bytes(first), bytes(second)};
@@ -455,12 +487,16 @@ void TestSealkit::encryptionReadByOpenssl()
 
     for (const QString name : {"first", "second"}) {
         const QString plain = m_dir->path() + "/plain-" + name;
-        const Run run = openssl({"cms", "-decrypt", "-binary", "-inform", "DER", "-in", encFile, "-recip",
-                                 storeFolder() + "/" + name + ".crt", "-inkey", storeFolder() + "/" + name + ".key",
-                                 "-out", plain});
+        const Run run = openssl(QStringList {"cms", "-decrypt"} + engine(kind)
+                                + QStringList {"-binary", "-inform", "DER", "-in", encFile, "-recip",
+                                               storeFolder() + "/" + name + ".crt", "-inkey",
+                                               storeFolder() + "/" + name + ".key", "-out", plain});
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(readFile(plain), data);
     }
+    QVERIFY(MyDecryptMessagePrepare());
+    QVERIFY(MyDecryptMessage(bytes(readFile(encFile)), readFile(encFile).size(), &out, &outLength));
+    QCOMPARE(taken(out, outLength), data);
 }
 
 void TestSealkit::decryptsOpensslEncryption()
