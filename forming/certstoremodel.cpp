@@ -4,11 +4,10 @@
 
 CertStoreModel::CertStoreModel(MyCertStoreInfo* storeInfo, QObject* parent)
     : QAbstractTableModel(parent)
-    , columnNames({QStringLiteral("Субъект"), QStringLiteral("Издатель"), QStringLiteral("Начало действия"),
-                   QStringLiteral("Окончание действия")})
+    , columnNames({ QStringLiteral("Субъект"), QStringLiteral("Издатель"), QStringLiteral("Начало действия"),
+          QStringLiteral("Окончание действия") })
     , storeInfo(storeInfo)
-{
-}
+{ }
 
 int CertStoreModel::rowCount(const QModelIndex& parent) const
 {

@@ -34,8 +34,7 @@ QString fromWindowsEncoded(const char* text, int)
 MyCertInfo::MyCertInfo()
     : store(0)
     , hash(HashSize, '\0')
-{
-}
+{ }
 
 MyCertInfo::MyCertInfo(_MYCERTINFO* record, CertStoreEnum store)
     : store(store)
@@ -44,8 +43,7 @@ MyCertInfo::MyCertInfo(_MYCERTINFO* record, CertStoreEnum store)
     , validFrom(localTime(record->notBefore))
     , validTo(localTime(record->notAfter))
     , hash(reinterpret_cast<const char*>(record->hash), HashSize)
-{
-}
+{ }
 
 MyCertInfo MyCertInfo::certFromHash(const QByteArray& hash, CertStoreEnum store)
 {
@@ -76,5 +74,4 @@ QList<MyCertInfo> MyCertInfo::certListFromDialog(const MyCertInfo& current, QWid
 }
 
 void MyCertInfo::certDisplay(QWidget*) const
-{
-}
+{ }

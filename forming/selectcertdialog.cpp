@@ -22,8 +22,8 @@ const QString sortText = QStringLiteral("Сортировать");
 
 } // namespace
 
-SelectCertDialog::SelectCertDialog(const MyCertInfo& current, CertStoreEnum store, QWidget* parent,
-                                   QAbstractItemView::SelectionMode mode)
+SelectCertDialog::SelectCertDialog(
+    const MyCertInfo& current, CertStoreEnum store, QWidget* parent, QAbstractItemView::SelectionMode mode)
     : QDialog(parent)
     , ui(new Ui::SelectCertDialog)
 {
@@ -55,7 +55,7 @@ SelectCertDialog::SelectCertDialog(const MyCertInfo& current, CertStoreEnum stor
     if (!columnsChanged)
         ui->tableView->resizeColumnsToContents();
     connect(ui->tableView->horizontalHeader(), &QHeaderView::sectionResized, this,
-            &SelectCertDialog::tableViewColumnResized);
+        &SelectCertDialog::tableViewColumnResized);
     ui->certInfoLabel->hide();
 }
 
@@ -172,5 +172,4 @@ bool SelectCertDialog::readColumnWidths()
 }
 
 void SelectCertDialog::writeColumnWidths()
-{
-}
+{ }

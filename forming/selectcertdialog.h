@@ -20,8 +20,8 @@ class SelectCertDialog : public QDialog
 {
     Q_OBJECT
 public:
-    SelectCertDialog(const MyCertInfo& current, CertStoreEnum store, QWidget* parent,
-                     QAbstractItemView::SelectionMode mode);
+    SelectCertDialog(
+        const MyCertInfo& current, CertStoreEnum store, QWidget* parent, QAbstractItemView::SelectionMode mode);
     ~SelectCertDialog() override;
 
     MyCertInfo selectedCertInfo() const;

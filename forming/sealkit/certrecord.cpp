@@ -15,55 +15,55 @@ namespace sealkit {
 
 namespace {
 
-// One-line form with UTF-8 kept as it is instead of escaped.
-std::string oneLineName(const X509_NAME* name)
-{
-    BioPtr bio(BIO_new(BIO_s_mem()));
-    if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0)
-        return {};
-    char* text = nullptr;
-    const long length = BIO_get_mem_data(bio.get(), &text);
-    return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
-}
-
-// Copies at most 255 bytes and the terminator; Windows-1251 has one byte per character.
-void putName(char (&field)[256], const std::string& text)
-{
-    const size_t n = std::min(text.size(), sizeof field - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
-
-void putTime(MYCERTTIME* out, const ASN1_TIME* time)
-{
-    std::memset(out, 0, sizeof *out);
-    struct tm utc = {};
-    if (!time || !ASN1_TIME_to_tm(time, &utc))
-        return;
-    const time_t t = timegm(&utc);
-    struct tm local = {};
-    if (!localtime_r(&t, &local))
-        return;
-    out->year = static_cast<uint16_t>(local.tm_year + 1900);
-    out->month = static_cast<uint16_t>(local.tm_mon + 1);
-    out->dayOfWeek = static_cast<uint16_t>(local.tm_wday);
-    out->day = static_cast<uint16_t>(local.tm_mday);
-    out->hour = static_cast<uint16_t>(local.tm_hour);
-    out->minute = static_cast<uint16_t>(local.tm_min);
-    out->second = static_cast<uint16_t>(local.tm_sec);
-}
-
-std::string serialText(X509* cert)
-{
-    std::string text = "serialNumber = ";
-    const ASN1_INTEGER* serial = X509_get0_serialNumber(cert);
-    static const char digits[] = "0123456789ABCDEF";
-    for (int i = 0; serial && i < serial->length; ++i) {
-        text += digits[serial->data[i] >> 4];
-        text += digits[serial->data[i] & 15];
+    // One-line form with UTF-8 kept as it is instead of escaped.
+    std::string oneLineName(const X509_NAME* name)
+    {
+        BioPtr bio(BIO_new(BIO_s_mem()));
+        if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0)
+            return {};
+        char* text = nullptr;
+        const long length = BIO_get_mem_data(bio.get(), &text);
+        return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
     }
-    return text;
-}
+
+    // Copies at most 255 bytes and the terminator; Windows-1251 has one byte per character.
+    void putName(char (&field)[256], const std::string& text)
+    {
+        const size_t n = std::min(text.size(), sizeof field - 1);
+        std::memcpy(field, text.data(), n);
+        field[n] = '\0';
+    }
+
+    void putTime(MYCERTTIME* out, const ASN1_TIME* time)
+    {
+        std::memset(out, 0, sizeof *out);
+        struct tm utc = {};
+        if (!time || !ASN1_TIME_to_tm(time, &utc))
+            return;
+        const time_t t = timegm(&utc);
+        struct tm local = {};
+        if (!localtime_r(&t, &local))
+            return;
+        out->year = static_cast<uint16_t>(local.tm_year + 1900);
+        out->month = static_cast<uint16_t>(local.tm_mon + 1);
+        out->dayOfWeek = static_cast<uint16_t>(local.tm_wday);
+        out->day = static_cast<uint16_t>(local.tm_mday);
+        out->hour = static_cast<uint16_t>(local.tm_hour);
+        out->minute = static_cast<uint16_t>(local.tm_min);
+        out->second = static_cast<uint16_t>(local.tm_sec);
+    }
+
+    std::string serialText(X509* cert)
+    {
+        std::string text = "serialNumber = ";
+        const ASN1_INTEGER* serial = X509_get0_serialNumber(cert);
+        static const char digits[] = "0123456789ABCDEF";
+        for (int i = 0; serial && i < serial->length; ++i) {
+            text += digits[serial->data[i] >> 4];
+            text += digits[serial->data[i] & 15];
+        }
+        return text;
+    }
 
 } // namespace
 

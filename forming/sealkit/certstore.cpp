@@ -20,62 +20,62 @@ namespace sealkit {
 
 namespace {
 
-// Certificates and keys are small; anything bigger is not one of ours.
-constexpr off_t maxFileSize = 1 << 20;
+    // Certificates and keys are small; anything bigger is not one of ours.
+    constexpr off_t maxFileSize = 1 << 20;
 
-void refuse(const std::string& path, const char* why)
-{
-    // Names the file only: nothing of its content may reach a log.
-    std::fprintf(stderr, "sealkit: %s: %s; ignored\n", path.c_str(), why);
-}
-
-bool makeFolders(const std::string& path)
-{
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos != path.size() && path[pos] != '/')
-            continue;
-        const std::string part = path.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+    void refuse(const std::string& path, const char* why)
+    {
+        // Names the file only: nothing of its content may reach a log.
+        std::fprintf(stderr, "sealkit: %s: %s; ignored\n", path.c_str(), why);
     }
-    return true;
-}
 
-// Reads a whole regular file opened without following links; the caller checks what it got.
-bool readWhole(const std::string& path, std::string& content, struct stat* info)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fstat(fd, info) == 0 && S_ISREG(info->st_mode) && info->st_size <= maxFileSize;
-    if (ok) {
-        content.resize(static_cast<size_t>(info->st_size));
-        size_t done = 0;
-        while (ok && done < content.size()) {
-            const ssize_t n = ::read(fd, &content[done], content.size() - done);
-            if (n <= 0)
-                ok = false;
-            else
-                done += static_cast<size_t>(n);
+    bool makeFolders(const std::string& path)
+    {
+        for (size_t pos = 1; pos <= path.size(); ++pos) {
+            if (pos != path.size() && path[pos] != '/')
+                continue;
+            const std::string part = path.substr(0, pos);
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
         }
+        return true;
     }
-    ::close(fd);
-    return ok;
-}
 
-// Wipes key text before the memory goes back.
-void wipe(std::string& secret)
-{
-    if (!secret.empty())
-        OPENSSL_cleanse(&secret[0], secret.size());
-    secret.clear();
-}
+    // Reads a whole regular file opened without following links; the caller checks what it got.
+    bool readWhole(const std::string& path, std::string& content, struct stat* info)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool ok = ::fstat(fd, info) == 0 && S_ISREG(info->st_mode) && info->st_size <= maxFileSize;
+        if (ok) {
+            content.resize(static_cast<size_t>(info->st_size));
+            size_t done = 0;
+            while (ok && done < content.size()) {
+                const ssize_t n = ::read(fd, &content[done], content.size() - done);
+                if (n <= 0)
+                    ok = false;
+                else
+                    done += static_cast<size_t>(n);
+            }
+        }
+        ::close(fd);
+        return ok;
+    }
 
-// A GUI program has no terminal to ask on: any pass phrase request fails at once.
-int noPassphrase(char*, int, int, void*)
-{
-    return -1;
-}
+    // Wipes key text before the memory goes back.
+    void wipe(std::string& secret)
+    {
+        if (!secret.empty())
+            OPENSSL_cleanse(&secret[0], secret.size());
+        secret.clear();
+    }
+
+    // A GUI program has no terminal to ask on: any pass phrase request fails at once.
+    int noPassphrase(char*, int, int, void*)
+    {
+        return -1;
+    }
 
 } // namespace
 
@@ -143,12 +143,10 @@ void CertStore::readFile(const std::string& path)
     struct stat info = {};
     if (!readWhole(path, content, &info))
         return;
-    if (content.find("PRIVATE KEY-----") != std::string::npos) {
-        // Only the key's own file name is kept; its text is read again when needed.
+    // Only a key file's name is kept; its text is read again when the key is needed.
+    // Certificates in the same file (a combined PEM) are listed like any other.
+    if (content.find("PRIVATE KEY-----") != std::string::npos)
         m_keyFiles.push_back(path);
-        wipe(content);
-        return;
-    }
     const bool pem = content.find("-----BEGIN") != std::string::npos;
     BioPtr bio = memoryInput(reinterpret_cast<const unsigned char*>(content.data()), static_cast<long>(content.size()));
     auto add = [this](X509* cert) {
@@ -163,6 +161,8 @@ void CertStore::readFile(const std::string& path)
     } else if (X509* cert = d2i_X509_bio(bio.get(), nullptr)) {
         add(cert);
     }
+    bio.reset();
+    wipe(content);
     ERR_clear_error();
 }
 

@@ -30,7 +30,7 @@ void loadOptionalEngines()
 
 BioPtr memoryInput(const unsigned char* data, long length)
 {
-    static const unsigned char empty[1] = {0};
+    static const unsigned char empty[1] = { 0 };
     if (!data || length <= 0)
         return BioPtr(BIO_new_mem_buf(empty, 0));
     return BioPtr(BIO_new_mem_buf(data, static_cast<int>(length)));

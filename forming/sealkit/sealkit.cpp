@@ -208,7 +208,8 @@ bool writeOutFile(BIO* bio)
         return false;
     char* bytes = nullptr;
     const long length = BIO_get_mem_data(bio, &bytes);
-    bool ok = length >= 0 && std::fwrite(bytes, 1, static_cast<size_t>(length), s.outFile) == static_cast<size_t>(length);
+    bool ok
+        = length >= 0 && std::fwrite(bytes, 1, static_cast<size_t>(length), s.outFile) == static_cast<size_t>(length);
     ok = std::fclose(s.outFile) == 0 && ok;
     s.outFile = nullptr;
     return ok;
@@ -316,15 +317,15 @@ int MySignMessage(const unsigned char* data, int64_t length, unsigned char** out
     if (!s.signKey || !out || !outLength || !acceptLength(data, length))
         return 0;
     BioPtr in = memoryInput(data, static_cast<long>(length));
-    CmsPtr cms(in ? CMS_sign(s.signCert.get(), s.signKey.get(), nullptr, in.get(), CMS_DETACHED | CMS_BINARY)
-                  : nullptr);
+    CmsPtr cms(
+        in ? CMS_sign(s.signCert.get(), s.signKey.get(), nullptr, in.get(), CMS_DETACHED | CMS_BINARY) : nullptr);
     const int ok = cms ? handOutCms(cms.get(), out, outLength) : 0;
     ERR_clear_error();
     return ok;
 }
 
-int MyCosignMessage(const unsigned char* data, int64_t length, const unsigned char* signature,
-                    int64_t signatureLength, unsigned char** out, int* outLength)
+int MyCosignMessage(const unsigned char* data, int64_t length, const unsigned char* signature, int64_t signatureLength,
+    unsigned char** out, int* outLength)
 {
     Session& s = session();
     if (!s.signKey || !out || !outLength || !acceptLength(data, length))
@@ -354,13 +355,13 @@ int MyCosignMessage(const unsigned char* data, int64_t length, const unsigned ch
         const EVP_MD* md = digestObject ? EVP_get_digestbyobj(digestObject) : nullptr;
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int digestLength = 0;
-        static const unsigned char empty[1] = {0};
+        static const unsigned char empty[1] = { 0 };
         // The new signer signs the same content digest the existing signers signed.
         ok = md && EVP_Digest(data ? data : empty, static_cast<size_t>(length), digest, &digestLength, md, nullptr)
-            && CMS_signed_add1_attr_by_NID(si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, digest,
-                                           static_cast<int>(digestLength))
+            && CMS_signed_add1_attr_by_NID(
+                si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, digest, static_cast<int>(digestLength))
             && CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT,
-                                           const_cast<ASN1_OBJECT*>(CMS_get0_eContentType(cms.get())), -1)
+                const_cast<ASN1_OBJECT*>(CMS_get0_eContentType(cms.get())), -1)
             && CMS_SignerInfo_sign(si) == 1;
     }
     if (ok)
@@ -369,9 +370,8 @@ int MyCosignMessage(const unsigned char* data, int64_t length, const unsigned ch
     return ok;
 }
 
-int MyVerifyDetachedMessageSignature(const unsigned char* signature, int64_t signatureLength,
-                                     const unsigned char* data, int64_t length, MYCERTINFO*** signers,
-                                     int* signerCount)
+int MyVerifyDetachedMessageSignature(const unsigned char* signature, int64_t signatureLength, const unsigned char* data,
+    int64_t length, MYCERTINFO*** signers, int* signerCount)
 {
     Session& s = session();
     s.signerPointers.clear();

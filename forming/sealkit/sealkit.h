@@ -20,7 +20,8 @@
 extern "C" {
 #endif
 
-typedef struct _MYCERTTIME {
+typedef struct _MYCERTTIME
+{
     uint16_t year;
     uint16_t month;
     uint16_t dayOfWeek;
@@ -32,7 +33,8 @@ typedef struct _MYCERTTIME {
 } MYCERTTIME;
 
 /* One certificate; names are one-line distinguished names in Windows-1251, times local. */
-typedef struct _MYCERTINFO {
+typedef struct _MYCERTINFO
+{
     char subject[256];
     char issuer[256];
     MYCERTTIME notBefore;
@@ -47,11 +49,10 @@ int MyCertGetInfo(const unsigned char* hash, MYCERTINFO* info);
 
 int MySignPrepare(const unsigned char* hash);
 int MySignMessage(const unsigned char* data, int64_t length, unsigned char** out, int* outLength);
-int MyCosignMessage(const unsigned char* data, int64_t length, const unsigned char* signature,
-                    int64_t signatureLength, unsigned char** out, int* outLength);
-int MyVerifyDetachedMessageSignature(const unsigned char* signature, int64_t signatureLength,
-                                     const unsigned char* data, int64_t length, MYCERTINFO*** signers,
-                                     int* signerCount);
+int MyCosignMessage(const unsigned char* data, int64_t length, const unsigned char* signature, int64_t signatureLength,
+    unsigned char** out, int* outLength);
+int MyVerifyDetachedMessageSignature(const unsigned char* signature, int64_t signatureLength, const unsigned char* data,
+    int64_t length, MYCERTINFO*** signers, int* signerCount);
 
 int MyEncryptMessagePrepare(const unsigned char* const* hashes, int count);
 int MyEncryptToFilePrepare(const unsigned char* const* hashes, int count);

@@ -27,8 +27,8 @@ Q_DECLARE_METATYPE(MyCertInfo)
 namespace {
 
 // Store order: the file names. The fourth is a copy of the first, so two rows share a hash.
-const QStringList subjects = {"CN = Борисов Борис", "CN = Алексеев Алексей", "CN = борисова Анна",
-                              "CN = Борисов Борис", "CN = Васильев Василий"};
+const QStringList subjects = { "CN = Борисов Борис", "CN = Алексеев Алексей", "CN = борисова Анна",
+    "CN = Борисов Борис", "CN = Васильев Василий" };
 
 void putText(char (&field)[256], const QString& text)
 {
@@ -128,8 +128,8 @@ void TestCertificates::recordConversion()
     std::memset(&record, 0, sizeof record);
     putText(record.subject, "CN = Ёлкин Пётр, O = ООО «Ромашка»");
     putText(record.issuer, "CN = Удостоверяющий центр");
-    record.notBefore = {2024, 2, 4, 29, 0, 0, 1, 0};
-    record.notAfter = {2025, 12, 0, 31, 23, 59, 59, 999};
+    record.notBefore = { 2024, 2, 4, 29, 0, 0, 1, 0 };
+    record.notAfter = { 2025, 12, 0, 31, 23, 59, 59, 999 };
     for (int i = 0; i < 20; ++i)
         record.hash[i] = static_cast<unsigned char>(i * 13);
 
@@ -207,7 +207,7 @@ void TestCertificates::storeListingAndModel()
     QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QString("Окончание действия"));
     QCOMPARE(model.headerData(4, Qt::Vertical).toInt(), 5);
     QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
-    for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::ToolTipRole)}) {
+    for (int role : { int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::ToolTipRole) }) {
         QCOMPARE(model.index(2, 0).data(role).toString(), subjects.at(2));
         QCOMPARE(model.index(2, 1).data(role).toString(), subjects.at(2)); // self-signed
         QCOMPARE(model.index(2, 2).data(role).toDateTime(), info.certInfo(2)->validFrom);
@@ -264,12 +264,12 @@ void TestCertificates::filterAndReset()
 
     typeText(edit, "Борис");
     // Case-sensitive, anywhere in the subject: "борисова" stays out.
-    QCOMPARE(shownSubjects(shown), QStringList({subjects.at(0), subjects.at(3)}));
+    QCOMPARE(shownSubjects(shown), QStringList({ subjects.at(0), subjects.at(3) }));
     edit->clear();
     QCOMPARE(shown->rowCount(), subjects.size());
 
     typeText(edit, "сил");
-    QCOMPARE(shownSubjects(shown), QStringList({subjects.at(4)}));
+    QCOMPARE(shownSubjects(shown), QStringList({ subjects.at(4) }));
     // Selection goes through the proxy to the store row.
     dialog.tableView()->selectRow(0);
     QCOMPARE(dialog.selectedCertInfo().hash, hashOf(4));

@@ -34,8 +34,7 @@ QString decoded(const char* text)
 }
 
 // What the library writes to stderr while `work` runs.
-template<typename Work>
-QByteArray capturedStderr(const QString& path, Work work)
+template <typename Work> QByteArray capturedStderr(const QString& path, Work work)
 {
     std::fflush(stderr);
     const int saved = ::dup(2);
@@ -63,6 +62,7 @@ private slots:
     void recordTable_data();
     void recordTable();
     void listOrderAndFormats();
+    void combinedKeyAndCertificateFile();
     void signVerifiedByOpenssl_data();
     void signVerifiedByOpenssl();
     void cosignAddsSigner_data();
@@ -203,6 +203,20 @@ void TestSealkit::listOrderAndFormats()
     MyCertFreeList();
 }
 
+void TestSealkit::combinedKeyAndCertificateFile()
+{
+    const QByteArray hash = addIdentity("rsa", "pair", "/CN=Вместе");
+    const QString combined = storeFolder() + "/pair.pem";
+    writeFile(combined, readFile(storeFolder() + "/pair.key") + readFile(storeFolder() + "/pair.crt"));
+    QFile::setPermissions(combined, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(QFile::remove(storeFolder() + "/pair.key"));
+    QVERIFY(QFile::remove(storeFolder() + "/pair.crt"));
+    QVERIFY(MyCertSetStore(0));
+    MYCERTINFO info;
+    QVERIFY(MyCertGetInfo(bytes(hash), &info));
+    QVERIFY(MySignPrepare(bytes(hash)));
+}
+
 void TestSealkit::signVerifiedByOpenssl_data()
 {
     QTest::addColumn<QString>("kind");
@@ -231,19 +245,20 @@ void TestSealkit::signVerifiedByOpenssl()
     const QString sigFile = dataFile + ".sig";
     writeFile(dataFile, data);
     writeFile(sigFile, signature);
-    const QStringList verify = QStringList {"cms", "-verify"} + engine(kind)
-        + QStringList {"-binary", "-inform", "DER", "-in", sigFile, "-content", dataFile, "-noverify", "-out", "/dev/null"};
+    const QStringList verify = QStringList { "cms", "-verify" } + engine(kind)
+        + QStringList { "-binary", "-inform", "DER", "-in", sigFile, "-content", dataFile, "-noverify", "-out",
+              "/dev/null" };
     const Run good = openssl(verify);
     QVERIFY2(good.exitCode == 0, good.err.constData());
 
     // The signer's certificate travels in the signature.
     const QString signers = m_dir->path() + "/signers.pem";
-    QCOMPARE(openssl(verify + QStringList {"-signer", signers}).exitCode, 0);
+    QCOMPARE(openssl(verify + QStringList { "-signer", signers }).exitCode, 0);
     QCOMPARE(fingerprint(signers), hash);
 
     if (kind == QLatin1String("gost")) {
-        const Run printed = openssl(QStringList {"cms", "-cmsout", "-print"} + engine(kind)
-                                    + QStringList {"-inform", "DER", "-in", sigFile});
+        const Run printed = openssl(QStringList { "cms", "-cmsout", "-print" } + engine(kind)
+            + QStringList { "-inform", "DER", "-in", sigFile });
         // The GOST R 34.11-2012 256-bit digest.
         QVERIFY2(printed.out.contains("(1.2.643.7.1.1.2.2)"), printed.out.constData());
     }
@@ -255,18 +270,18 @@ void TestSealkit::signVerifiedByOpenssl()
     QVERIFY(openssl(verify).exitCode != 0);
     MYCERTINFO** records = nullptr;
     int count = -1;
-    QVERIFY(!MyVerifyDetachedMessageSignature(bytes(signature), signature.size(), bytes(flipped), flipped.size(),
-                                              &records, &count));
+    QVERIFY(!MyVerifyDetachedMessageSignature(
+        bytes(signature), signature.size(), bytes(flipped), flipped.size(), &records, &count));
     QCOMPARE(count, 0);
 
     // A flipped byte inside the signature value.
     QByteArray badSignature = signature;
     badSignature[badSignature.size() - 3] = char(badSignature[badSignature.size() - 3] ^ 0x01);
-    QVERIFY(!MyVerifyDetachedMessageSignature(bytes(badSignature), badSignature.size(), bytes(data), data.size(),
-                                              &records, &count));
+    QVERIFY(!MyVerifyDetachedMessageSignature(
+        bytes(badSignature), badSignature.size(), bytes(data), data.size(), &records, &count));
 
-    QVERIFY(MyVerifyDetachedMessageSignature(bytes(signature), signature.size(), bytes(data), data.size(), &records,
-                                             &count));
+    QVERIFY(MyVerifyDetachedMessageSignature(
+        bytes(signature), signature.size(), bytes(data), data.size(), &records, &count));
     QCOMPARE(count, 1);
     QCOMPARE(decoded(records[0]->subject), QString("CN = Подписант"));
     QCOMPARE(taken(records[0]->hash, 20), hash);
@@ -299,8 +314,8 @@ void TestSealkit::cosignAddsSigner()
 
     MYCERTINFO** records = nullptr;
     int count = 0;
-    QVERIFY(MyVerifyDetachedMessageSignature(bytes(cosigned), cosigned.size(), bytes(data), data.size(), &records,
-                                             &count));
+    QVERIFY(
+        MyVerifyDetachedMessageSignature(bytes(cosigned), cosigned.size(), bytes(data), data.size(), &records, &count));
     QCOMPARE(count, 2);
     // Signer infos are a DER set: their order is the encoding's, not the signing order.
     QMap<QByteArray, QString> signers;
@@ -313,9 +328,9 @@ void TestSealkit::cosignAddsSigner()
     writeFile(dataFile, data);
     writeFile(dataFile + ".sig", cosigned);
     const QString signerFile = m_dir->path() + "/signers.pem";
-    const Run run = openssl(QStringList {"cms", "-verify"} + engine(secondKind)
-                            + QStringList {"-binary", "-inform", "DER", "-in", dataFile + ".sig", "-content", dataFile,
-                                           "-noverify", "-out", "/dev/null", "-signer", signerFile});
+    const Run run = openssl(QStringList { "cms", "-verify" } + engine(secondKind)
+        + QStringList { "-binary", "-inform", "DER", "-in", dataFile + ".sig", "-content", dataFile, "-noverify",
+            "-out", "/dev/null", "-signer", signerFile });
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QCOMPARE(readFile(signerFile).count("BEGIN CERTIFICATE"), 2);
 }
@@ -335,8 +350,8 @@ void TestSealkit::cosignBySameSignerAgain()
     const QByteArray cosigned = taken(out, outLength);
     MYCERTINFO** records = nullptr;
     int count = 0;
-    QVERIFY(MyVerifyDetachedMessageSignature(bytes(cosigned), cosigned.size(), bytes(data), data.size(), &records,
-                                             &count));
+    QVERIFY(
+        MyVerifyDetachedMessageSignature(bytes(cosigned), cosigned.size(), bytes(data), data.size(), &records, &count));
     QCOMPARE(count, 2);
     QCOMPARE(taken(records[1]->hash, 20), hash);
 }
@@ -362,15 +377,15 @@ void TestSealkit::verifyReadsOpensslSignature()
     const QByteArray hash = addIdentity("rsa", "signer", "/CN=Внешний");
     const QString dataFile = m_dir->path() + "/data.bin";
     writeFile(dataFile, "bytes from elsewhere");
-    const Run run = openssl({"cms", "-sign", "-binary", "-in", dataFile, "-signer", storeFolder() + "/signer.crt",
-                             "-inkey", storeFolder() + "/signer.key", "-outform", "DER", "-out", dataFile + ".sig"});
+    const Run run = openssl({ "cms", "-sign", "-binary", "-in", dataFile, "-signer", storeFolder() + "/signer.crt",
+        "-inkey", storeFolder() + "/signer.key", "-outform", "DER", "-out", dataFile + ".sig" });
     QCOMPARE(run.exitCode, 0);
     const QByteArray signature = readFile(dataFile + ".sig");
     const QByteArray data = readFile(dataFile);
     MYCERTINFO** records = nullptr;
     int count = 0;
-    QVERIFY(MyVerifyDetachedMessageSignature(bytes(signature), signature.size(), bytes(data), data.size(), &records,
-                                             &count));
+    QVERIFY(MyVerifyDetachedMessageSignature(
+        bytes(signature), signature.size(), bytes(data), data.size(), &records, &count));
     QCOMPARE(count, 1);
     QCOMPARE(taken(records[0]->hash, 20), hash);
 }
@@ -386,7 +401,7 @@ void TestSealkit::unknownHashes()
     QVERIFY(!MyCertGetInfo(nullptr, &info));
     QVERIFY(!MySignPrepare(bytes(unknown)));
     QVERIFY(!MyDecryptToFilePrepare(bytes(unknown)));
-    const unsigned char* recipients[] = {bytes(hash), bytes(unknown)};
+    const unsigned char* recipients[] = { bytes(hash), bytes(unknown) };
     QVERIFY(!MyEncryptMessagePrepare(recipients, 2));
     QVERIFY(!MyEncryptMessagePrepare(recipients, 0));
     // Nothing prepared: nothing signed.
@@ -418,8 +433,9 @@ void TestSealkit::refusedKeyFiles()
     } else {
         const QString converted = m_dir->path() + "/converted.key";
         const QStringList args = treatment == "encrypted"
-            ? QStringList {"pkcs8", "-topk8", "-v2", "aes-256-cbc", "-passout", "pass:secret", "-in", key, "-out", converted}
-            : QStringList {"pkey", "-traditional", "-in", key, "-out", converted};
+            ? QStringList { "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-passout", "pass:secret", "-in", key, "-out",
+                  converted }
+            : QStringList { "pkey", "-traditional", "-in", key, "-out", converted };
         QCOMPARE(openssl(args).exitCode, 0);
         QVERIFY(QFile::remove(key));
         QVERIFY(QFile::rename(converted, key));
@@ -427,7 +443,8 @@ void TestSealkit::refusedKeyFiles()
     }
     QVERIFY(MyCertSetStore(0));
     int prepared = -1;
-    const QByteArray log = capturedStderr(m_dir->path() + "/stderr.txt", [&] { prepared = MySignPrepare(bytes(hash)); });
+    const QByteArray log
+        = capturedStderr(m_dir->path() + "/stderr.txt", [&] { prepared = MySignPrepare(bytes(hash)); });
     QCOMPARE(prepared, 0);
     QVERIFY2(log.contains(reason), log.constData());
     QVERIFY(log.contains(QFile::encodeName(key)));
@@ -477,7 +494,7 @@ void TestSealkit::encryptionReadByOpenssl()
     const QByteArray second = addIdentity(kind, "second", "/CN=Получатель два");
     const QByteArray data("секретное содержимое\0с нулём", 40);
     QVERIFY(MyCertSetStore(0));
-    const unsigned char* recipients[] = {bytes(first), bytes(second)};
+    const unsigned char* recipients[] = { bytes(first), bytes(second) };
     QVERIFY(MyEncryptMessagePrepare(recipients, 2));
     unsigned char* out = nullptr;
     int outLength = 0;
@@ -485,12 +502,11 @@ void TestSealkit::encryptionReadByOpenssl()
     const QString encFile = m_dir->path() + "/data.bin.enc";
     writeFile(encFile, taken(out, outLength));
 
-    for (const QString name : {"first", "second"}) {
+    for (const QString name : { "first", "second" }) {
         const QString plain = m_dir->path() + "/plain-" + name;
-        const Run run = openssl(QStringList {"cms", "-decrypt"} + engine(kind)
-                                + QStringList {"-binary", "-inform", "DER", "-in", encFile, "-recip",
-                                               storeFolder() + "/" + name + ".crt", "-inkey",
-                                               storeFolder() + "/" + name + ".key", "-out", plain});
+        const Run run = openssl(QStringList { "cms", "-decrypt" } + engine(kind)
+            + QStringList { "-binary", "-inform", "DER", "-in", encFile, "-recip", storeFolder() + "/" + name + ".crt",
+                "-inkey", storeFolder() + "/" + name + ".key", "-out", plain });
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(readFile(plain), data);
     }
@@ -505,10 +521,10 @@ void TestSealkit::decryptsOpensslEncryption()
     addIdentity("rsa", "mine", "/CN=Мой");
     const QString plain = m_dir->path() + "/plain.txt";
     writeFile(plain, "для меня");
-    QCOMPARE(openssl({"cms", "-encrypt", "-binary", "-aes256", "-outform", "DER", "-in", plain, "-out", plain + ".enc",
-                      storeFolder() + "/mine.crt"})
+    QCOMPARE(openssl({ "cms", "-encrypt", "-binary", "-aes256", "-outform", "DER", "-in", plain, "-out", plain + ".enc",
+                         storeFolder() + "/mine.crt" })
                  .exitCode,
-             0);
+        0);
     const QByteArray encrypted = readFile(plain + ".enc");
     QVERIFY(MyCertSetStore(0));
     QVERIFY(MyDecryptMessagePrepare());
@@ -526,7 +542,7 @@ void TestSealkit::encryptionToFile()
     const QByteArray hash = addIdentity("rsa", "mine", "/CN=Мой");
     const QByteArray data("поток");
     QVERIFY(MyCertSetStore(0));
-    const unsigned char* recipients[] = {bytes(hash)};
+    const unsigned char* recipients[] = { bytes(hash) };
     QVERIFY(MyEncryptToFilePrepare(recipients, 1));
     const QString encFile = m_dir->path() + "/Опись.xml.enc";
     const std::u16string path = encFile.toStdU16String();
