@@ -88,6 +88,7 @@ private:
     void skipWithoutGost(const QString& kind);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QTemporaryDir m_keys;
 };
 
 void TestSealkit::initTestCase()
@@ -122,7 +123,12 @@ QByteArray TestSealkit::addIdentity(const QString& kind, const QString& name, co
     QFile::setPermissions(storeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString key = storeFolder() + QLatin1Char('/') + name + QStringLiteral(".key");
     const QString cert = storeFolder() + QLatin1Char('/') + name + QStringLiteral(".crt");
-    if (!makeKey(kind, key) || !makeCertificate(kind, subject, key, cert))
+    // Key generation is the slow part: each kind and name gets its key once per run.
+    const QString cached = m_keys.path() + QLatin1Char('/') + kind + QLatin1Char('-') + name + QStringLiteral(".key");
+    if (!QFileInfo::exists(cached) && !makeKey(kind, cached))
+        return {};
+    if (!QFile::copy(cached, key) || !QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner)
+        || !makeCertificate(kind, subject, key, cert))
         return {};
     return fingerprint(cert);
 }
