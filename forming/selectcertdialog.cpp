@@ -3,6 +3,7 @@
 
 #include "certstoremodel.h"
 #include "mycertstoreinfo.h"
+#include "tablecolumns.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -18,6 +19,7 @@ SelectCertDialog::RunHook& runHook()
 }
 
 const QString certDialogSizeKey = QStringLiteral("certDialogSize");
+const QString certInfoColumnsKey = QStringLiteral("CertInfo");
 const QString sortText = QStringLiteral("Сортировать");
 
 } // namespace
@@ -51,7 +53,7 @@ SelectCertDialog::SelectCertDialog(
 
     ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     readSettings();
-    columnsChanged = readColumnWidths();
+    columnsChanged = tableColumnsRead(ui->tableView, certInfoColumnsKey, QString());
     if (!columnsChanged)
         ui->tableView->resizeColumnsToContents();
     connect(ui->tableView->horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -63,7 +65,7 @@ SelectCertDialog::~SelectCertDialog()
 {
     writeSettings();
     if (columnsChanged)
-        writeColumnWidths();
+        tableColumnsWrite(ui->tableView, certInfoColumnsKey, QString());
     delete ui;
     delete storeInfo;
 }
@@ -163,13 +165,3 @@ void SelectCertDialog::writeSettings()
     QSettings settings;
     settings.setValue(certDialogSizeKey, size());
 }
-
-// The one place that keeps the column widths under "CertInfo". The views' shared
-// column-width store is not in this tree yet: until it is, nothing is kept.
-bool SelectCertDialog::readColumnWidths()
-{
-    return false;
-}
-
-void SelectCertDialog::writeColumnWidths()
-{ }

@@ -45,8 +45,6 @@ private slots:
 private:
     void readSettings();
     void writeSettings();
-    bool readColumnWidths();
-    void writeColumnWidths();
     const MyCertInfo* certAt(const QModelIndex& proxyIndex) const;
 
     Ui::SelectCertDialog* ui;

@@ -22,8 +22,6 @@
 
 using namespace CertFactory;
 
-Q_DECLARE_METATYPE(MyCertInfo)
-
 namespace {
 
 // Store order: the file names. The fourth is a copy of the first, so two rows share a hash.
@@ -79,6 +77,7 @@ private slots:
     void extendedSelectionOrder();
     void dialogEntryPoints();
     void sizeWrittenOnClose();
+    void columnWidthsKept();
     void screenshot();
 
 private:
@@ -359,6 +358,35 @@ void TestCertificates::sizeWrittenOnClose()
     QVERIFY(!QSettings().childGroups().contains("TableColumns"));
     SelectCertDialog again(MyCertInfo(), 0, nullptr, QAbstractItemView::SingleSelection);
     QCOMPARE(again.size(), QSize(640, 480));
+}
+
+void TestCertificates::columnWidthsKept()
+{
+    const QString key = "TableColumns/CertInfo";
+    QList<int> fitted;
+    {
+        SelectCertDialog dialog(MyCertInfo(), 0, nullptr, QAbstractItemView::SingleSelection);
+        for (int col = 0; col < 4; ++col)
+            fitted << dialog.tableView()->columnWidth(col);
+    }
+    // Fitted to the contents, never stored, untouched: nothing written.
+    QVERIFY(!QSettings().contains(key));
+
+    {
+        SelectCertDialog dialog(MyCertInfo(), 0, nullptr, QAbstractItemView::SingleSelection);
+        QCOMPARE(dialog.tableView()->columnWidth(0), fitted.at(0));
+        dialog.tableView()->setColumnWidth(1, 77);
+    }
+    QCOMPARE(QSettings().value(key).toList().value(1).toInt(), 77);
+
+    QSettings().setValue(key, QVariantList { 111, 122, 133, 144 });
+    {
+        SelectCertDialog dialog(MyCertInfo(), 0, nullptr, QAbstractItemView::SingleSelection);
+        QCOMPARE(dialog.tableView()->columnWidth(2), 133);
+        QSettings().remove(key);
+    }
+    // Read from the store, so written back unchanged.
+    QCOMPARE(QSettings().value(key).toList(), (QVariantList { 111, 122, 133, 144 }));
 }
 
 void TestCertificates::screenshot()
