@@ -67,6 +67,8 @@ SelectCertDialog::~SelectCertDialog()
     if (columnsChanged)
         tableColumnsWrite(ui->tableView, certInfoColumnsKey, QString());
     delete ui;
+    // The model outlives this body as a child object; it must not see the listing after it is gone.
+    model->storeInfo = nullptr;
     delete storeInfo;
 }
 

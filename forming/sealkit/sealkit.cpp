@@ -193,6 +193,8 @@ bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
     if (!s.decryptWithAny)
         return false;
     for (const StoreEntry& entry : s.store.entries()) {
+        // A failed attempt may have left part of its output behind.
+        BIO_reset(sink);
         KeyPtr key = s.store.keyFor(entry.cert.get());
         if (key && CMS_decrypt(cms.get(), key.get(), entry.cert.get(), nullptr, sink, CMS_BINARY) == 1)
             return true;
