@@ -62,6 +62,8 @@ private slots:
     void recordTable_data();
     void recordTable();
     void listOrderAndFormats();
+    void namesNeverEmpty_data();
+    void namesNeverEmpty();
     void combinedKeyAndCertificateFile();
     void signVerifiedByOpenssl_data();
     void signVerifiedByOpenssl();
@@ -207,6 +209,42 @@ void TestSealkit::listOrderAndFormats()
     QVERIFY(MyCertGetList(&list, &count));
     QCOMPARE(count, 0);
     MyCertFreeList();
+}
+
+void TestSealkit::namesNeverEmpty_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("shown");
+    // An empty subject would read as "no certificate": the serial number stands in.
+    QTest::newRow("empty") << "/"
+                           << "serialNumber = ";
+    QTest::newRow("outside the code page") << "/CN=Пётр 李/O=ООО"
+                                           << "CN = Пётр ?, O = ООО";
+    // Cut at the field's 255 characters plus terminator.
+    const QString part(60, QChar(0x0416));
+    QTest::newRow("longer than the field") << QString("/CN=%1/O=%1/OU=%1/L=%1/ST=%1").arg(part)
+                                           << QString("CN = %1, O = %1, OU = %1, L = %1, ST = %1").arg(part).left(255);
+}
+
+void TestSealkit::namesNeverEmpty()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, shown);
+    const QString key = m_dir->path() + "/shared.key";
+    QVERIFY(makeKey("rsa", key));
+    QDir().mkpath(storeFolder());
+    const QString cert = storeFolder() + "/cert.pem";
+    QVERIFY(makeCertificate("rsa", subject, key, cert));
+    QVERIFY(MyCertSetStore(0));
+    MYCERTINFO info;
+    QVERIFY(MyCertGetInfo(bytes(fingerprint(cert)), &info));
+    if (shown.startsWith("serialNumber")) {
+        const QString serial = certField(cert, "-serial");
+        QCOMPARE(decoded(info.subject), shown + serial);
+    } else {
+        QCOMPARE(decoded(info.subject), shown);
+    }
+    QVERIFY(qstrnlen(info.subject, sizeof info.subject) < int(sizeof info.subject));
 }
 
 void TestSealkit::combinedKeyAndCertificateFile()
