@@ -212,6 +212,23 @@ private slots:
         QVERIFY(again.spell("ёжикоид"));
     }
 
+    // The word list is UTF-8 even where the system's locale writes another encoding.
+    void wordlistIsUtf8WhateverTheLocale()
+    {
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("KOI8-R"));
+        {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be opened"));
+            SpellChecker checker(m_dictionary, m_userDict);
+            checker.addToUserWordlist("Ёлкоид");
+        }
+        const QByteArray bytes = readFile(m_userDict);
+        SpellChecker again(m_dictionary, m_userDict);
+        const bool known = again.spell("Ёлкоид");
+        QTextCodec::setCodecForLocale(nullptr);
+        QCOMPARE(bytes, QString("Ёлкоид\n").toUtf8());
+        QVERIFY(known);
+    }
+
     void blankLineKeepsTheWordsBelow()
     {
         writeFile(m_userDict, QString("первоид\n\nвтороид\n").toUtf8());
@@ -286,6 +303,23 @@ private slots:
         QVERIFY(probe.texts.mid(0, add - 1).contains("корова"));
         QVERIFY(!probe.texts.mid(0, add - 1).contains("|"));
         QCOMPARE(edit.toPlainText(), QString("Купи «корова» сегодня"));
+    }
+
+    void contextMenuOnABackwardSelection()
+    {
+        startGlobalChecker();
+        QPlainTextEdit edit;
+        new SpellHighlighter(&edit);
+        edit.setPlainText("Купи карова");
+        edit.resize(400, 100);
+        QTextCursor c(edit.document());
+        c.setPosition(11);
+        c.setPosition(5, QTextCursor::KeepAnchor); // selected from right to left
+        edit.setTextCursor(c);
+        MenuProbe probe;
+        probe.pick = "корова";
+        rightClick(edit, 7);
+        QCOMPARE(edit.toPlainText(), QString("Купи корова"));
     }
 
     void contextMenuWithoutSpelling_data()
