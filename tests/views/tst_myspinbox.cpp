@@ -1,0 +1,319 @@
+#include "globalsettings.h"
+#include "myspinbox.h"
+#include "myspindelegate.h"
+#include "names.h"
+#include "settingsgroup.h"
+#include "testenvironment.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QWheelEvent>
+
+Q_DECLARE_METATYPE(QValidator::State)
+
+namespace {
+
+// Shows numbers as the user's locale writes them, or as the C locale does.
+void setUserForm(bool on)
+{
+    mutableGst[Key::behavDisplayUserData] = on;
+}
+
+} // namespace
+
+class TestMySpinBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        SettingsGroup behaviour(Key::BehaviourSettings);
+        behaviour.addKey(Key::behavDisplayUserData, true);
+        mutableGst.addGroup(behaviour);
+    }
+
+    void init()
+    {
+        setUserForm(true);
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+
+    void validate_data()
+    {
+        QTest::addColumn<bool>("userForm");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QVariant>("minimum");
+        QTest::addColumn<QVariant>("maximum");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("outPos");
+        QTest::addColumn<QValidator::State>("state");
+        const auto A = QValidator::Acceptable;
+        const auto I = QValidator::Intermediate;
+        const auto X = QValidator::Invalid;
+        const QVariant none;
+        QTest::newRow("point becomes comma") << true << 2 << none << none << "1.5" << 3 << "1,5" << 3 << A;
+        QTest::newRow("comma becomes point") << false << 2 << none << none << "1,5" << 3 << "1.5" << 3 << A;
+        QTest::newRow("leading point") << true << 2 << none << none << "." << 1 << "0," << 2 << A;
+        QTest::newRow("leading point, cursor 0") << true << 2 << none << none << ",5" << 0 << "0,5" << 0 << A;
+        QTest::newRow("minus point") << true << 2 << none << none << "-.5" << 2 << "-0,5" << 3 << A;
+        QTest::newRow("white space") << true << 2 << none << none << "1 234,5" << 5 << "1234,5" << 4 << A;
+        QTest::newRow("no-break space") << true << 0 << none << none << QString("1\u00a0234") << 5 << "1234" << 4 << A;
+        QTest::newRow("minus alone") << true << 0 << none << none << "-" << 1 << "-" << 1 << I;
+        QTest::newRow("empty") << true << 0 << none << none << "" << 0 << "" << 0 << I;
+        QTest::newRow("letter") << true << 0 << none << none << "1a" << 2 << "1a" << 2 << X;
+        QTest::newRow("exponent") << true << 2 << none << none << "1,5e3" << 5 << "1,5e3" << 5 << A;
+        QTest::newRow("exponent unfinished") << true << 2 << none << none << "1e" << 2 << "1e" << 2 << I;
+        QTest::newRow("negative exponent") << false << 4 << none << none << "25E-3" << 5 << "25E-3" << 5 << A;
+        QTest::newRow("past 64 bits") << true << 0 << none << none << "99999999999999999999" << 20
+                                      << "99999999999999999999" << 20 << X;
+        QTest::newRow("minus refused with minimum 0") << true << 0 << QVariant(0LL) << none << "-" << 1 << "-" << 1 << X;
+        QTest::newRow("minus allowed below 0") << true << 0 << QVariant(-3LL) << none << "-" << 1 << "-" << 1 << I;
+        QTest::newRow("below minimum") << true << 0 << QVariant(10LL) << QVariant(99LL) << "5" << 1 << "5" << 1 << I;
+        QTest::newRow("above maximum") << true << 0 << QVariant(10LL) << QVariant(99LL) << "100" << 3 << "100" << 3 << X;
+        QTest::newRow("inside") << true << 0 << QVariant(10LL) << QVariant(99LL) << "50" << 2 << "50" << 2 << A;
+        QTest::newRow("negative above maximum") << true << 0 << QVariant(-50LL) << QVariant(-5LL) << "-1" << 2 << "-1" << 2 << I;
+        QTest::newRow("negative below minimum") << true << 0 << QVariant(-50LL) << QVariant(-5LL) << "-60" << 3 << "-60" << 3 << X;
+        QTest::newRow("decimal bounds") << true << 2 << QVariant(0.5) << QVariant(1.5) << "1,25" << 4 << "1,25" << 4 << A;
+        QTest::newRow("decimal above") << true << 2 << QVariant(0.5) << QVariant(1.5) << "1,75" << 4 << "1,75" << 4 << X;
+    }
+
+    void validate()
+    {
+        QFETCH(bool, userForm);
+        QFETCH(int, decimals);
+        QFETCH(QVariant, minimum);
+        QFETCH(QVariant, maximum);
+        QFETCH(QString, input);
+        QFETCH(int, pos);
+        QFETCH(QString, output);
+        QFETCH(int, outPos);
+        QFETCH(QValidator::State, state);
+        setUserForm(userForm);
+        MySpinBox spin(decimals);
+        spin.setMinimum(minimum);
+        spin.setMaximum(maximum);
+        QCOMPARE(spin.validate(input, pos), state);
+        QCOMPARE(input, output);
+        QCOMPARE(pos, outPos);
+    }
+
+    void typing()
+    {
+        MySpinBox spin(2);
+        QTest::keyClicks(&spin, ".5");
+        QCOMPARE(spin.text(), QString("0,5"));
+        QTest::keyClicks(&spin, "x");
+        QCOMPARE(spin.text(), QString("0,5"));
+    }
+
+    void setValue_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integer") << 0 << QVariant(42) << QVariant(42LL) << "42";
+        QTest::newRow("integer into decimals") << 2 << QVariant(42LL) << QVariant(42.0) << "42,00";
+        QTest::newRow("double") << 2 << QVariant(3.5) << QVariant(3.5) << "3,50";
+        QTest::newRow("double into integer") << 0 << QVariant(3.6) << QVariant(4LL) << "4";
+        QTest::newRow("large, no group separator") << 2 << QVariant(1234567.5) << QVariant(1234567.5) << "1234567,50";
+        QTest::newRow("text") << 2 << QVariant("7.25") << QVariant(7.25) << "7,25";
+        QTest::newRow("text not a number") << 2 << QVariant("abc") << QVariant() << "";
+        QTest::newRow("null") << 2 << QVariant() << QVariant() << "";
+    }
+
+    void setValue()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, text);
+        MySpinBox spin(decimals);
+        spin.setValue(99);
+        spin.setValue(value);
+        QCOMPARE(spin.value().userType(), stored.userType());
+        QCOMPARE(spin.value(), stored);
+        QCOMPARE(spin.text(), text);
+    }
+
+    void sameValueTwiceEmitsOnce()
+    {
+        MySpinBox spin(2);
+        QSignalSpy values(&spin, &MySpinBox::valueChanged);
+        QSignalSpy texts(&spin, &MySpinBox::textChanged);
+        spin.setValue(5);
+        spin.setValue(5);
+        spin.setValue(5.0);
+        QCOMPARE(values.count(), 1);
+        QCOMPARE(texts.count(), 1);
+        spin.clear();
+        spin.clear();
+        QCOMPARE(values.count(), 2);
+        QVERIFY(values.last().first().isNull());
+        QCOMPARE(spin.text(), QString());
+    }
+
+    void groupSeparatorsNeverShow()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        MySpinBox spin(2);
+        spin.setValue(1234567.5);
+        QCOMPARE(spin.text(), QString("1234567.50"));
+        spin.findChild<QLineEdit*>()->setCursorPosition(spin.text().size());
+        QTest::keyClick(&spin, Qt::Key_Backspace);
+        QTest::keyClick(&spin, '1');
+        QCOMPARE(spin.text(), QString("1234567.51"));
+        spin.interpretText();
+        QCOMPARE(spin.value(), QVariant(1234567.51));
+    }
+
+    void step_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QVariant>("minimum");
+        QTest::addColumn<QVariant>("start");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QVariant>("result");
+        QTest::newRow("empty to minimum") << 0 << QVariant(10LL) << QVariant() << 1 << QVariant(10LL);
+        QTest::newRow("empty down to minimum") << 2 << QVariant(0.5) << QVariant() << -1 << QVariant(0.5);
+        QTest::newRow("empty integer") << 0 << QVariant() << QVariant() << 1 << QVariant(1LL);
+        QTest::newRow("empty one decimal") << 1 << QVariant() << QVariant() << 1 << QVariant(0.1);
+        QTest::newRow("empty two decimals") << 2 << QVariant() << QVariant() << 1 << QVariant(0.01);
+        QTest::newRow("no float noise") << 1 << QVariant() << QVariant(0.2) << 1 << QVariant(0.3);
+        QTest::newRow("page up") << 0 << QVariant() << QVariant(5LL) << 10 << QVariant(15LL);
+        QTest::newRow("integer range end") << 0 << QVariant() << QVariant(std::numeric_limits<qlonglong>::max()) << 1
+                                           << QVariant(std::numeric_limits<qlonglong>::max());
+    }
+
+    void step()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QVariant, minimum);
+        QFETCH(QVariant, start);
+        QFETCH(int, steps);
+        QFETCH(QVariant, result);
+        MySpinBox spin(decimals);
+        spin.setMinimum(minimum);
+        spin.setValue(start);
+        spin.stepBy(steps);
+        QCOMPARE(spin.value().userType(), result.userType());
+        QCOMPARE(spin.value(), result);
+    }
+
+    void stepUpAndDownLeavesTheValue()
+    {
+        MySpinBox spin(2);
+        spin.setValue(1.07);
+        for (int i = 0; i < 7; ++i)
+            QTest::keyClick(&spin, Qt::Key_Up);
+        QCOMPARE(spin.value(), QVariant(1.14));
+        for (int i = 0; i < 7; ++i)
+            QTest::keyClick(&spin, Qt::Key_Down);
+        QCOMPARE(spin.value(), QVariant(1.07));
+        QCOMPARE(spin.text(), QString("1,07"));
+    }
+
+    void stepEnabledAtTheBounds()
+    {
+        MySpinBox spin(0);
+        spin.setMinimum(1LL);
+        spin.setMaximum(3LL);
+        spin.setValue(2);
+        QTest::keyClick(&spin, Qt::Key_Up);
+        QCOMPARE(spin.value(), QVariant(3LL));
+        QTest::keyClick(&spin, Qt::Key_Up);
+        QCOMPARE(spin.value(), QVariant(3LL));
+        spin.setValue(1);
+        QTest::keyClick(&spin, Qt::Key_Down);
+        QCOMPARE(spin.value(), QVariant(1LL));
+        spin.setValue(2);
+        spin.setReadOnly(true);
+        QTest::keyClick(&spin, Qt::Key_Up);
+        QCOMPARE(spin.value(), QVariant(2LL));
+    }
+
+    void wheelNeverChangesTheValue()
+    {
+        MySpinBox spin(0);
+        spin.setValue(5);
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&spin, &wheel);
+        QVERIFY(!wheel.isAccepted());
+        QCOMPARE(spin.value(), QVariant(5LL));
+    }
+
+    void focusOutInterprets()
+    {
+        QWidget window;
+        auto* spin = new MySpinBox(2, &window);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        spin->setFocus();
+        QSignalSpy values(spin, &MySpinBox::valueChanged);
+        QTest::keyClicks(spin, "12.3456");
+        QCOMPARE(values.count(), 0);
+        other->setFocus();
+        QCOMPARE(spin->text(), QString("12,35"));
+        QCOMPARE(spin->value(), QVariant(12.35));
+        QCOMPARE(values.count(), 1);
+    }
+
+    void delegateRoundTrip_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("written");
+        QTest::newRow("float") << 2 << QVariant(2.5) << "2,50" << "3.756" << QVariant(3.76);
+        QTest::newRow("integer") << 0 << QVariant(7LL) << "7" << "1 000" << QVariant(1000LL);
+        QTest::newRow("empty cell") << 0 << QVariant() << "" << "" << QVariant();
+    }
+
+    void delegateRoundTrip()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QVariant, cell);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, written);
+        MySpinDelegate delegate(decimals);
+        delegate.setMinimum(0LL);
+        delegate.setMaximum(5000LL);
+        QStandardItemModel model(1, 1);
+        const QModelIndex index = model.index(0, 0);
+        model.setData(index, cell, Qt::EditRole);
+        QFont italic;
+        italic.setItalic(true);
+        model.setData(index, italic, Qt::FontRole);
+        QWidget parent;
+        QStyleOptionViewItem option;
+        option.rect = QRect(1, 2, 80, 20);
+        std::unique_ptr<QWidget> widget(delegate.createEditor(&parent, option, index));
+        auto* spin = qobject_cast<MySpinBox*>(widget.get());
+        QVERIFY(spin);
+        QVERIFY(spin->font().italic());
+        QCOMPARE(spin->minimum(), QVariant(0LL));
+        QCOMPARE(spin->maximum(), QVariant(5000LL));
+        delegate.updateEditorGeometry(spin, option, index);
+        QCOMPARE(spin->geometry(), option.rect);
+        delegate.setEditorData(spin, index);
+        QCOMPARE(spin->text(), shown);
+        spin->findChild<QLineEdit*>()->setText(typed); // typed, not yet interpreted
+        delegate.setModelData(spin, &model, index);
+        const QVariant stored = model.data(index, Qt::EditRole);
+        QCOMPARE(stored.userType(), written.userType());
+        QCOMPARE(stored, written);
+    }
+};
+
+VERDANO_TEST_MAIN(TestMySpinBox)
+#include "tst_myspinbox.moc"

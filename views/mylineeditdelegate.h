@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QRegExp>
+#include <QStyledItemDelegate>
+
+class MyLineEditDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit MyLineEditDelegate(const QRegExp& rx, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+private:
+    QRegExp m_regExp;
+};

@@ -1,0 +1,254 @@
+#include "myspinbox.h"
+
+#include "displaylocale.h"
+#include "helpers.h"
+
+#include <QLineEdit>
+#include <QRegExpValidator>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+const QRegExp& numberPattern()
+{
+    static const QRegExp rx(QStringLiteral("-?\\d+[,\\.]?\\d*([eE][+-]?\\d+)?"), Qt::CaseSensitive);
+    return rx;
+}
+
+bool isInteger(const QVariant& v)
+{
+    switch (v.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloating(const QVariant& v)
+{
+    return v.userType() == QMetaType::Double || v.userType() == QMetaType::Float;
+}
+
+// Two numbers in order; integers compared exactly.
+int compareNumbers(const QVariant& a, const QVariant& b)
+{
+    if (isInteger(a) && isInteger(b)) {
+        const qlonglong x = a.toLongLong();
+        const qlonglong y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const double x = a.toDouble();
+    const double y = b.toDouble();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    return a.userType() == b.userType() && a == b;
+}
+
+} // namespace
+
+MySpinBox::MySpinBox(int decimals, QWidget* parent)
+    : QAbstractSpinBox(parent)
+    , m_decimals(qMax(decimals, 0))
+    , m_validator(new QRegExpValidator(numberPattern(), this))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QValidator::State MySpinBox::validate(QString& input, int& pos) const
+{
+    const QChar point = displayLocale().decimalPoint();
+
+    int spaces = 0;
+    QString compact;
+    for (int i = 0; i < input.size(); ++i) {
+        if (!input.at(i).isSpace())
+            compact += input.at(i);
+        else if (i < pos)
+            ++spaces;
+    }
+    if (compact.size() != input.size()) {
+        pos -= spaces;
+        input = compact;
+    }
+
+    if (point == QLatin1Char(','))
+        input.replace(QLatin1Char('.'), QLatin1Char(','));
+    else if (point == QLatin1Char('.'))
+        input.replace(QLatin1Char(','), QLatin1Char('.'));
+
+    if (input.startsWith(point)) {
+        input.insert(0, QLatin1Char('0'));
+        if (pos >= 1)
+            ++pos;
+    } else if (input.startsWith(QLatin1Char('-') + QString(point))) {
+        input.insert(1, QLatin1Char('0'));
+        if (pos >= 1)
+            ++pos;
+    }
+
+    if (m_minimum.isValid() && compareNumbers(m_minimum, 0) >= 0 && input.startsWith(QLatin1Char('-')))
+        return QValidator::Invalid;
+
+    int scratch = pos;
+    const QValidator::State state = m_validator->validate(input, scratch);
+    if (state != QValidator::Acceptable)
+        return state;
+
+    // A number the cell cannot hold (past the 64-bit range, say) is not typed at all.
+    const QVariant v = valueFromText(input);
+    if (!v.isValid())
+        return QValidator::Invalid;
+    if (!m_minimum.isValid() && !m_maximum.isValid())
+        return QValidator::Acceptable;
+
+    const bool belowMinimum = m_minimum.isValid() && compareNumbers(v, m_minimum) < 0;
+    const bool aboveMaximum = m_maximum.isValid() && compareNumbers(v, m_maximum) > 0;
+    if (compareNumbers(v, 0) >= 0) {
+        if (belowMinimum)
+            return QValidator::Intermediate;
+        if (aboveMaximum)
+            return QValidator::Invalid;
+    } else {
+        if (aboveMaximum)
+            return QValidator::Intermediate;
+        if (belowMinimum)
+            return QValidator::Invalid;
+    }
+    return QValidator::Acceptable;
+}
+
+void MySpinBox::setValue(const QVariant& value)
+{
+    QVariant converted;
+    if (isInteger(value)) {
+        converted = m_decimals != 0 ? QVariant(double(value.toLongLong())) : QVariant(value.toLongLong());
+    } else if (isFloating(value)) {
+        qlonglong rounded = 0;
+        if (m_decimals != 0)
+            converted = QVariant(value.toDouble());
+        else if (roundToInt64(value.toDouble(), &rounded))
+            converted = QVariant(rounded);
+    } else if (value.userType() == QMetaType::QString) {
+        const QString text = value.toString();
+        lineEdit()->setText(text);
+        emit textChanged(text);
+        interpretText();
+        return;
+    }
+    if (!converted.isValid()) {
+        clear();
+        return;
+    }
+    if (sameValue(converted, m_value))
+        return;
+    m_value = converted;
+    const QString text = textFromValue(m_value);
+    lineEdit()->setText(text);
+    emit textChanged(text);
+    emit valueChanged(m_value);
+}
+
+void MySpinBox::setText(const QString& text)
+{
+    lineEdit()->setText(text);
+    emit textChanged(text);
+    interpretText();
+}
+
+QString MySpinBox::textFromValue(const QVariant& value) const
+{
+    if (isFloating(value)) {
+        // Group separators would make the text unreadable to the validator.
+        QLocale locale = displayLocale();
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+        return locale.toString(value.toDouble(), 'f', m_decimals);
+    }
+    return value.toString();
+}
+
+QVariant MySpinBox::valueFromText(const QString& text) const
+{
+    return textToVariantNumber(text, m_decimals);
+}
+
+void MySpinBox::interpretText()
+{
+    const QVariant v = valueFromText(text());
+    const QString shown = textFromValue(v);
+    if (shown != text()) {
+        lineEdit()->setText(shown);
+        emit textChanged(shown);
+    }
+    if (!sameValue(v, m_value)) {
+        m_value = v;
+        emit valueChanged(m_value);
+    }
+}
+
+void MySpinBox::clear()
+{
+    if (m_value.isNull() && text().isEmpty())
+        return;
+    m_value = QVariant();
+    lineEdit()->clear();
+    emit valueChanged(m_value);
+    emit textChanged(QString());
+}
+
+void MySpinBox::stepBy(int steps)
+{
+    interpretText();
+    if (m_value.isNull() && m_minimum.isValid()) {
+        setValue(m_minimum);
+        return;
+    }
+    if (m_decimals != 0) {
+        const double current = m_value.isNull() ? 0.0 : m_value.toDouble();
+        // Rounded, so that a step up and back down gives the very same number.
+        setValue(roundToDecimals(current + steps * std::pow(10.0, -m_decimals), m_decimals));
+        return;
+    }
+    const qlonglong current = m_value.isNull() ? 0 : m_value.toLongLong();
+    qlonglong next = 0;
+    if (!__builtin_add_overflow(current, qlonglong(steps), &next))
+        setValue(next);
+}
+
+QAbstractSpinBox::StepEnabled MySpinBox::stepEnabled() const
+{
+    if (isReadOnly())
+        return StepNone;
+    StepEnabled result = StepNone;
+    const bool hasValue = !m_value.isNull();
+    if (!(hasValue && m_minimum.isValid() && compareNumbers(m_value, m_minimum) <= 0))
+        result |= StepDownEnabled;
+    if (!(hasValue && m_maximum.isValid() && compareNumbers(m_value, m_maximum) >= 0))
+        result |= StepUpEnabled;
+    return result;
+}
+
+void MySpinBox::wheelEvent(QWheelEvent* e)
+{
+    // The wheel scrolls the form or the table, never the value.
+    e->ignore();
+}
+
+void MySpinBox::focusOutEvent(QFocusEvent* e)
+{
+    QAbstractSpinBox::focusOutEvent(e);
+    interpretText();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractSpinBox>
+#include <QVariant>
+
+class QRegExpValidator;
+
+// The editor of integer and floating inputs: a spin box whose value may be
+// empty, with optional bounds, taking the point and the comma alike.
+class MySpinBox : public QAbstractSpinBox
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged USER true)
+    Q_PROPERTY(QVariant value READ value WRITE setValue NOTIFY valueChanged)
+
+public:
+    explicit MySpinBox(int decimals, QWidget* parent = nullptr);
+
+    QVariant value() const { return m_value; }
+    int decimals() const { return m_decimals; }
+    QVariant minimum() const { return m_minimum; }
+    QVariant maximum() const { return m_maximum; }
+    void setMinimum(const QVariant& minimum) { m_minimum = minimum; }
+    void setMaximum(const QVariant& maximum) { m_maximum = maximum; }
+
+    void interpretText();
+    QString textFromValue(const QVariant& value) const;
+    QVariant valueFromText(const QString& text) const;
+
+    QValidator::State validate(QString& input, int& pos) const override;
+    void stepBy(int steps) override;
+
+public slots:
+    void clear() override;
+    void setText(const QString& text);
+    void setValue(const QVariant& value);
+
+signals:
+    void valueChanged(const QVariant& value);
+    void textChanged(const QString& text);
+
+protected:
+    void wheelEvent(QWheelEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    StepEnabled stepEnabled() const override;
+
+private:
+    int m_decimals;
+    QVariant m_value;
+    QRegExpValidator* m_validator;
+    QVariant m_minimum;
+    QVariant m_maximum;
+};

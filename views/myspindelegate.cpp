@@ -1,0 +1,36 @@
+#include "myspindelegate.h"
+
+#include "delegatehelpers.h"
+#include "myspinbox.h"
+
+MySpinDelegate::MySpinDelegate(int decimals, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_decimals(decimals)
+{ }
+
+QWidget* MySpinDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* editor = new MySpinBox(m_decimals, parent);
+    editor->setFont(cellFont(index));
+    editor->setMinimum(m_minimum);
+    editor->setMaximum(m_maximum);
+    return editor;
+}
+
+void MySpinDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    static_cast<MySpinBox*>(editor)->setValue(index.data(Qt::EditRole));
+}
+
+void MySpinDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* spin = static_cast<MySpinBox*>(editor);
+    spin->interpretText();
+    model->setData(index, spin->value(), Qt::EditRole);
+}
+
+void MySpinDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                          const QModelIndex&) const
+{
+    editor->setGeometry(option.rect);
+}

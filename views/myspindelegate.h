@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <QVariant>
+
+class MySpinDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit MySpinDelegate(int decimals, QObject* parent = nullptr);
+
+    void setMinimum(const QVariant& minimum) { m_minimum = minimum; }
+    void setMaximum(const QVariant& maximum) { m_maximum = maximum; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+private:
+    int m_decimals;
+    QVariant m_minimum;
+    QVariant m_maximum;
+};
