@@ -159,6 +159,35 @@ private slots:
             QCOMPARE(model.data(index, Qt::EditRole), stored);
         }
     }
+
+    // A number or date cell can hold text that is no number or date (a file written by another
+    // program, an import): leaving its editor untouched must not wipe that text.
+    void untouchedEditorKeepsInvalidText_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("date") << int(DateCol);
+        QTest::newRow("float") << int(FloatCol);
+        QTest::newRow("integer") << int(IntegerCol);
+    }
+
+    void untouchedEditorKeepsInvalidText()
+    {
+        QFETCH(int, column);
+        QObject owner;
+        auto* table = new NestTable(definition(), &owner);
+        table->insertRows(0, 1);
+        table->setData(0, column, QVariant(QStringLiteral("12 штук")));
+        MyTableModel model(table, nullptr);
+        const QModelIndex index = model.index(0, column);
+        const QVariant before = model.data(index, Qt::EditRole);
+        QVERIFY(!before.toString().isEmpty());
+        std::unique_ptr<QAbstractItemDelegate> delegate(delegateFor(column));
+        QWidget parent;
+        std::unique_ptr<QWidget> editor(delegate->createEditor(&parent, QStyleOptionViewItem(), index));
+        delegate->setEditorData(editor.get(), index);
+        delegate->setModelData(editor.get(), &model, index);
+        QCOMPARE(model.data(index, Qt::EditRole), before);
+    }
 };
 
 VERDANO_TEST_MAIN(TestInputDelegates)
