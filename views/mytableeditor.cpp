@@ -346,18 +346,20 @@ void MyTableEditor::deleteSelectedRows()
     const int rows = rowCount();
     QVector<bool> selected(rows, false);
     int top = rows;
-    const QItemSelection selection = m_selectionModel->selection();
-    for (const QItemSelectionRange& range : selection) {
-        if (!range.isValid() || range.model() != m_model)
-            continue;
-        for (int r = qMax(range.top(), 0); r <= range.bottom() && r < rows; ++r)
-            selected[r] = true;
-        top = qMin(top, range.top());
+    {
+        // Scoped: the ranges hold persistent indexes, which every removal would update.
+        const QItemSelection selection = m_selectionModel->selection();
+        for (const QItemSelectionRange& range : selection) {
+            if (!range.isValid() || range.model() != m_model)
+                continue;
+            for (int r = qMax(range.top(), 0); r <= range.bottom() && r < rows; ++r)
+                selected[r] = true;
+            top = qMin(top, range.top());
+        }
     }
     if (top >= rows)
         return;
-    // Each removal would otherwise make the selection model rework every range
-    // of a selection that is about to go anyway.
+    // The selection goes with its rows; kept, each removal would rework all its ranges.
     m_selectionModel->clearSelection();
     // From the bottom up, so the rows still to remove keep their numbers.
     for (int r = rows - 1; r >= 0;) {
