@@ -10,14 +10,12 @@
 #include "globalsettings.h"
 #include "mytableeditor.h"
 #include "mytablemodel.h"
-#include "names.h"
 #include "nesttable.h"
 #include "packcontrol.h"
-#include "settingsgroup.h"
+#include "settingsdefaults.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QColor>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QPixmap>
@@ -42,25 +40,6 @@ FormTableControl* makeDefinition()
     addInput(table, "Note", InputControl::InputType::Text);
     initTree(pack);
     return table;
-}
-
-// The display and tool-tip settings the grid reads on every call, at the program's defaults.
-void registerSettings()
-{
-    SettingsGroup display(Key::DisplaySettings);
-    display.addKey(Key::modifiedBackColor, QColor(225, 255, 245));
-    display.addKey(Key::modifiedBackColorUse, false);
-    display.addKey(Key::modifiedTextColor, QColor(0, 0, 255));
-    display.addKey(Key::modifiedTextColorUse, true);
-    display.addKey(Key::invalidBackColor, QColor(255, 220, 220));
-    display.addKey(Key::invalidBackColorUse, true);
-    display.addKey(Key::invalidTextBold, true);
-    display.addKey(Key::emptyBackColor, QColor(255, 255, 220));
-    display.addKey(Key::emptyBackColorUse, true);
-    SettingsGroup behaviour(Key::BehaviourSettings);
-    behaviour.addKey(Key::behavDisplayUserData, true);
-    behaviour.addKey(Key::behavCopyUserData, false);
-    mutableGst << display << behaviour;
 }
 
 // Loaded with every tenth count invalid.
@@ -176,7 +155,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    registerSettings();
+    addDefaultSettingsGroups(mutableGst);
     FormTableControl* definition = makeDefinition();
     QTextStream out(stdout);
     auto line = [&out](const QString& what, const QString& sizes, double small, double large) {

@@ -2,6 +2,8 @@
 #include "testenvironment.h"
 #include "viewsettings.h"
 
+#include "names.h"
+
 #include "insertdialog.h"
 #include "mytableeditor.h"
 #include "mytablemodel.h"

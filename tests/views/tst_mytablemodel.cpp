@@ -2,6 +2,8 @@
 #include "testenvironment.h"
 #include "viewsettings.h"
 
+#include "names.h"
+
 #include "mytablemodel.h"
 #include "tipabbr.h"
 
@@ -377,7 +379,7 @@ void TestMyTableModel::toolTip()
     MyTableModel pointModel(points, nullptr);
     MyTableModel* model = nested ? &pointModel : t.model.get();
 
-    const QSet<QString> tipKeys = ViewSettings::defaults().at(2).keys;
+    const QSet<QString> tipKeys = mutableGst.group(Key::TipSettings).keys;
     for (const QString& key : tipKeys)
         mutableGst[key] = keys.contains(key);
     const QVariant tip = model->data(model->index(row, col), Qt::ToolTipRole);
