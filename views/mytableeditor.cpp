@@ -46,8 +46,8 @@ void MyTableEditor::getMainWindow()
 void MyTableEditor::setSelectionModel(QItemSelectionModel* selectionModel)
 {
     if (m_selectionModel)
-        disconnect(m_selectionModel, &QItemSelectionModel::currentRowChanged, this,
-            &MyTableEditor::procCurrentRowChanged);
+        disconnect(
+            m_selectionModel, &QItemSelectionModel::currentRowChanged, this, &MyTableEditor::procCurrentRowChanged);
     if (m_model) {
         disconnect(m_model, &QAbstractItemModel::rowsInserted, this, &MyTableEditor::procRowCountChanged);
         disconnect(m_model, &QAbstractItemModel::rowsRemoved, this, &MyTableEditor::procRowCountChanged);
@@ -58,8 +58,7 @@ void MyTableEditor::setSelectionModel(QItemSelectionModel* selectionModel)
         ? qobject_cast<QAbstractTableModel*>(const_cast<QAbstractItemModel*>(selectionModel->model()))
         : nullptr;
     if (m_selectionModel)
-        connect(m_selectionModel, &QItemSelectionModel::currentRowChanged, this,
-            &MyTableEditor::procCurrentRowChanged);
+        connect(m_selectionModel, &QItemSelectionModel::currentRowChanged, this, &MyTableEditor::procCurrentRowChanged);
     if (m_model) {
         connect(m_model, &QAbstractItemModel::rowsInserted, this, &MyTableEditor::procRowCountChanged);
         connect(m_model, &QAbstractItemModel::rowsRemoved, this, &MyTableEditor::procRowCountChanged);
@@ -279,8 +278,7 @@ void MyTableEditor::selectRows(int first, int count)
 {
     if (!isBound() || count < 1)
         return;
-    const QItemSelection block(
-        m_model->index(first, 0), m_model->index(first + count - 1, m_model->columnCount() - 1));
+    const QItemSelection block(m_model->index(first, 0), m_model->index(first + count - 1, m_model->columnCount() - 1));
     m_selectionModel->select(block, QItemSelectionModel::ClearAndSelect);
 }
 

@@ -91,10 +91,7 @@ struct Desk
     {
         selection.select(QItemSelection(at(top, left), at(bottom, right)), QItemSelectionModel::ClearAndSelect);
     }
-    void selectRow(int row)
-    {
-        selection.select(at(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    void selectRow(int row) { selection.select(at(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows); }
     QStringList column(int col) const
     {
         QStringList values;
@@ -191,8 +188,11 @@ void TestMyTableEditor::copyPasteRoundTrip()
     d.table->setData(0, 2, QStringLiteral("-1234.5"));
     d.selectBlock(0, 0, 0, 2);
     d.editor.copy();
-    const QString expectedN = userForm ? d.model.data(d.at(0, 1), Qt::DisplayRole).toString() : QStringLiteral("1234567");
-    QCOMPARE(clipboard(), QStringLiteral("r0\t%1\t%2\n").arg(expectedN, d.model.data(d.at(0, 2), userForm ? Qt::DisplayRole : Qt::EditRole).toString()));
+    const QString expectedN
+        = userForm ? d.model.data(d.at(0, 1), Qt::DisplayRole).toString() : QStringLiteral("1234567");
+    QCOMPARE(clipboard(),
+        QStringLiteral("r0\t%1\t%2\n")
+            .arg(expectedN, d.model.data(d.at(0, 2), userForm ? Qt::DisplayRole : Qt::EditRole).toString()));
 
     d.selectBlock(3, 0, 3, 2);
     d.editor.paste();
@@ -208,25 +208,30 @@ void TestMyTableEditor::paste_data()
     QTest::addColumn<QStringList>("columnA");
     QTest::addColumn<QStringList>("columnN");
 
-    const QStringList a { "r0", "r1", "r2", "r3", "r4", "r5" };
     const QStringList none { "", "", "", "", "", "" };
-    QTest::newRow("two lines over five rows, one column") << "x\ty\n7\t8\n" << QList<int> { 1, 0, 5, 0 }
-                                                         << QStringList { "r0", "x", "7", "x", "7", "x" } << none;
-    QTest::newRow("three cells into one cell") << "x\ty\tz" << QList<int> { 2, 0, 2, 0 }
-                                               << QStringList { "r0", "r1", "x", "r3", "r4", "r5" } << none;
-    QTest::newRow("surplus lines and cells ignored") << "a\t1\tq\tw\nb\t2\nc\t3\n" << QList<int> { 0, 0, 1, 1 }
-        << QStringList { "a", "b", "r2", "r3", "r4", "r5" } << QStringList { "1", "2", "", "", "", "" };
-    QTest::newRow("short line leaves the columns beyond") << "z\n" << QList<int> { 3, 0, 4, 1 }
-        << QStringList { "r0", "r1", "r2", "z", "z", "r5" } << none;
-    QTest::newRow("empty cells clear") << "\t\n" << QList<int> { 0, 0, 0, 1 }
-                                       << QStringList { "", "r1", "r2", "r3", "r4", "r5" } << none;
-    QTest::newRow("without a final line feed") << "p\nq" << QList<int> { 0, 0, 2, 0 }
-                                               << QStringList { "p", "q", "p", "r3", "r4", "r5" } << none;
-    QTest::newRow("user form into a number") << QString("a\t1\u00a0234") << QList<int> { 5, 0, 5, 1 }
-        << QStringList { "r0", "r1", "r2", "r3", "r4", "a" } << QStringList { "", "", "", "", "", "1234" };
-    QTest::newRow("bad number stored and marked") << "a\tabc" << QList<int> { 5, 0, 5, 1 }
-        << QStringList { "r0", "r1", "r2", "r3", "r4", "a" } << QStringList { "", "", "", "", "", "abc" };
-    Q_UNUSED(a)
+    QTest::newRow("two lines over five rows, one column")
+        << "x\ty\n7\t8\n"
+        << QList<int> { 1, 0, 5, 0 } << QStringList { "r0", "x", "7", "x", "7", "x" } << none;
+    QTest::newRow("three cells into one cell")
+        << "x\ty\tz" << QList<int> { 2, 0, 2, 0 } << QStringList { "r0", "r1", "x", "r3", "r4", "r5" } << none;
+    QTest::newRow("surplus lines and cells ignored")
+        << "a\t1\tq\tw\nb\t2\nc\t3\n"
+        << QList<int> { 0, 0, 1, 1 } << QStringList { "a", "b", "r2", "r3", "r4", "r5" }
+        << QStringList { "1", "2", "", "", "", "" };
+    QTest::newRow("short line leaves the columns beyond")
+        << "z\n"
+        << QList<int> { 3, 0, 4, 1 } << QStringList { "r0", "r1", "r2", "z", "z", "r5" } << none;
+    QTest::newRow("empty cells clear") << "\t\n"
+                                       << QList<int> { 0, 0, 0, 1 } << QStringList { "", "r1", "r2", "r3", "r4", "r5" }
+                                       << none;
+    QTest::newRow("without a final line feed")
+        << "p\nq" << QList<int> { 0, 0, 2, 0 } << QStringList { "p", "q", "p", "r3", "r4", "r5" } << none;
+    QTest::newRow("user form into a number")
+        << QString("a\t1\u00a0234") << QList<int> { 5, 0, 5, 1 } << QStringList { "r0", "r1", "r2", "r3", "r4", "a" }
+        << QStringList { "", "", "", "", "", "1234" };
+    QTest::newRow("bad number stored and marked")
+        << "a\tabc" << QList<int> { 5, 0, 5, 1 } << QStringList { "r0", "r1", "r2", "r3", "r4", "a" }
+        << QStringList { "", "", "", "", "", "abc" };
 }
 
 void TestMyTableEditor::paste()
@@ -268,16 +273,18 @@ void TestMyTableEditor::pasteInsert_data()
     QTest::addColumn<int>("current");
     QTest::addColumn<int>("questions");
 
-    QTest::newRow("three lines above the selection") << 3 << QList<int> { 1 } << int(InsertDialog::InsertAbove)
-        << "a\t1\nb\t2\nc\t3\n" << QStringList { "r0", "a", "b", "c", "r1", "r2" } << 3 << 1;
+    QTest::newRow("three lines above the selection")
+        << 3 << QList<int> { 1 } << int(InsertDialog::InsertAbove) << "a\t1\nb\t2\nc\t3\n"
+        << QStringList { "r0", "a", "b", "c", "r1", "r2" } << 3 << 1;
     QTest::newRow("one word below the selection") << 3 << QList<int> { 0, 1 } << int(InsertDialog::InsertBelow)
-        << "word" << QStringList { "r0", "r1", "word", "r2" } << 2 << 1;
+                                                  << "word" << QStringList { "r0", "r1", "word", "r2" } << 2 << 1;
     QTest::newRow("at the end") << 2 << QList<int> { 0 } << int(InsertDialog::InsertAtEnd) << "x\ny"
                                 << QStringList { "r0", "r1", "x", "y" } << 3 << 1;
-    QTest::newRow("below with nothing selected goes to row 0") << 2 << QList<int>() << int(InsertDialog::InsertBelow)
-        << "x\n" << QStringList { "x", "r0", "r1" } << 0 << 1;
-    QTest::newRow("empty table: no question, row 0") << 0 << QList<int>() << int(InsertDialog::InsertAtEnd)
-                                                     << "x\ny\n" << QStringList { "x", "y" } << 1 << 0;
+    QTest::newRow("below with nothing selected goes to row 0")
+        << 2 << QList<int>() << int(InsertDialog::InsertBelow) << "x\n"
+        << QStringList { "x", "r0", "r1" } << 0 << 1;
+    QTest::newRow("empty table: no question, row 0") << 0 << QList<int>() << int(InsertDialog::InsertAtEnd) << "x\ny\n"
+                                                     << QStringList { "x", "y" } << 1 << 0;
     QTest::newRow("empty line counts one") << 0 << QList<int>() << int(InsertDialog::InsertAtEnd) << "\n"
                                            << QStringList { "" } << 0 << 0;
 }
@@ -381,14 +388,14 @@ void TestMyTableEditor::deleteSelectedRows_data()
     QTest::addColumn<QStringList>("remaining");
     QTest::addColumn<int>("current");
 
-    QTest::newRow("block of rows 2 to 5") << 8 << QList<int> { 2, 3, 4, 5 }
-                                          << QStringList { "r0", "r1", "r6", "r7" } << 2;
-    QTest::newRow("rows apart: those between stay") << 10 << QList<int> { 7, 1, 3, 4 }
-        << QStringList { "r0", "r2", "r5", "r6", "r8", "r9" } << 1;
-    QTest::newRow("single cells select their rows") << 6 << QList<int> { -1 - 4, -1 - 0 }
-                                                    << QStringList { "r1", "r2", "r3", "r5" } << 0;
-    QTest::newRow("the last rows: the new last is current") << 5 << QList<int> { 3, 4 }
-                                                            << QStringList { "r0", "r1", "r2" } << 2;
+    QTest::newRow("block of rows 2 to 5")
+        << 8 << QList<int> { 2, 3, 4, 5 } << QStringList { "r0", "r1", "r6", "r7" } << 2;
+    QTest::newRow("rows apart: those between stay")
+        << 10 << QList<int> { 7, 1, 3, 4 } << QStringList { "r0", "r2", "r5", "r6", "r8", "r9" } << 1;
+    QTest::newRow("single cells select their rows")
+        << 6 << QList<int> { -1 - 4, -1 - 0 } << QStringList { "r1", "r2", "r3", "r5" } << 0;
+    QTest::newRow("the last rows: the new last is current")
+        << 5 << QList<int> { 3, 4 } << QStringList { "r0", "r1", "r2" } << 2;
     QTest::newRow("every row") << 3 << QList<int> { 0, 1, 2 } << QStringList() << -1;
 }
 
@@ -489,8 +496,8 @@ void TestMyTableEditor::insertRowsBeforeOrAfterSelected_data()
                                << 1;
     QTest::newRow("three below") << int(InsertDialog::InsertBelow) << 3
                                  << QStringList { "r0", "r1", "r2", "", "", "", "r3" } << 3;
-    QTest::newRow("one at the end") << int(InsertDialog::InsertAtEnd) << 1
-                                    << QStringList { "r0", "r1", "r2", "r3", "" } << 4;
+    QTest::newRow("one at the end") << int(InsertDialog::InsertAtEnd) << 1 << QStringList { "r0", "r1", "r2", "r3", "" }
+                                    << 4;
 }
 
 void TestMyTableEditor::insertRowsBeforeOrAfterSelected()
@@ -577,10 +584,14 @@ void TestMyTableEditor::rowField_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("current");
-    QTest::newRow("zero goes to row 1") << 12 << "0" << "1" << 0;
-    QTest::newRow("beyond the last") << 12 << "999" << "12" << 11;
-    QTest::newRow("within") << 12 << "5" << "5" << 4;
-    QTest::newRow("no rows") << 0 << "3" << "0" << -1;
+    QTest::newRow("zero goes to row 1") << 12 << "0"
+                                        << "1" << 0;
+    QTest::newRow("beyond the last") << 12 << "999"
+                                     << "12" << 11;
+    QTest::newRow("within") << 12 << "5"
+                            << "5" << 4;
+    QTest::newRow("no rows") << 0 << "3"
+                             << "0" << -1;
 }
 
 void TestMyTableEditor::rowField()
