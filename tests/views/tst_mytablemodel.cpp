@@ -11,6 +11,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -114,6 +115,7 @@ private slots:
     void setDataRoles();
     void insertIntoFullOneRowTable();
     void headers();
+    void viewPaintsStates();
 };
 
 void TestMyTableModel::tipTitles_data()
@@ -497,6 +499,34 @@ void TestMyTableModel::headers()
     QVERIFY(!t.model->headerData(0, Qt::Vertical, Qt::ToolTipRole).isValid());
     QVERIFY(!t.model->headerData(0, Qt::Horizontal, Qt::FontRole).isValid());
     QCOMPARE(t.model->objectName(), QStringLiteral("T"));
+}
+
+// What the user sees: a table view paints the state colours the model gives.
+void TestMyTableModel::viewPaintsStates()
+{
+    QTemporaryDir dir;
+    dir.setAutoRemove(!QTest::currentTestFailed());
+    Instance t;
+    t.table->startLoading();
+    t.table->appendRows(3);
+    t.table->setData(0, 0, QStringLiteral("обычная"));
+    t.table->setData(0, 1, QStringLiteral("не число"));
+    t.table->finishLoading();
+    t.table->setData(0, 2, QStringLiteral("изменена"));
+    QTableView view;
+    view.setModel(t.model.get());
+    view.resize(520, 160);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage image = view.viewport()->grab().toImage();
+    QVERIFY(image.save(dir.filePath(QStringLiteral("grid.png"))));
+    auto colourAt = [&](int row, int col) {
+        const QRect cell = view.visualRect(t.model->index(row, col));
+        return image.pixelColor(cell.left() + 2, cell.bottom() - 2).name();
+    };
+    QCOMPARE(colourAt(0, 1), QStringLiteral("#ffdcdc"));
+    QCOMPARE(colourAt(1, 0), QStringLiteral("#ffffdc"));
+    QCOMPARE(colourAt(0, 3), view.palette().color(QPalette::Base).name());
 }
 
 VERDANO_TEST_MAIN(TestMyTableModel)
