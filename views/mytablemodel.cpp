@@ -26,11 +26,11 @@ MyTableModel::MyTableModel(SingleTable* table, QObject* parent)
 {
     setObjectName(table->objectName());
     connect(table, SIGNAL(rowStatusChanged(int)), this, SLOT(procRowChanged(int)));
-    connect(table, SIGNAL(cellValueChanged(int,int)), this, SLOT(procCellChanged(int,int)));
-    connect(table, SIGNAL(cellStatusChanged(int,int)), this, SLOT(procCellChanged(int,int)));
-    connect(table, SIGNAL(beginInsertRows(int,int)), this, SLOT(procBeginInsertRows(int,int)));
+    connect(table, SIGNAL(cellValueChanged(int, int)), this, SLOT(procCellChanged(int, int)));
+    connect(table, SIGNAL(cellStatusChanged(int, int)), this, SLOT(procCellChanged(int, int)));
+    connect(table, SIGNAL(beginInsertRows(int, int)), this, SLOT(procBeginInsertRows(int, int)));
     connect(table, SIGNAL(endInsertRows()), this, SLOT(procEndInsertRows()));
-    connect(table, SIGNAL(beginRemoveRows(int,int)), this, SLOT(procBeginRemoveRows(int,int)));
+    connect(table, SIGNAL(beginRemoveRows(int, int)), this, SLOT(procBeginRemoveRows(int, int)));
     connect(table, SIGNAL(endRemoveRows()), this, SLOT(procEndRemoveRows()));
 }
 

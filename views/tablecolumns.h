@@ -15,8 +15,7 @@ void writeStoredColumnWidths(const QString& key, const QString& subGroup, const 
 // Applies the stored widths: the first must be at least 1, the others apply up
 // to the first missing one or the first below 1. False when not even the first
 // applied; the caller then fits the columns to their contents.
-template<typename View>
-bool tableColumnsRead(View* view, const QString& key, const QString& subGroup)
+template <typename View> bool tableColumnsRead(View* view, const QString& key, const QString& subGroup)
 {
     const QAbstractItemModel* model = view->model();
     if (!model)
@@ -32,8 +31,7 @@ bool tableColumnsRead(View* view, const QString& key, const QString& subGroup)
     return true;
 }
 
-template<typename View>
-void tableColumnsWrite(View* view, const QString& key, const QString& subGroup)
+template <typename View> void tableColumnsWrite(View* view, const QString& key, const QString& subGroup)
 {
     const QAbstractItemModel* model = view->model();
     if (!model || key.isEmpty())
@@ -49,8 +47,7 @@ void tableColumnsWrite(View* view, const QString& key, const QString& subGroup)
 }
 
 // Fits every column to its contents; a maximum above 0 caps the result.
-template<typename View>
-void tableColumnsResizeToContents(View* view, int maxWidth)
+template <typename View> void tableColumnsResizeToContents(View* view, int maxWidth)
 {
     const QAbstractItemModel* model = view->model();
     if (!model)

@@ -2,6 +2,8 @@
 #include "testenvironment.h"
 #include "viewsettings.h"
 
+#include "names.h"
+
 #include "mytablemodel.h"
 #include "tipabbr.h"
 
@@ -9,6 +11,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -64,8 +67,7 @@ struct Instance
     explicit Instance(FormTableControl* control = definitions().table)
         : table(new NestTable(control, &owner))
         , model(new MyTableModel(table, nullptr))
-    {
-    }
+    { }
 };
 
 void setSettings(const QVariantMap& changes)
@@ -113,6 +115,7 @@ private slots:
     void setDataRoles();
     void insertIntoFullOneRowTable();
     void headers();
+    void viewPaintsStates();
 };
 
 void TestMyTableModel::tipTitles_data()
@@ -214,37 +217,71 @@ void TestMyTableModel::roles_data()
     auto off = [](const QString& key) { return QVariantMap { { key, false } }; };
     auto on = [](const QString& key) { return QVariantMap { { key, true } }; };
 
-    QTest::newRow("plain") << "plain" << none << "none" << "none" << "none";
-    QTest::newRow("invalid") << "invalid" << none << "#ffdcdc" << "none" << "b";
-    QTest::newRow("modified") << "modified" << none << "none" << "#0000ff" << "none";
-    QTest::newRow("invalid and modified") << "invalid modified" << none << "#ffdcdc" << "#0000ff" << "b";
-    QTest::newRow("empty row") << "empty row" << none << "#ffffdc" << "none" << "none";
-    QTest::newRow("empty row, modified") << "empty row modified" << none << "#ffffdc" << "#0000ff" << "none";
+    QTest::newRow("plain") << "plain" << none << "none"
+                           << "none"
+                           << "none";
+    QTest::newRow("invalid") << "invalid" << none << "#ffdcdc"
+                             << "none"
+                             << "b";
+    QTest::newRow("modified") << "modified" << none << "none"
+                              << "#0000ff"
+                              << "none";
+    QTest::newRow("invalid and modified") << "invalid modified" << none << "#ffdcdc"
+                                          << "#0000ff"
+                                          << "b";
+    QTest::newRow("empty row") << "empty row" << none << "#ffffdc"
+                               << "none"
+                               << "none";
+    QTest::newRow("empty row, modified") << "empty row modified" << none << "#ffffdc"
+                                         << "#0000ff"
+                                         << "none";
 
-    QTest::newRow("invalid back off, modified back on") << "invalid modified"
+    QTest::newRow("invalid back off, modified back on")
+        << "invalid modified"
         << QVariantMap { { Key::invalidBackColorUse, false }, { Key::modifiedBackColorUse, true } } << "#e1fff5"
-        << "#0000ff" << "b";
-    QTest::newRow("invalid back off") << "invalid" << off(Key::invalidBackColorUse) << "none" << "none" << "b";
+        << "#0000ff"
+        << "b";
+    QTest::newRow("invalid back off") << "invalid" << off(Key::invalidBackColorUse) << "none"
+                                      << "none"
+                                      << "b";
     QTest::newRow("invalid text colour on") << "invalid modified" << on(Key::invalidTextColorUse) << "#ffdcdc"
-                                            << "#800080" << "b";
-    QTest::newRow("invalid bold off") << "invalid" << off(Key::invalidTextBold) << "#ffdcdc" << "none" << "none";
-    QTest::newRow("invalid bold off, modified font falls through") << "invalid modified"
-        << QVariantMap { { Key::invalidTextBold, false }, { Key::modifiedTextItalic, true } } << "#ffdcdc"
-        << "#0000ff" << "i";
-    QTest::newRow("invalid italic") << "invalid" << on(Key::invalidTextItalic) << "#ffdcdc" << "none" << "bi";
-    QTest::newRow("modified back on") << "modified" << on(Key::modifiedBackColorUse) << "#e1fff5" << "#0000ff"
+                                            << "#800080"
+                                            << "b";
+    QTest::newRow("invalid bold off") << "invalid" << off(Key::invalidTextBold) << "#ffdcdc"
+                                      << "none"
                                       << "none";
-    QTest::newRow("modified text off") << "modified" << off(Key::modifiedTextColorUse) << "none" << "none"
+    QTest::newRow("invalid bold off, modified font falls through")
+        << "invalid modified" << QVariantMap { { Key::invalidTextBold, false }, { Key::modifiedTextItalic, true } }
+        << "#ffdcdc"
+        << "#0000ff"
+        << "i";
+    QTest::newRow("invalid italic") << "invalid" << on(Key::invalidTextItalic) << "#ffdcdc"
+                                    << "none"
+                                    << "bi";
+    QTest::newRow("modified back on") << "modified" << on(Key::modifiedBackColorUse) << "#e1fff5"
+                                      << "#0000ff"
+                                      << "none";
+    QTest::newRow("modified text off") << "modified" << off(Key::modifiedTextColorUse) << "none"
+                                       << "none"
                                        << "none";
-    QTest::newRow("modified bold") << "modified" << on(Key::modifiedTextBold) << "none" << "#0000ff" << "b";
-    QTest::newRow("empty back off") << "empty row" << off(Key::emptyBackColorUse) << "none" << "none" << "none";
-    QTest::newRow("empty text keys are not the grid's") << "empty row"
-        << QVariantMap { { Key::emptyTextColorUse, true }, { Key::emptyTextBold, true } } << "#ffffdc" << "none"
+    QTest::newRow("modified bold") << "modified" << on(Key::modifiedTextBold) << "none"
+                                   << "#0000ff"
+                                   << "b";
+    QTest::newRow("empty back off") << "empty row" << off(Key::emptyBackColorUse) << "none"
+                                    << "none"
+                                    << "none";
+    QTest::newRow("empty text keys are not the grid's")
+        << "empty row" << QVariantMap { { Key::emptyTextColorUse, true }, { Key::emptyTextBold, true } } << "#ffffdc"
+        << "none"
         << "none";
-    QTest::newRow("colour stored as text") << "invalid"
-        << QVariantMap { { Key::invalidBackColor, QStringLiteral("#102030") } } << "#102030" << "none" << "b";
-    QTest::newRow("text that names no colour") << "invalid"
-        << QVariantMap { { Key::invalidBackColor, QStringLiteral("no colour") } } << "invalid" << "none" << "b";
+    QTest::newRow("colour stored as text")
+        << "invalid" << QVariantMap { { Key::invalidBackColor, QStringLiteral("#102030") } } << "#102030"
+        << "none"
+        << "b";
+    QTest::newRow("text that names no colour")
+        << "invalid" << QVariantMap { { Key::invalidBackColor, QStringLiteral("no colour") } } << "invalid"
+        << "none"
+        << "b";
 }
 
 void TestMyTableModel::roles()
@@ -319,44 +356,48 @@ void TestMyTableModel::toolTip_data()
                                   << QVariant("Пуст: Нет, Валид: Да, Модиф: Нет, ПустРяд: Нет");
     QTest::newRow("status of an empty row") << false << 1 << 2 << QStringList { Key::tipStatus }
                                             << QVariant("Пуст: Да, Валид: Да, Модиф: Нет, ПустРяд: Да");
-    QTest::newRow("one key with empty text") << false << 1 << 0 << QStringList { Key::tipCellUserValue }
-                                             << QVariant(QString());
-    QTest::newRow("input and empty value: one titled line") << false << 1 << 0
-        << QStringList { Key::tipInputControl, Key::tipCellUserValue } << QVariant("ПЭ: Подсказка");
+    QTest::newRow("one key with empty text")
+        << false << 1 << 0 << QStringList { Key::tipCellUserValue } << QVariant(QString());
+    QTest::newRow("input and empty value: one titled line")
+        << false << 1 << 0 << QStringList { Key::tipInputControl, Key::tipCellUserValue } << QVariant("ПЭ: Подсказка");
     QTest::newRow("several keys") << false << 0 << 0
-        << QStringList { Key::tipInputControl, Key::tipCellUserValue, Key::tipCellSystemValue }
-        << QVariant("ПЭ: Подсказка\nПЗ: abc\nСЗ: abc");
-    QTest::newRow("user path from the package") << false << 0 << 2 << QStringList { Key::tipUserPath }
-                                                 << QVariant("P-label/T-label/Ряд 1/Ц");
-    QTest::newRow("user path without the package") << false << 0 << 2
-        << QStringList { Key::tipUserPath, Key::tipUserPathSkipFirst } << QVariant("T-label/Ряд 1/Ц");
+                                  << QStringList { Key::tipInputControl, Key::tipCellUserValue,
+                                         Key::tipCellSystemValue }
+                                  << QVariant("ПЭ: Подсказка\nПЗ: abc\nСЗ: abc");
+    QTest::newRow("user path from the package")
+        << false << 0 << 2 << QStringList { Key::tipUserPath } << QVariant("P-label/T-label/Ряд 1/Ц");
+    QTest::newRow("user path without the package")
+        << false << 0 << 2 << QStringList { Key::tipUserPath, Key::tipUserPathSkipFirst }
+        << QVariant("T-label/Ряд 1/Ц");
     QTest::newRow("user path relative") << false << 1 << 2 << QStringList { Key::tipUserPath, rel }
                                         << QVariant("Ряд 2/Ц");
-    QTest::newRow("native path by position") << false << 0 << 2 << QStringList { native, rel }
-                                             << QVariant("Row[1]/Cell[3]");
+    QTest::newRow("native path by position")
+        << false << 0 << 2 << QStringList { native, rel } << QVariant("Row[1]/Cell[3]");
     QTest::newRow("native path by name") << false << 0 << 2 << QStringList { native, rel, byName }
                                          << QVariant("Row[1]/Cell[@Name=\"C\"]");
-    QTest::newRow("native path by name, unnamed input") << false << 0 << 3 << QStringList { native, rel, byName }
-                                                        << QVariant("Row[1]/Cell[4]");
-    QTest::newRow("native path from the root") << false << 1 << 2 << QStringList { native }
-                                               << QVariant(t + "/Row[2]/Cell[3]");
-    QTest::newRow("native path from the root by name") << false << 1 << 2 << QStringList { native, byName }
-                                                       << QVariant(tByName + "/Row[2]/Cell[@Name=\"C\"]");
+    QTest::newRow("native path by name, unnamed input")
+        << false << 0 << 3 << QStringList { native, rel, byName } << QVariant("Row[1]/Cell[4]");
+    QTest::newRow("native path from the root")
+        << false << 1 << 2 << QStringList { native } << QVariant(t + "/Row[2]/Cell[3]");
+    QTest::newRow("native path from the root by name")
+        << false << 1 << 2 << QStringList { native, byName } << QVariant(tByName + "/Row[2]/Cell[@Name=\"C\"]");
     QTest::newRow("nested native path") << true << 1 << 1 << QStringList { native }
                                         << QVariant(t + "/Row[2]/FormTable[1]/Row[2]/Cell[2]");
-    QTest::newRow("nested native path by name") << true << 1 << 1 << QStringList { native, byName }
+    QTest::newRow("nested native path by name")
+        << true << 1 << 1 << QStringList { native, byName }
         << QVariant(tByName + "/Row[2]/FormTable[@Name=\"Pts\"]/Row[2]/Cell[@Name=\"Y\"]");
     QTest::newRow("nested user path") << true << 0 << 0 << QStringList { Key::tipUserPath }
                                       << QVariant("P-label/T-label/Pts-label, Ряд 2/Ряд 1/X");
     QTest::newRow("target paths") << false << 0 << 0 << QStringList { Key::tipTargetPaths }
                                   << QVariant("Doc/Items/Item/Name\nDoc/Other/Item/Name");
-    QTest::newRow("target paths relative, repeats dropped") << false << 0 << 0
-        << QStringList { Key::tipTargetPaths, rel } << QVariant("Name");
+    QTest::newRow("target paths relative, repeats dropped")
+        << false << 0 << 0 << QStringList { Key::tipTargetPaths, rel } << QVariant("Name");
     QTest::newRow("all lines") << false << 0 << 0
-        << QStringList { Key::tipInputControl, Key::tipCellUserValue, Key::tipCellSystemValue, Key::tipUserPath,
-               native, Key::tipTargetPaths, Key::tipStatus, rel }
-        << QVariant("ПЭ: Подсказка\nПЗ: abc\nСЗ: abc\nПП: Ряд 1/A\nРП: Row[1]/Cell[1]\nЦП: Name\n"
-                    "СТ: Пуст: Нет, Валид: Да, Модиф: Нет, ПустРяд: Нет");
+                               << QStringList { Key::tipInputControl, Key::tipCellUserValue, Key::tipCellSystemValue,
+                                      Key::tipUserPath, native, Key::tipTargetPaths, Key::tipStatus, rel }
+                               << QVariant(
+                                      "ПЭ: Подсказка\nПЗ: abc\nСЗ: abc\nПП: Ряд 1/A\nРП: Row[1]/Cell[1]\nЦП: Name\n"
+                                      "СТ: Пуст: Нет, Валид: Да, Модиф: Нет, ПустРяд: Нет");
 }
 
 void TestMyTableModel::toolTip()
@@ -377,7 +418,7 @@ void TestMyTableModel::toolTip()
     MyTableModel pointModel(points, nullptr);
     MyTableModel* model = nested ? &pointModel : t.model.get();
 
-    const QSet<QString> tipKeys = ViewSettings::defaults().at(2).keys;
+    const QSet<QString> tipKeys = mutableGst.group(Key::TipSettings).keys;
     for (const QString& key : tipKeys)
         mutableGst[key] = keys.contains(key);
     const QVariant tip = model->data(model->index(row, col), Qt::ToolTipRole);
@@ -458,6 +499,34 @@ void TestMyTableModel::headers()
     QVERIFY(!t.model->headerData(0, Qt::Vertical, Qt::ToolTipRole).isValid());
     QVERIFY(!t.model->headerData(0, Qt::Horizontal, Qt::FontRole).isValid());
     QCOMPARE(t.model->objectName(), QStringLiteral("T"));
+}
+
+// What the user sees: a table view paints the state colours the model gives.
+void TestMyTableModel::viewPaintsStates()
+{
+    QTemporaryDir dir;
+    dir.setAutoRemove(!QTest::currentTestFailed());
+    Instance t;
+    t.table->startLoading();
+    t.table->appendRows(3);
+    t.table->setData(0, 0, QStringLiteral("обычная"));
+    t.table->setData(0, 1, QStringLiteral("не число"));
+    t.table->finishLoading();
+    t.table->setData(0, 2, QStringLiteral("изменена"));
+    QTableView view;
+    view.setModel(t.model.get());
+    view.resize(520, 160);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage image = view.viewport()->grab().toImage();
+    QVERIFY(image.save(dir.filePath(QStringLiteral("grid.png"))));
+    auto colourAt = [&](int row, int col) {
+        const QRect cell = view.visualRect(t.model->index(row, col));
+        return image.pixelColor(cell.left() + 2, cell.bottom() - 2).name();
+    };
+    QCOMPARE(colourAt(0, 1), QStringLiteral("#ffdcdc"));
+    QCOMPARE(colourAt(1, 0), QStringLiteral("#ffffdc"));
+    QCOMPARE(colourAt(0, 3), view.palette().color(QPalette::Base).name());
 }
 
 VERDANO_TEST_MAIN(TestMyTableModel)

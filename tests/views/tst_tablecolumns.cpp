@@ -33,8 +33,7 @@ std::unique_ptr<QStandardItemModel> makeModel(int columns)
     return makeModel(widths);
 }
 
-template<typename View>
-QList<int> widthsOf(View* view)
+template <typename View> QList<int> widthsOf(View* view)
 {
     QList<int> widths;
     for (int c = 0; c < view->model()->columnCount(); ++c)
@@ -43,8 +42,7 @@ QList<int> widthsOf(View* view)
 }
 
 // Every column at 57 pixels (above the header's minimum), so a width that was applied shows.
-template<typename View>
-void presetWidths(View* view)
+template <typename View> void presetWidths(View* view)
 {
     for (int c = 0; c < view->model()->columnCount(); ++c)
         view->setColumnWidth(c, 57);
@@ -60,8 +58,7 @@ QHeaderView* headerOf(QTreeView* view)
     return view->header();
 }
 
-template<typename View>
-void checkRead(const QVariant& stored, int columns, bool result, const QList<int>& widths)
+template <typename View> void checkRead(const QVariant& stored, int columns, bool result, const QList<int>& widths)
 {
     QSettings().remove(QStringLiteral("TableColumns"));
     if (stored.isValid())
@@ -121,8 +118,7 @@ void TestTableColumns::read_data()
         row("negative first entry") << QVariant(ints({ -5, 80 })) << 2 << false << QList<int> { 57, 57 };
         row("nothing stored") << QVariant() << 2 << false << QList<int> { 57, 57 };
         row("empty list") << QVariant(QVariantList()) << 2 << false << QList<int> { 57, 57 };
-        row("widths as texts") << QVariant(QStringList { "70", "abc", "50" }) << 3 << true
-                               << QList<int> { 70, 57, 57 };
+        row("widths as texts") << QVariant(QStringList { "70", "abc", "50" }) << 3 << true << QList<int> { 70, 57, 57 };
         row("one column") << QVariant(ints({ 140 })) << 1 << true << QList<int> { 140 };
     }
 }
