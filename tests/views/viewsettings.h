@@ -4,6 +4,7 @@
 // without the main window that normally registers them.
 
 #include "globalsettings.h"
+#include "names.h"
 #include "settingsdefaults.h"
 #include "settingsgroup.h"
 
