@@ -1,5 +1,6 @@
 #include "inputnormalizer.h"
 
+#include "annexpaths.h"
 #include "helpers.h"
 #include "inputcontrol.h"
 #include "resourcepaths.h"
@@ -52,19 +53,6 @@ bool isAllZeros(const QString& text)
             return false;
     }
     return true;
-}
-
-// The folder of the open package: the package document keeps the current directory on it.
-bool insidePackageFolder(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString real = info.canonicalFilePath();
-    QString base = QDir::current().canonicalPath();
-    if (real.isEmpty() || base.isEmpty())
-        return false;
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return real.startsWith(base);
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The one spelling of an attachment path: the watcher's file states, the
+// copier's results and the image cache's keys all use it, so a change the
+// watcher reports reaches the cached image. An absolute cell text stays as it
+// is; a relative one is resolved against the package folder (the current
+// directory) and cleaned.
+QString annexKey(const QString& cellText);
+
+// The folder part of a key made by annexKey.
+QString annexFolderOf(const QString& key);
+
+// True when the file or folder lies inside the package folder, decided on
+// canonical paths (links resolved) and case-sensitively. A path that does not
+// exist is judged by its nearest existing parent folder.
+bool insidePackageFolder(const QString& path);

@@ -1,0 +1,426 @@
+#include "imagecache.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QtPdf/QPdfDocument>
+
+namespace {
+
+ImageCache* cache()
+{
+    return ImageCache::instance();
+}
+
+void writeImage(const QString& path, int width, int height, int dotsPerMetre, QColor colour = Qt::darkGreen)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    if (dotsPerMetre > 0) {
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+    }
+    QVERIFY(image.save(path, "PNG"));
+}
+
+// Replaces a file at once, as a program saving over it would: a reader sees the old or the new bytes.
+void replaceImage(const QString& path, QColor colour)
+{
+    const QString temp = path + ".new";
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(temp, "PNG"));
+    QVERIFY(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+void writePdf(const QString& path, const QSizeF& points)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, 200, 200), Qt::blue);
+}
+
+} // namespace
+
+class TestImageCache : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_dir = nullptr;
+
+    QString file(const QString& name) const { return m_dir->filePath(name); }
+
+private slots:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        cache()->clear();
+        cache()->setScaledSize(120, 120);
+        cache()->setPdfDpi(200);
+        cache()->setPdfRendering(true);
+        cache()->setMemoryLimits(64ll << 20, 512ll << 20);
+    }
+
+    void cleanup()
+    {
+        // Loads still running read files of this folder; let them end first.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        m_dir->setAutoRemove(!QTest::currentTestFailed());
+        delete m_dir;
+    }
+
+    void firstRequestStartsOneLoad()
+    {
+        const QString a = file("a.png");
+        const QString b = file("b.png");
+        writeImage(a, 300, 150, 0);
+        writeImage(b, 10, 10, 0);
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        QVERIFY(cache()->getScaled(a).isNull());
+        QVERIFY(cache()->isLoading(a));
+        QVERIFY(cache()->getOrigin(a).isNull());
+        QCOMPARE(cache()->getInfo(a), ImageInfo());
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), a);
+
+        const QPixmap thumb = cache()->getScaled(a);
+        QCOMPARE(thumb.size(), QSize(120, 60));
+        QCOMPARE(cache()->getOrigin(a).size(), QSize(300, 150));
+        QCOMPARE(cache()->getInfo(a).widthPx, 300);
+        QVERIFY(!cache()->isLoading(a));
+
+        // A later load of another file shows no second load of the first came.
+        cache()->getInfo(b);
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(0).toString(), b);
+    }
+
+    void information_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<int>("dotsPerMetre"); // -1: a PDF of 595 x 842 points
+        QTest::addColumn<int>("pdfDpi");
+        QTest::addColumn<ImageInfo>("expected");
+
+        QTest::newRow("A4 scan at 300 dpi") << "scan.png" << QSize(2480, 3508) << 11811 << 200
+                                            << ImageInfo{2480, 3508, 210, 297, 300};
+        QTest::newRow("default resolution") << "photo.png" << QSize(1000, 500) << 0 << 200
+                                       << ImageInfo{1000, 500, 254, 127, 100};
+        QTest::newRow("PDF at 200 dpi") << "plan.pdf" << QSize() << -1 << 200 << ImageInfo{1652, 2338, 210, 297, 200};
+        QTest::newRow("PDF at 72 dpi") << "plan.PDF" << QSize() << -1 << 72 << ImageInfo{595, 842, 210, 297, 72};
+        QTest::newRow("PDF at 1200 dpi is limited") << "plan.pdf" << QSize() << -1 << 1200
+                                                    << ImageInfo{5788, 8192, 210, 297, 701};
+    }
+
+    void information()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, pixels);
+        QFETCH(int, dotsPerMetre);
+        QFETCH(int, pdfDpi);
+        QFETCH(ImageInfo, expected);
+        const QString path = file(name);
+        if (dotsPerMetre < 0)
+            writePdf(path, QSizeF(595, 842));
+        else
+            writeImage(path, pixels.width(), pixels.height(), dotsPerMetre);
+        cache()->setPdfDpi(pdfDpi);
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        cache()->getInfo(path);
+        // A page of 47 megapixels takes its time under the sanitizers.
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 60000);
+        const ImageInfo info = cache()->getInfo(path);
+        QCOMPARE(info.widthPx, expected.widthPx);
+        QCOMPARE(info.heightPx, expected.heightPx);
+        QCOMPARE(info.widthMm, expected.widthMm);
+        QCOMPARE(info.heightMm, expected.heightMm);
+        QCOMPARE(info.dpi, expected.dpi);
+        const QImage origin = cache()->getOrigin(path);
+        QCOMPARE(origin.size(), QSize(expected.widthPx, expected.heightPx));
+        if (dotsPerMetre < 0) {
+            // Transparency becomes white paper.
+            QCOMPARE(origin.format(), QImage::Format_RGB32);
+            QCOMPARE(QColor(origin.pixel(origin.width() - 1, origin.height() - 1)), QColor(Qt::white));
+        }
+    }
+
+    void imageDpiTable_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("none") << -1 << -1 << 100.0;
+        QTest::newRow("one side missing") << 3937 << -1 << 100.0;
+        QTest::newRow("mean of both") << 3937 << 7874 << (3937 + 7874) * 0.0254 / 2;
+    }
+
+    void imageDpiTable()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(double, dpi);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.setDotsPerMeterX(x);
+        image.setDotsPerMeterY(y);
+        QCOMPARE(imageDpi(image), dpi);
+        QCOMPARE(imageDpi(QImage()), 100.0);
+    }
+
+    void renderPdfRefusesOtherFiles()
+    {
+        writeFile(file("fake.pdf"), "not a pdf at all");
+        QVERIFY(renderPdf(file("fake.pdf"), 200).isNull());
+        QVERIFY(renderPdf(file("missing.pdf"), 200).isNull());
+    }
+
+    void eleventhOriginEvictsTheLeastRecent()
+    {
+        cache()->setMemoryLimits(64ll << 20, 512ll << 20, 0);
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        QStringList paths;
+        for (int i = 0; i < 11; ++i) {
+            paths << file(QString("p%1.png").arg(i));
+            writeImage(paths.last(), 20, 20, 0);
+        }
+        for (int i = 0; i < 10; ++i) {
+            cache()->getOrigin(paths.at(i));
+            QTRY_COMPARE(spy.count(), i + 1);
+        }
+        QVERIFY(!cache()->getOrigin(paths.at(0)).isNull());
+        cache()->getOrigin(paths.at(10));
+        QTRY_COMPARE(spy.count(), 11);
+        QVERIFY(!cache()->getOrigin(paths.at(0)).isNull());
+        QVERIFY(!cache()->getOrigin(paths.at(10)).isNull());
+        QVERIFY(cache()->getOrigin(paths.at(1)).isNull());
+    }
+
+    void bytesBoundTheStores()
+    {
+        const qint64 one = 100 * 100 * 4;
+        cache()->setMemoryLimits(64ll << 20, 3 * one, 0);
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        QStringList paths;
+        for (int i = 0; i < 5; ++i) {
+            paths << file(QString("b%1.png").arg(i));
+            writeImage(paths.last(), 100, 100, 0);
+            cache()->getOrigin(paths.last());
+            QTRY_COMPARE(spy.count(), i + 1);
+        }
+        int kept = 0;
+        for (int i = 4; i >= 0; --i)
+            kept += cache()->getOrigin(paths.at(i)).isNull() ? 0 : 1;
+        QCOMPARE(kept, 3);
+        for (const QString& path : qAsConst(paths))
+            QTRY_VERIFY(!cache()->isLoading(path));
+
+        // An image bigger than the whole bound still stays, alone, so it is not loaded again and again.
+        cache()->setMemoryLimits(64ll << 20, 10, 0);
+        const QString big = file("big.png");
+        writeImage(big, 200, 200, 0);
+        QTRY_VERIFY(!cache()->getOrigin(big).isNull());
+        QVERIFY(!cache()->getOrigin(big).isNull());
+        QVERIFY(!cache()->isLoading(big));
+    }
+
+    void thumbnailsOnScreenAreNotEvictedInALoop()
+    {
+        // More thumbnails on screen than the store counts: each paint asks for all of them.
+        QStringList paths;
+        for (int i = 0; i < 130; ++i) {
+            paths << file(QString("t%1.png").arg(i));
+            writeImage(paths.last(), 16, 16, 0);
+        }
+        int loads = 0;
+        auto paint = [&] {
+            int shown = 0;
+            for (const QString& path : qAsConst(paths))
+                shown += cache()->getScaled(path).isNull() ? 0 : 1;
+            return shown;
+        };
+        QMetaObject::Connection repaint = connect(cache(), &ImageCache::imageLoaded, this, [&] {
+            ++loads;
+            paint();
+        });
+        paint();
+        QTRY_COMPARE(paint(), 130);
+        const int loadsWhenShown = loads;
+        QCOMPARE(paint(), 130);
+        QCoreApplication::processEvents();
+        QCOMPARE(loads, loadsWhenShown);
+        QVERIFY(loadsWhenShown <= 130);
+        disconnect(repaint);
+    }
+
+    void failedFileIsNotRetriedUntilItChanges()
+    {
+        const QString path = file("later.png");
+        QVERIFY(cache()->getScaled(path).isNull());
+        QTRY_VERIFY(!cache()->isLoading(path));
+        QVERIFY(cache()->getScaled(path).isNull());
+        QVERIFY(!cache()->isLoading(path));
+
+        writeImage(path, 30, 30, 0);
+        QTRY_VERIFY(!cache()->getScaled(path).isNull());
+
+        // A removal (the watcher saw a change) tries again at once.
+        writeFile(file("broken.png"), "no image");
+        cache()->getInfo(file("broken.png"));
+        QTRY_VERIFY(!cache()->isLoading(file("broken.png")));
+        cache()->getInfo(file("broken.png"));
+        QVERIFY(!cache()->isLoading(file("broken.png")));
+        cache()->remove(file("broken.png"));
+        cache()->getInfo(file("broken.png"));
+        QVERIFY(cache()->isLoading(file("broken.png")));
+    }
+
+    void hugeImageIsRefused_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("ten megapixels") << QSize(5000, 2000) << true;
+        QTest::newRow("just over") << QSize(10001, 10000) << false;
+    }
+
+    void hugeImageIsRefused()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, loads);
+        const QString path = file("huge.png");
+        {
+            // One bit a pixel keeps the test light; the header still tells the full size.
+            QImage image(size, QImage::Format_Mono);
+            image.fill(0);
+            QVERIFY(image.save(path, "PNG"));
+        }
+        cache()->getInfo(path);
+        QTRY_VERIFY(!cache()->isLoading(path));
+        QCoreApplication::processEvents();
+        QCOMPARE(cache()->getInfo(path).widthPx, loads ? size.width() : -1);
+    }
+
+    void pdfSettings()
+    {
+        const QString lower = file("a.pdf");
+        const QString upper = file("b.PDF");
+        const QString png = file("c.png");
+        writePdf(lower, QSizeF(200, 100));
+        writePdf(upper, QSizeF(200, 100));
+        writeImage(png, 20, 20, 0);
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        for (const QString& path : {lower, upper, png})
+            cache()->getScaled(path);
+        QTRY_COMPARE(spy.count(), 3);
+
+        cache()->setPdfDpi(100);
+        for (const QString& path : {lower, upper})
+            QVERIFY(!cache()->getScaled(path).isNull());
+        QVERIFY(!cache()->getScaled(png).isNull());
+        QVERIFY(!cache()->getOrigin(png).isNull());
+        QCOMPARE(cache()->getInfo(png).widthPx, 20);
+        // The PDFs' pages and sizes come afresh at the new resolution.
+        QVERIFY(cache()->getOrigin(lower).isNull());
+        QCOMPARE(cache()->getInfo(upper), ImageInfo());
+        QTRY_COMPARE(cache()->getInfo(lower).widthPx, 277);
+        QTRY_COMPARE(cache()->getInfo(upper).widthPx, 277);
+
+        cache()->setPdfRendering(false);
+        QVERIFY(cache()->getScaled(lower).isNull());
+        QCOMPARE(cache()->getInfo(upper), ImageInfo());
+        QVERIFY(!cache()->isLoading(lower));
+        QVERIFY(!cache()->isLoading(upper));
+        QVERIFY(!cache()->getScaled(png).isNull());
+
+        cache()->setPdfRendering(true);
+        QTRY_VERIFY(!cache()->getScaled(lower).isNull());
+    }
+
+    void removedFileNeverComesBackOld()
+    {
+        const QString path = file("scan.png");
+        replaceImage(path, Qt::red);
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        cache()->getOrigin(path);
+        replaceImage(path, Qt::blue);
+        cache()->remove(path);
+        QTRY_VERIFY(!cache()->isLoading(path));
+        QTRY_VERIFY(!cache()->getOrigin(path).isNull());
+        QCOMPARE(QColor(cache()->getOrigin(path).pixel(0, 0)), QColor(Qt::blue));
+    }
+
+    void interleavedRequestsRemovalsAndClears()
+    {
+        const int fileCount = 24;
+        QStringList paths;
+        QVector<QColor> colours;
+        for (int i = 0; i < fileCount; ++i) {
+            paths << file(QString("s%1.png").arg(i));
+            colours << QColor::fromHsv(i * 15, 255, 255);
+            replaceImage(paths.last(), colours.last());
+        }
+        QRandomGenerator random(14);
+        QSize thumb(120, 120);
+        for (int step = 0; step < 1500; ++step) {
+            const int i = random.bounded(fileCount);
+            const QString& path = paths.at(i);
+            switch (random.bounded(10)) {
+            case 0:
+                // A file rewritten and reported, as the watcher does.
+                colours[i] = QColor::fromHsv(random.bounded(360), 255, 255);
+                replaceImage(path, colours.at(i));
+                cache()->remove(path);
+                break;
+            case 1:
+                cache()->remove(path);
+                break;
+            case 2:
+                if (random.bounded(4) == 0)
+                    cache()->clear();
+                break;
+            case 3:
+                if (random.bounded(4) == 0) {
+                    thumb = thumb.width() == 120 ? QSize(64, 64) : QSize(120, 120);
+                    cache()->setScaledSize(thumb.width(), thumb.height());
+                }
+                break;
+            case 4:
+                QCoreApplication::processEvents();
+                break;
+            default:
+                cache()->getScaled(path);
+                cache()->getOrigin(path);
+                cache()->getInfo(path);
+            }
+        }
+        // Every image shown in the end is the file as it is now, at the size set now.
+        for (int i = 0; i < fileCount; ++i) {
+            const QString& path = paths.at(i);
+            QTRY_VERIFY(!cache()->getOrigin(path).isNull() && !cache()->getScaled(path).isNull());
+            QCOMPARE(QColor(cache()->getOrigin(path).pixel(0, 0)), QColor(colours.at(i).rgb()));
+            QCOMPARE(QColor(cache()->getScaled(path).toImage().pixel(0, 0)), QColor(colours.at(i).rgb()));
+            QCOMPARE(cache()->getScaled(path).size(), thumb);
+        }
+    }
+
+    void loadsStillRunningAtExit()
+    {
+        // The process ends with these still loading; the sanitizers watch the teardown.
+        for (int i = 0; i < 16; ++i) {
+            const QString path = QString("%1/exit%2.png").arg(TestEnvironment::root()).arg(i);
+            writeImage(path, 400, 400, 0);
+            cache()->getScaled(path);
+        }
+    }
+};
+
+Q_DECLARE_METATYPE(ImageInfo)
+
+VERDANO_TEST_MAIN(TestImageCache)
+#include "tst_imagecache.moc"

@@ -1,0 +1,303 @@
+#include "imagecache.h"
+
+#include "imageloadtask.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QScreen>
+#include <QThreadPool>
+#include <QtPdf/QPdfDocument>
+
+#include <cmath>
+
+namespace {
+
+// A file that failed is looked at again no more often than this.
+const qint64 retryMs = 2000;
+
+bool isPdf(const QString& path)
+{
+    return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+}
+
+qreal primaryPixelRatio()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1;
+}
+
+template<typename T>
+void removePdfKeys(QHash<QString, T>& hash)
+{
+    for (auto it = hash.begin(); it != hash.end();) {
+        if (isPdf(it.key()))
+            it = hash.erase(it);
+        else
+            ++it;
+    }
+}
+
+void waitForLoads()
+{
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->waitForDone();
+}
+
+int truncated(double value)
+{
+    // Products like 842 * (1200 / 72) * (8192 / 14033.33) land a hair below the whole number they stand for.
+    return int(std::floor(value + 1e-6));
+}
+
+} // namespace
+
+QImage renderPdf(const QString& fileName, int dpi)
+{
+    QPdfDocument document;
+    if (document.load(fileName) != QPdfDocument::NoError || document.pageCount() < 1)
+        return QImage();
+    const QSizeF page = document.pageSize(0);
+    if (page.width() < 0 || page.height() < 0)
+        return QImage();
+    const double scale = dpi / 72.0;
+    const double width = scale * page.width();
+    const double height = scale * page.height();
+    double factor = 1;
+    if (width > 8192 || height > 8192)
+        factor = qMin(8192 / width, 8192 / height);
+    const QSize size(truncated(width * factor), truncated(height * factor));
+    if (size.isEmpty())
+        return QImage();
+    const QImage rendering = document.render(0, size);
+    if (rendering.isNull())
+        return QImage();
+    QImage image(rendering.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, rendering);
+    }
+    const int dotsPerMetre = int(std::lround(factor * dpi / 0.0254));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    return image;
+}
+
+double imageDpi(const QImage& image)
+{
+    if (image.isNull() || image.dotsPerMeterX() < 1 || image.dotsPerMeterY() < 1)
+        return 100;
+    return (image.dotsPerMeterX() * 0.0254 + image.dotsPerMeterY() * 0.0254) / 2;
+}
+
+ImageCache* ImageCache::instance()
+{
+    static ImageCache cache;
+    return &cache;
+}
+
+ImageCache::ImageCache()
+    : scaledCache(100, 64ll << 20)
+    , originCache(10, 512ll << 20)
+{
+    m_clock.start();
+    m_pixelRatio = primaryPixelRatio();
+    // Tasks must not outlive what they read: the application's own teardown waits for them first.
+    qAddPostRoutine(waitForLoads);
+}
+
+ImageCache::~ImageCache()
+{
+    waitForLoads();
+}
+
+ImageCache::Failure ImageCache::fileStamp(const QString& path)
+{
+    const QFileInfo file(path);
+    return Failure{0, file.size(), file.lastModified().toMSecsSinceEpoch(), file.exists()};
+}
+
+bool ImageCache::needsLoad(const QString& path)
+{
+    if (pending.contains(path)) {
+        m_wanted.insert(path);
+        return false;
+    }
+    if (isPdf(path) && !pdfRendering)
+        return false;
+    const auto failed = m_failed.find(path);
+    if (failed != m_failed.end()) {
+        const qint64 t = now();
+        if (t - failed->checkedAt < retryMs)
+            return false;
+        const Failure stamp = fileStamp(path);
+        if (stamp.exists == failed->exists && stamp.size == failed->size && stamp.modified == failed->modified) {
+            failed->checkedAt = t;
+            return false;
+        }
+        m_failed.erase(failed);
+    }
+    pending.insert(path);
+    startLoad(path);
+    return true;
+}
+
+QPixmap ImageCache::getScaled(const QString& path)
+{
+    QMutexLocker lock(&mutex);
+    if (const QPixmap* pixmap = scaledCache.object(path, now()))
+        return *pixmap;
+    needsLoad(path);
+    return QPixmap();
+}
+
+QImage ImageCache::getOrigin(const QString& path)
+{
+    QMutexLocker lock(&mutex);
+    if (const QImage* image = originCache.object(path, now()))
+        return *image;
+    needsLoad(path);
+    return QImage();
+}
+
+ImageInfo ImageCache::getInfo(const QString& path)
+{
+    QMutexLocker lock(&mutex);
+    const auto it = infos.constFind(path);
+    if (it != infos.constEnd())
+        return *it;
+    needsLoad(path);
+    return ImageInfo();
+}
+
+bool ImageCache::isLoading(const QString& path) const
+{
+    QMutexLocker lock(&mutex);
+    return pending.contains(path);
+}
+
+void ImageCache::startLoad(const QString& path)
+{
+    QThreadPool::globalInstance()->start(new ImageLoadTask(path, this), 0);
+}
+
+bool ImageCache::isStale(const ImageLoadResult& result) const
+{
+    quint64 changedAt = qMax(m_clearedAt, m_removedAt.value(result.path));
+    if (isPdf(result.path))
+        changedAt = qMax(changedAt, m_pdfChangedAt);
+    return result.generation < changedAt;
+}
+
+void ImageCache::storeLoadedImage(ImageLoadResult result)
+{
+    QPixmap pixmap;
+    if (result.hasScaled) {
+        pixmap = QPixmap::fromImage(result.scaledImage);
+        pixmap.setDevicePixelRatio(primaryPixelRatio());
+    }
+    {
+        QMutexLocker lock(&mutex);
+        const QString& path = result.path;
+        pending.remove(path);
+        const bool wanted = m_wanted.remove(path);
+        if (isStale(result)) {
+            // The file or the settings changed while it loaded: load it afresh if it is still shown.
+            if (wanted) {
+                pending.insert(path);
+                startLoad(path);
+            }
+            return;
+        }
+        if (!result.loaded) {
+            m_failed.insert(path, Failure{now(), result.fileSize, result.fileModified, result.fileExists});
+            return;
+        }
+        const qint64 t = now();
+        if (result.hasInfo && !infos.contains(path))
+            infos.insert(path, result.info);
+        if (result.needOrigin && !originCache.contains(path))
+            originCache.insert(path, result.image, result.image.sizeInBytes(), t);
+        // A thumbnail made for a former size is not shown; the next paint asks for the new one.
+        if (result.hasScaled && result.sizeGeneration == m_sizeGeneration && !scaledCache.contains(path))
+            scaledCache.insert(path, pixmap, result.scaledImage.sizeInBytes(), t);
+    }
+    emit imageLoaded(result.path);
+}
+
+void ImageCache::setScaledSize(int w, int h)
+{
+    w = qMax(1, w);
+    h = qMax(1, h);
+    const qreal ratio = primaryPixelRatio();
+    if (w == scaledWidth && h == scaledHeight && ratio == m_pixelRatio)
+        return;
+    QMutexLocker lock(&mutex);
+    scaledWidth = w;
+    scaledHeight = h;
+    m_pixelRatio = ratio;
+    scaledCache.clear();
+    ++m_sizeGeneration;
+}
+
+void ImageCache::setPdfDpi(int dpi)
+{
+    if (dpi == pdfDpi)
+        return;
+    QMutexLocker lock(&mutex);
+    pdfDpi = dpi;
+    originCache.removeIf(isPdf);
+    removePdfKeys(infos);
+    removePdfKeys(m_failed);
+    m_pdfChangedAt = ++m_generation;
+}
+
+void ImageCache::setPdfRendering(bool on)
+{
+    QMutexLocker lock(&mutex);
+    if (on == pdfRendering)
+        return;
+    pdfRendering = on;
+    removePdfKeys(m_failed);
+    if (on)
+        return;
+    // Rendered pages of a switched-off kind are not shown any more; their memory goes too.
+    scaledCache.removeIf(isPdf);
+    originCache.removeIf(isPdf);
+    removePdfKeys(infos);
+    m_pdfChangedAt = ++m_generation;
+}
+
+void ImageCache::setMemoryLimits(qint64 scaledBytes, qint64 originBytes, qint64 protectMs)
+{
+    QMutexLocker lock(&mutex);
+    scaledCache.setLimits(100, scaledBytes, protectMs);
+    originCache.setLimits(10, originBytes, protectMs);
+}
+
+void ImageCache::remove(const QString& path)
+{
+    QMutexLocker lock(&mutex);
+    scaledCache.remove(path);
+    originCache.remove(path);
+    infos.remove(path);
+    m_failed.remove(path);
+    m_wanted.remove(path);
+    m_removedAt.insert(path, ++m_generation);
+}
+
+void ImageCache::clear()
+{
+    QMutexLocker lock(&mutex);
+    scaledCache.clear();
+    originCache.clear();
+    infos.clear();
+    m_failed.clear();
+    m_wanted.clear();
+    m_removedAt.clear();
+    m_clearedAt = ++m_generation;
+}

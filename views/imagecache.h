@@ -1,0 +1,93 @@
+#pragma once
+
+#include "imageinfo.h"
+#include "imagestore.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QPixmap>
+#include <QSet>
+
+struct ImageLoadResult;
+
+QImage renderPdf(const QString& fileName, int dpi);
+double imageDpi(const QImage& image);
+
+// Thumbnails, full-size images and image information of attachment files,
+// loaded on the global thread pool and announced with imageLoaded. The
+// getters answer at once, from memory or with an empty result.
+class ImageCache : public QObject
+{
+    Q_OBJECT
+public:
+    static ImageCache* instance();
+    ~ImageCache() override;
+
+    QPixmap getScaled(const QString& path);
+    QImage getOrigin(const QString& path);
+    ImageInfo getInfo(const QString& path);
+
+    // A load for the path is queued or running.
+    bool isLoading(const QString& path) const;
+
+    void setScaledSize(int w, int h);
+    void setPdfDpi(int dpi);
+    void setPdfRendering(bool on);
+    // Byte bounds of the two image stores and how long a used entry is safe from the count bound.
+    void setMemoryLimits(qint64 scaledBytes, qint64 originBytes, qint64 protectMs = 2000);
+
+    // An image with more pixels than this is refused before it is decoded.
+    static constexpr qint64 maxPixels = 100'000'000;
+
+    // Read by the views on the GUI thread; written only there, under the mutex.
+    int scaledWidth = 120;
+    int scaledHeight = 120;
+    bool pdfRendering = true;
+    int pdfDpi = 200;
+
+public slots:
+    void remove(const QString& path);
+    void clear();
+
+signals:
+    void imageLoaded(QString path);
+
+private:
+    friend class ImageLoadTask;
+
+    // A file that did not load, and what it looked like then.
+    struct Failure
+    {
+        qint64 checkedAt;
+        qint64 size;
+        qint64 modified;
+        bool exists;
+    };
+
+    ImageCache();
+    bool needsLoad(const QString& path);
+    void startLoad(const QString& path);
+    void storeLoadedImage(ImageLoadResult result);
+    bool isStale(const ImageLoadResult& result) const;
+    static Failure fileStamp(const QString& path);
+    qint64 now() const { return m_clock.elapsed(); }
+
+    ImageStore<QPixmap> scaledCache;
+    ImageStore<QImage> originCache;
+    QHash<QString, ImageInfo> infos;
+    QSet<QString> pending;
+    mutable QMutex mutex;
+
+    qreal m_pixelRatio = 1;
+    quint64 m_generation = 0;
+    quint64 m_clearedAt = 0;
+    quint64 m_pdfChangedAt = 0;
+    quint64 m_sizeGeneration = 0;
+    QHash<QString, quint64> m_removedAt;
+    QSet<QString> m_wanted; // asked for while a load was under way
+    QHash<QString, Failure> m_failed;
+    QElapsedTimer m_clock;
+};

@@ -1,0 +1,106 @@
+#include "imageloadtask.h"
+
+#include "imagecache.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMutexLocker>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+QImage loadImage(const QString& path)
+{
+    QImageReader reader(path);
+    // The header tells the size; a huge image is refused before memory is spent on it.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > ImageCache::maxPixels)
+        return QImage();
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    return image;
+}
+
+} // namespace
+
+ImageLoadTask::ImageLoadTask(const QString& path, ImageCache* cache)
+    : path(path)
+    , cache(cache)
+{
+    setAutoDelete(true);
+}
+
+void ImageLoadTask::run()
+{
+    ImageLoadResult result;
+    result.cache = cache;
+    result.path = path;
+    bool needInfo;
+    bool needScaled;
+    int width;
+    int height;
+    bool pdfOn;
+    int dpi;
+    qreal ratio;
+    {
+        QMutexLocker lock(&cache->mutex);
+        needInfo = !cache->infos.contains(path);
+        needScaled = !cache->scaledCache.contains(path);
+        result.needOrigin = !cache->originCache.contains(path);
+        if (!needInfo && !needScaled && !result.needOrigin) {
+            cache->pending.remove(path);
+            cache->m_wanted.remove(path);
+            return;
+        }
+        width = cache->scaledWidth;
+        height = cache->scaledHeight;
+        pdfOn = cache->pdfRendering;
+        dpi = cache->pdfDpi;
+        ratio = cache->m_pixelRatio;
+        result.generation = cache->m_generation;
+        result.sizeGeneration = cache->m_sizeGeneration;
+    }
+
+    const QFileInfo file(path);
+    result.fileExists = file.exists();
+    result.fileSize = file.size();
+    result.fileModified = file.lastModified().toMSecsSinceEpoch();
+
+    QImage image;
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        if (pdfOn)
+            image = renderPdf(path, dpi);
+    } else {
+        image = loadImage(path);
+    }
+
+    result.loaded = !image.isNull();
+    if (result.loaded) {
+        if (needInfo) {
+            const double resolution = imageDpi(image);
+            result.info.widthPx = image.width();
+            result.info.heightPx = image.height();
+            result.info.widthMm = int(std::lround(image.width() * 25.4 / resolution));
+            result.info.heightMm = int(std::lround(image.height() * 25.4 / resolution));
+            result.info.dpi = int(std::lround(resolution));
+            result.hasInfo = true;
+        }
+        if (needScaled) {
+            const QSize target(int(width * ratio), int(height * ratio));
+            if (!target.isEmpty()) {
+                result.scaledImage = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                result.hasScaled = true;
+            }
+        }
+        if (result.needOrigin)
+            result.image = std::move(image);
+    }
+
+    ImageCache* target = cache;
+    QMetaObject::invokeMethod(
+        target, [target, r = std::move(result)]() mutable { target->storeLoadedImage(std::move(r)); },
+        Qt::QueuedConnection);
+}

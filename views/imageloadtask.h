@@ -1,0 +1,41 @@
+#pragma once
+
+#include "imageinfo.h"
+
+#include <QImage>
+#include <QRunnable>
+#include <QString>
+
+class ImageCache;
+
+// What a load task hands back to the cache's thread.
+struct ImageLoadResult
+{
+    ImageCache* cache = nullptr;
+    QString path;
+    bool loaded = false;
+    ImageInfo info;
+    bool hasInfo = false;
+    bool needOrigin = false;
+    QImage image;
+    bool hasScaled = false;
+    QImage scaledImage;
+    // When the task began, for telling results made stale by a later change.
+    quint64 generation = 0;
+    quint64 sizeGeneration = 0;
+    // The file as the task saw it, so that a failed file is tried again only once it changed.
+    qint64 fileSize = -1;
+    qint64 fileModified = 0;
+    bool fileExists = false;
+};
+
+// Reads one file (or renders a PDF's first page) on a pool thread.
+class ImageLoadTask : public QRunnable
+{
+public:
+    ImageLoadTask(const QString& path, ImageCache* cache);
+    void run() override;
+
+    QString path;
+    ImageCache* cache;
+};
