@@ -1,6 +1,6 @@
 #include "holdergrouptreemodel.h"
 
-#include "abstractcontrol.h"
+#include "formtablecontrol.h"
 #include "globalsettings.h"
 #include "helpers.h"
 #include "names.h"
