@@ -630,10 +630,17 @@ private slots:
         QAbstractItemModelTester tester(doc.model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(doc.holder.load(TestEnvironment::sourcePath("resources/samples/MezhevoiPlan_obrazec.vdp")));
         QCOMPARE(mismatch(doc), QString());
+        // One table emptied, one edited: the status look shows in the picture.
+        NestTable* documents = doc.holder.realChild("Documents");
+        documents->removeRows(0, documents->rowCount);
+        NestTable* plots = doc.holder.realChild("Plots");
+        plots->setData(0, 0, plots->data(0, 0).toString() + "0");
+        QVERIFY(plots->modified);
         QTreeView view;
         view.setModel(doc.model.get());
         view.expandAll();
         view.resize(420, 560);
+        QVERIFY(doc.node(documents).data(Qt::BackgroundRole).isValid());
         const QImage picture = view.grab().toImage();
         QVERIFY(!picture.isNull());
         const QString folder = qEnvironmentVariable("VERDANO_GRAB_DIR");
