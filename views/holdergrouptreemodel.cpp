@@ -12,6 +12,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 bool setting(const QString& key)
@@ -214,6 +216,7 @@ void HolderGroupTreeModel::procEndInsertChilds()
         if (next.parent)
             procBeginInsertChilds(next.parent, next.first, next.last);
     }
+    repaintOwed();
 }
 
 void HolderGroupTreeModel::procBeginRemoveChilds(TreeItem* parent, int first, int last)
@@ -234,6 +237,7 @@ void HolderGroupTreeModel::procEndRemoveChilds()
     endRemoveRows();
     m_removing = false;
     repaintFrom(m_remove, m_remove.first);
+    repaintOwed();
 }
 
 // The labels of nested table nodes number their rows: the ones after an
@@ -250,13 +254,40 @@ void HolderGroupTreeModel::repaintFrom(const Change& change, int first)
         emit dataChanged(index(first, 0, parent), index(last, 0, parent));
 }
 
+bool HolderGroupTreeModel::changing() const
+{
+    return m_inserting || m_removing || !m_waitingInserts.isEmpty();
+}
+
 void HolderGroupTreeModel::procItemStatusChanged(TreeItem* item)
 {
-    // The root has no node; a node's status reported while rows are changing
-    // is painted with them.
-    if (item == m_root || m_inserting || m_removing)
+    // The root has no node.
+    if (!item || item == m_root)
         return;
+    // A report that comes while rows are changing, when they are not yet what
+    // the views were told, is repainted after.
+    if (changing()) {
+        if (!m_owed.contains(item))
+            m_owed.append(item);
+        return;
+    }
+    repaint(item);
+}
+
+void HolderGroupTreeModel::repaint(TreeItem* item)
+{
     const QModelIndex node = indexFromItem(item);
     if (node.isValid())
         emit dataChanged(node, node);
+}
+
+void HolderGroupTreeModel::repaintOwed()
+{
+    if (changing())
+        return;
+    const QVector<QPointer<TreeItem>> owed = std::exchange(m_owed, {});
+    for (TreeItem* item : owed) {
+        if (item)
+            repaint(item);
+    }
 }

@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QPointer>
 #include <QQueue>
+#include <QVector>
 
 class NestTable;
 class TreeItem;
@@ -44,6 +45,9 @@ private:
 
     TreeItem* itemAt(const QModelIndex& index) const;
     void repaintFrom(const Change& change, int first);
+    bool changing() const;
+    void repaint(TreeItem* item);
+    void repaintOwed();
     QVariant toolTip(const TreeItem* item) const;
 
     TreeItem* const m_root;
@@ -56,4 +60,6 @@ private:
     Change m_remove;
     bool m_inserting = false;
     bool m_removing = false;
+    // Nodes that reported a status change meanwhile, repainted afterwards.
+    QVector<QPointer<TreeItem>> m_owed;
 };

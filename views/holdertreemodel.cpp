@@ -12,6 +12,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 bool setting(const QString& key)
@@ -197,6 +199,7 @@ void HolderTreeModel::procEndInsertChilds()
     // The new instances may hold nested tables of their own, filled later.
     watchChildren(parent, m_changingFirst, m_changingLast);
     repaintFrom(indexFromTable(parent), m_changingLast + 1);
+    repaintOwed();
 }
 
 void HolderTreeModel::procBeginRemoveChilds(NestTable* parent, int first, int last)
@@ -214,6 +217,7 @@ void HolderTreeModel::procEndRemoveChilds()
     m_changing = nullptr;
     if (parent)
         repaintFrom(indexFromTable(parent), m_changingFirst);
+    repaintOwed();
 }
 
 // The labels of nested instances number their rows: the ones after an
@@ -227,11 +231,31 @@ void HolderTreeModel::repaintFrom(const QModelIndex& parent, int first)
 
 void HolderTreeModel::procTableStatusChanged(SingleTable* singleTable)
 {
-    // A table reports while its nested instances are being made or dropped; the
-    // rows are repainted when that is over.
-    if (m_changing)
+    auto* table = qobject_cast<NestTable*>(singleTable);
+    if (!table)
         return;
-    const QModelIndex node = indexFromTable(qobject_cast<NestTable*>(singleTable));
+    // A report that comes while nested instances are being made or dropped,
+    // when the rows are not yet what the views were told, is repainted after.
+    if (m_changing) {
+        if (!m_owed.contains(table))
+            m_owed.append(table);
+        return;
+    }
+    repaint(table);
+}
+
+void HolderTreeModel::repaint(NestTable* table)
+{
+    const QModelIndex node = indexFromTable(table);
     if (node.isValid())
         emit dataChanged(node, node);
+}
+
+void HolderTreeModel::repaintOwed()
+{
+    const QVector<QPointer<NestTable>> owed = std::exchange(m_owed, {});
+    for (NestTable* table : owed) {
+        if (table)
+            repaint(table);
+    }
 }

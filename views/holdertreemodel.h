@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QPointer>
+#include <QVector>
 
 class NestTable;
 class PackHolder;
@@ -36,6 +37,8 @@ private:
     NestTable* tableAt(const QModelIndex& index) const;
     void watchChildren(NestTable* table, int first, int last);
     void repaintFrom(const QModelIndex& parent, int first);
+    void repaint(NestTable* table);
+    void repaintOwed();
     QVariant toolTip(const NestTable* table) const;
 
     PackHolder* const m_holder;
@@ -45,4 +48,6 @@ private:
     QPointer<NestTable> m_changing;
     int m_changingFirst = -1;
     int m_changingLast = -1;
+    // Tables that reported a status change meanwhile, repainted afterwards.
+    QVector<QPointer<NestTable>> m_owed;
 };

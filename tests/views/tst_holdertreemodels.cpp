@@ -454,6 +454,66 @@ private slots:
         QCOMPARE(repainted, QSet<QModelIndex>(expected.cbegin(), expected.cend()));
     }
 
+    // A status report that comes while rows are being inserted or removed
+    // (here from a listener of the model) is not lost: the node is repainted
+    // once the rows are what the views were told.
+    void statusReportedDuringChangeIsRepaintedAfter_data()
+    {
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("plain, insertion") << false << false;
+        QTest::newRow("plain, removal") << false << true;
+        QTest::newRow("grouped, insertion") << true << false;
+        QTest::newRow("grouped, removal") << true << true;
+    }
+    void statusReportedDuringChangeIsRepaintedAfter()
+    {
+        QFETCH(bool, grouped);
+        QFETCH(bool, removal);
+        Doc doc(grouped);
+        fillObjects(doc);
+        NestTable* obj = doc.obj();
+        NestTable* sub = obj->nestedChild(1, Part)->nestedChild(1, 0);
+        QAbstractItemModelTester tester(doc.model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList events;
+        const QPersistentModelIndex objNode = doc.node(obj);
+        const QPersistentModelIndex subNode = doc.node(sub);
+        auto report = [&] {
+            events << "report";
+            emit obj->tableStatusChanged(obj);
+            emit sub->tableStatusChanged(sub);
+        };
+        QAbstractItemModel* m = doc.model.get();
+        connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, report);
+        connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, report);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, [&] { events << "rows"; });
+        connect(m, &QAbstractItemModel::rowsInserted, this, [&] { events << "rows"; });
+        connect(m, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& from, const QModelIndex& to) {
+            if (from == to && from == objNode)
+                events << "obj";
+            if (from == to && from == subNode)
+                events << "sub";
+        });
+        if (removal)
+            obj->removeRows(1, 1);
+        else
+            obj->appendRows(1);
+        const QString seen = events.join(' ');
+        QVERIFY2(events.contains("report"), qPrintable(seen));
+        // Nothing is repainted between a report and the end of the change it came in.
+        for (int i = 0; i < events.size(); ++i) {
+            if (events.at(i) != "report")
+                continue;
+            const int end = events.indexOf("rows", i);
+            QVERIFY2(end > i, qPrintable(seen));
+            for (int k = i + 1; k < end; ++k)
+                QVERIFY2(events.at(k) != "obj" && events.at(k) != "sub", qPrintable(seen));
+        }
+        // After the last change, each node once, however many reports came.
+        const QStringList after = events.mid(events.indexOf("rows", events.lastIndexOf("report")));
+        QVERIFY2(after.count("obj") == 1 && after.count("sub") == (removal ? 0 : 1), qPrintable(seen));
+    }
+
     // An edit repaints single nodes: the edited table's and those of the
     // tables whose status followed it; an edit that changes no status, none.
     void editRepaintsSingleNodes_data() { bothModels_data(); }
