@@ -67,7 +67,7 @@ int visit(const QAbstractItemModel& model, const QModelIndex& parent)
     const int rows = model.rowCount(parent);
     for (int r = 0; r < rows; ++r) {
         const QModelIndex node = model.index(r, 0, parent);
-        if (model.parent(node) != parent || model.data(node, Qt::DisplayRole).isNull())
+        if (model.parent(node) != parent || !model.data(node, Qt::DisplayRole).isValid())
             qFatal("a node does not find its way back");
         nodes += 1 + visit(model, node);
     }
