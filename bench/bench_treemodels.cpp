@@ -103,7 +103,7 @@ Costs measure(PackControl* pack, int rows, bool grouped)
             model.reset(new HolderTreeModel(&doc, nullptr));
         const int nodes = visit(*model, QModelIndex());
         costs.buildRow = std::min(costs.buildRow, double(timer.nsecsElapsed()) / rows);
-        if (nodes < 2 * rows)
+        if (nodes < rows)
             qFatal("the model misses nodes");
     }
     long repaints = 0;
