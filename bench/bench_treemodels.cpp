@@ -1,7 +1,7 @@
 // Cost of the package tree models at 1,000 and at 100,000 rows of an object
 // table whose rows each own a coordinate table: building each model and
-// visiting every node once, as a view's first look does (per row), a nested
-// cell edit and an append-and-remove at the end with the model attached. The
+// visiting every node once, as a view's first look does (per row), nested cell
+// edits and an append-and-remove at the end with the model attached. The
 // per-operation costs must be the same at both sizes and building linear.
 // Run by hand on a release build: bench_treemodels
 
@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -78,9 +79,20 @@ struct Costs
 {
     double buildRow = 0;
     double edit = 0;
+    double statusEdit = 0;
     double appendRemove = 0;
     double repaintsPerEdit = 0;
 };
+
+Costs best(const Costs& a, const Costs& b)
+{
+    Costs result = a;
+    result.buildRow = std::min(a.buildRow, b.buildRow);
+    result.edit = std::min(a.edit, b.edit);
+    result.statusEdit = std::min(a.statusEdit, b.statusEdit);
+    result.appendRemove = std::min(a.appendRemove, b.appendRemove);
+    return result;
+}
 
 Costs measure(PackControl* pack, int rows, bool grouped)
 {
@@ -108,8 +120,15 @@ Costs measure(PackControl* pack, int rows, bool grouped)
     }
     long repaints = 0;
     QObject::connect(model.get(), &QAbstractItemModel::dataChanged, [&repaints] { ++repaints; });
-    costs.edit = nestedEditCost(table, rows);
+    // A point's X turned invalid and valid again: every edit changes the
+    // status of its table and of the object table.
+    repaints = 0;
+    const QVariant values[] = { QStringLiteral("abc"), QStringLiteral("1.5") };
+    costs.statusEdit = perCall(30000, [&](int i) {
+        table->nestedChild(spreadRow(i, rows), 0)->setData(0, 1, values[(i / 64) % 2]);
+    });
     costs.repaintsPerEdit = double(repaints) / (7 * 30000);
+    costs.edit = nestedEditCost(table, rows);
     costs.appendRemove = appendRemoveObjectCost(table);
     model.reset();
     root.reset();
@@ -138,12 +157,19 @@ int main(int argc, char** argv)
                .arg(QStringLiteral("ratio"), 7);
     for (bool grouped : { false, true }) {
         const QString tag = grouped ? QStringLiteral("grouped: ") : QStringLiteral("plain:   ");
-        const Costs small = measure(pack, 1000, grouped);
-        const Costs large = measure(pack, 100000, grouped);
+        // The sizes take turns, three times, and each figure is the best seen:
+        // a busy machine slows one run, rarely all three.
+        Costs small = measure(pack, 1000, grouped);
+        Costs large = measure(pack, 100000, grouped);
+        for (int run = 0; run < 2; ++run) {
+            small = best(small, measure(pack, 1000, grouped));
+            large = best(large, measure(pack, 100000, grouped));
+        }
         line(tag + QStringLiteral("build and visit every node, per row"), small.buildRow, large.buildRow);
         line(tag + QStringLiteral("nested cell edit"), small.edit, large.edit);
+        line(tag + QStringLiteral("nested edit changing status"), small.statusEdit, large.statusEdit);
         line(tag + QStringLiteral("append + remove at end"), small.appendRemove, large.appendRemove);
-        out << tag << QStringLiteral("node repaints per edit: %1 and %2\n")
+        out << tag << QStringLiteral("node repaints per status-changing edit: %1 and %2\n")
                           .arg(small.repaintsPerEdit, 0, 'f', 2)
                           .arg(large.repaintsPerEdit, 0, 'f', 2);
     }
