@@ -124,9 +124,8 @@ Costs measure(PackControl* pack, int rows, bool grouped)
     // status of its table and of the object table.
     repaints = 0;
     const QVariant values[] = { QStringLiteral("abc"), QStringLiteral("1.5") };
-    costs.statusEdit = perCall(30000, [&](int i) {
-        table->nestedChild(spreadRow(i, rows), 0)->setData(0, 1, values[(i / 64) % 2]);
-    });
+    costs.statusEdit = perCall(
+        30000, [&](int i) { table->nestedChild(spreadRow(i, rows), 0)->setData(0, 1, values[(i / 64) % 2]); });
     costs.repaintsPerEdit = double(repaints) / (7 * 30000);
     costs.edit = nestedEditCost(table, rows);
     costs.appendRemove = appendRemoveObjectCost(table);
@@ -169,9 +168,10 @@ int main(int argc, char** argv)
         line(tag + QStringLiteral("nested cell edit"), small.edit, large.edit);
         line(tag + QStringLiteral("nested edit changing status"), small.statusEdit, large.statusEdit);
         line(tag + QStringLiteral("append + remove at end"), small.appendRemove, large.appendRemove);
-        out << tag << QStringLiteral("node repaints per status-changing edit: %1 and %2\n")
-                          .arg(small.repaintsPerEdit, 0, 'f', 2)
-                          .arg(large.repaintsPerEdit, 0, 'f', 2);
+        out << tag
+            << QStringLiteral("node repaints per status-changing edit: %1 and %2\n")
+                   .arg(small.repaintsPerEdit, 0, 'f', 2)
+                   .arg(large.repaintsPerEdit, 0, 'f', 2);
     }
     return 0;
 }

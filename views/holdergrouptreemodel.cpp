@@ -166,8 +166,8 @@ QVariant HolderGroupTreeModel::toolTip(const TreeItem* item) const
     if (setting(Key::tipUserPath))
         entries.append({ Key::tipUserPath, item->labelPath(false, setting(Key::tipUserPathSkipFirst)) });
     if (setting(Key::tipNativePath)) {
-        entries.append({ Key::tipNativePath,
-            item->table ? item->table->xmlPath(setting(Key::tipNativePathUseName)) : QString() });
+        entries.append(
+            { Key::tipNativePath, item->table ? item->table->xmlPath(setting(Key::tipNativePathUseName)) : QString() });
     }
     if (setting(Key::tipTargetPaths))
         entries.append({ Key::tipTargetPaths, control ? control->fullXPathList().join(QLatin1Char('\n')) : QString() });

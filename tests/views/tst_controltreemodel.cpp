@@ -59,8 +59,9 @@ private slots:
         QTest::newRow("whole tree") << true << false << QStringList { "Группа G", "Таблица C" }
                                     << QStringList { "Элемент A1", "Элемент A2", "Таблица N", "Элемент A3" };
         // The flag for nested tables concerns the real tree only.
-        QTest::newRow("whole tree, with nested") << true << true << QStringList { "Группа G", "Таблица C" }
-                                                 << QStringList { "Элемент A1", "Элемент A2", "Таблица N", "Элемент A3" };
+        QTest::newRow("whole tree, with nested")
+            << true << true << QStringList { "Группа G", "Таблица C" }
+            << QStringList { "Элемент A1", "Элемент A2", "Таблица N", "Элемент A3" };
         QTest::newRow("real tree") << false << false << QStringList { "Таблица A", "Таблица B", "Таблица C" }
                                    << QStringList { "Элемент A1", "Элемент A2", "Элемент A3" };
         QTest::newRow("real tree, with nested")
@@ -99,7 +100,8 @@ private slots:
         QCOMPARE(first.data().toString(), QString("Элемент"));
         QCOMPARE(first.sibling(0, 1).data().toString(), QString("A1"));
         // Label with the required mark, as the definition gives it.
-        QCOMPARE(first.sibling(0, 2).data().toString(), definitions()->realChildren.at(0)->realChildren.at(0)->labelText(true));
+        QCOMPARE(first.sibling(0, 2).data().toString(),
+            definitions()->realChildren.at(0)->realChildren.at(0)->labelText(true));
         QVERIFY(first.sibling(0, 2).data().toString() != QString("A1"));
         QCOMPARE(first.sibling(0, 3).data().toString(), QString("Doc/Items/Item/Name;Doc/Items/Item/@name"));
         QCOMPARE(first.sibling(0, 3).data(Qt::ToolTipRole), first.sibling(0, 3).data(Qt::DisplayRole));

@@ -269,11 +269,16 @@ private slots:
         for (bool grouped : { false, true }) {
             const char* model = grouped ? "grouped " : "plain ";
             // A dictionary marked spatial is still a dictionary.
-            QTest::addRow("%sdictionary", model) << grouped << "Dict" << "Table-Dictionary";
-            QTest::addRow("%snormal", model) << grouped << "Obj" << "Table-Normal";
-            QTest::addRow("%sone row", model) << grouped << "One" << "Table-One";
-            QTest::addRow("%sspatial", model) << grouped << "Pts" << "Table-Spatial";
-            QTest::addRow("%snested normal", model) << grouped << "Part" << "Table-Normal";
+            QTest::addRow("%sdictionary", model) << grouped << "Dict"
+                                                 << "Table-Dictionary";
+            QTest::addRow("%snormal", model) << grouped << "Obj"
+                                             << "Table-Normal";
+            QTest::addRow("%sone row", model) << grouped << "One"
+                                              << "Table-One";
+            QTest::addRow("%sspatial", model) << grouped << "Pts"
+                                              << "Table-Spatial";
+            QTest::addRow("%snested normal", model) << grouped << "Part"
+                                                    << "Table-Normal";
         }
     }
 
@@ -412,7 +417,8 @@ private slots:
         for (const QList<QVariant>& args : qAsConst(changed)) {
             const QModelIndex from = args.at(0).toModelIndex();
             const QModelIndex to = args.at(1).toModelIndex();
-            repainted = repainted || (from.parent() == last.parent() && from.row() <= last.row() && to.row() >= last.row());
+            repainted
+                = repainted || (from.parent() == last.parent() && from.row() <= last.row() && to.row() >= last.row());
         }
         QVERIFY(repainted);
 
@@ -549,10 +555,22 @@ private slots:
         for (bool grouped : { false, true }) {
             const char* model = grouped ? "grouped " : "plain ";
             // Defaults: invalid back colour and bold, modified text colour, empty back colour and italic.
-            QTest::addRow("%sempty", model) << grouped << "empty" << "#ffffdc" << "" << "italic";
-            QTest::addRow("%smodified", model) << grouped << "modified" << "" << "#0000ff" << "";
-            QTest::addRow("%sinvalid over modified", model) << grouped << "invalid" << "#ffdcdc" << "#0000ff" << "bold";
-            QTest::addRow("%sfilled, saved", model) << grouped << "saved" << "" << "" << "";
+            QTest::addRow("%sempty", model) << grouped << "empty"
+                                            << "#ffffdc"
+                                            << ""
+                                            << "italic";
+            QTest::addRow("%smodified", model) << grouped << "modified"
+                                               << ""
+                                               << "#0000ff"
+                                               << "";
+            QTest::addRow("%sinvalid over modified", model) << grouped << "invalid"
+                                                            << "#ffdcdc"
+                                                            << "#0000ff"
+                                                            << "bold";
+            QTest::addRow("%sfilled, saved", model) << grouped << "saved"
+                                                    << ""
+                                                    << ""
+                                                    << "";
         }
     }
 
@@ -573,15 +591,15 @@ private slots:
         if (state == "saved")
             doc.holder.setNotModified();
         const QModelIndex node = doc.node(obj);
-        auto colour = [](const QVariant& v) {
-            return v.isValid() ? qvariant_cast<QBrush>(v).color().name() : QString();
-        };
+        auto colour
+            = [](const QVariant& v) { return v.isValid() ? qvariant_cast<QBrush>(v).color().name() : QString(); };
         QCOMPARE(colour(node.data(Qt::BackgroundRole)), background);
         QCOMPARE(colour(node.data(Qt::ForegroundRole)), foreground);
         const QVariant f = node.data(Qt::FontRole);
-        const QString fontText = !f.isValid() ? QString()
+        const QString fontText = !f.isValid()  ? QString()
             : qvariant_cast<QFont>(f).italic() ? QString("italic")
-                                              : qvariant_cast<QFont>(f).bold() ? QString("bold") : QString("plain");
+            : qvariant_cast<QFont>(f).bold()   ? QString("bold")
+                                               : QString("plain");
         QCOMPARE(fontText, font);
     }
 
@@ -609,8 +627,7 @@ private slots:
             << false << "part" << QStringList { Key::tipNativePath, Key::tipUserPath }
             << "ПП: Obj-label/Part-label, o2\nРП: Pack/FormTable[@Name=\"Obj\"]/Row[2]/FormTable[@Name=\"Part\"]";
         QTest::newRow("grouped, group without an input tip line")
-            << true << "group" << QStringList { Key::tipInputControl, Key::tipUserPath, Key::tipNativePath }
-            << "ПП: G";
+            << true << "group" << QStringList { Key::tipInputControl, Key::tipUserPath, Key::tipNativePath } << "ПП: G";
         QTest::newRow("grouped, kind node with only target paths: empty")
             << true << "kind" << QStringList { Key::tipTargetPaths } << "";
         QTest::newRow("grouped, kind node status")
