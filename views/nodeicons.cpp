@@ -2,22 +2,10 @@
 
 #include "formtablecontrol.h"
 
-// The images live in this static library: naming their initialiser keeps the
-// linker from dropping them. Outside any namespace, as the macro requires.
-static void initImages()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(images);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
 QIcon tableIcon(const AbstractControl* control)
 {
     if (!control || control->controlType() != AbstractControl::ControlType::FormTable)
         return QIcon();
-    initImages();
     static const QIcon dictionary(QStringLiteral(":/images/Table-Dictionary.png"));
     static const QIcon spatial(QStringLiteral(":/images/Table-Spatial.png"));
     static const QIcon one(QStringLiteral(":/images/Table-One.png"));
@@ -32,7 +20,6 @@ QIcon tableIcon(const AbstractControl* control)
 
 QIcon groupIcon()
 {
-    initImages();
     static const QIcon group(QStringLiteral(":/images/Group.png"));
     return group;
 }

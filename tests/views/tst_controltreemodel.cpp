@@ -139,6 +139,14 @@ private slots:
         QVERIFY(model.rowCount() > 0);
     }
 
+    // Any program that links the views has the images, whether or not it
+    // draws a tree.
+    void imagesAreThere()
+    {
+        for (const char* name : { "Group", "Table-Dictionary", "Table-Normal", "Table-One", "Table-Spatial" })
+            QVERIFY2(!QImage(QString(":/images/%1.png").arg(name)).isNull(), name);
+    }
+
     void nullRoot()
     {
         ControlTreeModel model(nullptr, false, true, nullptr);
