@@ -2,6 +2,7 @@
 // Qt XML streaming over the same data, and the memory a stored cell costs.
 // Run by hand on a release build: bench_packholder [repetitions]
 
+#include "benchutil.h"
 #include "nesttable.h"
 #include "packcontrol.h"
 #include "packholder.h"
@@ -162,18 +163,6 @@ double timed(const std::function<void()>& run)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
-}
-
-qint64 statusKb(const char* key)
-{
-    QFile file("/proc/self/status");
-    file.open(QIODevice::ReadOnly | QIODevice::Text);
-    const QString text = QString::fromLatin1(file.readAll());
-    for (const QString& line : text.split('\n')) {
-        if (line.startsWith(QLatin1String(key)))
-            return line.mid(int(qstrlen(key))).remove("kB").trimmed().toLongLong();
-    }
-    return -1;
 }
 
 void fillObjects(PackHolder& doc, int objects, const QVector<Row>& points)

@@ -4,6 +4,8 @@
 #include "nesttable.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QString>
 #include <QVariant>
 
 #include <algorithm>
@@ -71,4 +73,17 @@ inline double appendRemoveObjectCost(NestTable* table)
         points->setData(0, 1, QStringLiteral("abc"));
         table->removeRows(table->rowCount - 1, 1);
     });
+}
+
+// A line of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"); -1 when missing.
+inline qint64 statusKb(const char* key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
+    const QString text = QString::fromLatin1(file.readAll());
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String(key)))
+            return line.mid(int(qstrlen(key))).remove(QStringLiteral("kB")).trimmed().toLongLong();
+    }
+    return -1;
 }

@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QtPdf/QPdfDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,6 +42,22 @@ void removePdfKeys(QHash<QString, T>& hash)
     }
 }
 
+// Freeing a full-size image returns tens of megabytes to the system, which
+// takes milliseconds: the GUI thread hands that to the pool.
+void releaseElsewhere(QVector<QImage>&& images)
+{
+    // Only the last holder of an image frees it; the other references go at once.
+    images.erase(std::remove_if(images.begin(), images.end(),
+                                [](const QImage& image) { return image.isNull() || !image.isDetached(); }),
+                 images.end());
+    if (images.isEmpty())
+        return;
+    // Ahead of queued loads, so the memory comes back before more is taken.
+    QThreadPool::globalInstance()->start([dropped = std::move(images)]() mutable { dropped.clear(); }, 1);
+}
+
+// Runs while the application object is torn down, when the global pool still
+// exists (it is gone by the time function-local statics are destroyed).
 void waitForLoads()
 {
     if (QThreadPool* pool = QThreadPool::globalInstance())
@@ -106,14 +123,11 @@ ImageCache::ImageCache()
 {
     m_clock.start();
     m_pixelRatio = primaryPixelRatio();
-    // Tasks must not outlive what they read: the application's own teardown waits for them first.
+    // Loads must not outlive the cache they write to: the application's teardown waits for them.
     qAddPostRoutine(waitForLoads);
 }
 
-ImageCache::~ImageCache()
-{
-    waitForLoads();
-}
+ImageCache::~ImageCache() = default;
 
 ImageCache::Failure ImageCache::fileStamp(const QString& path)
 {
@@ -200,6 +214,8 @@ void ImageCache::storeLoadedImage(ImageLoadResult result)
         pixmap = QPixmap::fromImage(result.scaledImage);
         pixmap.setDevicePixelRatio(primaryPixelRatio());
     }
+    QVector<QImage> dropped{std::move(result.image)};
+    bool stored = false;
     {
         QMutexLocker lock(&mutex);
         const QString& path = result.path;
@@ -211,22 +227,25 @@ void ImageCache::storeLoadedImage(ImageLoadResult result)
                 pending.insert(path);
                 startLoad(path);
             }
-            return;
-        }
-        if (!result.loaded) {
+        } else if (!result.loaded) {
             m_failed.insert(path, Failure{now(), result.fileSize, result.fileModified, result.fileExists});
-            return;
+        } else {
+            const qint64 t = now();
+            if (result.hasInfo && !infos.contains(path))
+                infos.insert(path, result.info);
+            if (result.needOrigin && !originCache.contains(path)) {
+                const QImage& image = dropped.first();
+                originCache.insert(path, image, image.sizeInBytes(), t, &dropped);
+            }
+            // A thumbnail made for a former size is not shown; the next paint asks for the new one.
+            if (result.hasScaled && result.sizeGeneration == m_sizeGeneration && !scaledCache.contains(path))
+                scaledCache.insert(path, pixmap, result.scaledImage.sizeInBytes(), t);
+            stored = true;
         }
-        const qint64 t = now();
-        if (result.hasInfo && !infos.contains(path))
-            infos.insert(path, result.info);
-        if (result.needOrigin && !originCache.contains(path))
-            originCache.insert(path, result.image, result.image.sizeInBytes(), t);
-        // A thumbnail made for a former size is not shown; the next paint asks for the new one.
-        if (result.hasScaled && result.sizeGeneration == m_sizeGeneration && !scaledCache.contains(path))
-            scaledCache.insert(path, pixmap, result.scaledImage.sizeInBytes(), t);
     }
-    emit imageLoaded(result.path);
+    releaseElsewhere(std::move(dropped));
+    if (stored)
+        emit imageLoaded(result.path);
 }
 
 void ImageCache::setScaledSize(int w, int h)
@@ -250,10 +269,13 @@ void ImageCache::setPdfDpi(int dpi)
         return;
     QMutexLocker lock(&mutex);
     pdfDpi = dpi;
-    originCache.removeIf(isPdf);
+    QVector<QImage> dropped;
+    originCache.removeIf(isPdf, &dropped);
     removePdfKeys(infos);
     removePdfKeys(m_failed);
     m_pdfChangedAt = ++m_generation;
+    lock.unlock();
+    releaseElsewhere(std::move(dropped));
 }
 
 void ImageCache::setPdfRendering(bool on)
@@ -267,9 +289,12 @@ void ImageCache::setPdfRendering(bool on)
         return;
     // Rendered pages of a switched-off kind are not shown any more; their memory goes too.
     scaledCache.removeIf(isPdf);
-    originCache.removeIf(isPdf);
+    QVector<QImage> dropped;
+    originCache.removeIf(isPdf, &dropped);
     removePdfKeys(infos);
     m_pdfChangedAt = ++m_generation;
+    lock.unlock();
+    releaseElsewhere(std::move(dropped));
 }
 
 void ImageCache::setMemoryLimits(qint64 scaledBytes, qint64 originBytes, qint64 protectMs)
@@ -281,23 +306,29 @@ void ImageCache::setMemoryLimits(qint64 scaledBytes, qint64 originBytes, qint64 
 
 void ImageCache::remove(const QString& path)
 {
+    QVector<QImage> dropped;
     QMutexLocker lock(&mutex);
     scaledCache.remove(path);
-    originCache.remove(path);
+    originCache.remove(path, &dropped);
     infos.remove(path);
     m_failed.remove(path);
     m_wanted.remove(path);
     m_removedAt.insert(path, ++m_generation);
+    lock.unlock();
+    releaseElsewhere(std::move(dropped));
 }
 
 void ImageCache::clear()
 {
+    QVector<QImage> dropped;
     QMutexLocker lock(&mutex);
     scaledCache.clear();
-    originCache.clear();
+    originCache.clear(&dropped);
     infos.clear();
     m_failed.clear();
     m_wanted.clear();
     m_removedAt.clear();
     m_clearedAt = ++m_generation;
+    lock.unlock();
+    releaseElsewhere(std::move(dropped));
 }

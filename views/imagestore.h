@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVector>
 
 #include <list>
 
@@ -9,7 +10,8 @@
 // is a soft bound: an entry used within the protection window (as everything
 // on screen is, at every paint) is not evicted for it, so a view showing more
 // entries than the count does not evict and reload its own entries forever.
-// The byte bound is hard, except that the newest entry always stays.
+// The byte bound is hard, except that the newest entry always stays. Entries
+// that leave can be handed out, so a caller may free big ones elsewhere.
 template<typename T>
 class ImageStore
 {
@@ -41,20 +43,22 @@ public:
         return &it->value;
     }
 
-    void insert(const QString& key, const T& value, qint64 bytes, qint64 now)
+    void insert(const QString& key, const T& value, qint64 bytes, qint64 now, QVector<T>* dropped = nullptr)
     {
-        remove(key);
+        remove(key, dropped);
         m_order.push_front(key);
         m_entries.insert(key, Entry{value, bytes, now, m_order.begin()});
         m_bytes += bytes;
-        trim(now);
+        trim(now, dropped);
     }
 
-    bool remove(const QString& key)
+    bool remove(const QString& key, QVector<T>* dropped = nullptr)
     {
         const auto it = m_entries.find(key);
         if (it == m_entries.end())
             return false;
+        if (dropped)
+            dropped->append(it->value);
         m_bytes -= it->bytes;
         m_order.erase(it->pos);
         m_entries.erase(it);
@@ -62,17 +66,21 @@ public:
     }
 
     template<typename Pred>
-    void removeIf(Pred pred)
+    void removeIf(Pred pred, QVector<T>* dropped = nullptr)
     {
         for (auto it = m_order.begin(); it != m_order.end();) {
             const QString key = *it++;
             if (pred(key))
-                remove(key);
+                remove(key, dropped);
         }
     }
 
-    void clear()
+    void clear(QVector<T>* dropped = nullptr)
     {
+        if (dropped) {
+            for (const Entry& entry : qAsConst(m_entries))
+                dropped->append(entry.value);
+        }
         m_entries.clear();
         m_order.clear();
         m_bytes = 0;
@@ -87,7 +95,7 @@ private:
         std::list<QString>::iterator pos;
     };
 
-    void trim(qint64 now)
+    void trim(qint64 now, QVector<T>* dropped)
     {
         while (m_order.size() > 1) {
             const QString& oldest = m_order.back();
@@ -95,7 +103,7 @@ private:
             const bool overCount = m_entries.size() > m_maxCount;
             if (!overBytes && !(overCount && now - m_entries.find(oldest)->used >= m_protectMs))
                 return;
-            remove(QString(oldest));
+            remove(QString(oldest), dropped);
         }
     }
 

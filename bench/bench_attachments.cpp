@@ -1,0 +1,207 @@
+// Attachment loading and watching: how long 200 photos and 20 PDF pages take
+// to arrive as thumbnails, the memory they need, the longest stall of the GUI
+// thread meanwhile, and what one watcher event costs in a large package.
+// Run by hand on a release build: bench_attachments [photos] [pdfs] [pool threads]
+
+#include "annexwatcher.h"
+#include "benchutil.h"
+#include "formtablecontrol.h"
+#include "imagecache.h"
+#include "packcontrol.h"
+#include "packholder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+void copyOrDie(const QString& from, const QString& to)
+{
+    if (!QFile::copy(from, to))
+        qFatal("cannot copy %s", qPrintable(to));
+}
+
+// A photo-like picture: gradients and noise, so the JPEG is as hard to decode as a real one.
+void writePhoto(const QString& path)
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28);
+            line[x] = qRgb((x / 16 + noise) & 255, (y / 12 + noise) & 255, ((x + y) / 28) & 255);
+        }
+    }
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    if (!image.save(path, "JPEG", 90))
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void writePlan(const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    painter.setPen(QPen(Qt::black, 3));
+    for (int i = 0; i < 400; ++i)
+        painter.drawLine(i * 6, 0, 2480 - i * 6, 3500);
+    painter.drawText(QRect(100, 100, 2000, 200), QStringLiteral("Схема расположения земельного участка"));
+}
+
+void benchImageCache(const QString& folder, int photos, int pdfs)
+{
+    QStringList paths;
+    writePhoto(folder + "/photo0.jpg");
+    writePlan(folder + "/plan0.pdf");
+    for (int i = 0; i < photos; ++i) {
+        paths << QString("%1/photo%2.jpg").arg(folder).arg(i);
+        if (i > 0)
+            copyOrDie(folder + "/photo0.jpg", paths.last());
+    }
+    for (int i = 0; i < pdfs; ++i) {
+        paths << QString("%1/plan%2.pdf").arg(folder).arg(i);
+        if (i > 0)
+            copyOrDie(folder + "/plan0.pdf", paths.last());
+    }
+
+    ImageCache* cache = ImageCache::instance();
+    cache->setPdfDpi(300);
+    int announced = 0;
+    QElapsedTimer clock;
+    qint64 lastAnnounced = 0;
+    QObject::connect(cache, &ImageCache::imageLoaded, [&] {
+        if (++announced == paths.size()) {
+            lastAnnounced = clock.elapsed();
+            QCoreApplication::quit();
+        }
+    });
+    // The GUI thread's worst delay, seen by a 10 ms timer.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QElapsedTimer sinceTick;
+    qint64 worstStall = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worstStall = std::max(worstStall, sinceTick.elapsed() - 10);
+        sinceTick.restart();
+    });
+
+    // Peak memory from here on.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const qint64 before = statusKb("VmRSS:");
+    clock.start();
+    sinceTick.start();
+    tick.start();
+    QTimer::singleShot(0, [&] {
+        for (const QString& path : qAsConst(paths))
+            cache->getScaled(path);
+    });
+    QApplication::exec();
+    tick.stop();
+    const qint64 peak = statusKb("VmHWM:");
+    std::printf("image cache: %d photos 4000x3000 and %d A4 PDFs at 300 dpi as thumbnails\n", photos, pdfs);
+    std::printf("  last thumbnail announced after %lld ms (%d pool threads)\n", lastAnnounced,
+                QThreadPool::globalInstance()->maxThreadCount());
+    std::printf("  peak memory %.0f MB above the %.0f MB before loading\n", (peak - before) / 1024.0, before / 1024.0);
+    std::printf("  longest GUI thread stall %lld ms (goal: under 50 ms)\n", worstStall);
+}
+
+void benchWatcher(const QString& folder)
+{
+    auto* pack = new PackControl(nullptr); // the definition tree lives for the process
+    pack->name = QStringLiteral("Bench");
+    auto* docs = new FormTableControl(pack);
+    docs->name = QStringLiteral("Docs");
+    addInput(docs, "File", InputControl::InputType::FileRef);
+    initTree(pack);
+
+    const int total = 5000;
+    const int folders = 10; // 500 attachments each
+    QDir::setCurrent(folder);
+    PackHolder doc(pack, nullptr);
+    NestTable* table = doc.realChild(QStringLiteral("Docs"));
+    table->appendRows(total);
+    for (int f = 0; f < folders; ++f)
+        QDir(folder).mkdir(QString("Scans%1").arg(f));
+    for (int i = 0; i < total; ++i) {
+        const QString name = QString("Scans%1/file%2.pdf").arg(i % folders).arg(i, 4, 10, QLatin1Char('0'));
+        QFile file(folder + '/' + name);
+        file.open(QIODevice::WriteOnly);
+        file.write("scan");
+        file.close();
+        table->setData(i, 0, name);
+    }
+    AnnexWatcher* watcher = AnnexWatcher::instance();
+    watcher->setCoalesceDelay(0);
+    watcher->setPackHolder(&doc);
+    QElapsedTimer start;
+    start.start();
+    watcher->startWatching();
+    const qint64 startMs = start.elapsed();
+
+    int changes = 0;
+    QObject::connect(watcher, &AnnexWatcher::fileChanged, [&] { ++changes; });
+    const QString scans = folder + "/Scans3";
+    // A folder event with nothing changed: the comparison alone.
+    const double quiet = perCall(20, [&](int) {
+        QMetaObject::invokeMethod(watcher, "directoryChanged", Q_ARG(QString, scans));
+        QCoreApplication::processEvents();
+    });
+    // A real change: the file touched, the system's event, the comparison and the revalidation.
+    QElapsedTimer timer;
+    qint64 worst = 0;
+    qint64 sum = 0;
+    const int rounds = 20;
+    for (int r = 0; r < rounds; ++r) {
+        QFile file(QString("%1/file%2.pdf").arg(scans).arg(3 + r * folders, 4, 10, QLatin1Char('0')));
+        file.open(QIODevice::ReadWrite);
+        const int before = changes;
+        timer.start();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 - r), QFileDevice::FileModificationTime);
+        file.close();
+        while (changes == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const qint64 t = timer.elapsed();
+        worst = std::max(worst, t);
+        sum += t;
+    }
+    std::printf("attachment watcher: %d attachments, 500 in the changed folder\n", total);
+    std::printf("  start with states of all: %lld ms\n", startMs);
+    std::printf("  folder event without change: %.2f ms\n", quiet / 1e6);
+    std::printf("  touched file to announcement: %.2f ms mean, %lld ms worst\n", double(sum) / rounds, worst);
+    watcher->stopWatching();
+    watcher->setPackHolder(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int photos = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    const int pdfs = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
+    if (argc > 3)
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, atoi(argv[3])));
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("images");
+    QDir(dir.path()).mkdir("package");
+    benchImageCache(dir.path() + "/images", photos, pdfs);
+    benchWatcher(QDir(dir.path() + "/package").canonicalPath());
+    return 0;
+}
