@@ -520,6 +520,14 @@ void AbstractControl::readChildControlsFromXml(QXmlStreamReader* reader)
             reader->skipCurrentElement();
             continue;
         }
+        // Every level is a recursion here and in the walks over the tree.
+        if (depthOfAncestors() + 1 > maxNesting) {
+            showStatus(QStringLiteral("Ошибка! Вложенность контролов глубже %1 уровней: элемент %2 в контроле %3 - %4 "
+                                      "пропущен со всем содержимым")
+                           .arg(QString::number(maxNesting), tag, name, label));
+            reader->skipCurrentElement();
+            continue;
+        }
         if (tag == TagName::FormTableTag) {
             const QString tableName = reader->attributes().value(AttrName::NameAttr).toString();
             if (nestsItself(this, tableName)) {

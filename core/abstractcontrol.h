@@ -15,6 +15,8 @@ class AbstractControl
 {
 public:
     enum class ControlType { Group = 0, Input = 1, FormTable = 2, Pack = 3, PackList = 4 };
+    // Far deeper than any real structure, shallow enough for every recursion over the tree.
+    static constexpr int maxNesting = 64;
 
     explicit AbstractControl(AbstractControl* parent);
     AbstractControl(const AbstractControl&) = delete;

@@ -262,6 +262,77 @@ QVariant textToVariantNumber(QString text, int decimals)
     return QVariant(roundToDecimals(value, decimals));
 }
 
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (a.userType() != b.userType())
+        return false;
+    switch (a.userType()) {
+    case QMetaType::Double: {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x == y && std::signbit(x) == std::signbit(y);
+    }
+    case QMetaType::Float: {
+        const float x = a.toFloat();
+        const float y = b.toFloat();
+        return x == y && std::signbit(x) == std::signbit(y);
+    }
+    default:
+        return a == b;
+    }
+}
+
+namespace {
+
+bool isXmlChar(ushort c)
+{
+    return c >= 0x20 ? c < 0xFFFE : (c == 0x9 || c == 0xA || c == 0xD);
+}
+
+} // namespace
+
+bool replaceNonXmlChars(QString& text)
+{
+    const int size = text.size();
+    const QChar* chars = text.constData();
+    int i = 0;
+    // Most texts hold nothing to replace: find the first fault without detaching.
+    for (; i < size; ++i) {
+        const QChar c = chars[i];
+        if (c.isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || !isXmlChar(c.unicode()))
+            break;
+    }
+    if (i == size)
+        return false;
+    QChar* out = text.data();
+    for (; i < size; ++i) {
+        const QChar c = out[i];
+        if (c.isHighSurrogate() && i + 1 < size && out[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || !isXmlChar(c.unicode()))
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return true;
+}
+
+QXmlStreamReader::TokenType readNextWithoutDtd(QXmlStreamReader& reader)
+{
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (token == QXmlStreamReader::DTD) {
+        reader.raiseError(QStringLiteral("DTD"));
+        return QXmlStreamReader::Invalid;
+    }
+    return token;
+}
+
 QString quote(const QString& text)
 {
     QString inner = text;

@@ -2,10 +2,10 @@
 
 #include <QString>
 #include <QVariant>
+#include <QXmlStreamReader>
 
 class QIODevice;
 class QLocale;
-class QXmlStreamReader;
 class MessageSenderObject;
 
 using StatusFunc = void (*)(const QString&);
@@ -42,11 +42,22 @@ bool roundToInt64(double value, qlonglong* result);
 // Rounds half up (floor(x + 0.5) for the scaled value) to the given decimals;
 // values of magnitude 1e15 or more come back unchanged.
 double roundToDecimals(double value, int decimals);
+// Exact equality of two cell values: both null, or the same type and the same value.
+// Qt 5 compares doubles fuzzily, which would take a changed number for the old one.
+bool sameValue(const QVariant& a, const QVariant& b);
 QString quote(const QString& text);
 QString fileUrl(const QString& path);
 
 QString readXmlRootName(const QString& path, QString* name);
 void readStringAttr(QString& target, const QString& attribute, QXmlStreamReader* reader);
+
+// Replaces with U+FFFD every character that XML 1.0 cannot hold (control characters
+// but tab, line feed and carriage return; unpaired surrogates; U+FFFE and U+FFFF).
+// True when something was replaced.
+bool replaceNonXmlChars(QString& text);
+// The next token of a document the program wrote or will read as data; a document
+// type declaration is refused as an error, so no entity it declares ever expands.
+QXmlStreamReader::TokenType readNextWithoutDtd(QXmlStreamReader& reader);
 
 void warnBadUrlPath(const QString& path);
 bool copyData(QIODevice& in, QIODevice& out);

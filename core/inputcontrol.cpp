@@ -77,6 +77,15 @@ void InputControl::readAddPropsFromXml(QXmlStreamReader* reader)
     externalColumn = text(AttrName::ExternalColumnAttr).toInt() - 1;
     filterColumn = text(AttrName::FilterColumnAttr).toInt() - 1;
 
+    // A double carries no more than 15 decimal digits; more would only make every
+    // stored text longer, up to freezing the program on a save.
+    if (decimals > maxDecimals) {
+        showStatus(QStringLiteral("Предупреждение. Элемент: %1 - %2: число знаков после запятой %3 больше %4, "
+                                  "принято %4")
+                       .arg(name, label, text(AttrName::DecimalsAttr))
+                       .arg(maxDecimals));
+        decimals = maxDecimals;
+    }
     // An integer input with decimals is a float input; a float input has 2 unless told otherwise.
     if (decimals <= 0) {
         decimals = 0;

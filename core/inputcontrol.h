@@ -22,6 +22,9 @@ public:
 
     FormTableControl* parentFormTableControl() const;
 
+    // As many decimal digits as a double carries.
+    static constexpr int maxDecimals = 15;
+
     InputType inputType = InputType::Text;
     QString regExp;
     int decimals = 0;

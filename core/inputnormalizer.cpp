@@ -204,6 +204,18 @@ void InputNormalizer::normalizeSpace(QString& text) const
 
 bool InputNormalizer::normalizeValue(QVariant& value) const
 {
+    const bool ok = normalizeTypedValue(value);
+    // What a cell holds must always be writable to the package file.
+    if (value.userType() == QMetaType::QString) {
+        QString text = value.toString();
+        if (replaceNonXmlChars(text))
+            value = QVariant(text);
+    }
+    return ok;
+}
+
+bool InputNormalizer::normalizeTypedValue(QVariant& value) const
+{
     if (value.isNull()) {
         value = QVariant();
         return true;
@@ -255,6 +267,8 @@ bool InputNormalizer::normalizeValue(QVariant& value) const
 
     QString text = value.toString();
     normalizeSpace(text);
+    // Parsed and resolved without the characters it could never be stored with.
+    replaceNonXmlChars(text);
     if (text.isEmpty()) {
         value = QVariant();
         return true;

@@ -40,6 +40,7 @@ public:
     static bool s_skipFileRef;
 
 private:
+    bool normalizeTypedValue(QVariant& value) const;
     int compareByType(const QVariant& a, const QVariant& b) const;
 
     // Outcomes of key resolution, kept for the life of the process.

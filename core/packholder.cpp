@@ -205,7 +205,7 @@ bool PackHolder::load(QString name)
     QXmlStreamReader reader(&file);
     NativeTableReader tableReader(reader);
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != TagName::FormTableTag)
+        if (readNextWithoutDtd(reader) != QXmlStreamReader::StartElement || reader.name() != TagName::FormTableTag)
             continue;
         const QString tableName = reader.attributes().value(AttrName::NameAttr).toString();
         NestTable* table = realChild(tableName);
@@ -280,7 +280,7 @@ bool PackHolder::import(QString importData, NestTable* curTable, int curRow)
     QXmlStreamReader reader(importData);
     NativeTableReader tableReader(reader);
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+        if (readNextWithoutDtd(reader) != QXmlStreamReader::StartElement)
             continue;
         const QStringRef element = reader.name();
         if (element == TagName::FormTableTag) {

@@ -71,7 +71,7 @@ bool SingleTable::setData(int row, int col, const QVariant& value)
     QVariant v = value;
     const bool ok = norm ? norm->normalizeValue(v) : true;
     const int index = row * colCount + col;
-    if (cells.at(index) == v)
+    if (sameValue(cells.at(index), v))
         return false;
     const bool isValid = ok && (norm ? norm->validateValue(v) : true);
     cells[index] = v;

@@ -439,6 +439,72 @@ private slots:
         QCOMPARE(doc.realChild("Plain")->data(0, 0).toString(), QString("1"));
     }
 
+    void documentTypeDeclarationIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::addColumn<QByteArray>("cellText");
+        QTest::newRow("harmless entity") << QByteArray("<!DOCTYPE Pack [<!ENTITY e \"E\">]>") << QByteArray("&e;");
+        QTest::newRow("no internal subset") << QByteArray("<!DOCTYPE Pack>") << QByteArray("x");
+        // Each reference stays under the per-entity limit; together they grow without end.
+        QTest::newRow("expanding entity") << "<!DOCTYPE Pack [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>"
+                                          << QByteArray("&e;").repeated(20000);
+    }
+    void documentTypeDeclarationIsRefused()
+    {
+        QFETCH(QByteArray, declaration);
+        QFETCH(QByteArray, cellText);
+        const QByteArray table = "<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">" + cellText + "</Cell></Row></FormTable>";
+        const QString path = m_dir->filePath("doctype.vdp");
+        writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + declaration + "\n<Pack Name=\"Bare\">" + table
+                + "</Pack>");
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(!doc.load(path));
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList { "Ошибка загрузки. Нарушена структура XML-файла" });
+        QCOMPARE(doc.realChild("Plain")->rowCount, 0);
+        QVERIFY(doc.fileName.isEmpty());
+
+        QVERIFY(!doc.import(QString::fromUtf8(declaration + table), doc.realChild("Plain")));
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList { "Ошибка импорта. Нарушена структура XML-данных" });
+        QCOMPARE(doc.realChild("Plain")->rowCount, 0);
+        QVERIFY(!doc.modified);
+    }
+
+    void charactersXmlCannotHoldNeverStopASave_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        const QString fffd(QChar::ReplacementCharacter);
+        QTest::newRow("vertical tab in a text") << "title" << "a\vb" << "a b";
+        QTest::newRow("vertical tab in a multi-line text") << "note" << "a\vb" << "a" + fffd + "b";
+        QTest::newRow("unpaired surrogate") << "note" << QString("a") + QChar(0xDC00) << "a" + fffd;
+        QTest::newRow("control in an unparsable number") << "count" << "1\x01" << "1" + fffd;
+        QTest::newRow("control in an unknown key") << "kind" << "k\x1f" << "k" + fffd;
+        QTest::newRow("control in a query result") << "calc" << "r\x08" << "r" + fffd;
+    }
+    void charactersXmlCannotHoldNeverStopASave()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        NestTable* main = doc.realChild("Main");
+        const int col = main->control->indexByNameReal(column);
+        QVERIFY(col >= 0);
+        main->appendRows(1);
+        QVERIFY(main->setData(0, col, text));
+        StatusCollector::instance().clear();
+        const QString path = m_dir->filePath("pasted.vdp");
+        QVERIFY(doc.save(path));
+        QCOMPARE(StatusCollector::instance().lines(), QStringList());
+
+        PackHolder back(fixturePack("Sample"), nullptr);
+        QVERIFY(back.load(path));
+        QCOMPARE(back.realChild("Main")->stringData(0, col, false), stored);
+    }
+
     void updatesByKey_data()
     {
         QTest::addColumn<QString>("row");
@@ -582,8 +648,6 @@ private slots:
                                           << "Ошибка открытия файла для записи: %1";
         QTest::newRow("full disk") << "disk"
                                    << "Ошибка записи файла: %1";
-        QTest::newRow("character XML cannot hold") << "character"
-                                                   << "Ошибка записи файла: %1";
     }
     void failedSaveKeepsThePreviousFile()
     {
@@ -602,8 +666,6 @@ private slots:
         plain->appendRows(3000);
         for (int r = 1; r <= 3000; ++r)
             plain->setData(r, 0, QString("строка %1 с некоторым текстом").arg(r));
-        if (failure == "character")
-            plain->setData(1500, 1, QString("bad") + QChar(1) + "char");
         QVERIFY(doc.modified);
         StatusCollector::instance().clear();
 
@@ -618,10 +680,8 @@ private slots:
                 saved = doc.save();
             }
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        } else if (failure == "disk") {
-            FileSizeLimit limit(16 * 1024);
-            saved = doc.save();
         } else {
+            FileSizeLimit limit(16 * 1024);
             saved = doc.save();
         }
 
@@ -645,10 +705,15 @@ private slots:
         plain->appendRows(1);
         plain->setData(0, 0, "saved");
         QVERIFY(doc.save(first + "/p.vdp"));
-        plain->setData(0, 1, QString("bad") + QChar(0xFFFF));
+        plain->appendRows(3000);
+        for (int r = 1; r <= 3000; ++r)
+            plain->setData(r, 0, QString("строка %1 с некоторым текстом").arg(r));
         StatusCollector::instance().clear();
 
-        QVERIFY(!doc.save(second + "/q.vdp"));
+        {
+            FileSizeLimit limit(16 * 1024);
+            QVERIFY(!doc.save(second + "/q.vdp"));
+        }
         QCOMPARE(StatusCollector::instance().lines(),
             QStringList { "Ошибка записи файла: " + QDir::toNativeSeparators(second + "/q.vdp") });
         QVERIFY(QDir(second).entryList(QDir::Files | QDir::Hidden).isEmpty());

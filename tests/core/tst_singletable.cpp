@@ -10,6 +10,7 @@
 
 using namespace TableTrees;
 using Type = InputControl::InputType;
+Q_DECLARE_METATYPE(InputControl::InputType)
 
 namespace {
 
@@ -90,6 +91,8 @@ private slots:
     void editSignalSequence();
     void emptyingRowSignalSequence();
     void unchangedWriteDoesNothing();
+    void everyChangeOfTheStoredValueIsStored_data();
+    void everyChangeOfTheStoredValueIsStored();
     void unparsableValueStaysInvalid_data();
     void unparsableValueStaysInvalid();
     void requiredCellInvalidOnlyInFilledRow();
@@ -215,6 +218,48 @@ void TestSingleTable::unchangedWriteDoesNothing()
     QVERIFY(!table.setData(0, 0, QStringLiteral("  ")));
     QVERIFY(!table.setData(0, 0, QVariant()));
     QVERIFY(log.lines.isEmpty());
+}
+
+void TestSingleTable::everyChangeOfTheStoredValueIsStored_data()
+{
+    QTest::addColumn<Type>("type");
+    QTest::addColumn<QVariant>("before");
+    QTest::addColumn<QVariant>("after");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("float cent of a large number") << Type::Float << QVariant("123456789012.25")
+                                                  << QVariant("123456789012.26") << true << "123456789012.26";
+    QTest::newRow("float cent as a double") << Type::Float << QVariant(123456789012.25) << QVariant(123456789012.26)
+                                            << true << "123456789012.26";
+    QTest::newRow("float rounds to the same") << Type::Float << QVariant("123456789012.25")
+                                              << QVariant("123456789012.2549") << false << "123456789012.25";
+    QTest::newRow("float same value other text") << Type::Float << QVariant("1.5") << QVariant("1,50") << false
+                                                 << "1.50";
+    QTest::newRow("integer near 2^62") << Type::Integer << QVariant("4611686018427387904")
+                                       << QVariant("4611686018427387905") << true << "4611686018427387905";
+    QTest::newRow("kept text becomes a number") << Type::Integer << QVariant("12x") << QVariant("12") << true
+                                                << "12";
+    QTest::newRow("text differs in case") << Type::Text << QVariant("abc") << QVariant("ABC") << true << "ABC";
+}
+
+void TestSingleTable::everyChangeOfTheStoredValueIsStored()
+{
+    QFETCH(Type, type);
+    QFETCH(QVariant, before);
+    QFETCH(QVariant, after);
+    QFETCH(bool, changed);
+    QFETCH(QString, stored);
+    FormTableControl* definition = formTable(pack(), QStringLiteral("T"));
+    input(definition, QStringLiteral("V"), type)->decimals = type == Type::Float ? 2 : 0;
+    initTree(definition);
+    QObject holder;
+    SingleTable table(definition, &holder);
+    table.appendRows(1);
+    QVERIFY(table.setData(0, 0, before));
+    table.setNotModified();
+    QCOMPARE(table.setData(0, 0, after), changed);
+    QCOMPARE(table.stringData(0, 0, false), stored);
+    QCOMPARE(table.modified, changed);
 }
 
 void TestSingleTable::unparsableValueStaysInvalid_data()

@@ -436,6 +436,16 @@ private slots:
             << "<Input Type='Float' Decimals='0'/>" << Type::Float << 2 << none << QStringList();
         QTest::newRow("Float with 4 decimals")
             << "<Input Type='Float' Decimals='4'/>" << Type::Float << 4 << none << QStringList();
+        const QString tooMany = "Предупреждение. Элемент: d - Доля: число знаков после запятой %1 больше 15, принято 15";
+        QTest::newRow("Float with 15 decimals")
+            << "<Input Name='d' Label='Доля' Type='Float' Decimals='15'/>" << Type::Float << 15 << none
+            << QStringList();
+        QTest::newRow("Float with 16 decimals clamped")
+            << "<Input Name='d' Label='Доля' Type='Float' Decimals='16'/>" << Type::Float << 15 << none
+            << QStringList { tooMany.arg("16") };
+        QTest::newRow("Number with 200000000 decimals clamped")
+            << "<Input Name='d' Label='Доля' Type='Number' Decimals='200000000'/>" << Type::Float << 15 << none
+            << QStringList { tooMany.arg("200000000") };
         QTest::newRow("Text keeps decimals")
             << "<Input Type='Text' Decimals='3'/>" << Type::Text << 3 << none << QStringList();
         QTest::newRow("columns zero") << "<Input Type='Select' ForeignKeyColumn='0' ForeignDisplayColumn='0' "
@@ -564,6 +574,48 @@ private slots:
         QTest::newRow("text and comments are skipped")
             << plainPack << "<FormTable Name='T'>text<!-- note --><?pi x?><Input Name='a'/></FormTable>"
             << "C(T(a))" << QStringList();
+    }
+
+    void tooDeepNestingIsSkippedAndReadingGoesOn_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("refused");
+        // The pack list, the pack and the table take three levels.
+        QTest::newRow("at the limit") << AbstractControl::maxNesting - 3 << false;
+        QTest::newRow("one beyond") << AbstractControl::maxNesting - 2 << true;
+        // Deep enough to overflow the stack of a recursive reader.
+        QTest::newRow("twenty thousand") << 20000 << true;
+    }
+
+    void tooDeepNestingIsSkippedAndReadingGoesOn()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, refused);
+        QString groups;
+        for (int i = 0; i < depth; ++i)
+            groups += "<Group Name='g'>";
+        groups += "<Input Name='deep'/>";
+        for (int i = 0; i < depth; ++i)
+            groups += "</Group>";
+        QTemporaryDir dir;
+        dir.setAutoRemove(!QTest::currentTestFailed());
+        writeStructure(dir.path(), "<Pack Name='C'><FormTable Name='T'/></Pack>",
+            "<FormTable Name='T' Label='Т'>" + groups + "<Input Name='after'/></FormTable>");
+        useResourceFolder(dir.path());
+        PackControl* pack = readPackList()->setCurrentPack("C");
+        FormTableControl* t = table(pack, "T");
+        QVERIFY(t);
+        const QStringList lines = StatusCollector::instance().takeLines();
+        // Whatever comes after the refused element is still read.
+        QCOMPARE(t->realChildren.last()->name, QString("after"));
+        QCOMPARE(t->indexByNameReal("deep") >= 0, !refused);
+        if (refused) {
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().startsWith("Ошибка! Вложенность контролов глубже 64 уровней: элемент "),
+                qPrintable(lines.first()));
+        } else {
+            QCOMPARE(lines, QStringList());
+        }
     }
 
     void containment()
