@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSaveFile>
 #include <QSettings>
 #include <QSysInfo>
 #include <QUrl>
@@ -406,4 +407,11 @@ bool copyData(QIODevice& in, QIODevice& out)
             return false;
     }
     return true;
+}
+
+bool commitWhole(QSaveFile& file)
+{
+    if (!file.flush() || file.size() != file.pos())
+        file.cancelWriting();
+    return file.commit();
 }

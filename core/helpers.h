@@ -6,6 +6,7 @@
 
 class QIODevice;
 class QLocale;
+class QSaveFile;
 class MessageSenderObject;
 
 using StatusFunc = void (*)(const QString&);
@@ -61,3 +62,7 @@ QXmlStreamReader::TokenType readNextWithoutDtd(QXmlStreamReader& reader);
 
 void warnBadUrlPath(const QString& path);
 bool copyData(QIODevice& in, QIODevice& out);
+// Commits a save file only when every byte given to it reached the disk. Qt takes a
+// short write (a disk that fills up on the last block) for success, which would put
+// a truncated file in place of a good one.
+bool commitWhole(QSaveFile& file);

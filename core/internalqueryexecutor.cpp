@@ -225,7 +225,7 @@ bool InternalQueryExecutor::executeTextQuery(
     if (!runQuery(source, query, file, QIODevice::WriteOnly | QIODevice::Text, ResultForm::Text, QString(), false,
             false, false, variables))
         return false;
-    if (!file.commit()) {
+    if (!commitWhole(file)) {
         showStatus(QStringLiteral("Ошибка открытия конечного файла"));
         return false;
     }

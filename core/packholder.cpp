@@ -255,7 +255,7 @@ bool PackHolder::save(QString name)
     writer.writeEndElement();
     if (!written || writer.hasError())
         file.cancelWriting();
-    if (!file.commit()) {
+    if (!commitWhole(file)) {
         showStatus(QStringLiteral("Ошибка записи файла: %1").arg(shownPath));
         return false;
     }

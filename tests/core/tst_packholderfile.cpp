@@ -705,13 +705,12 @@ private slots:
         plain->appendRows(1);
         plain->setData(0, 0, "saved");
         QVERIFY(doc.save(first + "/p.vdp"));
-        plain->appendRows(3000);
-        for (int r = 1; r <= 3000; ++r)
-            plain->setData(r, 0, QString("строка %1 с некоторым текстом").arg(r));
+        plain->setData(0, 1, "changed");
         StatusCollector::instance().clear();
 
         {
-            FileSizeLimit limit(16 * 1024);
+            // The file's only block is written short, which Qt alone takes for success.
+            FileSizeLimit limit(8);
             QVERIFY(!doc.save(second + "/q.vdp"));
         }
         QCOMPARE(StatusCollector::instance().lines(),
