@@ -19,7 +19,7 @@
 namespace {
 
 const QStringList g_values { QStringLiteral("1"), QStringLiteral("-12,5"), QStringLiteral("2024-02-29"),
-                             QStringLiteral("Да"), QString() };
+    QStringLiteral("Да"), QString() };
 
 void fillOneRow(FormTableControl* control)
 {

@@ -269,16 +269,16 @@ private slots:
         const QChar lone = QChar(0xD800);
         const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // a character beyond the 16-bit plane
         const QString fffd(QChar::ReplacementCharacter);
-        QTest::newRow("vertical tab in a text is white space") << Type::Text << QVariant("a\vb") << true
-                                                               << QVariant("a b");
-        QTest::newRow("vertical tab in a multi-line text") << Type::MultiText << QVariant("a\vb") << true
-                                                           << QVariant("a" + fffd + "b");
-        QTest::newRow("controls in a text") << Type::Text << QVariant(QString("a\x01b\x1f")) << true
-                                            << QVariant("a" + fffd + "b" + fffd);
-        QTest::newRow("tab, line feed, return kept") << Type::MultiText << QVariant("a\tb\nc\rd") << true
-                                                     << QVariant("a\tb\nc\rd");
-        QTest::newRow("unpaired surrogate") << Type::MultiText << QVariant(QString("a") + lone + "b") << true
-                                            << QVariant("a" + fffd + "b");
+        QTest::newRow("vertical tab in a text is white space")
+            << Type::Text << QVariant("a\vb") << true << QVariant("a b");
+        QTest::newRow("vertical tab in a multi-line text")
+            << Type::MultiText << QVariant("a\vb") << true << QVariant("a" + fffd + "b");
+        QTest::newRow("controls in a text")
+            << Type::Text << QVariant(QString("a\x01b\x1f")) << true << QVariant("a" + fffd + "b" + fffd);
+        QTest::newRow("tab, line feed, return kept")
+            << Type::MultiText << QVariant("a\tb\nc\rd") << true << QVariant("a\tb\nc\rd");
+        QTest::newRow("unpaired surrogate")
+            << Type::MultiText << QVariant(QString("a") + lone + "b") << true << QVariant("a" + fffd + "b");
         QTest::newRow("surrogate pair kept") << Type::Text << QVariant(pair) << true << QVariant(pair);
         QTest::newRow("FFFE and FFFF") << Type::XQuery << QVariant(QString(QChar(0xFFFE)) + QChar(0xFFFF)) << true
                                        << QVariant(fffd + fffd);
@@ -286,8 +286,7 @@ private slots:
         QTest::newRow("file reference") << Type::FileRef << QVariant(QString("a\x02.pdf")) << true
                                         << QVariant("a" + fffd + ".pdf");
         // A text that fails its conversion is kept as typed, but never with such characters.
-        QTest::newRow("failed integer") << Type::Integer << QVariant(QString("1\x02")) << false
-                                        << QVariant("1" + fffd);
+        QTest::newRow("failed integer") << Type::Integer << QVariant(QString("1\x02")) << false << QVariant("1" + fffd);
         QTest::newRow("failed date") << Type::Date << QVariant(QString(lone)) << false << QVariant(fffd);
         QTest::newRow("text from a byte array")
             << Type::Text << QVariant(QByteArray("a\x01")) << true << QVariant("a" + fffd);

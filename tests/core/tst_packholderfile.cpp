@@ -446,27 +446,29 @@ private slots:
         QTest::newRow("harmless entity") << QByteArray("<!DOCTYPE Pack [<!ENTITY e \"E\">]>") << QByteArray("&e;");
         QTest::newRow("no internal subset") << QByteArray("<!DOCTYPE Pack>") << QByteArray("x");
         // Each reference stays under the per-entity limit; together they grow without end.
-        QTest::newRow("expanding entity") << "<!DOCTYPE Pack [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>"
-                                          << QByteArray("&e;").repeated(20000);
+        QTest::newRow("expanding entity")
+            << "<!DOCTYPE Pack [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>" << QByteArray("&e;").repeated(20000);
     }
     void documentTypeDeclarationIsRefused()
     {
         QFETCH(QByteArray, declaration);
         QFETCH(QByteArray, cellText);
-        const QByteArray table = "<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">" + cellText + "</Cell></Row></FormTable>";
+        const QByteArray table
+            = "<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">" + cellText + "</Cell></Row></FormTable>";
         const QString path = m_dir->filePath("doctype.vdp");
-        writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + declaration + "\n<Pack Name=\"Bare\">" + table
+        writeFile(path,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + declaration + "\n<Pack Name=\"Bare\">" + table
                 + "</Pack>");
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(!doc.load(path));
-        QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList { "Ошибка загрузки. Нарушена структура XML-файла" });
+        QCOMPARE(
+            StatusCollector::instance().takeLines(), QStringList { "Ошибка загрузки. Нарушена структура XML-файла" });
         QCOMPARE(doc.realChild("Plain")->rowCount, 0);
         QVERIFY(doc.fileName.isEmpty());
 
         QVERIFY(!doc.import(QString::fromUtf8(declaration + table), doc.realChild("Plain")));
-        QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList { "Ошибка импорта. Нарушена структура XML-данных" });
+        QCOMPARE(
+            StatusCollector::instance().takeLines(), QStringList { "Ошибка импорта. Нарушена структура XML-данных" });
         QCOMPARE(doc.realChild("Plain")->rowCount, 0);
         QVERIFY(!doc.modified);
     }
@@ -477,12 +479,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
         const QString fffd(QChar::ReplacementCharacter);
-        QTest::newRow("vertical tab in a text") << "title" << "a\vb" << "a b";
-        QTest::newRow("vertical tab in a multi-line text") << "note" << "a\vb" << "a" + fffd + "b";
+        QTest::newRow("vertical tab in a text") << "title"
+                                                << "a\vb"
+                                                << "a b";
+        QTest::newRow("vertical tab in a multi-line text") << "note"
+                                                           << "a\vb"
+                                                           << "a" + fffd + "b";
         QTest::newRow("unpaired surrogate") << "note" << QString("a") + QChar(0xDC00) << "a" + fffd;
-        QTest::newRow("control in an unparsable number") << "count" << "1\x01" << "1" + fffd;
-        QTest::newRow("control in an unknown key") << "kind" << "k\x1f" << "k" + fffd;
-        QTest::newRow("control in a query result") << "calc" << "r\x08" << "r" + fffd;
+        QTest::newRow("control in an unparsable number") << "count"
+                                                         << "1\x01"
+                                                         << "1" + fffd;
+        QTest::newRow("control in an unknown key") << "kind"
+                                                   << "k\x1f"
+                                                   << "k" + fffd;
+        QTest::newRow("control in a query result") << "calc"
+                                                   << "r\x08"
+                                                   << "r" + fffd;
     }
     void charactersXmlCannotHoldNeverStopASave()
     {

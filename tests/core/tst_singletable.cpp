@@ -227,18 +227,17 @@ void TestSingleTable::everyChangeOfTheStoredValueIsStored_data()
     QTest::addColumn<QVariant>("after");
     QTest::addColumn<bool>("changed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("float cent of a large number") << Type::Float << QVariant("123456789012.25")
-                                                  << QVariant("123456789012.26") << true << "123456789012.26";
-    QTest::newRow("float cent as a double") << Type::Float << QVariant(123456789012.25) << QVariant(123456789012.26)
-                                            << true << "123456789012.26";
-    QTest::newRow("float rounds to the same") << Type::Float << QVariant("123456789012.25")
-                                              << QVariant("123456789012.2549") << false << "123456789012.25";
-    QTest::newRow("float same value other text") << Type::Float << QVariant("1.5") << QVariant("1,50") << false
-                                                 << "1.50";
+    QTest::newRow("float cent of a large number")
+        << Type::Float << QVariant("123456789012.25") << QVariant("123456789012.26") << true << "123456789012.26";
+    QTest::newRow("float cent as a double")
+        << Type::Float << QVariant(123456789012.25) << QVariant(123456789012.26) << true << "123456789012.26";
+    QTest::newRow("float rounds to the same")
+        << Type::Float << QVariant("123456789012.25") << QVariant("123456789012.2549") << false << "123456789012.25";
+    QTest::newRow("float same value other text")
+        << Type::Float << QVariant("1.5") << QVariant("1,50") << false << "1.50";
     QTest::newRow("integer near 2^62") << Type::Integer << QVariant("4611686018427387904")
                                        << QVariant("4611686018427387905") << true << "4611686018427387905";
-    QTest::newRow("kept text becomes a number") << Type::Integer << QVariant("12x") << QVariant("12") << true
-                                                << "12";
+    QTest::newRow("kept text becomes a number") << Type::Integer << QVariant("12x") << QVariant("12") << true << "12";
     QTest::newRow("text differs in case") << Type::Text << QVariant("abc") << QVariant("ABC") << true << "ABC";
 }
 

@@ -436,10 +436,10 @@ private slots:
             << "<Input Type='Float' Decimals='0'/>" << Type::Float << 2 << none << QStringList();
         QTest::newRow("Float with 4 decimals")
             << "<Input Type='Float' Decimals='4'/>" << Type::Float << 4 << none << QStringList();
-        const QString tooMany = "Предупреждение. Элемент: d - Доля: число знаков после запятой %1 больше 15, принято 15";
-        QTest::newRow("Float with 15 decimals")
-            << "<Input Name='d' Label='Доля' Type='Float' Decimals='15'/>" << Type::Float << 15 << none
-            << QStringList();
+        const QString tooMany
+            = "Предупреждение. Элемент: d - Доля: число знаков после запятой %1 больше 15, принято 15";
+        QTest::newRow("Float with 15 decimals") << "<Input Name='d' Label='Доля' Type='Float' Decimals='15'/>"
+                                                << Type::Float << 15 << none << QStringList();
         QTest::newRow("Float with 16 decimals clamped")
             << "<Input Name='d' Label='Доля' Type='Float' Decimals='16'/>" << Type::Float << 15 << none
             << QStringList { tooMany.arg("16") };
