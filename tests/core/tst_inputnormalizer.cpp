@@ -274,7 +274,7 @@ private slots:
         QTest::newRow("vertical tab in a multi-line text")
             << Type::MultiText << QVariant("a\vb") << true << QVariant("a" + fffd + "b");
         QTest::newRow("controls in a text")
-            << Type::Text << QVariant(QString("a\x01b\x1f")) << true << QVariant("a" + fffd + "b" + fffd);
+            << Type::Text << QVariant(QString("a\x01" "b\x1f")) << true << QVariant("a" + fffd + "b" + fffd);
         QTest::newRow("tab, line feed, return kept")
             << Type::MultiText << QVariant("a\tb\nc\rd") << true << QVariant("a\tb\nc\rd");
         QTest::newRow("unpaired surrogate")
