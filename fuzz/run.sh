@@ -2,6 +2,7 @@
 # Builds the fuzz targets with clang and libFuzzer and runs them.
 #   fuzz/run.sh TARGET SECONDS   one target (nativefile, structurereader, normalizer)
 #   fuzz/run.sh all SECONDS      every target, one after another
+#   fuzz/run.sh all 0            build only (then start targets side by side, one core each)
 # The build lands in build-fuzz/, each target's growing corpus in build-fuzz/corpus/TARGET
 # (seeded from the program's structures and samples, the test fixtures and
 # fuzz/corpus/TARGET), crashes and their inputs in build-fuzz/findings/TARGET.
@@ -28,6 +29,7 @@ if [ ! -f "$build/build.ninja" ]; then
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERDANO_LIBFUZZER=ON -DVERDANO_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" -j"${VERDANO_FUZZ_JOBS:-3}" --target $(printf 'fuzz_%s ' "${chosen[@]}")
+[ "$seconds" = 0 ] && exit 0
 
 status=0
 for target in "${chosen[@]}"; do
