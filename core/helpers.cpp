@@ -354,8 +354,9 @@ QString readXmlRootName(const QString& path, QString* name)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QString();
     QXmlStreamReader reader(&file);
+    // The program never writes a document type declaration into a package file.
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement) {
+        if (readNextWithoutDtd(reader) == QXmlStreamReader::StartElement) {
             if (name)
                 *name = reader.attributes().value(AttrName::NameAttr).toString();
             return reader.name().toString();

@@ -247,6 +247,9 @@ private slots:
         QTest::newRow("pack") << QByteArray("<?xml version='1.0'?><!-- c --><Pack Name='X'><Broken") << "Pack"
                               << "X";
         QTest::newRow("no name") << QByteArray("<Pack/>") << "Pack" << "";
+        // Its entities could expand without end in the very attribute read.
+        QTest::newRow("document type declaration")
+            << QByteArray("<!DOCTYPE Pack [<!ENTITY e 'X'>]><Pack Name='&e;'/>") << "" << "untouched";
     }
     void readXmlRootName()
     {
