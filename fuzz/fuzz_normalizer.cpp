@@ -1,8 +1,9 @@
 // The input normaliser of every input kind. The first byte picks the kind (low
 // four bits), whether the text is UTF-16 rather than UTF-8 (0x10) and whether the
-// input is required (0x20); the second byte the decimals (0 to 15); the rest is the
-// text as an editor, a paste, an import or a file would deliver it. What a cell
-// would hold must be writable, and its stored and user forms must read back to it.
+// input is required (0x20); the second byte the decimals (0 to 15, adjusted as the
+// reader does); the rest is the text as an editor, a paste, an import or a file
+// would deliver it. What a cell would hold must be writable, and its stored and
+// user forms must read back to it.
 
 #include "fuzzenvironment.h"
 
@@ -39,7 +40,8 @@ InputControl* inputFor(Type type, int decimals, bool required)
         return input;
     input = new InputControl(table);
     input->inputType = type;
-    input->decimals = decimals;
+    // As the structure reader leaves it: a float input never has 0 decimals.
+    input->decimals = type == Type::Float && decimals == 0 ? 2 : decimals;
     input->required = required;
     input->initControl();
     if (type == Type::Select) {
