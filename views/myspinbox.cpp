@@ -52,11 +52,6 @@ int compareNumbers(const QVariant& a, const QVariant& b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    return a.userType() == b.userType() && a == b;
-}
-
 } // namespace
 
 MySpinBox::MySpinBox(int decimals, QWidget* parent)

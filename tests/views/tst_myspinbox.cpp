@@ -157,6 +157,16 @@ private slots:
         QCOMPARE(spin.text(), QString());
     }
 
+    void centOfALargeNumberIsAChange()
+    {
+        MySpinBox spin(2);
+        spin.setValue(123456789012.25);
+        QSignalSpy values(&spin, &MySpinBox::valueChanged);
+        spin.setValue(123456789012.26);
+        QCOMPARE(values.count(), 1);
+        QCOMPARE(spin.value().toDouble(), 123456789012.26);
+    }
+
     void groupSeparatorsNeverShow()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
