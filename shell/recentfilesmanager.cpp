@@ -1,5 +1,7 @@
 #include "recentfilesmanager.h"
 
+#include "helpers.h"
+
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
@@ -90,7 +92,7 @@ bool RecentFilesManager::saveRecentFiles()
         qWarning().noquote() << "Failed to write Recent Files into file:" << storePath;
         return false;
     }
-    if (!file.commit()) {
+    if (!commitWhole(file)) {
         qWarning().noquote() << "Failed to write Recent Files into file:" << storePath << file.errorString();
         return false;
     }
