@@ -22,7 +22,8 @@ declare function local:isEmptyRow($row as element()) as xs:boolean
 
 declare function local:attr($name as xs:string, $value as xs:string) as attribute()?
 {
-    if ($value != '') then attribute { $name } { $value } else ()
+    (: Имя без пространства имен: атрибуты не попадают в пространство имен элементов. :)
+    if ($value != '') then attribute { QName("", $name) } { $value } else ()
 };
 
 declare function local:elem($name as xs:string, $value as xs:string) as element()?
