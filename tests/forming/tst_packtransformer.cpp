@@ -1,4 +1,3 @@
-#include "eventpump.h"
 #include "externalqueryexecutor.h"
 #include "formingfixture.h"
 #include "globalsettings.h"
@@ -12,7 +11,7 @@
 #include "testfiles.h"
 #include "treeitem.h"
 
-#include <QDirIterator>
+#include <QApplication>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -356,6 +355,30 @@ private slots:
                                              "[O]_y.vdp" }));
     }
 
+    void failedPreChecks_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stop on error") << true;
+        QTest::newRow("go on") << false;
+    }
+    void failedPreChecks()
+    {
+        QFETCH(bool, stop);
+        openTiny("42");
+        switchOn({ Key::preChecks, Key::transformXml, Key::deleteOldXml });
+        mutableGst[Key::stopOnError] = stop;
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QStringList expected = { "Ошибка! Не заполнена обязательная форма-таблица: Файлы" };
+        if (!stop)
+            expected << success + path("ON_tiny_v1.xml");
+        QCOMPARE(StatusCollector::instance().takeLines(), expected);
+        QCOMPARE(transformer.errorTable, m_holder->realChild("Files"));
+        QCOMPARE(transformer.errorRow, 0);
+        QCOMPARE(transformer.errorColumn, 0);
+        QCOMPARE(QFile::exists(path("ON_tiny_v1.xml")), !stop);
+    }
+
     void allSwitchesOff()
     {
         openTiny("42");
@@ -385,17 +408,26 @@ private slots:
         QCOMPARE(filesIn(m_dir->path()), QStringList({ "ON_a_v1.xml", "ON_b_v1.xml" }));
     }
 
-    // While outside work runs, queued events keep being handled.
-    void waitingKeepsTheLoopRunning()
+    // While an outside processor runs, the window's events keep being handled:
+    // this processor ends only after the GUI thread has handled a timer.
+    void windowLivesDuringAnOutsideRun()
     {
-        std::atomic<bool> handled { false };
-        QTimer::singleShot(0, [&handled] { handled = true; });
-        const bool result = runWithoutInput([&handled] {
-            for (int i = 0; i < 2000 && !handled; ++i)
-                QThread::msleep(5);
-            return bool(handled);
-        });
-        QVERIFY(result);
+        openTiny("42");
+        const QByteArray flag = path("flag").toUtf8();
+        writeFile(path("bin/proc"),
+            "#!/bin/sh\ni=0\nwhile [ ! -f '" + flag + "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+            "[ -f '" + flag + "' ] && echo '<done/>' > \"$1\"\n");
+        QFile::setPermissions(path("bin/proc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ExternalQueryExecutor::setSearchPath(path("bin"));
+        setProcessors({ { { "label", "Ждущий" }, { "command", "proc %3" } } });
+        mutableGst[Key::procNum] = 1;
+        QTimer::singleShot(0, [this] { writeFile(path("flag"), "x"); });
+        switchOn({ Key::transformXml });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList { success + path("ON_tiny_v1.xml") });
+        QCOMPARE(readFile(path("ON_tiny_v1.xml")), QByteArray("<done/>\n"));
+        QVERIFY(!QApplication::overrideCursor());
     }
 };
 
