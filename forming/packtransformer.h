@@ -1,8 +1,8 @@
 #pragma once
 
 #include "extprocpropsitem.h"
-#include "myindex.h"
 #include "mycertinfo.h"
+#include "myindex.h"
 
 #include <QList>
 #include <QString>

@@ -25,8 +25,8 @@ bool PackTransformer::checkRequiredExclusive()
     QList<TreeItem*> exclusiveItems;
     TreeItem::findExclusiveFilledItems(exclusiveItems, root);
     if (!exclusiveItems.isEmpty()) {
-        showStatus(QStringLiteral(
-            "Предупреждение! Заполнены взаимоисключающие формы-таблицы или их группы в группе(ах):"));
+        showStatus(
+            QStringLiteral("Предупреждение! Заполнены взаимоисключающие формы-таблицы или их группы в группе(ах):"));
         for (const TreeItem* item : qAsConst(exclusiveItems))
             showStatus(item->control->labelPath(false, true, true));
     }
@@ -71,9 +71,9 @@ bool PackTransformer::checkRequiredExclusive()
         if (!found.table || found.row < 0 || found.col < 0)
             continue;
         setError(found.table, found.row, found.col);
-        showStatus(
-            QStringLiteral("Ошибка! Для формы-таблицы: %1 для записи (ряда): %2 не заполнено обязательное поле или группа")
-                .arg(tableLabelPath(table), QString::number(found.row + 1)));
+        showStatus(QStringLiteral(
+            "Ошибка! Для формы-таблицы: %1 для записи (ряда): %2 не заполнено обязательное поле или группа")
+                       .arg(tableLabelPath(table), QString::number(found.row + 1)));
         return false;
     }
 
@@ -108,6 +108,7 @@ bool PackTransformer::checkRequiredExclusive()
         return false;
     const MyIndex cell = table->firstInvalidCell();
     setError(cell.table, cell.row, cell.col);
-    showStatus(QStringLiteral("Ошибка! Форма-таблица: %1 имеет некорректно заполненные поля").arg(tableLabelPath(table)));
+    showStatus(
+        QStringLiteral("Ошибка! Форма-таблица: %1 имеет некорректно заполненные поля").arg(tableLabelPath(table)));
     return false;
 }

@@ -1,9 +1,9 @@
+#include "../shell/screenshot.h"
 #include "certfactory.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
 #include "names.h"
 #include "packtransformdialog.h"
-#include "../shell/screenshot.h"
 #include "selectcertdialog.h"
 #include "settingsdefaults.h"
 #include "settingsdialog.h"
@@ -42,8 +42,7 @@ QStringList items(const QComboBox* combo)
     return result;
 }
 
-template<typename T>
-T* child(QWidget& dialog, const QString& name)
+template <typename T> T* child(QWidget& dialog, const QString& name)
 {
     T* widget = dialog.findChild<T*>(name);
     if (!widget)
@@ -99,12 +98,11 @@ private slots:
         QTest::addColumn<Processors>("stored");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("none") << Processors() << QStringList { "Внутренний" };
-        QTest::newRow("two")
-            << Processors { { { "label", "Saxon" }, { "command", "s" } }, { { "label", "Basex" }, { "xmlCommand", "b" } } }
-            << QStringList { "Внутренний", "Saxon", "Basex" };
-        QTest::newRow("second without a command")
-            << Processors { { { "label", "Saxon" }, { "command", "s" } }, { { "label", "Basex" } } }
-            << QStringList { "Внутренний", "Saxon" };
+        QTest::newRow("two") << Processors { { { "label", "Saxon" }, { "command", "s" } },
+            { { "label", "Basex" }, { "xmlCommand", "b" } } }
+                             << QStringList { "Внутренний", "Saxon", "Basex" };
+        QTest::newRow("second without a command") << Processors { { { "label", "Saxon" }, { "command", "s" } },
+            { { "label", "Basex" } } } << QStringList { "Внутренний", "Saxon" };
     }
     void processorItems()
     {
@@ -243,7 +241,7 @@ private slots:
         setProcessors({ { { "label", "Saxon-HE" }, { "command", "java" } } });
         mutableGst[Key::certHash] = m_hash;
         mutableGst[Key::procNum] = 1;
-        PackTransformDialog::setMoreSettingsOpener([](QWidget*) { });
+        PackTransformDialog::setMoreSettingsOpener([](QWidget*) {});
         PackTransformDialog dialog;
         QCOMPARE(dialog.windowTitle(), QString("Формирование пакета в целевом формате"));
         QCOMPARE(dialog.size(), QSize(540, 446));

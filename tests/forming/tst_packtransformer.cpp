@@ -149,11 +149,31 @@ private slots:
         QTest::addColumn<QString>("suf");
         QTest::addColumn<QString>("renameBase");
         QTest::addColumn<QString>("target");
-        QTest::newRow("prefix and suffix") << "/d/p/plan.final.vdp" << "ON_" << "_1" << "" << "/d/p/ON_plan.final_1.xml";
-        QTest::newRow("prefix only") << "/d/p/a.b.vdp" << "X_" << "" << "" << "/d/p/X_a.b.xml";
-        QTest::newRow("renamed") << "/d/p/a.vdp" << "ON_" << "_1" << "R 7" << "/d/p/ON_R 7_1.xml";
-        QTest::newRow("bare") << "/d/p/a" << "" << "" << "" << "/d/p/a.xml";
-        QTest::newRow("no file") << "" << "ON_" << "_1" << "" << "";
+        QTest::newRow("prefix and suffix") << "/d/p/plan.final.vdp"
+                                           << "ON_"
+                                           << "_1"
+                                           << ""
+                                           << "/d/p/ON_plan.final_1.xml";
+        QTest::newRow("prefix only") << "/d/p/a.b.vdp"
+                                     << "X_"
+                                     << ""
+                                     << ""
+                                     << "/d/p/X_a.b.xml";
+        QTest::newRow("renamed") << "/d/p/a.vdp"
+                                 << "ON_"
+                                 << "_1"
+                                 << "R 7"
+                                 << "/d/p/ON_R 7_1.xml";
+        QTest::newRow("bare") << "/d/p/a"
+                              << ""
+                              << ""
+                              << ""
+                              << "/d/p/a.xml";
+        QTest::newRow("no file") << ""
+                                 << "ON_"
+                                 << "_1"
+                                 << ""
+                                 << "";
     }
     void targetFileName()
     {
@@ -182,19 +202,16 @@ private slots:
         QTest::newRow("command for both")
             << Processors { { { "label", "A" }, { "command", "a" }, { "varOption", "-v" } } }
             << QStringList { "A|a|a|-v" };
-        QTest::newRow("reading stops at an entry without a command")
-            << Processors { { { "label", "A" }, { "command", "a" } }, { { "label", "B" } },
-                   { { "label", "C" }, { "command", "c" } } }
-            << QStringList { "A|a|a|" };
+        QTest::newRow("reading stops at an entry without a command") << Processors {
+            { { "label", "A" }, { "command", "a" } }, { { "label", "B" } }, { { "label", "C" }, { "command", "c" } }
+        } << QStringList { "A|a|a|" };
         QTest::newRow("reading stops at an entry without a label")
-            << Processors { { { "command", "a" } }, { { "label", "B" }, { "command", "b" } } }
-            << QStringList();
+            << Processors { { { "command", "a" } }, { { "label", "B" }, { "command", "b" } } } << QStringList();
         QTest::newRow("text command only")
             << Processors { { { "label", "T" }, { "textCommand", "t" } } } << QStringList { "T||t|" };
-        QTest::newRow("xml command only, then another")
-            << Processors { { { "label", "X" }, { "xmlCommand", "x" } },
-                   { { "label", "Y" }, { "command", "y" }, { "xmlCommand", "yx" } } }
-            << QStringList { "X|x||", "Y|yx|y|" };
+        QTest::newRow("xml command only, then another") << Processors { { { "label", "X" }, { "xmlCommand", "x" } },
+            { { "label", "Y" }, { "command", "y" }, { "xmlCommand", "yx" } } }
+                                                        << QStringList { "X|x||", "Y|yx|y|" };
     }
     void processorList()
     {
@@ -270,11 +287,15 @@ private slots:
         QTest::addColumn<QString>("id"); // as written in the native file
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("target");
-        QTest::newRow("name from data")
-            << "42" << "Формируемый XML файл будет переименован в: ON_42_v1.xml" << "ON_42_v1.xml";
-        QTest::newRow("spaces kept") << " 7 " << "Формируемый XML файл будет переименован в: ON_ 7 _v1.xml"
+        QTest::newRow("name from data") << "42"
+                                        << "Формируемый XML файл будет переименован в: ON_42_v1.xml"
+                                        << "ON_42_v1.xml";
+        QTest::newRow("spaces kept") << " 7 "
+                                     << "Формируемый XML файл будет переименован в: ON_ 7 _v1.xml"
                                      << "ON_ 7 _v1.xml";
-        QTest::newRow("empty") << "" << "Ошибка - запрос переименования вернул пустое значение" << "ON_tiny_v1.xml";
+        QTest::newRow("empty") << ""
+                               << "Ошибка - запрос переименования вернул пустое значение"
+                               << "ON_tiny_v1.xml";
         const QString refused = "Ошибка - запрос переименования вернул недопустимое имя файла: \"%1\"";
         QTest::newRow("parent folder") << "../up" << refused.arg("../up") << "ON_tiny_v1.xml";
         QTest::newRow("sub folder") << "a/b" << refused.arg("a/b") << "ON_tiny_v1.xml";
@@ -313,7 +334,7 @@ private slots:
     void removalOfOldTargets()
     {
         openTiny("42", { "ON_scan_v1.xml", "sub/ON_inner_v1.xml" });
-        for (const QString& name : { "ON_old_v1.xml", "on_Older_V1.XML", "ON_scan_v1.xml", "notes.xml",
+        for (const QString& name : QStringList { "ON_old_v1.xml", "on_Older_V1.XML", "ON_scan_v1.xml", "notes.xml",
                  "ON_x_v1.xml.bak", "ON_v1.xml", "ON__v1.xml", "XON_y_v1.xml" })
             writeFile(path(name), "<x/>");
         QVERIFY(QDir().mkpath(path("ON_dir_v1.xml")));
@@ -323,8 +344,8 @@ private slots:
         transformer.transform();
         QCOMPARE(StatusCollector::instance().takeLines(), QStringList { success + path("ON_tiny_v1.xml") });
         QCOMPARE(filesIn(m_dir->path()),
-            QStringList({ "ON_dir_v1.xml", "ON_scan_v1.xml", "ON_tiny_v1.xml", "ON_v1.xml", "ON_x_v1.xml.bak", "XON_y_v1.xml",
-                "notes.xml", "sub", "tiny.vdp" }));
+            QStringList({ "ON_dir_v1.xml", "ON_scan_v1.xml", "ON_tiny_v1.xml", "ON_v1.xml", "ON_x_v1.xml.bak",
+                "XON_y_v1.xml", "notes.xml", "sub", "tiny.vdp" }));
     }
 
     // Wildcard characters in the naming are plain text; the native file is never an old target.
@@ -338,7 +359,7 @@ private slots:
         pack->suf = "";
         pack->ext = "vdp";
         openTiny("42");
-        for (const QString& name : { "[O]*old.vdp", "O_x.vdp", "[O]_y.vdp", "Ox.vdp" })
+        for (const QString& name : QStringList { "[O]*old.vdp", "O_x.vdp", "[O]_y.vdp", "Ox.vdp" })
             writeFile(path(name), "<x/>");
         // The native file itself looks like a target here.
         QVERIFY(QFile::rename(path("tiny.vdp"), path("[O]*tiny.vdp")));
@@ -351,8 +372,8 @@ private slots:
         pack->suf = suf;
         pack->ext = ext;
         QCOMPARE(StatusCollector::instance().takeLines(), QStringList());
-        QCOMPARE(filesIn(m_dir->path()), QStringList({ "O_x.vdp", "Ox.vdp", "[O]*[O]*tiny.vdp", "[O]*tiny.vdp",
-                                             "[O]_y.vdp" }));
+        QCOMPARE(filesIn(m_dir->path()),
+            QStringList({ "O_x.vdp", "Ox.vdp", "[O]*[O]*tiny.vdp", "[O]*tiny.vdp", "[O]_y.vdp" }));
     }
 
     void failedPreChecks_data()
@@ -415,8 +436,10 @@ private slots:
         openTiny("42");
         const QByteArray flag = path("flag").toUtf8();
         writeFile(path("bin/proc"),
-            "#!/bin/sh\ni=0\nwhile [ ! -f '" + flag + "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
-            "[ -f '" + flag + "' ] && echo '<done/>' > \"$1\"\n");
+            "#!/bin/sh\ni=0\nwhile [ ! -f '" + flag
+                + "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                  "[ -f '"
+                + flag + "' ] && echo '<done/>' > \"$1\"\n");
         QFile::setPermissions(path("bin/proc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ExternalQueryExecutor::setSearchPath(path("bin"));
         setProcessors({ { { "label", "Ждущий" }, { "command", "proc %3" } } });

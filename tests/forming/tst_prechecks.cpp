@@ -15,8 +15,8 @@ QString point(const QString& n, const QString& x, const QString& y)
     return cellText("n", n) + cellText("x", x) + cellText("y", y);
 }
 
-const QString closedPoints = rowsText("Points",
-    { point("1", "0", "0"), point("2", "10", "0"), point("3", "10", "10"), point("1", "0", "0") });
+const QString closedPoints
+    = rowsText("Points", { point("1", "0", "0"), point("2", "10", "0"), point("3", "10", "10"), point("1", "0", "0") });
 const QString mainRow = rowsText("Main", { cellText("title", "Сведения о работах") });
 
 } // namespace
@@ -39,9 +39,8 @@ private slots:
 
         QTest::newRow("exclusive conflicts only")
             << rowsText("Left", { cellText("v", "a") }) + rowsText("Right", { cellText("v", "b") })
-                + rowsText("Main",
-                    { cellText("title", "t"),
-                        cellText("family", "Иванов") + cellText("org", "ООО Ромашка") })
+                + rowsText(
+                    "Main", { cellText("title", "t"), cellText("family", "Иванов") + cellText("org", "ООО Ромашка") })
                 + closedPoints
             << true
             << QStringList { "Предупреждение! Заполнены взаимоисключающие формы-таблицы или их группы в группе(ах):",
@@ -61,12 +60,13 @@ private slots:
             << "Main" << 0 << 0;
 
         QTest::newRow("empty required group")
-            << mainRow << false
-            << QStringList { "Ошибка! Не заполнена обязательная группа форм-таблиц: Части" } << QString() << -1 << -1;
+            << mainRow << false << QStringList { "Ошибка! Не заполнена обязательная группа форм-таблиц: Части" }
+            << QString() << -1 << -1;
 
         QTest::newRow("conditionally required field in the third row")
             << rowsText("Main",
-                   { cellText("title", "a"), cellText("title", "b"), cellText("title", "c") + cellText("first", "Пётр") })
+                   { cellText("title", "a"), cellText("title", "b"),
+                       cellText("title", "c") + cellText("first", "Пётр") })
                 + closedPoints
             << false
             << QStringList { "Ошибка! Для формы-таблицы: Сведения для записи (ряда): 3 не заполнено обязательное поле "

@@ -34,7 +34,7 @@ private slots:
         const QString native = dir.filePath("obrazec.vdp");
         // With its attached documents, which its file cells must find.
         const QDir samples(QCoreApplication::applicationDirPath() + "/samples");
-        for (const QString& name : { "skhema_raspolozheniya.pdf", "vypiska_egrn.pdf" })
+        for (const QString& name : QStringList { "skhema_raspolozheniya.pdf", "vypiska_egrn.pdf" })
             QVERIFY(QFile::copy(samples.filePath(name), dir.filePath(name)));
         QVERIFY(QFile::copy(samples.filePath("MezhevoiPlan_obrazec.vdp"), native));
         PackHolder holder(samplePack(), nullptr);
@@ -70,8 +70,7 @@ private slots:
 
         const QString loaded = dir.filePath("loaded.vdp");
         QVERIFY(InternalQueryExecutor::executeQuery(target,
-            locateInResource("Queries/MezhevoiPlan", samplePack()->loadQuery), loaded, "UTF-8", true, true, false,
-            {}));
+            locateInResource("Queries/MezhevoiPlan", samplePack()->loadQuery), loaded, "UTF-8", true, true, false, {}));
         PackHolder back(samplePack(), nullptr);
         QVERIFY(back.load(loaded));
         QVERIFY(holder.save(dir.filePath("original-saved.vdp")));
