@@ -232,6 +232,8 @@ private slots:
     {
         openTiny("42", { "scan.pdf" });
         switchOn({ Key::transformXml });
+        // With no processor listed every number means the internal engine.
+        mutableGst[Key::procNum] = 1;
         PackTransformer internal(m_holder.get(), m_root.get());
         internal.transform();
         const QString target = path("ON_tiny_v1.xml");
@@ -329,6 +331,22 @@ private slots:
         QCOMPARE(filesIn(m_dir->path()), QStringList { "tiny.vdp" });
     }
 
+    void noNameQuery()
+    {
+        PackControl* pack = formingPack("Tiny");
+        const QString nameQuery = pack->nameQuery;
+        pack->nameQuery.clear();
+        openTiny("42");
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.renameBase = "old";
+        const bool renamed = transformer.queryRenameBase();
+        pack->nameQuery = nameQuery;
+        QVERIFY(renamed);
+        QVERIFY(transformer.renameBase.isEmpty());
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList());
+        QCOMPARE(transformer.targetFileName(), path("ON_tiny_v1.xml"));
+    }
+
     // Older targets go whatever their letter case; the native file, attached
     // files and anything not shaped like a target stay.
     void removalOfOldTargets()
@@ -398,6 +416,23 @@ private slots:
         QCOMPARE(transformer.errorRow, 0);
         QCOMPARE(transformer.errorColumn, 0);
         QCOMPARE(QFile::exists(path("ON_tiny_v1.xml")), !stop);
+    }
+
+    // An entry listed by its text command alone is still chosen by its number
+    // and fails for want of a command, without starting anything.
+    void entryWithoutXmlCommand()
+    {
+        openTiny("42");
+        setProcessors({ { { "label", "Текст" }, { "textCommand", "java -version" } } });
+        mutableGst[Key::procNum] = 1;
+        switchOn({ Key::transformXml });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        QCOMPARE(transformer.extProcs.size(), 1);
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList { "Ошибка! Не удалось запустить внешний обработчик запросов. Возможно внешний обработчик не "
+                          "установлен." });
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.xml")));
     }
 
     void allSwitchesOff()
