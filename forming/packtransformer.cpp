@@ -1,0 +1,100 @@
+#include "packtransformer.h"
+
+#include "globalsettings.h"
+#include "helpers.h"
+#include "names.h"
+#include "nesttable.h"
+#include "packcontrol.h"
+#include "packholder.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+PackTransformer::PackTransformer(PackHolder* holder, TreeItem* root)
+    : holder(holder)
+    , pack(holder->packControl)
+    , root(root)
+{
+    const QFileInfo info(holder->fileName);
+    if (!holder->fileName.isEmpty()) {
+        baseName = info.completeBaseName();
+        folder = info.absolutePath();
+    }
+    loadExtProcLabelCommandList(extProcs);
+}
+
+void PackTransformer::loadExtProcLabelCommandList(QList<ExtProcPropsItem>& list)
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("ExtProcs"));
+    for (int i = 0;; ++i) {
+        settings.beginGroup(QStringLiteral("ExtProc%1").arg(i));
+        ExtProcPropsItem item;
+        item.label = settings.value(QStringLiteral("label")).toString();
+        QString command = settings.value(QStringLiteral("command")).toString();
+        item.xmlCommand = settings.value(QStringLiteral("xmlCommand")).toString();
+        item.textCommand = settings.value(QStringLiteral("textCommand")).toString();
+        item.varOption = settings.value(QStringLiteral("varOption")).toString();
+        settings.endGroup();
+        if (item.xmlCommand.isEmpty())
+            item.xmlCommand = command;
+        if (item.textCommand.isEmpty())
+            item.textCommand = command;
+        if (command.isEmpty())
+            command = item.xmlCommand.isEmpty() ? item.textCommand : item.xmlCommand;
+        if (item.label.isEmpty() || command.isEmpty())
+            break;
+        list.append(item);
+    }
+    settings.endGroup();
+}
+
+QString PackTransformer::nativeFileName() const
+{
+    return holder->fileName;
+}
+
+QString PackTransformer::targetFileName() const
+{
+    const QString base = renameBase.isEmpty() ? baseName : renameBase;
+    if (base.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + pack->pref + base + pack->suf + QLatin1Char('.') + pack->ext;
+}
+
+MyIndex PackTransformer::errorIndex() const
+{
+    return MyIndex { errorTable, errorRow, errorColumn };
+}
+
+void PackTransformer::setError(SingleTable* table, int row, int column)
+{
+    errorTable = qobject_cast<NestTable*>(table);
+    errorRow = row;
+    errorColumn = column;
+}
+
+void PackTransformer::transform()
+{
+    // Without a file of its own the package has nothing current to transform,
+    // and no folder whose old targets may be removed.
+    if (holder->fileName.isEmpty() || folder.isEmpty()) {
+        showStatus(QStringLiteral("Ошибка! Пакет не сохранен в файл: сохраните пакет и повторите формирование"));
+        return;
+    }
+
+    const bool stopOnError = gst[Key::stopOnError].toBool();
+
+    if (gst[Key::preChecks].toBool() && !checkRequiredExclusive() && stopOnError)
+        return;
+
+    renameBase.clear();
+    if (gst[Key::renameXml].toBool() && !queryRenameBase() && stopOnError)
+        return;
+    if (gst[Key::transformXml].toBool() && !postTransform() && stopOnError)
+        return;
+    if (gst[Key::deleteOldXml].toBool() && !deleteOldXmlFiles() && stopOnError)
+        return;
+
+    // Validation, the collection of files, signing, the archive and the hand-in follow here.
+}

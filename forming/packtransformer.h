@@ -1,0 +1,56 @@
+#pragma once
+
+#include "extprocpropsitem.h"
+#include "mycertinfo.h"
+#include "myindex.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class NestTable;
+class PackControl;
+class PackHolder;
+class TreeItem;
+
+// One forming run over a saved package: checks it, turns the native file into
+// the target file and carries that through the later steps. Lives on the stack
+// of the forming command; afterwards the caller reads where the first error lies.
+class PackTransformer
+{
+public:
+    PackTransformer(PackHolder* holder, TreeItem* root);
+
+    static void loadExtProcLabelCommandList(QList<ExtProcPropsItem>& list);
+
+    QString nativeFileName() const;
+    QString targetFileName() const;
+    void transform();
+
+    // The error location as the shell navigates to it.
+    MyIndex errorIndex() const;
+
+    bool checkRequiredExclusive();
+    bool queryRenameBase();
+    bool postTransform();
+    bool deleteOldXmlFiles();
+
+    PackHolder* holder;
+    PackControl* pack;
+    TreeItem* root;
+    QString baseName;
+    QString folder;
+    QString renameBase;
+    QList<ExtProcPropsItem> extProcs;
+    MyCertInfo cert;
+    QStringList sourceFiles;
+    QStringList filesWithExistingSigs;
+    QString zipFileName;
+    NestTable* errorTable = nullptr;
+    qint32 errorRow = -1;
+    qint32 errorColumn = -1;
+
+private:
+    QString queryFile(const QString& attribute) const;
+    void setError(SingleTable* table, int row, int column);
+};

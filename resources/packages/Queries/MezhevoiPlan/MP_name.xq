@@ -1,0 +1,3 @@
+(: Имя целевого файла межевого плана: идентификатор документа (GUID) из общих сведений. :)
+declare variable $inputDocument external;
+string(doc($inputDocument)/*:Pack/*:FormTable[@Name = "GeneralInfo"]/*:Row[1]/*:Cell[@Name = "GUID"])
