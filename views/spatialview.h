@@ -60,6 +60,9 @@ public:
     void drawPolies(QPainter& painter);
     void drawPoints(QPainter& painter);
     void drawDebug(QPainter& painter);
+    // The lines of an object's label: its name, then area and length as the
+    // settings ask; empty for a row without a label.
+    QStringList labelLines(int row) const;
 
     bool pointMode = false;
     bool dirty = true;

@@ -59,6 +59,23 @@ void SpatialView::paintEvent(QPaintEvent* event)
     drawPoints(painter);
 }
 
+QStringList SpatialView::labelLines(int row) const
+{
+    auto label = labels.constFind(row);
+    if (label == labels.constEnd())
+        return QStringList();
+    const QLocale locale;
+    QStringList parts;
+    if (gst[Key::showArea].toBool())
+        parts << QStringLiteral("S=") + locale.toString(areas.value(row), 'f', 2);
+    if (gst[Key::showLength].toBool())
+        parts << QStringLiteral("L=") + locale.toString(lengths.value(row), 'f', 2);
+    QStringList lines { *label };
+    if (!parts.isEmpty())
+        lines << parts.join(QStringLiteral("; "));
+    return lines;
+}
+
 QSet<int> SpatialView::selectedRows() const
 {
     QSet<int> rows;
@@ -88,8 +105,6 @@ void SpatialView::drawPolies(QPainter& painter)
     const QPen selectedPen(Qt::yellow, 1.5 * lineWidthUnits);
     const QPen currentPen(Qt::yellow, 2 * lineWidthUnits);
 
-    const bool showArea = gst[Key::showArea].toBool();
-    const bool showLength = gst[Key::showLength].toBool();
     const QModelIndex current = currentIndex();
     const int currentRow = current.isValid() ? current.row() : -1;
     const QSet<int> selected = pointMode ? QSet<int>() : selectedRows();
@@ -97,7 +112,6 @@ void SpatialView::drawPolies(QPainter& painter)
         ? QRectF(viewport()->rect())
         : worldTransform.mapRect(painter.clipBoundingRect());
     const double penMargin = 2 * lineWidthPx + 2;
-    const QLocale locale;
 
     for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
         const int row = it.key();
@@ -122,13 +136,9 @@ void SpatialView::drawPolies(QPainter& painter)
         if (pointMode || !labels.contains(row))
             continue;
 
-        const QString first = labels.value(row);
-        QStringList parts;
-        if (showArea)
-            parts << QStringLiteral("S=") + locale.toString(areas.value(row), 'f', 2);
-        if (showLength)
-            parts << QStringLiteral("L=") + locale.toString(lengths.value(row), 'f', 2);
-        const QString second = parts.join(QStringLiteral("; "));
+        const QStringList lines = labelLines(row);
+        const QString first = lines.value(0);
+        const QString second = lines.value(1);
         const QPointF at = screenBounds.center();
         const double ascent = metrics.ascent();
         const double width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
