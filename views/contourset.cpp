@@ -138,19 +138,38 @@ ContourSet ContourSet::fromTable(const SingleTable* table, int rowCount)
     return set;
 }
 
+namespace {
+
+void addContour(QPainterPath& path, const QPolygonF& points, double radius)
+{
+    if (points.size() >= 2) {
+        path.addPolygon(points);
+    } else {
+        const QPointF& c = points.first();
+        path.addEllipse(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius));
+    }
+}
+
+} // namespace
+
 QPainterPath ContourSet::path() const
 {
     QPainterPath path;
-    for (const Contour& contour : m_contours) {
-        if (contour.points.size() >= 2) {
-            path.addPolygon(contour.points);
-        } else {
-            const QPointF& c = contour.points.first();
-            const double r = contour.radius;
-            path.addEllipse(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
-        }
-    }
+    for (const Contour& contour : m_contours)
+        addContour(path, contour.points, contour.radius);
     return path;
+}
+
+QVector<QPainterPath> ContourSet::contourPaths() const
+{
+    QVector<QPainterPath> paths;
+    paths.reserve(m_contours.size());
+    for (const Contour& contour : m_contours) {
+        QPainterPath path;
+        addContour(path, contour.points, contour.radius);
+        paths.append(path);
+    }
+    return paths;
 }
 
 bool ContourSet::closed() const

@@ -24,6 +24,8 @@ public:
     // Contours of two or more points as open polylines, single points with a
     // positive radius as circles, under the odd-even fill rule.
     QPainterPath path() const;
+    // The same contours one path each, for drawing only what is on screen.
+    QVector<QPainterPath> contourPaths() const;
     // Whether every contour of two or more points ends where it starts.
     bool closed() const;
     // The total length of all segments; no closing segment is added.

@@ -179,6 +179,8 @@ void SpatialView::clearCache()
     lengths.clear();
     dirtyNestedTables.clear();
     m_dirtyLabelRows.clear();
+    m_contourPaths.clear();
+    m_contourBounds.clear();
 }
 
 void SpatialView::markNestedDirty(NestTable* table)

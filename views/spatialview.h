@@ -143,6 +143,10 @@ private:
     bool hasGeometry() const { return !paths.isEmpty() || !points.isEmpty(); }
 
     QPointer<MyTableModel> m_boundModel;
+    // Coordinate mode: the contours of paths[0] one by one with their bounds,
+    // so that a paint strokes only those on screen.
+    QVector<QPainterPath> m_contourPaths;
+    QVector<QRectF> m_contourBounds;
     bool m_banding = false;
     // Object rows whose label must be read again, and the area and length
     // switches the cached labels were built with.

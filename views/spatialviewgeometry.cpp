@@ -110,6 +110,9 @@ void SpatialView::rebuildPointMode(MyTableModel* model)
         const bool closed = set.closed();
         paths.insert(0, path);
         closedFlags.insert(0, closed);
+        m_contourPaths = set.contourPaths();
+        for (const QPainterPath& contour : qAsConst(m_contourPaths))
+            m_contourBounds.append(contour.boundingRect());
         if (gst[Key::showArea].toBool() || gst[Key::showLength].toBool()) {
             areas.insert(0, closed ? set.area() : 0);
             lengths.insert(0, set.length());

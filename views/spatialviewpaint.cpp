@@ -12,6 +12,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 QFont labelFont(double pointSize)
@@ -117,11 +119,36 @@ void SpatialView::drawPolies(QPainter& painter)
         const int row = it.key();
         const bool closed = closedFlags.value(row);
         const QRectF screenBounds = worldTransform.mapRect(it->boundingRect());
+        if (pointMode) {
+            // One path for the whole table, drawn contour by contour where they
+            // are on screen. A contour whose bounds lie off screen changes no
+            // pixel on it, its share of the odd-even fill included.
+            QVector<int> visible;
+            for (int i = 0; i < m_contourPaths.size(); ++i) {
+                const QRectF bounds = worldTransform.mapRect(m_contourBounds.at(i));
+                if (bounds.adjusted(-penMargin, -penMargin, penMargin, penMargin).intersects(exposed))
+                    visible.append(i);
+            }
+            if (closed && !visible.isEmpty()) {
+                QPainterPath fill;
+                if (visible.size() == m_contourPaths.size()) {
+                    fill = *it;
+                } else {
+                    for (int i : qAsConst(visible))
+                        fill.addPath(m_contourPaths.at(i));
+                }
+                painter.setBrush(normalFill);
+                painter.setPen(Qt::NoPen);
+                painter.drawPath(fill);
+            }
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(normalPen);
+            for (int i : qAsConst(visible))
+                painter.drawPath(m_contourPaths.at(i));
+            continue;
+        }
         if (screenBounds.adjusted(-penMargin, -penMargin, penMargin, penMargin).intersects(exposed)) {
-            if (pointMode) {
-                painter.setBrush(closed ? normalFill : Qt::NoBrush);
-                painter.setPen(normalPen);
-            } else if (row == currentRow) {
+            if (row == currentRow) {
                 painter.setBrush(closed ? currentFill : Qt::NoBrush);
                 painter.setPen(closed ? normalPen : currentPen);
             } else if (selected.contains(row)) {
@@ -133,7 +160,7 @@ void SpatialView::drawPolies(QPainter& painter)
             }
             painter.drawPath(*it);
         }
-        if (pointMode || !labels.contains(row))
+        if (!labels.contains(row))
             continue;
 
         const QStringList lines = labelLines(row);
@@ -177,15 +204,34 @@ void SpatialView::drawPoints(QPainter& painter)
         : worldTransform.mapRect(painter.clipBoundingRect());
     const double r = pointRadiusPx;
 
-    // Markers and names are drawn in pixels, so they keep their size at every zoom.
+    // Markers and names are drawn in pixels, so they keep their size at every
+    // zoom. A marker is drawn once per brush and stamped at every point: a
+    // table holds many thousands of them.
+    const double ratio = painter.device()->devicePixelRatioF();
+    const int side = int(std::ceil(2 * r + 2));
+    auto stamp = [&](const QBrush& brush) {
+        QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(pen);
+        p.setBrush(brush);
+        p.drawEllipse(QPointF(side / 2.0, side / 2.0), r, r);
+        return image;
+    };
+    const QImage normalMarker = stamp(normal);
+    const QImage selectedMarker = stamp(selectedBrush);
+    const QImage currentMarker = stamp(currentBrush);
     painter.setWorldTransform(QTransform());
     painter.setPen(pen);
     for (auto it = points.constBegin(); it != points.constEnd(); ++it) {
         const int row = it.key();
         const QPointF at = worldTransform.map(*it);
         if (QRectF(at.x() - r - 1, at.y() - r - 1, 2 * r + 2, 2 * r + 2).intersects(exposed)) {
-            painter.setBrush(row == currentRow ? currentBrush : selected.contains(row) ? selectedBrush : normal);
-            painter.drawEllipse(at, r, r);
+            const QImage& marker
+                = row == currentRow ? currentMarker : selected.contains(row) ? selectedMarker : normalMarker;
+            painter.drawImage(QPoint(qRound(at.x() - side / 2.0), qRound(at.y() - side / 2.0)), marker);
         }
         auto name = pointNames.constFind(row);
         if (name == pointNames.constEnd())

@@ -133,6 +133,7 @@ private slots:
     void currentObject();
     void sampleObjects();
     void sampleCoordinates();
+    void zoomedInPaintKeepsHolesAndFills();
 
 private:
     void save(const QImage& image, const QString& name)
@@ -324,6 +325,30 @@ void TestSpatialPaint::sampleCoordinates()
     QCOMPARE(map.view->closedFlags.value(0), true);
     COMPARE_COLOR(image, map.screen(472342.5, 2198415), white);
     COMPARE_COLOR(image, map.screen(472335, 2198425), fillOnWhite);
+}
+
+void TestSpatialPaint::zoomedInPaintKeepsHolesAndFills()
+{
+    // Only part of the table on screen: the outer contour's edges, and a
+    // contour far away, are all off screen.
+    Map map(definitions().points);
+    fill(map.table, square(0, 0, 100) + QStringList { "" } + square(40, 40, 20) + QStringList { "" }
+            + square(1000, 0, 10));
+    map.paint();
+    for (int i = 0; i < 5; ++i) {
+        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(map.view->viewport(), &wheel);
+    }
+    map.view->center = QPointF(40, 40);
+    map.view->adjustCenter();
+    QCOMPARE(map.view->center, QPointF(40, 40));
+    const QImage image = map.paint();
+    save(image, "zoomed-hole-corner");
+    COMPARE_COLOR(image, map.screen(41, 41), white);
+    COMPARE_COLOR(image, map.screen(39, 39), fillOnWhite);
+    COMPARE_COLOR(image, map.screen(39, 41), fillOnWhite);
+    COMPARE_COLOR(image, map.screen(40, 45), QColor(Qt::red));
 }
 
 VERDANO_TEST_MAIN(TestSpatialPaint)
