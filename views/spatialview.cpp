@@ -133,9 +133,12 @@ void SpatialView::setModel(QAbstractItemModel* model)
         pointMode = grid->table()->control->spatial;
         if (!pointMode) {
             connectToNestedTables(grid);
-            if (auto* nest = qobject_cast<NestTable*>(grid->table()))
+            if (auto* nest = qobject_cast<NestTable*>(grid->table())) {
+                connect(nest, &NestTable::beginInsertChilds, this,
+                    &SpatialView::procNestedChildrenAboutToBeInserted, Qt::UniqueConnection);
                 connect(nest, &NestTable::endInsertChilds, this, &SpatialView::procNestedChildrenInserted,
                     Qt::UniqueConnection);
+            }
         }
     }
     dirty = true;
@@ -148,24 +151,41 @@ void SpatialView::connectToNestedTables(MyTableModel* model)
     if (!table || table->control->spatialChildIndex < 0)
         return;
     // Only the coordinate tables: the other nested tables hold no geometry.
-    for (int row = 0; row < table->rowCount; ++row) {
-        NestTable* child = table->nestedChild(row, table->control->spatialChildIndex);
-        if (!child)
-            continue;
-        connect(child, &SingleTable::cellValueChanged, this, &SpatialView::nestedTableCellChanged,
-            Qt::UniqueConnection);
-        connect(child, &SingleTable::endInsertRows, this, &SpatialView::nestedTableRowCountChanged,
-            Qt::UniqueConnection);
-        connect(child, &SingleTable::endRemoveRows, this, &SpatialView::nestedTableRowCountChanged,
-            Qt::UniqueConnection);
-    }
+    for (int row = 0; row < table->rowCount; ++row)
+        connectNestedTable(table->nestedChild(row, table->control->spatialChildIndex));
+}
+
+void SpatialView::connectNestedTable(NestTable* child)
+{
+    if (!child)
+        return;
+    connect(child, &SingleTable::cellValueChanged, this, &SpatialView::nestedTableCellChanged, Qt::UniqueConnection);
+    connect(child, &SingleTable::endInsertRows, this, &SpatialView::nestedTableRowCountChanged, Qt::UniqueConnection);
+    connect(child, &SingleTable::endRemoveRows, this, &SpatialView::nestedTableRowCountChanged, Qt::UniqueConnection);
+}
+
+// The instances of new object rows are made after the rows themselves, so the
+// map connects them when the table has made them, and only them.
+void SpatialView::procNestedChildrenAboutToBeInserted(NestTable* parent, int first, int last)
+{
+    if (parent != boundTable())
+        return;
+    m_newChildrenFirst = first;
+    m_newChildrenLast = last;
 }
 
 void SpatialView::procNestedChildrenInserted()
 {
-    // The instances of new object rows come after the rows themselves.
-    if (sender() == boundTable())
-        connectToNestedTables(boundModel());
+    NestTable* table = boundTable();
+    if (sender() != table || m_newChildrenFirst < 0)
+        return;
+    const int kinds = table->nestedCount;
+    const int kind = table->control->spatialChildIndex;
+    for (int i = m_newChildrenFirst; i <= m_newChildrenLast && i < table->nestedChildren.size(); ++i) {
+        if (kinds > 0 && i % kinds == kind)
+            connectNestedTable(table->nestedChildren.at(i));
+    }
+    m_newChildrenFirst = m_newChildrenLast = -1;
 }
 
 void SpatialView::clearCache()
@@ -232,10 +252,8 @@ void SpatialView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
 void SpatialView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
     dirty = true;
-    if (!pointMode && !parent.isValid() && start <= end) {
+    if (!pointMode && !parent.isValid() && start <= end)
         shiftRows(start, end - start + 1);
-        connectToNestedTables(boundModel());
-    }
     QAbstractItemView::rowsInserted(parent, start, end);
     viewport()->update();
 }

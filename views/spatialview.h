@@ -122,10 +122,12 @@ protected slots:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private slots:
+    void procNestedChildrenAboutToBeInserted(NestTable* parent, int first, int last);
     void procNestedChildrenInserted();
 
 private:
     MyTableModel* boundModel() const;
+    void connectNestedTable(NestTable* child);
     NestTable* boundTable() const;
     NestTable* spatialChild(int row) const;
     void markNestedDirty(NestTable* table);
@@ -143,6 +145,9 @@ private:
     bool hasGeometry() const { return !paths.isEmpty() || !points.isEmpty(); }
 
     QPointer<MyTableModel> m_boundModel;
+    // Positions in the bound table's nestedChildren of instances being created.
+    int m_newChildrenFirst = -1;
+    int m_newChildrenLast = -1;
     // Coordinate mode: the contours of paths[0] one by one with their bounds,
     // so that a paint strokes only those on screen.
     QVector<QPainterPath> m_contourPaths;

@@ -234,7 +234,8 @@ void TestSpatialPaint::objectsPaintOnlySelectedRowsAsSelected()
     map.addObject(QStringLiteral("A"), square(0, 0, 10));
     map.addObject(QStringLiteral("B"), square(20, 0, 10));
     map.addObject(QStringLiteral("C"), square(40, 0, 10));
-    map.addObject(QStringLiteral("D"), { "60 0", "70 0", "70 10" });
+    // Without a name, so that no label covers it.
+    map.addObject(QString(), { "60 0", "70 0", "70 10" });
     map.selection->select(map.model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     map.selection->select(map.model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     map.selection->select(map.model->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
