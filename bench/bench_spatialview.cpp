@@ -9,11 +9,10 @@
 #include "mytablemodel.h"
 #include "names.h"
 #include "packcontrol.h"
-#include "settingsgroup.h"
+#include "settingsdefaults.h"
 #include "spatialview.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
@@ -37,20 +36,6 @@ FormTableControl* coordinateTable(AbstractControl* parent, const char* name)
     addInput(table, "X", InputControl::InputType::Float);
     addInput(table, "Y", InputControl::InputType::Float);
     return table;
-}
-
-void registerSettings()
-{
-    SettingsGroup group(Key::SpatialSettings);
-    group.addKey(Key::polygonColor, QColor(255, 0, 0, 64));
-    group.addKey(Key::lineColor, QColor(255, 0, 0));
-    group.addKey(Key::lineWidth, 3);
-    group.addKey(Key::pointColor, QColor(0, 0, 127, 128));
-    group.addKey(Key::pointRadius, 10);
-    group.addKey(Key::labelSizeAdd, 3);
-    group.addKey(Key::showArea, true);
-    group.addKey(Key::showLength, true);
-    mutableGst.addGroup(group);
 }
 
 // A closed ring of count rows (the last repeats the first) around (cx, cy), in
@@ -93,7 +78,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    registerSettings();
+    addDefaultSettingsGroups(mutableGst);
     auto* pack = new PackControl(nullptr);
     pack->name = QStringLiteral("Bench");
     FormTableControl* points = coordinateTable(pack, "Points");

@@ -1,43 +1,15 @@
 #pragma once
 
 // Hand-made coordinate and object tables for the map tests, filled from short
-// row texts, and the map settings with the program's defaults.
+// row texts.
 
 #include "../core/tabletrees.h"
-#include "globalsettings.h"
-#include "names.h"
-#include "settingsgroup.h"
 
-#include <QColor>
 #include <QStringList>
 
 namespace SpatialFixture {
 
 using Type = InputControl::InputType;
-
-inline SettingsGroup spatialDefaults()
-{
-    SettingsGroup group(Key::SpatialSettings);
-    group.addKey(Key::polygonColor, QColor(255, 0, 0, 64));
-    group.addKey(Key::lineColor, QColor(255, 0, 0));
-    group.addKey(Key::lineWidth, 3);
-    group.addKey(Key::pointColor, QColor(0, 0, 127, 128));
-    group.addKey(Key::pointRadius, 10);
-    group.addKey(Key::labelSizeAdd, 3);
-    group.addKey(Key::showArea, true);
-    group.addKey(Key::showLength, true);
-    return group;
-}
-
-// Registers the group on first use, then puts its values back to the defaults.
-inline void resetSettings()
-{
-    const SettingsGroup group = spatialDefaults();
-    if (!mutableGst.groupIndexes.contains(group.name))
-        mutableGst.addGroup(group);
-    else
-        mutableGst.group(group.name).values = group.values;
-}
 
 // Columns N (text), X, Y, R; coordinates of the given type and decimals.
 inline FormTableControl* coordinateTable(AbstractControl* parent, const QString& name,

@@ -1,5 +1,6 @@
 #include "spatialfixture.h"
 #include "testenvironment.h"
+#include "viewsettings.h"
 
 #include "contourset.h"
 #include "mytablemodel.h"
@@ -45,7 +46,7 @@ class TestSpatialGeometry : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { resetSettings(); }
+    void init() { ViewSettings::reset(); }
 
     void shapes_data();
     void shapes();

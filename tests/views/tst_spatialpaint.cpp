@@ -2,6 +2,7 @@
 #include "spatialfixture.h"
 #include "statuscollector.h"
 #include "testenvironment.h"
+#include "viewsettings.h"
 
 #include "mytablemodel.h"
 #include "packholder.h"
@@ -121,7 +122,7 @@ class TestSpatialPaint : public QObject
 
 private slots:
     void initTestCase() { m_dir.reset(new QTemporaryDir); }
-    void init() { resetSettings(); }
+    void init() { ViewSettings::reset(); }
     void cleanupTestCase() { m_dir->setAutoRemove(!QTest::currentTestFailed()); }
 
     void coordinateTable();

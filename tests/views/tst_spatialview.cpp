@@ -1,5 +1,6 @@
 #include "spatialfixture.h"
 #include "testenvironment.h"
+#include "viewsettings.h"
 
 #include "mytablemodel.h"
 #include "spatialview.h"
@@ -100,7 +101,7 @@ class TestSpatialView : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { resetSettings(); }
+    void init() { ViewSettings::reset(); }
 
     void fitsOnFirstPaintAndRefitsOnLargeChanges();
     void wheel_data();
