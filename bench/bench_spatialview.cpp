@@ -120,7 +120,9 @@ int main(int argc, char** argv)
             image.fill(Qt::white);
             view.viewport()->render(&image);
         });
-        out << QStringLiteral("coordinate mode, %1 named points in %2 contours\n").arg(view.points.size()).arg(contours);
+        out << QStringLiteral("coordinate mode, %1 named points in %2 contours\n")
+                   .arg(view.points.size())
+                   .arg(contours);
         out << QStringLiteral("  geometry rebuild:               %1 ms\n").arg(rebuild, 0, 'f', 1);
         out << QStringLiteral("  full paint into 1000 x 800:     %1 ms\n").arg(paint, 0, 'f', 1);
         out << QStringLiteral("  paint zoomed in 4 times:        %1 ms\n").arg(zoomedPaint, 0, 'f', 1);

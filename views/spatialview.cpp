@@ -54,8 +54,7 @@ int setting(const QString& key)
     return gst[key].toInt();
 }
 
-template<typename T>
-void shiftKeys(QMap<int, T>& map, int from, int by)
+template <typename T> void shiftKeys(QMap<int, T>& map, int from, int by)
 {
     if (map.isEmpty() || map.lastKey() < from)
         return;
@@ -65,8 +64,7 @@ void shiftKeys(QMap<int, T>& map, int from, int by)
     map.swap(shifted);
 }
 
-template<typename T>
-void dropKeys(QMap<int, T>& map, int first, int last)
+template <typename T> void dropKeys(QMap<int, T>& map, int first, int last)
 {
     if (map.isEmpty() || map.lastKey() < first)
         return;
@@ -134,8 +132,8 @@ void SpatialView::setModel(QAbstractItemModel* model)
         if (!pointMode) {
             connectToNestedTables(grid);
             if (auto* nest = qobject_cast<NestTable*>(grid->table())) {
-                connect(nest, &NestTable::beginInsertChilds, this,
-                    &SpatialView::procNestedChildrenAboutToBeInserted, Qt::UniqueConnection);
+                connect(nest, &NestTable::beginInsertChilds, this, &SpatialView::procNestedChildrenAboutToBeInserted,
+                    Qt::UniqueConnection);
                 connect(nest, &NestTable::endInsertChilds, this, &SpatialView::procNestedChildrenInserted,
                     Qt::UniqueConnection);
             }
@@ -360,8 +358,8 @@ void SpatialView::adjustCenter()
 {
     const double hw = viewport()->width() * 0.5 / scale;
     const double hh = viewport()->height() * 0.5 / scale;
-    QRectF limits(dataBounds.left() + hw, dataBounds.top() + hh, dataBounds.width() - 2 * hw,
-        dataBounds.height() - 2 * hh);
+    QRectF limits(
+        dataBounds.left() + hw, dataBounds.top() + hh, dataBounds.width() - 2 * hw, dataBounds.height() - 2 * hh);
     if (limits.width() < 0) {
         limits.setX(dataBounds.center().x());
         limits.setWidth(0);

@@ -110,9 +110,8 @@ void SpatialView::drawPolies(QPainter& painter)
     const QModelIndex current = currentIndex();
     const int currentRow = current.isValid() ? current.row() : -1;
     const QSet<int> selected = pointMode ? QSet<int>() : selectedRows();
-    const QRectF exposed = painter.clipBoundingRect().isEmpty()
-        ? QRectF(viewport()->rect())
-        : worldTransform.mapRect(painter.clipBoundingRect());
+    const QRectF exposed = painter.clipBoundingRect().isEmpty() ? QRectF(viewport()->rect())
+                                                                : worldTransform.mapRect(painter.clipBoundingRect());
     const double penMargin = 2 * lineWidthPx + 2;
 
     for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
@@ -199,9 +198,8 @@ void SpatialView::drawPoints(QPainter& painter)
     const QModelIndex current = currentIndex();
     const int currentRow = current.isValid() ? current.row() : -1;
     const QSet<int> selected = selectedRows();
-    const QRectF exposed = painter.clipBoundingRect().isEmpty()
-        ? QRectF(viewport()->rect())
-        : worldTransform.mapRect(painter.clipBoundingRect());
+    const QRectF exposed = painter.clipBoundingRect().isEmpty() ? QRectF(viewport()->rect())
+                                                                : worldTransform.mapRect(painter.clipBoundingRect());
     const double r = pointRadiusPx;
 
     // Markers and names are drawn in pixels, so they keep their size at every
@@ -229,8 +227,9 @@ void SpatialView::drawPoints(QPainter& painter)
         const int row = it.key();
         const QPointF at = worldTransform.map(*it);
         if (QRectF(at.x() - r - 1, at.y() - r - 1, 2 * r + 2, 2 * r + 2).intersects(exposed)) {
-            const QImage& marker
-                = row == currentRow ? currentMarker : selected.contains(row) ? selectedMarker : normalMarker;
+            const QImage& marker = row == currentRow ? currentMarker
+                : selected.contains(row)             ? selectedMarker
+                                                     : normalMarker;
             painter.drawImage(QPoint(qRound(at.x() - side / 2.0), qRound(at.y() - side / 2.0)), marker);
         }
         auto name = pointNames.constFind(row);

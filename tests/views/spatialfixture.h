@@ -12,8 +12,8 @@ namespace SpatialFixture {
 using Type = InputControl::InputType;
 
 // Columns N (text), X, Y, R; coordinates of the given type and decimals.
-inline FormTableControl* coordinateTable(AbstractControl* parent, const QString& name,
-    Type coordType = Type::Float, int decimals = 2)
+inline FormTableControl* coordinateTable(
+    AbstractControl* parent, const QString& name, Type coordType = Type::Float, int decimals = 2)
 {
     using namespace TableTrees;
     FormTableControl* table = formTable(parent, name);
@@ -31,11 +31,11 @@ inline FormTableControl* coordinateTable(AbstractControl* parent, const QString&
 
 struct Definitions
 {
-    FormTableControl* points;      // a top-level coordinate table, two decimals
-    FormTableControl* finePoints;  // no rounding worth the name
-    FormTableControl* intPoints;   // integer coordinates
-    FormTableControl* noRadius;    // without a radius column
-    FormTableControl* objects;     // Name, Code and a nested coordinate table "Contour"
+    FormTableControl* points; // a top-level coordinate table, two decimals
+    FormTableControl* finePoints; // no rounding worth the name
+    FormTableControl* intPoints; // integer coordinates
+    FormTableControl* noRadius; // without a radius column
+    FormTableControl* objects; // Name, Code and a nested coordinate table "Contour"
 };
 
 inline const Definitions& definitions()

@@ -75,47 +75,42 @@ void TestSpatialGeometry::shapes_data()
         << "pts" << joined({ sq, { "0 0", "5 2", "2 5", "0 0" } }) << true << 100.0 - 10.5
         << 40.0 + std::hypot(5, 2) * 2 + std::hypot(3, 3) << true;
     QTest::newRow("triangle") << "pts" << QStringList { "0 0", "4 0", "0 3", "0 0" } << true << 6.0 << 12.0 << true;
-    QTest::newRow("clockwise triangle")
-        << "pts" << QStringList { "0 0", "0 3", "4 0", "0 0" } << true << 6.0 << 12.0 << true;
-    QTest::newRow("L-shape") << "pts"
-                             << QStringList { "0 0", "20 0", "20 10", "10 10", "10 20", "0 20", "0 0" } << true
+    QTest::newRow("clockwise triangle") << "pts" << QStringList { "0 0", "0 3", "4 0", "0 0" } << true << 6.0 << 12.0
+                                        << true;
+    QTest::newRow("L-shape") << "pts" << QStringList { "0 0", "20 0", "20 10", "10 10", "10 20", "0 20", "0 0" } << true
                              << 300.0 << 80.0 << true;
     QTest::newRow("survey rectangle far from the origin")
         << "pts"
-        << QStringList { "472300.01 2198400.02", "472330.01 2198400.02", "472330.01 2198440.02",
-               "472300.01 2198440.02", "472300.01 2198400.02" }
+        << QStringList { "472300.01 2198400.02", "472330.01 2198400.02", "472330.01 2198440.02", "472300.01 2198440.02",
+               "472300.01 2198400.02" }
         << true << 1200.0 << 140.0 << true;
     QTest::newRow("leading empty row") << "pts" << (QStringList { "" } + sq) << true << 100.0 << 40.0 << true;
     QTest::newRow("empty rows around and between")
         << "pts" << (QStringList { "", "" } + sq + QStringList { "", "" }) << true << 100.0 << 40.0 << true;
-    QTest::newRow("two disjoint squares") << "pts" << joined({ sq, square(20, 0, 10) }) << true << 200.0 << 80.0
-                                          << true;
-    QTest::newRow("invalid Y skipped")
-        << "pts" << QStringList { "0 0", "10 0", "10 abc", "10 10", "0 10", "0 0" } << true << 100.0 << 40.0 << true;
+    QTest::newRow("two disjoint squares")
+        << "pts" << joined({ sq, square(20, 0, 10) }) << true << 200.0 << 80.0 << true;
+    QTest::newRow("invalid Y skipped") << "pts" << QStringList { "0 0", "10 0", "10 abc", "10 10", "0 10", "0 0" }
+                                       << true << 100.0 << 40.0 << true;
     QTest::newRow("name only row skipped")
         << "pts" << QStringList { "0 0", "10 0", "#p", "10 10", "0 10", "0 0" } << true << 100.0 << 40.0 << true;
     QTest::newRow("integer coordinates") << "ints" << QStringList { "0 0", "10 0", "10 10", "0 10", "0 0" } << true
                                          << 100.0 << 40.0 << true;
     QTest::newRow("point with radius") << "pts" << QStringList { "5 5 5" } << true << 0.0 << 0.0 << true;
     QTest::newRow("point with radius 0") << "pts" << QStringList { "5 5 0" } << true << 0.0 << 0.0 << false;
-    QTest::newRow("point without radius column") << "noradius" << QStringList { "5 5" } << true << 0.0 << 0.0
-                                                 << false;
+    QTest::newRow("point without radius column") << "noradius" << QStringList { "5 5" } << true << 0.0 << 0.0 << false;
     QTest::newRow("single points only") << "pts" << QStringList { "1 1", "", "2 2" } << true << 0.0 << 0.0 << false;
-    QTest::newRow("circle beside a square")
-        << "pts" << joined({ sq, { "30 30 5" } }) << true << 100.0 << 40.0 << true;
-    QTest::newRow("two closed, one open") << "pts" << joined({ sq, square(20, 0, 10), QStringList(sq.mid(0, 3)) }) << false
-                                          << 0.0 << 100.0 << true;
+    QTest::newRow("circle beside a square") << "pts" << joined({ sq, { "30 30 5" } }) << true << 100.0 << 40.0 << true;
+    QTest::newRow("two closed, one open")
+        << "pts" << joined({ sq, square(20, 0, 10), QStringList(sq.mid(0, 3)) }) << false << 0.0 << 100.0 << true;
     QTest::newRow("only empty rows") << "pts" << QStringList { "", "" } << true << 0.0 << 0.0 << false;
     QTest::newRow("no rows") << "pts" << QStringList() << true << 0.0 << 0.0 << false;
     QTest::newRow("closing within 1e-13 relative")
-        << "fine" << QStringList { "1000 1000", "1010 1000", "1010 1010", "1000.0000000000001 1000" } << true
-        << 50.0 << 10.0 + 10 + std::hypot(10, 10) << true;
-    QTest::newRow("closing at 0 within 1e-13")
-        << "fine" << QStringList { "0 0", "10 0", "10 10", "1e-13 0" } << true << 50.0
+        << "fine" << QStringList { "1000 1000", "1010 1000", "1010 1010", "1000.0000000000001 1000" } << true << 50.0
         << 10.0 + 10 + std::hypot(10, 10) << true;
-    QTest::newRow("not closing at 0 by 1e-11")
-        << "fine" << QStringList { "0 0", "10 0", "10 10", "1e-11 0" } << false << 0.0
-        << 10.0 + 10 + std::hypot(10 - 1e-11, 10) << true;
+    QTest::newRow("closing at 0 within 1e-13") << "fine" << QStringList { "0 0", "10 0", "10 10", "1e-13 0" } << true
+                                               << 50.0 << 10.0 + 10 + std::hypot(10, 10) << true;
+    QTest::newRow("not closing at 0 by 1e-11") << "fine" << QStringList { "0 0", "10 0", "10 10", "1e-11 0" } << false
+                                               << 0.0 << 10.0 + 10 + std::hypot(10 - 1e-11, 10) << true;
 }
 
 void TestSpatialGeometry::shapes()
@@ -148,7 +143,8 @@ void TestSpatialGeometry::modelReadingAgreesWithTableReading()
 {
     QObject owner;
     auto* table = new NestTable(definitions().points, &owner);
-    fill(table, joined({ square(0, 0, 10), { "#a 1 abc", "#b 3 3", "#c 4 4 1" }, QStringList(square(2, 2, 5).mid(0, 4)) }));
+    fill(table,
+        joined({ square(0, 0, 10), { "#a 1 abc", "#b 3 3", "#c 4 4 1" }, QStringList(square(2, 2, 5).mid(0, 4)) }));
     MyTableModel model(table, nullptr);
     SpatialView view;
     QPainterPath fromModel;

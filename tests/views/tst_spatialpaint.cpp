@@ -39,8 +39,8 @@ struct Map
         view.reset(new SpatialView);
         view->setModel(model.get());
         view->setSelectionModel(selection.get());
-        const QSize bars(view->verticalScrollBar()->sizeHint().width(),
-            view->horizontalScrollBar()->sizeHint().height());
+        const QSize bars(
+            view->verticalScrollBar()->sizeHint().width(), view->horizontalScrollBar()->sizeHint().height());
         const int frame = 2 * view->frameWidth();
         view->resize(size + bars + QSize(frame, frame));
         view->show();
@@ -68,14 +68,14 @@ bool near(QColor actual, QColor expected, int tolerance = 10)
         && qAbs(actual.blue() - expected.blue()) <= tolerance;
 }
 
-#define COMPARE_COLOR(image, pos, expected)                                                                          \
-    do {                                                                                                             \
-        const QColor actual_ = (image).pixelColor(pos);                                                              \
-        QVERIFY2(near(actual_, expected),                                                                            \
-            qPrintable(QString("at %1,%2: %3 instead of %4")                                                         \
-                           .arg((pos).x())                                                                           \
-                           .arg((pos).y())                                                                           \
-                           .arg(actual_.name(), QColor(expected).name())));                                          \
+#define COMPARE_COLOR(image, pos, expected)                                                                            \
+    do {                                                                                                               \
+        const QColor actual_ = (image).pixelColor(pos);                                                                \
+        QVERIFY2(near(actual_, expected),                                                                              \
+            qPrintable(QString("at %1,%2: %3 instead of %4")                                                           \
+                           .arg((pos).x())                                                                             \
+                           .arg((pos).y())                                                                             \
+                           .arg(actual_.name(), QColor(expected).name())));                                            \
     } while (false)
 
 // Over white: the fill and marker colours of the default settings.
@@ -334,12 +334,12 @@ void TestSpatialPaint::zoomedInPaintKeepsHolesAndFills()
     // Only part of the table on screen: the outer contour's edges, and a
     // contour far away, are all off screen.
     Map map(definitions().points);
-    fill(map.table, square(0, 0, 100) + QStringList { "" } + square(40, 40, 20) + QStringList { "" }
-            + square(1000, 0, 10));
+    fill(map.table,
+        square(0, 0, 100) + QStringList { "" } + square(40, 40, 20) + QStringList { "" } + square(1000, 0, 10));
     map.paint();
     for (int i = 0; i < 5; ++i) {
-        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
-            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
         QApplication::sendEvent(map.view->viewport(), &wheel);
     }
     map.view->center = QPointF(40, 40);

@@ -36,8 +36,8 @@ struct Map
         view->setModel(model.get());
         view->setSelectionModel(selection.get());
         // The viewport gets exactly the size asked for.
-        const QSize bars(view->verticalScrollBar()->sizeHint().width(),
-            view->horizontalScrollBar()->sizeHint().height());
+        const QSize bars(
+            view->verticalScrollBar()->sizeHint().width(), view->horizontalScrollBar()->sizeHint().height());
         const int frame = 2 * view->frameWidth();
         view->resize(size + bars + QSize(frame, frame));
         view->show();
@@ -69,8 +69,8 @@ struct Map
     void wheel(QPoint angle)
     {
         const QPointF pos(view->viewport()->rect().center());
-        QWheelEvent event(pos, QPointF(view->viewport()->mapToGlobal(pos.toPoint())), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
-            Qt::NoScrollPhase, false);
+        QWheelEvent event(pos, QPointF(view->viewport()->mapToGlobal(pos.toPoint())), QPoint(), angle, Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view->viewport(), &event);
     }
 };
@@ -506,7 +506,8 @@ void TestSpatialView::labelsFollowAreaAndLengthSwitches()
     mutableGst[Key::showArea] = true;
     map.paint();
     QCOMPARE(map.view->labelLines(0), (QStringList { "A", "S=100,00" }));
-    QCOMPARE(map.view->labelLines(2), (QStringList { "C", QString("S=1") + QChar(0xa0) + "000" + QChar(0xa0) + "000,00" }));
+    QCOMPARE(
+        map.view->labelLines(2), (QStringList { "C", QString("S=1") + QChar(0xa0) + "000" + QChar(0xa0) + "000,00" }));
     mutableGst[Key::showLength] = true;
     map.paint();
     QCOMPARE(map.view->labelLines(0), (QStringList { "A", "S=100,00; L=40,00" }));
