@@ -13,19 +13,19 @@ namespace sealkit {
 
 namespace {
 
-std::string randomSuffix()
-{
-    unsigned char bytes[6] = {};
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        return {};
-    static const char digits[] = "0123456789abcdef";
-    std::string suffix;
-    for (unsigned char b : bytes) {
-        suffix += digits[b >> 4];
-        suffix += digits[b & 15];
+    std::string randomSuffix()
+    {
+        unsigned char bytes[6] = {};
+        if (RAND_bytes(bytes, sizeof bytes) != 1)
+            return {};
+        static const char digits[] = "0123456789abcdef";
+        std::string suffix;
+        for (unsigned char b : bytes) {
+            suffix += digits[b >> 4];
+            suffix += digits[b & 15];
+        }
+        return suffix;
     }
-    return suffix;
-}
 
 } // namespace
 
