@@ -3,6 +3,7 @@
 #include "certrecord.h"
 #include "certstore.h"
 #include "osslutil.h"
+#include "pendingfile.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -43,7 +44,7 @@ struct Session
     bool decryptWithAny = false;
     X509Ptr decryptCert;
     KeyPtr decryptKey;
-    FILE* outFile = nullptr;
+    PendingFile outFile;
 };
 
 // Never destroyed: it must outlive OpenSSL's own clean-up at exit.
@@ -206,15 +207,13 @@ bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
 bool writeOutFile(BIO* bio)
 {
     Session& s = session();
-    if (!s.outFile)
-        return false;
     char* bytes = nullptr;
     const long length = BIO_get_mem_data(bio, &bytes);
-    bool ok
-        = length >= 0 && std::fwrite(bytes, 1, static_cast<size_t>(length), s.outFile) == static_cast<size_t>(length);
-    ok = std::fclose(s.outFile) == 0 && ok;
-    s.outFile = nullptr;
-    return ok;
+    if (length < 0) {
+        s.outFile.discard();
+        return false;
+    }
+    return s.outFile.commit(bytes, static_cast<size_t>(length));
 }
 
 std::string utf16ToUtf8(const uint16_t* text)
@@ -464,23 +463,18 @@ int MyDecryptMessage(const unsigned char* data, int64_t length, unsigned char** 
 int MyCryptOpenOutFile(const uint16_t* path)
 {
     Session& s = session();
-    if (s.outFile) {
-        std::fclose(s.outFile);
-        s.outFile = nullptr;
-    }
+    s.outFile.discard();
     if (!path)
         return 0;
-    const std::string name = utf16ToUtf8(path);
-    if (name.empty())
-        return 0;
-    s.outFile = std::fopen(name.c_str(), "wbe");
-    return s.outFile ? 1 : 0;
+    return s.outFile.open(utf16ToUtf8(path)) ? 1 : 0;
 }
 
 int MyEncryptToFile(const unsigned char* data, int64_t length)
 {
     BioPtr sink(BIO_new(BIO_s_mem()));
     const bool ok = sink && encrypt(data, length, sink.get()) && writeOutFile(sink.get());
+    // One attempt per opened output: a failed one leaves the target as it was.
+    session().outFile.discard();
     ERR_clear_error();
     return ok ? 1 : 0;
 }
@@ -489,6 +483,8 @@ int MyDecryptToFile(const unsigned char* data, int64_t length)
 {
     BioPtr sink(BIO_new(BIO_s_secmem()));
     const bool ok = sink && decrypt(data, length, sink.get()) && writeOutFile(sink.get());
+    // One attempt per opened output: a failed one leaves the target as it was.
+    session().outFile.discard();
     ERR_clear_error();
     return ok ? 1 : 0;
 }
@@ -506,10 +502,7 @@ int MyCryptFinish(void)
     s.decryptWithAny = false;
     s.decryptCert.reset();
     s.decryptKey.reset();
-    if (s.outFile) {
-        std::fclose(s.outFile);
-        s.outFile = nullptr;
-    }
+    s.outFile.discard();
     return 1;
 }
 

@@ -9,6 +9,10 @@
  * or the next verification / MyCryptFinish (signers). Hashes are the 20-byte SHA-1 of a
  * certificate's DER encoding.
  *
+ * MyCryptOpenOutFile takes a UTF-16 path and readies one write: the next MyEncryptToFile or
+ * MyDecryptToFile replaces the file only once its whole result is written; a failure, or
+ * MyCryptFinish before it, leaves an existing file untouched.
+ *
  * A store is the folder "<data>/sealkit/<store>" where <data> is $XDG_DATA_HOME (or
  * ~/.local/share); $SEALKIT_STORE_DIR replaces "<data>/sealkit". It holds certificates
  * (PEM or DER) and unencrypted PKCS#8 PEM private keys readable by their owner only.

@@ -81,6 +81,7 @@ private slots:
     void encryptionReadByOpenssl();
     void decryptsOpensslEncryption();
     void encryptionToFile();
+    void streamOutputReplacesOnlyWhenComplete();
     void repeatedCycles();
 
 private:
@@ -603,6 +604,49 @@ void TestSealkit::encryptionToFile()
     QCOMPARE(readFile(plainFile), data);
     // Without an open output file there is nowhere to write.
     QVERIFY(!MyDecryptToFile(bytes(encrypted), encrypted.size()));
+}
+
+void TestSealkit::streamOutputReplacesOnlyWhenComplete()
+{
+    const QByteArray hash = addIdentity("rsa", "mine", "/CN=Мой");
+    QVERIFY(MyCertSetStore(0));
+    const QString target = m_dir->path() + "/out/Опись.xml";
+    writeFile(target, "прежнее");
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const std::u16string path = target.toStdU16String();
+    const auto openOut = [&] { return MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(path.c_str())); };
+    const auto folderFiles = [&] { return QDir(m_dir->path() + "/out").entryList(QDir::Files | QDir::Hidden); };
+
+    // Opened and never written.
+    QVERIFY(openOut());
+    QCOMPARE(readFile(target), QByteArray("прежнее"));
+    MyCryptFinish();
+    QCOMPARE(folderFiles(), QStringList { "Опись.xml" });
+
+    // A failed decryption.
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(MyDecryptToFilePrepare(bytes(hash)));
+    QVERIFY(openOut());
+    QVERIFY(!MyDecryptToFile(bytes(QByteArray("not encrypted")), 13));
+    QCOMPARE(readFile(target), QByteArray("прежнее"));
+    QCOMPARE(folderFiles(), QStringList { "Опись.xml" });
+
+    // A complete result takes the place and the permissions of the old file.
+    const unsigned char* recipients[] = { bytes(hash) };
+    QVERIFY(MyEncryptToFilePrepare(recipients, 1));
+    QVERIFY(openOut());
+    QVERIFY(MyEncryptToFile(bytes(QByteArray("новое")), 10));
+    QCOMPARE(folderFiles(), QStringList { "Опись.xml" });
+    QVERIFY(readFile(target).size() > 100);
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0640));
+    // One write per opening.
+    QVERIFY(!MyEncryptToFile(bytes(QByteArray("новое")), 10));
+
+    // A folder is no output file.
+    const std::u16string folder = (m_dir->path() + "/out").toStdU16String();
+    QVERIFY(!MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(folder.c_str())));
 }
 
 void TestSealkit::repeatedCycles()

@@ -1,0 +1,413 @@
+#include "mycryptoperation.h"
+
+#include "helpers.h"
+#include "sealkit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A whole input file mapped read-only, never copied. An empty file cannot be mapped and
+// stands for no bytes; a file that opens but does not map counts as not opened.
+class MappedInput
+{
+public:
+    explicit MappedInput(const QString& path)
+        : m_file(path)
+    { }
+    MappedInput(const MappedInput&) = delete;
+    MappedInput& operator=(const MappedInput&) = delete;
+
+    bool open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return false;
+        const qint64 size = m_file.size();
+        if (size == 0)
+            return true;
+        m_data = m_file.map(0, size);
+        if (!m_data) {
+            m_file.close();
+            return false;
+        }
+        m_size = size;
+        return true;
+    }
+
+    void close()
+    {
+        if (m_data)
+            m_file.unmap(m_data);
+        m_data = nullptr;
+        m_size = 0;
+        m_file.close();
+    }
+
+    const unsigned char* data() const { return m_data; }
+    qint64 size() const { return m_size; }
+
+private:
+    QFile m_file;
+    uchar* m_data = nullptr;
+    qint64 m_size = 0;
+};
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+bool hasExt(const QString& path, const QString& ext)
+{
+    return fileExt(path).compare(ext, Qt::CaseInsensitive) == 0;
+}
+
+// The library reads exactly 20 bytes behind a hash pointer: a shorter hash is no certificate.
+const unsigned char* hashOf(const MyCertInfo* cert)
+{
+    if (!cert || cert->hash.size() != MyCertInfo::HashSize)
+        return nullptr;
+    return reinterpret_cast<const unsigned char*>(cert->hash.constData());
+}
+
+// Writes the whole result or nothing: an existing file is replaced only by a complete one.
+bool writeWhole(QSaveFile& file, const unsigned char* bytes, int length)
+{
+    if (length < 0 || (length > 0 && !bytes))
+        return false;
+    if (length > 0 && file.write(reinterpret_cast<const char*>(bytes), length) != length) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool saveWhole(const QString& path, const unsigned char* bytes, int length)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeWhole(file, bytes, length);
+}
+
+QList<MyCertInfo> signerList(MYCERTINFO** records, int count)
+{
+    QList<MyCertInfo> signers;
+    for (int i = 0; records && i < count; ++i)
+        signers.append(MyCertInfo(records[i], 0));
+    return signers;
+}
+
+QStringList subjectsOf(const QList<MyCertInfo>& signers)
+{
+    QStringList subjects;
+    for (const MyCertInfo& signer : signers)
+        subjects.append(signer.subject);
+    return subjects;
+}
+
+} // namespace
+
+MyCryptOperation::MyCryptOperation(const QString& fileName)
+    : fileName(fileName)
+    , cert(nullptr)
+    , toFile(false)
+    , quiet(false)
+{ }
+
+bool MyCryptOperation::prepare(CryptOpEnum op, MyCertInfo* cert, CertStoreEnum store, bool toFile)
+{
+    this->cert = cert;
+    if (cert)
+        MyCertSetStore(store);
+    this->toFile = toFile;
+    const unsigned char* hash = hashOf(cert);
+    switch (op) {
+    case Sign:
+        if (hash && MySignPrepare(hash))
+            return true;
+        showStatus(QStringLiteral("Ошибка подготовки сертификата для подписывания"));
+        return false;
+    case Verify:
+        return true;
+    case Encrypt:
+        if (hash) {
+            const unsigned char* recipients[] = { hash };
+            if (toFile ? MyEncryptToFilePrepare(recipients, 1) : MyEncryptMessagePrepare(recipients, 1))
+                return true;
+        }
+        showStatus(QStringLiteral("Ошибка подготовки сертификата для шифрования"));
+        return false;
+    case Decrypt:
+        if (hash && (toFile ? MyDecryptToFilePrepare(hash) : MyDecryptMessagePrepare()))
+            return true;
+        showStatus(QStringLiteral("Ошибка подготовки сертификата для расшифровки"));
+        return false;
+    }
+    return false;
+}
+
+bool MyCryptOperation::prepare(CryptOpEnum op, QList<MyCertInfo>* certs, CertStoreEnum store, bool toFile)
+{
+    if (certs && certs->size() == 1)
+        return prepare(op, &(*certs)[0], store, toFile);
+    if (op != Encrypt)
+        return false;
+    this->toFile = toFile;
+    const int count = certs ? certs->size() : 0;
+    if (count > 0)
+        MyCertSetStore(store);
+    if (count > MaxRecipients)
+        showStatus(QStringLiteral("Предупреждение: максимальное поддерживаемое число сертификатов для шифрования %1")
+                       .arg(MaxRecipients));
+    std::vector<const unsigned char*> recipients;
+    bool complete = true;
+    for (int i = 0; i < qMin(count, int(MaxRecipients)); ++i) {
+        const unsigned char* hash = hashOf(&certs->at(i));
+        complete = complete && hash;
+        recipients.push_back(hash);
+    }
+    const int n = static_cast<int>(recipients.size());
+    if (complete
+        && (toFile ? MyEncryptToFilePrepare(recipients.data(), n) : MyEncryptMessagePrepare(recipients.data(), n)))
+        return true;
+    showStatus(QStringLiteral("Ошибка подготовки сертификатов для шифрования"));
+    return false;
+}
+
+void MyCryptOperation::finish()
+{
+    MyCryptFinish();
+}
+
+int MyCryptOperation::sign(SigModeEnum mode)
+{
+    if (hasExt(fileName, QStringLiteral("sig")))
+        return 0;
+    const QString sigName = fileName + QStringLiteral(".sig");
+    MappedInput data(fileName);
+    if (!data.open()) {
+        showStatus(QStringLiteral("Ошибка открытия исходного файла данных: ") + shown(fileName));
+        return 0;
+    }
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    if (mode != SignNew && QFile::exists(sigName)) {
+        MappedInput signature(sigName);
+        if (!signature.open()) {
+            showStatus(QStringLiteral("Ошибка открытия существующего файла подписи: %1").arg(shown(sigName)));
+            return 0;
+        }
+        MYCERTINFO** records = nullptr;
+        int count = 0;
+        if (!MyVerifyDetachedMessageSignature(
+                signature.data(), signature.size(), data.data(), data.size(), &records, &count)) {
+            showStatus(
+                QStringLiteral("Ошибка. Для файла данных %1 имеющаяся подпись некорректна").arg(shown(fileName)));
+            return 0;
+        }
+        const QList<MyCertInfo> signers = signerList(records, count);
+        const unsigned char* own = hashOf(cert);
+        bool signedByCert = false;
+        for (int i = 0; own && records && i < count; ++i)
+            signedByCert = signedByCert || std::memcmp(records[i]->hash, own, MyCertInfo::HashSize) == 0;
+        showStatus(QStringLiteral("Для файла %1 данных уже имеется корректная подпись, подписано: %2")
+                       .arg(shown(fileName), subjectsOf(signers).join(QStringLiteral(", "))));
+        if (signedByCert) {
+            showStatus(QStringLiteral("Файл данных %1 уже подписан выбранным сертификатом: %2 - пропускаем")
+                           .arg(shown(fileName), cert->subject));
+            return 3;
+        }
+        if (mode == SignSkipSigned) {
+            showStatus(QStringLiteral("Файл данных %1 уже подписан - пропускаем").arg(shown(fileName)));
+            return 3;
+        }
+        if (!MyCosignMessage(data.data(), data.size(), signature.data(), signature.size(), &out, &outLength)) {
+            showStatus(QStringLiteral("Ошибка формирования подписи для файла: ") + shown(fileName));
+            return 0;
+        }
+        signature.close();
+        // The old signature stays in place until the new one is completely on disk.
+        if (!saveWhole(sigName, out, outLength)) {
+            showStatus(QStringLiteral("Ошибка открытия файла подписи для записи: ") + shown(sigName));
+            return 0;
+        }
+        if (!quiet)
+            showStatus(QStringLiteral("Подпись успешно добавлена в файл подписи: ") + shown(sigName));
+        return 2;
+    }
+    if (!MySignMessage(data.data(), data.size(), &out, &outLength)) {
+        showStatus(QStringLiteral("Ошибка формирования подписи для файла: ") + shown(fileName));
+        return 0;
+    }
+    if (!saveWhole(sigName, out, outLength)) {
+        showStatus(QStringLiteral("Ошибка создания файла подписи: ") + shown(sigName));
+        return 0;
+    }
+    if (!quiet)
+        showStatus(QStringLiteral("Файл подписи создан успешно: ") + shown(sigName));
+    return 1;
+}
+
+bool MyCryptOperation::verify(QList<MyCertInfo>* signers)
+{
+    if (!hasExt(fileName, QStringLiteral("sig")))
+        return false;
+    const QString dataName = replaceFileExt(fileName, QString());
+    MappedInput signature(fileName);
+    if (!signature.open()) {
+        showStatus(QStringLiteral("Ошибка открытия файла подписи: ") + shown(fileName));
+        return false;
+    }
+    showStatus(QStringLiteral("Файл подписи: ") + shown(fileName));
+    MappedInput data(dataName);
+    if (!data.open()) {
+        showStatus(QStringLiteral("Ошибка открытия файла данных: ") + shown(dataName));
+        return false;
+    }
+    showStatus(QStringLiteral("Файл данных: ") + shown(dataName));
+    MYCERTINFO** records = nullptr;
+    int count = 0;
+    // A signature without a signer proves nothing.
+    if (!MyVerifyDetachedMessageSignature(
+            signature.data(), signature.size(), data.data(), data.size(), &records, &count)
+        || !records || count <= 0) {
+        showStatus(QStringLiteral("Ошибка проверки подписи!"));
+        return false;
+    }
+    const QList<MyCertInfo> found = signerList(records, count);
+    if (found.size() == 1) {
+        showStatus(QStringLiteral("Подпись проверена успешно, подписано: ") + found.first().subject);
+    } else {
+        showStatus(QStringLiteral("Подпись проверена успешно, подписано:"));
+        for (int i = 0; i < found.size(); ++i)
+            showStatus(QStringLiteral("%1. %2").arg(i + 1).arg(found.at(i).subject));
+    }
+    if (signers)
+        signers->append(found);
+    return true;
+}
+
+bool MyCryptOperation::encrypt()
+{
+    return toFile ? encryptStream() : encryptMes();
+}
+
+bool MyCryptOperation::decrypt()
+{
+    return toFile ? decryptStream() : decryptMes();
+}
+
+bool MyCryptOperation::encryptMes()
+{
+    if (hasExt(fileName, QStringLiteral("enc")))
+        return false;
+    const QString outName = fileName + QStringLiteral(".enc");
+    MappedInput source(fileName);
+    if (!source.open()) {
+        showStatus(QStringLiteral("Ошибка открытия исходного нешифрованного файла: ") + shown(fileName));
+        return false;
+    }
+    showStatus(QStringLiteral("Расшифрованный файл: ") + shown(fileName));
+    QSaveFile output(outName);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        showStatus(QStringLiteral("Ошибка открытия зашифрованного файла: ") + shown(outName));
+        return false;
+    }
+    showStatus(QStringLiteral("Зашифрованный файл: ") + shown(outName));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    if (!MyEncryptMessage(source.data(), source.size(), &out, &outLength)) {
+        showStatus(QStringLiteral("Ошибка шифрования!"));
+        return false;
+    }
+    if (!writeWhole(output, out, outLength)) {
+        showStatus(QStringLiteral("Ошибка открытия зашифрованного файла: ") + shown(outName));
+        return false;
+    }
+    showStatus(QStringLiteral("Шифрование прошло успешно"));
+    return true;
+}
+
+bool MyCryptOperation::encryptStream()
+{
+    if (hasExt(fileName, QStringLiteral("enc")))
+        return false;
+    const QString outName = fileName + QStringLiteral(".enc");
+    MappedInput source(fileName);
+    if (!source.open()) {
+        showStatus(QStringLiteral("Ошибка открытия исходного нешифрованного файла: ") + shown(fileName));
+        return false;
+    }
+    showStatus(QStringLiteral("Расшифрованный файл: ") + shown(fileName));
+    if (!MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(outName.utf16()))) {
+        showStatus(QStringLiteral("Ошибка открытия зашифрованного файла: ") + shown(outName));
+        return false;
+    }
+    showStatus(QStringLiteral("Зашифрованный файл: ") + shown(outName));
+    if (!MyEncryptToFile(source.data(), source.size())) {
+        showStatus(QStringLiteral("Ошибка шифрования!"));
+        return false;
+    }
+    showStatus(QStringLiteral("Шифрование прошло успешно!"));
+    return true;
+}
+
+bool MyCryptOperation::decryptMes()
+{
+    if (!hasExt(fileName, QStringLiteral("enc")))
+        return false;
+    const QString outName = replaceFileExt(fileName, QString());
+    MappedInput source(fileName);
+    if (!source.open()) {
+        showStatus(QStringLiteral("Ошибка открытия зашифрованного файла: ") + shown(fileName));
+        return false;
+    }
+    showStatus(QStringLiteral("Зашифрованный файл: ") + shown(fileName));
+    QSaveFile output(outName);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        showStatus(QStringLiteral("Ошибка открытия файла для расшифрования: ") + shown(outName));
+        return false;
+    }
+    showStatus(QStringLiteral("Расшифрованный файл: ") + shown(outName));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    if (!MyDecryptMessage(source.data(), source.size(), &out, &outLength)) {
+        showStatus(QStringLiteral("Ошибка расшифровки!"));
+        return false;
+    }
+    if (!writeWhole(output, out, outLength)) {
+        showStatus(QStringLiteral("Ошибка открытия файла для расшифрования: ") + shown(outName));
+        return false;
+    }
+    showStatus(QStringLiteral("Расшифрование прошло успешно!"));
+    return true;
+}
+
+bool MyCryptOperation::decryptStream()
+{
+    if (!hasExt(fileName, QStringLiteral("enc")))
+        return false;
+    const QString outName = replaceFileExt(fileName, QString());
+    MappedInput source(fileName);
+    if (!source.open()) {
+        showStatus(QStringLiteral("Ошибка открытия зашифрованного файла: ") + shown(fileName));
+        return false;
+    }
+    showStatus(QStringLiteral("Зашифрованный файл: ") + shown(fileName));
+    if (!MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(outName.utf16()))) {
+        showStatus(QStringLiteral("Ошибка открытия файла для расшифрования: ") + shown(outName));
+        return false;
+    }
+    showStatus(QStringLiteral("Расшифрованный файл: ") + shown(outName));
+    if (!MyDecryptToFile(source.data(), source.size())) {
+        showStatus(QStringLiteral("Ошибка расшифровки!"));
+        return false;
+    }
+    showStatus(QStringLiteral("Расшифрование прошло успешно!"));
+    return true;
+}

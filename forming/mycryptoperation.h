@@ -1,0 +1,39 @@
+#pragma once
+
+#include "mycertinfo.h"
+
+#include <QList>
+#include <QString>
+
+// The program's client of the signing library for data files: one preparation, then one
+// file at a time, each step reported as a status line. Detached signatures go to the data
+// file's name followed by ".sig", encrypted files to the name followed by ".enc".
+class MyCryptOperation
+{
+public:
+    enum CryptOpEnum { Sign = 0, Verify = 1, Encrypt = 2, Decrypt = 3 };
+    enum SigModeEnum { SignNew = 0, SignSkipSigned = 1, SignCosign = 2 };
+
+    static constexpr int MaxRecipients = 64;
+
+    explicit MyCryptOperation(const QString& fileName);
+
+    bool prepare(CryptOpEnum op, MyCertInfo* cert, CertStoreEnum store, bool toFile);
+    bool prepare(CryptOpEnum op, QList<MyCertInfo>* certs, CertStoreEnum store, bool toFile);
+    void finish();
+
+    // 0 error or refused file, 1 new signature, 2 co-signature, 3 skipped: a valid signature exists.
+    int sign(SigModeEnum mode);
+    bool verify(QList<MyCertInfo>* signers);
+    bool encrypt();
+    bool decrypt();
+    bool encryptMes();
+    bool encryptStream();
+    bool decryptMes();
+    bool decryptStream();
+
+    QString fileName;
+    MyCertInfo* cert;
+    bool toFile;
+    bool quiet;
+};

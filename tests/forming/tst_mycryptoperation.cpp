@@ -1,0 +1,657 @@
+#include "certfactory.h"
+#include "mycertinfo.h"
+#include "mycryptoperation.h"
+#include "sealkit.h"
+#include "statuscollector.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace CertFactory;
+
+namespace {
+
+MyCertInfo* const noCert = nullptr;
+
+enum Existing { NoSignature, ByChosen, ByOther, Invalid };
+
+// Files past `bytes` cannot grow while this lives: a full disk, as a write sees it.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The signer certificates openssl finds in a detached signature it has verified; -1 when it does not verify.
+int opensslSigners(const QString& sigFile, const QString& dataFile, const QString& work)
+{
+    const QString signers = work + "/signers.pem";
+    QFile::remove(signers);
+    const Run run = openssl({ "cms", "-verify", "-binary", "-inform", "DER", "-in", sigFile, "-content", dataFile,
+        "-noverify", "-signer", signers, "-out", "/dev/null" });
+    if (run.exitCode != 0)
+        return -1;
+    return readFile(signers).count("BEGIN CERTIFICATE");
+}
+
+} // namespace
+
+class TestMyCryptOperation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void signModes_data();
+    void signModes();
+    void refusedByExtension_data();
+    void refusedByExtension();
+    void signerSubjectsJoined();
+    void emptyDataFile();
+    void verifyLines_data();
+    void verifyLines();
+    void verifyFailures();
+    void encryptionReadByOpenssl_data();
+    void encryptionReadByOpenssl();
+    void decryptsOpensslEncryption_data();
+    void decryptsOpensslEncryption();
+    void listPreparation();
+    void sixtyFiveRecipients();
+    void signatureWriteFailures_data();
+    void signatureWriteFailures();
+    void failedDecryptionKeepsOldFile_data();
+    void failedDecryptionKeepsOldFile();
+    void failedEncryptionWriteKeepsOldFile_data();
+    void failedEncryptionWriteKeepsOldFile();
+
+private:
+    QString work() const { return m_dir->path(); }
+    QString keyOf(const QString& name) const { return m_store.path() + "/0/" + name + ".key"; }
+    QString certOf(const QString& name) const { return m_store.path() + "/0/" + name + ".crt"; }
+    // Writes a detached signature of `dataFile` with the openssl command, as another program would.
+    void opensslSign(const QString& dataFile, const QString& signer, const QString& sigFile);
+    QStringList lines() { return StatusCollector::instance().takeLines(); }
+
+    QTemporaryDir m_store;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    MyCertInfo m_chosen;
+    MyCertInfo m_other;
+    MyCertInfo m_third;
+    QList<MyCertInfo> m_many;
+};
+
+void TestMyCryptOperation::initTestCase()
+{
+    QVERIFY(m_store.isValid());
+    qputenv("SEALKIT_STORE_DIR", QFile::encodeName(m_store.path()));
+    for (const QString folder : { "/0", "/1" }) {
+        QVERIFY(QDir().mkpath(m_store.path() + folder));
+        QFile::setPermissions(m_store.path() + folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QStringList names = { "chosen", "other", "third" };
+    const QStringList subjects = { "/CN=Выбранный Подписант", "/CN=Другой Подписант", "/CN=Третий Подписант" };
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY(makeKey("rsa", keyOf(names.at(i))));
+        QVERIFY(makeCertificate("rsa", subjects.at(i), keyOf(names.at(i)), certOf(names.at(i))));
+    }
+    m_chosen = MyCertInfo::certFromHash(fingerprint(certOf("chosen")), 0);
+    m_other = MyCertInfo::certFromHash(fingerprint(certOf("other")), 0);
+    m_third = MyCertInfo::certFromHash(fingerprint(certOf("third")), 0);
+    QCOMPARE(m_chosen.subject, QString("CN = Выбранный Подписант"));
+    QCOMPARE(m_other.subject, QString("CN = Другой Подписант"));
+
+    // Store 1: 65 recipients over one key of their own, in file-name order.
+    const QString manyKey = m_store.path() + "/1/shared.key";
+    QVERIFY(makeKey("rsa", manyKey));
+    for (int i = 1; i <= 65; ++i) {
+        const QString file = m_store.path() + QString("/1/%1.crt").arg(i, 2, 10, QChar('0'));
+        QVERIFY(makeCertificate("rsa", QString("/CN=Получатель %1").arg(i), manyKey, file));
+        m_many << MyCertInfo::certFromHash(fingerprint(file), 1);
+        QCOMPARE(m_many.last().subject, QString("CN = Получатель %1").arg(i));
+    }
+    StatusCollector::instance().clear();
+}
+
+void TestMyCryptOperation::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    StatusCollector::instance().clear();
+}
+
+void TestMyCryptOperation::cleanup()
+{
+    MyCryptFinish();
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+}
+
+void TestMyCryptOperation::opensslSign(const QString& dataFile, const QString& signer, const QString& sigFile)
+{
+    const Run run = openssl({ "cms", "-sign", "-binary", "-outform", "DER", "-in", dataFile, "-signer", certOf(signer),
+        "-inkey", keyOf(signer), "-out", sigFile });
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+}
+
+void TestMyCryptOperation::signModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("expectedLines");
+    QTest::addColumn<int>("signersAfter"); // 0: the signature file is left as it was
+
+    // %D: the data file, %S: its signature file, %C: the chosen subject, %O: the other subject.
+    const QString created = "Файл подписи создан успешно: %S";
+    const QString added = "Подпись успешно добавлена в файл подписи: %S";
+    const QString invalid = "Ошибка. Для файла данных %D имеющаяся подпись некорректна";
+    const QString byChosen = "Для файла %D данных уже имеется корректная подпись, подписано: %C";
+    const QString byOther = "Для файла %D данных уже имеется корректная подпись, подписано: %O";
+    const QString skipChosen = "Файл данных %D уже подписан выбранным сертификатом: %C - пропускаем";
+    const QString skipSigned = "Файл данных %D уже подписан - пропускаем";
+    const int New = MyCryptOperation::SignNew;
+    const int Skip = MyCryptOperation::SignSkipSigned;
+    const int Cosign = MyCryptOperation::SignCosign;
+
+    QTest::newRow("new, none") << New << int(NoSignature) << false << 1 << QStringList { created } << 1;
+    QTest::newRow("new, none, quiet") << New << int(NoSignature) << true << 1 << QStringList() << 1;
+    QTest::newRow("new over chosen") << New << int(ByChosen) << false << 1 << QStringList { created } << 1;
+    QTest::newRow("new over other") << New << int(ByOther) << false << 1 << QStringList { created } << 1;
+    QTest::newRow("new over invalid") << New << int(Invalid) << true << 1 << QStringList() << 1;
+    QTest::newRow("skip, none") << Skip << int(NoSignature) << false << 1 << QStringList { created } << 1;
+    QTest::newRow("skip, chosen") << Skip << int(ByChosen) << false << 3 << QStringList { byChosen, skipChosen } << 0;
+    QTest::newRow("skip, other") << Skip << int(ByOther) << false << 3 << QStringList { byOther, skipSigned } << 0;
+    QTest::newRow("skip, other, quiet") << Skip << int(ByOther) << true << 3 << QStringList { byOther, skipSigned }
+                                        << 0;
+    QTest::newRow("skip, invalid") << Skip << int(Invalid) << false << 0 << QStringList { invalid } << 0;
+    QTest::newRow("cosign, none") << Cosign << int(NoSignature) << false << 1 << QStringList { created } << 1;
+    QTest::newRow("cosign, none, quiet") << Cosign << int(NoSignature) << true << 1 << QStringList() << 1;
+    QTest::newRow("cosign, chosen") << Cosign << int(ByChosen) << false << 3 << QStringList { byChosen, skipChosen }
+                                    << 0;
+    QTest::newRow("cosign, chosen, quiet")
+        << Cosign << int(ByChosen) << true << 3 << QStringList { byChosen, skipChosen } << 0;
+    QTest::newRow("cosign, other") << Cosign << int(ByOther) << false << 2 << QStringList { byOther, added } << 2;
+    QTest::newRow("cosign, other, quiet") << Cosign << int(ByOther) << true << 2 << QStringList { byOther } << 2;
+    QTest::newRow("cosign, invalid") << Cosign << int(Invalid) << false << 0 << QStringList { invalid } << 0;
+}
+
+void TestMyCryptOperation::signModes()
+{
+    QFETCH(int, mode);
+    QFETCH(int, existing);
+    QFETCH(bool, quiet);
+    QFETCH(int, result);
+    QFETCH(QStringList, expectedLines);
+    QFETCH(int, signersAfter);
+
+    const QString dataFile = work() + "/Опись документов.xml";
+    const QString sigFile = dataFile + ".sig";
+    writeFile(dataFile, "<Опись>данные</Опись>\n");
+    if (existing == ByChosen || existing == ByOther)
+        opensslSign(dataFile, existing == ByChosen ? "chosen" : "other", sigFile);
+    if (existing == Invalid) {
+        const QString otherData = work() + "/другое.xml";
+        writeFile(otherData, "<Опись>другие данные</Опись>\n");
+        opensslSign(otherData, "chosen", sigFile);
+    }
+    const QByteArray before = readFile(sigFile);
+    const ino_t inodeBefore = inodeOf(sigFile);
+
+    MyCryptOperation op { QString() };
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &m_chosen, 0, false));
+    QVERIFY(lines().isEmpty());
+    op.quiet = quiet;
+    op.fileName = dataFile;
+    QCOMPARE(op.sign(MyCryptOperation::SigModeEnum(mode)), result);
+    op.finish();
+
+    QStringList expected;
+    for (QString line : expectedLines)
+        expected << line.replace("%D", dataFile)
+                        .replace("%S", sigFile)
+                        .replace("%C", m_chosen.subject)
+                        .replace("%O", m_other.subject);
+    QCOMPARE(lines(), expected);
+    if (signersAfter == 0) {
+        QCOMPARE(readFile(sigFile), before);
+        QCOMPARE(inodeOf(sigFile), inodeBefore);
+    } else {
+        QVERIFY(inodeOf(sigFile) != inodeBefore);
+        QCOMPARE(opensslSigners(sigFile, dataFile, work()), signersAfter);
+    }
+    // Nothing is left beside the files.
+    QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden).filter(".sig.").size(), 0);
+}
+
+void TestMyCryptOperation::refusedByExtension_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("notWritten");
+
+    QTest::newRow("sign plan.SIG") << "sign"
+                                   << "plan.SIG"
+                                   << "plan.SIG.sig";
+    QTest::newRow("sign a.xml.sig") << "sign"
+                                    << "a.xml.sig"
+                                    << "a.xml.sig.sig";
+    QTest::newRow("verify a.xml") << "verify"
+                                  << "a.xml"
+                                  << "";
+    QTest::newRow("encrypt a.xml.enc") << "encryptMes"
+                                       << "a.xml.enc"
+                                       << "a.xml.enc.enc";
+    QTest::newRow("encrypt a.xml.ENC to file") << "encryptStream"
+                                               << "a.xml.ENC"
+                                               << "a.xml.ENC.enc";
+    QTest::newRow("decrypt a.xml") << "decryptMes"
+                                   << "a.xml"
+                                   << "a";
+    QTest::newRow("decrypt a.xml from file") << "decryptStream"
+                                             << "a.xml"
+                                             << "a";
+}
+
+void TestMyCryptOperation::refusedByExtension()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, file);
+    QFETCH(QString, notWritten);
+
+    writeFile(work() + "/" + file, "<a/>");
+    MyCryptOperation op(work() + "/" + file);
+    const bool toFile = operation.endsWith("Stream");
+    QVERIFY(op.prepare(operation == "sign"    ? MyCryptOperation::Sign
+            : operation == "verify"           ? MyCryptOperation::Verify
+            : operation.startsWith("encrypt") ? MyCryptOperation::Encrypt
+                                              : MyCryptOperation::Decrypt,
+        &m_chosen, 0, toFile));
+    if (operation == "sign")
+        QCOMPARE(op.sign(MyCryptOperation::SignNew), 0);
+    else if (operation == "verify")
+        QVERIFY(!op.verify(nullptr));
+    else if (operation == "encryptMes")
+        QVERIFY(!op.encryptMes());
+    else if (operation == "encryptStream")
+        QVERIFY(!op.encrypt());
+    else if (operation == "decryptMes")
+        QVERIFY(!op.decryptMes());
+    else
+        QVERIFY(!op.decrypt());
+    QCOMPARE(lines(), QStringList());
+    if (!notWritten.isEmpty())
+        QVERIFY(!QFile::exists(work() + "/" + notWritten));
+}
+
+void TestMyCryptOperation::signerSubjectsJoined()
+{
+    const QString dataFile = work() + "/a.xml";
+    writeFile(dataFile, "<a/>");
+    MyCryptOperation op(dataFile);
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &m_other, 0, false));
+    QCOMPARE(op.sign(MyCryptOperation::SignNew), 1);
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &m_third, 0, false));
+    QCOMPARE(op.sign(MyCryptOperation::SignCosign), 2);
+    lines();
+
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &m_chosen, 0, false));
+    QCOMPARE(op.sign(MyCryptOperation::SignCosign), 2);
+    QCOMPARE(lines(),
+        QStringList({ QString("Для файла %1 данных уже имеется корректная подпись, подписано: %2, %3")
+                          .arg(dataFile, m_other.subject, m_third.subject),
+            "Подпись успешно добавлена в файл подписи: " + dataFile + ".sig" }));
+    QCOMPARE(opensslSigners(dataFile + ".sig", dataFile, work()), 3);
+}
+
+void TestMyCryptOperation::emptyDataFile()
+{
+    const QString dataFile = work() + "/пусто.txt";
+    writeFile(dataFile, QByteArray());
+    MyCryptOperation op(dataFile);
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &m_chosen, 0, false));
+    QCOMPARE(op.sign(MyCryptOperation::SignNew), 1);
+    QCOMPARE(opensslSigners(dataFile + ".sig", dataFile, work()), 1);
+    // The existing signature of the empty file is read as valid.
+    QCOMPARE(op.sign(MyCryptOperation::SignSkipSigned), 3);
+    lines();
+
+    op.fileName = dataFile + ".sig";
+    QVERIFY(op.verify(nullptr));
+    QCOMPARE(lines().last(), "Подпись проверена успешно, подписано: " + m_chosen.subject);
+}
+
+void TestMyCryptOperation::verifyLines_data()
+{
+    QTest::addColumn<QStringList>("signers");
+    QTest::newRow("one") << QStringList { "other" };
+    QTest::newRow("two") << QStringList { "other", "chosen" };
+}
+
+void TestMyCryptOperation::verifyLines()
+{
+    QFETCH(QStringList, signers);
+    const QString dataFile = work() + "/Чертёж.dxf";
+    const QString sigFile = dataFile + ".sig";
+    writeFile(dataFile, QByteArray("0\nSECTION\n\0\x01", 12));
+    opensslSign(dataFile, signers.first(), sigFile);
+    QList<MyCertInfo> expected { signers.first() == "other" ? m_other : m_chosen };
+    if (signers.size() > 1) {
+        MyCryptOperation cosigner(dataFile);
+        QVERIFY(cosigner.prepare(MyCryptOperation::Sign, &m_chosen, 0, false));
+        QCOMPARE(cosigner.sign(MyCryptOperation::SignCosign), 2);
+        expected << m_chosen;
+        lines();
+    }
+
+    MyCryptOperation op { QString() };
+    QVERIFY(op.prepare(MyCryptOperation::Verify, noCert, 0, false));
+    op.fileName = sigFile;
+    QList<MyCertInfo> found { m_third }; // appended to, never cleared
+    QVERIFY(op.verify(&found));
+    QStringList expectedLines { "Файл подписи: " + sigFile, "Файл данных: " + dataFile };
+    if (expected.size() == 1) {
+        expectedLines << "Подпись проверена успешно, подписано: " + expected.first().subject;
+    } else {
+        expectedLines << "Подпись проверена успешно, подписано:";
+        for (int i = 0; i < expected.size(); ++i)
+            expectedLines << QString("%1. %2").arg(i + 1).arg(expected.at(i).subject);
+    }
+    QCOMPARE(lines(), expectedLines);
+    QCOMPARE(found.size(), expected.size() + 1);
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(found.at(i + 1).subject, expected.at(i).subject);
+        QCOMPARE(found.at(i + 1).hash, expected.at(i).hash);
+        QCOMPARE(found.at(i + 1).store, 0);
+    }
+}
+
+void TestMyCryptOperation::verifyFailures()
+{
+    const QString dataFile = work() + "/a.xml";
+    const QString sigFile = dataFile + ".sig";
+    MyCryptOperation op(sigFile);
+    QVERIFY(!op.verify(nullptr));
+    QCOMPARE(lines(), QStringList { "Ошибка открытия файла подписи: " + sigFile });
+
+    writeFile(dataFile, "<a/>");
+    opensslSign(dataFile, "chosen", sigFile);
+    QFile::remove(dataFile);
+    QVERIFY(!op.verify(nullptr));
+    QCOMPARE(lines(), QStringList({ "Файл подписи: " + sigFile, "Ошибка открытия файла данных: " + dataFile }));
+
+    writeFile(dataFile, "<b/>");
+    QList<MyCertInfo> found;
+    QVERIFY(!op.verify(&found));
+    QCOMPARE(
+        lines(), QStringList({ "Файл подписи: " + sigFile, "Файл данных: " + dataFile, "Ошибка проверки подписи!" }));
+    QVERIFY(found.isEmpty());
+}
+
+void TestMyCryptOperation::encryptionReadByOpenssl_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("in memory") << false << QByteArray("<Опись>секрет\0</Опись>", 28);
+    QTest::newRow("to file") << true << QByteArray("<Опись>секрет\0</Опись>", 28);
+    QTest::newRow("empty, in memory") << false << QByteArray();
+    QTest::newRow("empty, to file") << true << QByteArray();
+}
+
+void TestMyCryptOperation::encryptionReadByOpenssl()
+{
+    QFETCH(bool, toFile);
+    QFETCH(QByteArray, data);
+    const QString plain = work() + "/Опись.xml";
+    const QString enc = plain + ".enc";
+    writeFile(plain, data);
+    writeFile(enc, "old encrypted file");
+    QList<MyCertInfo> recipients { m_chosen, m_other };
+    MyCryptOperation op(plain);
+    QVERIFY(op.prepare(MyCryptOperation::Encrypt, &recipients, 0, toFile));
+    QVERIFY(op.encrypt());
+    QCOMPARE(lines(),
+        QStringList({ "Расшифрованный файл: " + plain, "Зашифрованный файл: " + enc,
+            toFile ? "Шифрование прошло успешно!" : "Шифрование прошло успешно" }));
+
+    for (const QString name : { "chosen", "other" }) {
+        const QString out = work() + "/read-by-" + name;
+        const Run run = openssl({ "cms", "-decrypt", "-binary", "-inform", "DER", "-in", enc, "-recip", certOf(name),
+            "-inkey", keyOf(name), "-out", out });
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(readFile(out), data);
+    }
+    const Run stranger = openssl({ "cms", "-decrypt", "-binary", "-inform", "DER", "-in", enc, "-recip",
+        certOf("third"), "-inkey", keyOf("third"), "-out", work() + "/stranger" });
+    QVERIFY(stranger.exitCode != 0);
+}
+
+void TestMyCryptOperation::decryptsOpensslEncryption_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("to file") << true;
+}
+
+void TestMyCryptOperation::decryptsOpensslEncryption()
+{
+    QFETCH(bool, toFile);
+    const QString source = work() + "/source.bin";
+    const QByteArray data("для выбранного\0\xff", 29);
+    writeFile(source, data);
+    const QString enc = work() + "/Пакет.zip.enc";
+    const QString plain = work() + "/Пакет.zip";
+    QCOMPARE(openssl({ "cms", "-encrypt", "-binary", "-aes256", "-outform", "DER", "-in", source, "-out", enc,
+                         certOf("other"), certOf("chosen") })
+                 .exitCode,
+        0);
+    writeFile(plain, "older");
+
+    MyCryptOperation op(enc);
+    QVERIFY(op.prepare(MyCryptOperation::Decrypt, &m_chosen, 0, toFile));
+    QVERIFY(op.decrypt());
+    QCOMPARE(lines(),
+        QStringList(
+            { "Зашифрованный файл: " + enc, "Расшифрованный файл: " + plain, "Расшифрование прошло успешно!" }));
+    QCOMPARE(readFile(plain), data);
+}
+
+void TestMyCryptOperation::listPreparation()
+{
+    const QByteArray unknown(20, '\x5a');
+    MyCertInfo stranger = m_chosen;
+    stranger.hash = unknown;
+
+    // One certificate in the list behaves as the single preparation, singular text included.
+    QList<MyCertInfo> one { stranger };
+    MyCryptOperation op { QString() };
+    QVERIFY(!op.prepare(MyCryptOperation::Encrypt, &one, 0, false));
+    QCOMPARE(op.cert, &one[0]);
+    QCOMPARE(lines(), QStringList { "Ошибка подготовки сертификата для шифрования" });
+    QVERIFY(!op.prepare(MyCryptOperation::Sign, &one, 0, false));
+    QCOMPARE(lines(), QStringList { "Ошибка подготовки сертификата для подписывания" });
+    one = { m_chosen };
+    QVERIFY(op.prepare(MyCryptOperation::Decrypt, &one, 0, true));
+    QVERIFY(op.toFile);
+    QCOMPARE(lines(), QStringList());
+
+    // Several certificates are for encryption only.
+    QList<MyCertInfo> two { m_chosen, m_other };
+    MyCryptOperation other { QString() };
+    QVERIFY(!other.prepare(MyCryptOperation::Sign, &two, 0, true));
+    QVERIFY(!other.prepare(MyCryptOperation::Decrypt, &two, 0, true));
+    QCOMPARE(lines(), QStringList());
+    QVERIFY(!other.toFile);
+    QVERIFY(!other.cert);
+
+    QList<MyCertInfo> withStranger { m_chosen, stranger };
+    QVERIFY(!other.prepare(MyCryptOperation::Encrypt, &withStranger, 0, false));
+    QList<MyCertInfo> none;
+    QVERIFY(!other.prepare(MyCryptOperation::Encrypt, &none, 0, false));
+    QCOMPARE(lines(),
+        QStringList(
+            { "Ошибка подготовки сертификатов для шифрования", "Ошибка подготовки сертификатов для шифрования" }));
+
+    // A certificate with no hash to hand over is no certificate.
+    MyCertInfo broken = m_chosen;
+    broken.hash.chop(1);
+    QVERIFY(!op.prepare(MyCryptOperation::Sign, &broken, 0, false));
+    QVERIFY(!op.prepare(MyCryptOperation::Encrypt, noCert, 0, false));
+    QVERIFY(!op.prepare(MyCryptOperation::Decrypt, noCert, 0, false));
+    QVERIFY(op.prepare(MyCryptOperation::Verify, noCert, 0, false));
+    QCOMPARE(lines(),
+        QStringList({ "Ошибка подготовки сертификата для подписывания", "Ошибка подготовки сертификата для шифрования",
+            "Ошибка подготовки сертификата для расшифровки" }));
+}
+
+void TestMyCryptOperation::sixtyFiveRecipients()
+{
+    QCOMPARE(m_many.size(), 65);
+    const QString plain = work() + "/a.xml";
+    writeFile(plain, "<a>всем</a>");
+    MyCryptOperation op(plain);
+    QVERIFY(op.prepare(MyCryptOperation::Encrypt, &m_many, 1, false));
+    QCOMPARE(
+        lines(), QStringList { "Предупреждение: максимальное поддерживаемое число сертификатов для шифрования 64" });
+    QVERIFY(op.encrypt());
+
+    const QString cms = work() + "/print.txt";
+    QCOMPARE(openssl({ "cms", "-cmsout", "-print", "-inform", "DER", "-in", plain + ".enc", "-out", cms }).exitCode, 0);
+    const QString printed = QString::fromUtf8(readFile(cms));
+    QCOMPARE(printed.count("d.ktri:"), 64);
+    // Every recipient shares the key, so openssl's "-recip" picks the entry by certificate.
+    const QString key = m_store.path() + "/1/shared.key";
+    for (const QString number : { "64", "65" }) {
+        const Run run = openssl({ "cms", "-decrypt", "-binary", "-inform", "DER", "-in", plain + ".enc", "-recip",
+            m_store.path() + "/1/" + number + ".crt", "-inkey", key, "-out", work() + "/out" + number });
+        QCOMPARE(run.exitCode == 0, number == "64");
+    }
+    QCOMPARE(readFile(work() + "/out64"), QByteArray("<a>всем</a>"));
+}
+
+void TestMyCryptOperation::signatureWriteFailures_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("expectedLine");
+    QTest::newRow("new signature") << int(MyCryptOperation::SignNew) << "Ошибка создания файла подписи: %S";
+    QTest::newRow("co-signature") << int(MyCryptOperation::SignCosign)
+                                  << "Ошибка открытия файла подписи для записи: %S";
+}
+
+void TestMyCryptOperation::signatureWriteFailures()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, expectedLine);
+    const QString dataFile = work() + "/a.xml";
+    const QString sigFile = dataFile + ".sig";
+    writeFile(dataFile, "<a/>");
+    opensslSign(dataFile, "other", sigFile);
+    const QByteArray before = readFile(sigFile);
+
+    MyCryptOperation op(dataFile);
+    op.quiet = true;
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &m_chosen, 0, false));
+    int result = -1;
+    {
+        // Room for less than a signature: the write comes up short.
+        FileSizeLimit limit(before.size() / 2);
+        result = op.sign(MyCryptOperation::SigModeEnum(mode));
+    }
+    QCOMPARE(result, 0);
+    QCOMPARE(lines().last(), expectedLine.replace("%S", sigFile));
+    QCOMPARE(readFile(sigFile), before);
+    QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.xml", "a.xml.sig" }));
+    QCOMPARE(opensslSigners(sigFile, dataFile, work()), 1);
+}
+
+void TestMyCryptOperation::failedDecryptionKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("to file") << true;
+}
+
+void TestMyCryptOperation::failedDecryptionKeepsOldFile()
+{
+    QFETCH(bool, toFile);
+    const QString plain = work() + "/a.xml";
+    const QString enc = plain + ".enc";
+    writeFile(plain, "<a>что было</a>");
+    // Encrypted for someone else: no key of the store opens it.
+    QCOMPARE(openssl({ "cms", "-encrypt", "-binary", "-aes256", "-outform", "DER", "-in", plain, "-out", enc,
+                         m_store.path() + "/1/01.crt" })
+                 .exitCode,
+        0);
+    MyCryptOperation op(enc);
+    QVERIFY(op.prepare(MyCryptOperation::Decrypt, &m_chosen, 0, toFile));
+    QVERIFY(!op.decrypt());
+    QCOMPARE(
+        lines(), QStringList({ "Зашифрованный файл: " + enc, "Расшифрованный файл: " + plain, "Ошибка расшифровки!" }));
+    QCOMPARE(readFile(plain), QByteArray("<a>что было</a>"));
+    QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.xml", "a.xml.enc" }));
+}
+
+void TestMyCryptOperation::failedEncryptionWriteKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<QString>("failureLine");
+    QTest::newRow("in memory") << false << "Ошибка открытия зашифрованного файла: %E";
+    QTest::newRow("to file") << true << "Ошибка шифрования!";
+}
+
+void TestMyCryptOperation::failedEncryptionWriteKeepsOldFile()
+{
+    QFETCH(bool, toFile);
+    QFETCH(QString, failureLine);
+    const QString plain = work() + "/a.xml";
+    const QString enc = plain + ".enc";
+    writeFile(plain, QByteArray(4000, 'x'));
+    writeFile(enc, "old");
+    MyCryptOperation op(plain);
+    QVERIFY(op.prepare(MyCryptOperation::Encrypt, &m_chosen, 0, toFile));
+    bool ok = true;
+    {
+        FileSizeLimit limit(1000);
+        ok = op.encrypt();
+    }
+    QVERIFY(!ok);
+    QCOMPARE(lines(),
+        QStringList({ "Расшифрованный файл: " + plain, "Зашифрованный файл: " + enc, failureLine.replace("%E", enc) }));
+    QCOMPARE(readFile(enc), QByteArray("old"));
+    QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.xml", "a.xml.enc" }));
+}
+
+VERDANO_TEST_MAIN(TestMyCryptOperation)
+#include "tst_mycryptoperation.moc"
