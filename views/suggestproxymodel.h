@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+#include <QVariant>
+#include <QVector>
+
+class QComboBox;
+
+// A dictionary filtered by an external value (fixed, or the choice of another
+// combo box) and, for the suggestion pop-up, by the typed text as well.
+class SuggestProxyModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit SuggestProxyModel(QObject* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* model) override;
+
+    QComboBox* externalCombo = nullptr;
+    int externalColumn = -1;
+    int filterColumn = -1;
+    bool textFilter = false;
+    QVariant externalValue;
+
+public slots:
+    void updateFiltered();
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    bool textAccepts(int sourceRow, const QModelIndex& sourceParent) const;
+    void dropFoldedTexts();
+
+    // Case-folded texts of the filter key column, built on the first filtering
+    // after a change: a dictionary of hundreds of thousands of rows is then
+    // narrowed without asking the source model for every row at each key press.
+    mutable QVector<QString> m_folded;
+    mutable bool m_foldedValid = false;
+    mutable QString m_needleSource;
+    mutable QString m_needle;
+};
