@@ -278,9 +278,12 @@ bool SuggestCompletion::eventFilter(QObject* object, QEvent* event)
 
 void SuggestCompletion::tableViewColumnResized(int, int, int)
 {
-    if (m_applyingWidths)
+    // Only a list on screen can be dragged; a hidden one resizes its sections
+    // when it is laid out, which is no choice of the user's.
+    const bool fromPopup = sender() == popup->header();
+    if (m_applyingWidths || !(fromPopup ? popup : comboView)->isVisible())
         return;
-    popupResized = sender() == popup->header();
+    popupResized = fromPopup;
     if (!widthTimer) {
         widthTimer = new QTimer(this);
         widthTimer->setSingleShot(true);

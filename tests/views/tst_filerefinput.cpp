@@ -163,7 +163,7 @@ private slots:
     {
         PackageFolder package;
         writeFile(package.file(QStringLiteral("docs/акт.pdf")), "a");
-        g_answer = {package.file(QStringLiteral("docs/акт.pdf"))};
+        g_answer = QStringList{package.file(QStringLiteral("docs/акт.pdf"))};
         MyFileRefEdit edit;
         QSignalSpy extra(&edit, &MyFileRefEdit::hasExtraFiles);
         edit.selectFile();

@@ -1,4 +1,5 @@
 #include "testenvironment.h"
+#include "typing.h"
 #include "viewsettings.h"
 
 #include "mycombobox.h"
@@ -277,7 +278,7 @@ private slots:
         auto* completion = combo->findChild<SuggestCompletion*>();
         QVERIFY(completion);
         combo->lineEdit()->clear();
-        QTest::keyClicks(combo, QStringLiteral("моск"));
+        typeText(combo, QStringLiteral("моск"));
         QVERIFY(completion->popupView()->isVisible());
         QTest::keyClick(completion->popupView(), Qt::Key_Down);
         QTest::keyClick(completion->popupView(), Qt::Key_Down);
@@ -300,7 +301,7 @@ private slots:
         // Typing in the pop-up after the pick moves its rows; the key stays.
         delegate.setEditorData(combo, first);
         combo->lineEdit()->clear();
-        QTest::keyClicks(combo, QStringLiteral("моск"));
+        typeText(combo, QStringLiteral("моск"));
         QTest::keyClick(completion->popupView(), Qt::Key_Down);
         QTest::keyClick(completion->popupView(), Qt::Key_Return);
         QCOMPARE(combo->keyText(), QStringLiteral("77"));

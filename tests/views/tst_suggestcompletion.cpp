@@ -1,4 +1,5 @@
 #include "testenvironment.h"
+#include "typing.h"
 #include "viewsettings.h"
 
 #include "helpers.h"
@@ -97,25 +98,25 @@ private slots:
         Form form;
         QAbstractItemModelTester popupTester(form.completion->popupModel());
         QAbstractItemModelTester comboTester(form.completion->comboProxyModel());
-        QTest::keyClicks(form.combo, QStringLiteral("ар"));
+        typeText(form.combo, QStringLiteral("ар"));
         form.model->appendRow({new QStandardItem(QStringLiteral("99")), new QStandardItem(QStringLiteral("Арзамас")),
             new QStandardItem(QStringLiteral("ПФО"))});
         form.model->setData(form.model->index(0, NameCol), QStringLiteral("Марьино"));
-        QCOMPARE(form.popupTexts(), QStringList({"Марьино", "Самара", "Арзамас"}));
+        QCOMPARE(form.popupTexts(), QStringList({"Марьино", "Самара", "Татарстан", "Арзамас"}));
         form.model->removeRow(2);
-        QCOMPARE(form.popupTexts(), QStringList({"Марьино", "Арзамас"}));
+        QCOMPARE(form.popupTexts(), QStringList({"Марьино", "Татарстан", "Арзамас"}));
     }
 
     void typingOpensNarrowsEmptiesAndHides()
     {
         Form form;
         QVERIFY(form.combo->isEditable());
-        QTest::keyClicks(form.combo, QStringLiteral("моск"));
+        typeText(form.combo, QStringLiteral("моск"));
         QVERIFY(form.popup()->isVisible());
         QCOMPARE(form.popupTexts(), QStringList({"Москва", "Подмосковье"}));
         QCOMPARE(form.popup()->width(), form.combo->width());
 
-        QTest::keyClicks(form.combo, QStringLiteral("ж"));
+        typeText(form.combo, QStringLiteral("ж"));
         QVERIFY(form.popup()->isVisible());
         QCOMPARE(form.popupRows(), 0);
 
@@ -164,7 +165,7 @@ private slots:
         Form form;
         QSignalSpy returns(form.combo->lineEdit(), &QLineEdit::returnPressed);
         QSignalSpy picks(form.completion, &SuggestCompletion::picked);
-        QTest::keyClicks(form.combo, QStringLiteral("моск"));
+        typeText(form.combo, QStringLiteral("моск"));
         QTest::keyClick(form.popup(), Qt::Key_Down);
         QTest::keyClick(form.popup(), Qt::Key_Down);
         QCOMPARE(form.popup()->currentIndex().row(), 1);
@@ -186,7 +187,7 @@ private slots:
     void clickTakesTheRow()
     {
         Form form;
-        QTest::keyClicks(form.combo, QStringLiteral("ар"));
+        typeText(form.combo, QStringLiteral("сам"));
         QCOMPARE(form.popupTexts(), QStringList({"Самара"}));
         const QModelIndex first = form.completion->popupModel()->index(0, NameCol);
         form.popup()->setCurrentIndex(first);
@@ -199,7 +200,7 @@ private slots:
     void escapeKeepsTheTypedText()
     {
         Form form;
-        QTest::keyClicks(form.combo, QStringLiteral("моск"));
+        typeText(form.combo, QStringLiteral("моск"));
         QTest::keyClick(form.popup(), Qt::Key_Down);
         QTest::keyClick(form.popup(), Qt::Key_Escape);
         QVERIFY(!form.popup()->isVisible());
@@ -210,8 +211,8 @@ private slots:
     void typingGoesOnWhileThePopupIsOpen()
     {
         Form form;
-        QTest::keyClicks(form.combo, QStringLiteral("мос"));
-        QTest::keyClicks(form.popup(), QStringLiteral("кв"));
+        typeText(form.combo, QStringLiteral("мос"));
+        typeText(form.popup(), QStringLiteral("кв"));
         QCOMPARE(form.combo->currentText(), QStringLiteral("москв"));
         QCOMPARE(form.popupTexts(), QStringList({"Москва"}));
         QVERIFY(form.popup()->isVisible());
@@ -228,7 +229,7 @@ private slots:
         QCOMPARE(form.combo->currentIndex(), -1);
         QVERIFY(!form.popup()->isVisible()); // the cleared text is no typing
 
-        QTest::keyClicks(form.combo, QStringLiteral("а"));
+        typeText(form.combo, QStringLiteral("а"));
         QCOMPARE(form.popupTexts(), QStringList({"Самара", "Татарстан"}));
     }
 
@@ -255,7 +256,7 @@ private slots:
         QCOMPARE(form.combo->currentIndex(), -1);
         QVERIFY(form.combo->currentText().isEmpty());
         QVERIFY(!form.popup()->isVisible());
-        QTest::keyClicks(form.combo, QStringLiteral("с"));
+        typeText(form.combo, QStringLiteral("с"));
         QCOMPARE(form.popupTexts(), QStringList({"Самара", "Татарстан"}));
     }
 
@@ -272,13 +273,15 @@ private slots:
         form.combo->lineEdit()->setText(QStringLiteral("Самар"));
         QVERIFY(form.popup()->isVisible());
         form.popup()->hide();
-        QTest::keyClicks(form.combo, QStringLiteral("а"));
+        typeText(form.combo, QStringLiteral("а"));
         QVERIFY(!form.popup()->isVisible());
     }
 
     void columnWidthsStoredOnceAndShared()
     {
         Form form;
+        typeText(form.combo, QStringLiteral("моск"));
+        QVERIFY(form.popup()->isVisible());
         QHeaderView* header = form.popup()->header();
         for (int width : {60, 80, 120})
             header->resizeSection(NameCol, width);
@@ -295,7 +298,7 @@ private slots:
     void screenshotOfTheOpenPopup()
     {
         Form form;
-        QTest::keyClicks(form.combo, QStringLiteral("моск"));
+        typeText(form.combo, QStringLiteral("моск"));
         QVERIFY(form.popup()->isVisible());
         const QString dir = qEnvironmentVariable("VERDANO_SHOT_DIR");
         if (dir.isEmpty())
