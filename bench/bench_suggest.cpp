@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTextStream>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QVector>
 
@@ -30,12 +31,12 @@ class AddressModel : public QAbstractTableModel
 public:
     explicit AddressModel(int rows)
     {
-        const QStringList streets = {QStringLiteral("Ленина"), QStringLiteral("Садовая"), QStringLiteral("Мира"),
+        const QStringList streets = { QStringLiteral("Ленина"), QStringLiteral("Садовая"), QStringLiteral("Мира"),
             QStringLiteral("Гагарина"), QStringLiteral("Московская"), QStringLiteral("Речная"),
             QStringLiteral("Полевая"), QStringLiteral("Заводская"), QStringLiteral("Лесная"),
-            QStringLiteral("Молодёжная"), QStringLiteral("Школьная"), QStringLiteral("Солнечная")};
-        const QStringList towns = {QStringLiteral("Самара"), QStringLiteral("Тольятти"), QStringLiteral("Сызрань"),
-            QStringLiteral("Новокуйбышевск"), QStringLiteral("Чапаевск"), QStringLiteral("Отрадный")};
+            QStringLiteral("Молодёжная"), QStringLiteral("Школьная"), QStringLiteral("Солнечная") };
+        const QStringList towns = { QStringLiteral("Самара"), QStringLiteral("Тольятти"), QStringLiteral("Сызрань"),
+            QStringLiteral("Новокуйбышевск"), QStringLiteral("Чапаевск"), QStringLiteral("Отрадный") };
         std::mt19937 random(15);
         m_keys.reserve(rows);
         m_texts.reserve(rows);

@@ -29,8 +29,8 @@ QWidget* MyComboDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     if (externalColumn >= 0 && filterColumn >= 0) {
         completion->setExternalColumn(externalColumn);
         completion->setFilterColumn(filterColumn);
-        const QModelIndex source = externalModel ? externalModel->index(0, externalColumn)
-                                                 : index.sibling(index.row(), externalColumn);
+        const QModelIndex source
+            = externalModel ? externalModel->index(0, externalColumn) : index.sibling(index.row(), externalColumn);
         completion->setExternalValue(source.data(Qt::EditRole));
     }
     // A pop-up pick commits and closes the cell as Return does.
@@ -57,8 +57,8 @@ void MyComboDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
     combo->markCommitted();
 }
 
-void MyComboDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                           const QModelIndex&) const
+void MyComboDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
 }

@@ -15,7 +15,7 @@ QStringList chooseWithDialog(
 {
     if (single) {
         const QString file = QFileDialog::getOpenFileName(parent, title, folder, filter);
-        return file.isEmpty() ? QStringList() : QStringList{file};
+        return file.isEmpty() ? QStringList() : QStringList { file };
     }
     return QFileDialog::getOpenFileNames(parent, title, folder, filter);
 }
@@ -43,7 +43,7 @@ void MyFileRefEdit::selectFile()
     {
         bool& flag;
         ~Done() { flag = false; }
-    } done{selecting};
+    } done { selecting };
 
     const QStringList files = s_chooseFiles(this, QStringLiteral("Выбор прилагаемых файлов"), QDir::currentPath(),
         QStringLiteral("Все файлы (*)"), singleFile);

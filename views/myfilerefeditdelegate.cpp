@@ -29,8 +29,8 @@ void MyFileRefEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* mo
     model->setData(index, static_cast<MyFileRefEdit*>(editor)->text(), Qt::EditRole);
 }
 
-void MyFileRefEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                                 const QModelIndex&) const
+void MyFileRefEditDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
 }

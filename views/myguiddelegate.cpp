@@ -37,8 +37,7 @@ void MyGuidDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
     model->setData(index, text, Qt::EditRole);
 }
 
-void MyGuidDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                          const QModelIndex&) const
+void MyGuidDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
 }

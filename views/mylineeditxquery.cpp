@@ -22,9 +22,9 @@ MyLineEditXQuery::MyLineEditXQuery(const QString& querySource, const QRegExp& rx
 void MyLineEditXQuery::executeXQuery(
     const QString& querySubPath, const QString& sourceFileName, const QString& formTableName, int rowNumber)
 {
-    const InternalQueryExecutor::Variables variables{
-        {QStringLiteral("inputFormTable"), formTableName},
-        {QStringLiteral("inputRow"), rowNumber},
+    const InternalQueryExecutor::Variables variables {
+        { QStringLiteral("inputFormTable"), formTableName },
+        { QStringLiteral("inputRow"), rowNumber },
     };
     const QString name = checkExt(source, QStringLiteral("xq"));
     const QString query = locateInResource(querySubPath, name);

@@ -29,7 +29,6 @@ SuggestCompletion::SuggestCompletion(QComboBox* combo)
     comboModel = new SuggestProxyModel(this);
     comboModel->setSourceModel(sourceModel);
     comboModel->setFilterKeyColumn(column);
-    comboModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
     combo->setModel(comboModel);
     combo->setModelColumn(column);
 
@@ -45,7 +44,6 @@ SuggestCompletion::SuggestCompletion(QComboBox* combo)
     m_popupModel = new SuggestProxyModel(this);
     m_popupModel->setSourceModel(sourceModel);
     m_popupModel->setFilterKeyColumn(column);
-    m_popupModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_popupModel->textFilter = true;
 
     popup = new QTreeView;
@@ -88,8 +86,8 @@ void SuggestCompletion::setExternalCombo(QComboBox* other)
 {
     comboModel->externalCombo = other;
     m_popupModel->externalCombo = other;
-    connect(other, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-        &SuggestCompletion::procExternalComboChanged);
+    connect(
+        other, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SuggestCompletion::procExternalComboChanged);
     refilter();
 }
 
@@ -192,7 +190,7 @@ void SuggestCompletion::autoSuggest()
     if (idx == 0 && !(r1 == 0 && r2 == 0))
         return;
 
-    m_popupModel->setFilterFixedString(text);
+    m_popupModel->setFilterText(text);
     if (m_popupModel->rowCount() == 0)
         return;
     if (popup->isVisible()) {

@@ -25,8 +25,8 @@ QStringList SuggestDelegate::segments(const QString& text, const QString& typed)
 {
     const int p = typed.isEmpty() ? -1 : text.indexOf(typed, 0, Qt::CaseInsensitive);
     if (p < 0)
-        return {text, QString(), QString()};
-    return {text.left(p), text.mid(p, typed.size()), text.mid(p + typed.size())};
+        return { text, QString(), QString() };
+    return { text.left(p), text.mid(p, typed.size()), text.mid(p + typed.size()) };
 }
 
 void SuggestDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

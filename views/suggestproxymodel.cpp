@@ -35,30 +35,37 @@ void SuggestProxyModel::updateFiltered()
     invalidateFilter();
 }
 
+void SuggestProxyModel::setFilterText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_needle = text.toCaseFolded();
+    invalidate();
+}
+
 bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourceParent) const
 {
-    const QRegExp rx = filterRegExp();
-    if (rx.isEmpty())
+    if (m_needle.isEmpty())
         return true;
-    // The cache serves the flat dictionary with a fixed string, case ignored;
-    // anything else goes the base class's way.
-    if (sourceParent.isValid() || rx.patternSyntax() != QRegExp::FixedString
-        || filterCaseSensitivity() != Qt::CaseInsensitive || filterKeyColumn() < 0)
-        return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+    const int column = filterKeyColumn() < 0 ? 0 : filterKeyColumn();
+    if (sourceParent.isValid())
+        return sourceModel()
+            ->index(sourceRow, column, sourceParent)
+            .data(filterRole())
+            .toString()
+            .toCaseFolded()
+            .contains(m_needle);
     if (!m_foldedValid) {
         const QAbstractItemModel* model = sourceModel();
         const int rows = model->rowCount();
         m_folded.resize(rows);
         for (int row = 0; row < rows; ++row)
-            m_folded[row] = model->index(row, filterKeyColumn()).data(filterRole()).toString().toCaseFolded();
+            m_folded[row] = model->index(row, column).data(filterRole()).toString().toCaseFolded();
         m_foldedValid = true;
     }
     if (sourceRow < 0 || sourceRow >= m_folded.size())
         return false;
-    if (rx.pattern() != m_needleSource) {
-        m_needleSource = rx.pattern();
-        m_needle = m_needleSource.toCaseFolded();
-    }
     return m_folded.at(sourceRow).contains(m_needle);
 }
 

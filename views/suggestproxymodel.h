@@ -17,6 +17,13 @@ public:
 
     void setSourceModel(QAbstractItemModel* model) override;
 
+    // The typed text the rows must contain, case ignored. The rows are filtered
+    // afresh rather than one by one: Qt's own filter string removes the rows
+    // that no longer pass range by range, which grows with the square of the
+    // dictionary.
+    void setFilterText(const QString& text);
+    QString filterText() const { return m_text; }
+
     QComboBox* externalCombo = nullptr;
     int externalColumn = -1;
     int filterColumn = -1;
@@ -38,6 +45,6 @@ private:
     // narrowed without asking the source model for every row at each key press.
     mutable QVector<QString> m_folded;
     mutable bool m_foldedValid = false;
-    mutable QString m_needleSource;
-    mutable QString m_needle;
+    QString m_text;
+    QString m_needle;
 };

@@ -31,7 +31,7 @@ std::function<void()> g_whileOpen;
 
 QStringList fakeChooser(QWidget*, const QString& title, const QString& folder, const QString& filter, bool single)
 {
-    g_calls.append({title, folder, filter, single});
+    g_calls.append({ title, folder, filter, single });
     if (g_whileOpen)
         g_whileOpen();
     return g_answer;
@@ -90,7 +90,7 @@ private slots:
     {
         PackageFolder package;
         QStringList outside;
-        for (const char* name : {"план.pdf", "схема.png", "акт.doc"}) {
+        for (const char* name : { "план.pdf", "схема.png", "акт.doc" }) {
             outside << package.outside(QString::fromUtf8(name));
             writeFile(outside.last(), QByteArray(name));
         }
@@ -163,7 +163,7 @@ private slots:
     {
         PackageFolder package;
         writeFile(package.file(QStringLiteral("docs/акт.pdf")), "a");
-        g_answer = QStringList{package.file(QStringLiteral("docs/акт.pdf"))};
+        g_answer = QStringList { package.file(QStringLiteral("docs/акт.pdf")) };
         MyFileRefEdit edit;
         QSignalSpy extra(&edit, &MyFileRefEdit::hasExtraFiles);
         edit.selectFile();

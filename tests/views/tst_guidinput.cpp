@@ -39,10 +39,9 @@ private slots:
         QTest::newRow("empty") << "" << 0 << int(QValidator::Acceptable) << "" << 0;
         QTest::newRow("whole") << sample << 36 << int(QValidator::Acceptable) << sample << 36;
         QTest::newRow("prefix") << "0f8fad5b-d9" << 11 << int(QValidator::Intermediate) << "0f8fad5b-d9" << 11;
-        QTest::newRow("capitals lowered")
-            << sample.toUpper() << 36 << int(QValidator::Acceptable) << sample << 36;
-        QTest::newRow("pasted with spaces") << "0f8fad5b - d9cb-469f-a165-70867728950e " << 12
-                                            << int(QValidator::Acceptable) << sample << 10;
+        QTest::newRow("capitals lowered") << sample.toUpper() << 36 << int(QValidator::Acceptable) << sample << 36;
+        QTest::newRow("pasted with spaces")
+            << "0f8fad5b - d9cb-469f-a165-70867728950e " << 12 << int(QValidator::Acceptable) << sample << 10;
         QTest::newRow("brace refused") << "{0f8f" << 5 << int(QValidator::Invalid) << "{0f8f" << 5;
         QTest::newRow("not hexadecimal") << "0f8g" << 4 << int(QValidator::Invalid) << "0f8g" << 4;
         QTest::newRow("too long") << sample + QStringLiteral("0") << 37 << int(QValidator::Invalid)

@@ -25,9 +25,9 @@ QStandardItemModel* regions(QObject* parent)
     auto* model = new QStandardItemModel(0, 3, parent);
     model->setObjectName(QStringLiteral("Регионы"));
     const char* rows[][3] = {
-        {"77", "Москва", "ЦФО"},
-        {"50", "Подмосковье", "ЦФО"},
-        {"63", "Самара", "ПФО"},
+        { "77", "Москва", "ЦФО" },
+        { "50", "Подмосковье", "ЦФО" },
+        { "63", "Самара", "ПФО" },
     };
     for (const auto& row : rows) {
         QList<QStandardItem*> items;
@@ -44,7 +44,7 @@ QStandardItemModel* cells(QObject* parent, const QStringList& keys, const QStrin
 {
     auto* model = new QStandardItemModel(0, 2, parent);
     for (const QString& key : keys)
-        model->appendRow({new QStandardItem(key), new QStandardItem(district)});
+        model->appendRow({ new QStandardItem(key), new QStandardItem(district) });
     return model;
 }
 
@@ -116,7 +116,7 @@ private slots:
         combo->setKeyColumn(KeyCol);
         combo->setKeyText(QStringLiteral("50"));
         window.show();
-        for (int delta : {120, -120, -120}) {
+        for (int delta : { 120, -120, -120 }) {
             QWheelEvent wheel(QPointF(5, 5), QPointF(combo->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta),
                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(combo, &wheel);
@@ -151,7 +151,7 @@ private slots:
         QFETCH(QString, shown);
         mutableGst[Key::behavDisplayUserData] = userForm;
         QObject owner;
-        QStandardItemModel* grid = cells(&owner, {"77"});
+        QStandardItemModel* grid = cells(&owner, { "77" });
         MyComboDelegate delegate(regions(&owner), KeyCol, NameCol, &owner);
         delegate.extended = extended;
         const QModelIndex index = grid->index(0, 0);
@@ -191,7 +191,7 @@ private slots:
         const QString key = kind == QLatin1String("unknown") || kind == QLatin1String("extended")
             ? QStringLiteral("99")
             : QStringLiteral("77");
-        QStandardItemModel* grid = cells(&owner, {key}, QStringLiteral("ПФО"));
+        QStandardItemModel* grid = cells(&owner, { key }, QStringLiteral("ПФО"));
         MyComboDelegate delegate(&owner);
         delegate.keyColumn = KeyCol;
         delegate.displayColumn = NameCol;
@@ -229,10 +229,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("marked");
-        QTest::newRow("emptied") << "" << "" << false;
-        QTest::newRow("a display text") << "Самара" << "63" << false;
-        QTest::newRow("a key") << "50" << "50" << false;
-        QTest::newRow("anything else") << "Самарканд" << "77" << true;
+        QTest::newRow("emptied") << ""
+                                 << "" << false;
+        QTest::newRow("a display text") << "Самара"
+                                        << "63" << false;
+        QTest::newRow("a key") << "50"
+                               << "50" << false;
+        QTest::newRow("anything else") << "Самарканд"
+                                       << "77" << true;
     }
 
     void extendedCommitsTheVisibleText()
@@ -241,7 +245,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, marked);
         QObject owner;
-        QStandardItemModel* grid = cells(&owner, {"77"});
+        QStandardItemModel* grid = cells(&owner, { "77" });
         MyComboDelegate delegate(regions(&owner), KeyCol, NameCol, &owner);
         delegate.extended = true;
         QWidget window;
@@ -260,7 +264,7 @@ private slots:
     void pickBelongsToItsRow()
     {
         QObject owner;
-        QStandardItemModel* grid = cells(&owner, {"63", "77"});
+        QStandardItemModel* grid = cells(&owner, { "63", "77" });
         MyComboDelegate delegate(regions(&owner), KeyCol, NameCol, &owner);
         delegate.extended = true;
         QSignalSpy commits(&delegate, &QAbstractItemDelegate::commitData);
@@ -305,14 +309,14 @@ private slots:
         QTest::keyClick(completion->popupView(), Qt::Key_Down);
         QTest::keyClick(completion->popupView(), Qt::Key_Return);
         QCOMPARE(combo->keyText(), QStringLiteral("77"));
-        completion->popupModel()->setFilterFixedString(QStringLiteral("подм"));
+        completion->popupModel()->setFilterText(QStringLiteral("подм"));
         QCOMPARE(combo->keyText(), QStringLiteral("77"));
     }
 
     void externalValueFromTheEditedRow()
     {
         QObject owner;
-        QStandardItemModel* grid = cells(&owner, {"63"}, QStringLiteral("ПФО"));
+        QStandardItemModel* grid = cells(&owner, { "63" }, QStringLiteral("ПФО"));
         MyComboDelegate delegate(regions(&owner), KeyCol, NameCol, &owner);
         delegate.extended = true;
         delegate.externalColumn = 1;
@@ -325,7 +329,7 @@ private slots:
         QCOMPARE(combo->currentText(), QStringLiteral("Самара"));
 
         // A fixed external model: its first row decides.
-        QStandardItemModel* header = cells(&owner, {"x"}, QStringLiteral("ЦФО"));
+        QStandardItemModel* header = cells(&owner, { "x" }, QStringLiteral("ЦФО"));
         delegate.externalModel = header;
         auto* second = static_cast<MyComboBox*>(delegate.createEditor(&window, QStyleOptionViewItem(), index));
         QCOMPARE(second->count(), 2);

@@ -31,10 +31,10 @@ QStandardItemModel* regions(QObject* parent)
     auto* model = new QStandardItemModel(0, 3, parent);
     model->setObjectName(QStringLiteral("Регионы"));
     const char* rows[][3] = {
-        {"77", "Москва", "ЦФО"},
-        {"50", "Подмосковье", "ЦФО"},
-        {"63", "Самара", "ПФО"},
-        {"16", "Татарстан", "ПФО"},
+        { "77", "Москва", "ЦФО" },
+        { "50", "Подмосковье", "ЦФО" },
+        { "63", "Самара", "ПФО" },
+        { "16", "Татарстан", "ПФО" },
     };
     for (const auto& row : rows) {
         QList<QStandardItem*> items;
@@ -99,12 +99,12 @@ private slots:
         QAbstractItemModelTester popupTester(form.completion->popupModel());
         QAbstractItemModelTester comboTester(form.completion->comboProxyModel());
         typeText(form.combo, QStringLiteral("ар"));
-        form.model->appendRow({new QStandardItem(QStringLiteral("99")), new QStandardItem(QStringLiteral("Арзамас")),
-            new QStandardItem(QStringLiteral("ПФО"))});
+        form.model->appendRow({ new QStandardItem(QStringLiteral("99")), new QStandardItem(QStringLiteral("Арзамас")),
+            new QStandardItem(QStringLiteral("ПФО")) });
         form.model->setData(form.model->index(0, NameCol), QStringLiteral("Марьино"));
-        QCOMPARE(form.popupTexts(), QStringList({"Марьино", "Самара", "Татарстан", "Арзамас"}));
+        QCOMPARE(form.popupTexts(), QStringList({ "Марьино", "Самара", "Татарстан", "Арзамас" }));
         form.model->removeRow(2);
-        QCOMPARE(form.popupTexts(), QStringList({"Марьино", "Татарстан", "Арзамас"}));
+        QCOMPARE(form.popupTexts(), QStringList({ "Марьино", "Татарстан", "Арзамас" }));
     }
 
     void typingOpensNarrowsEmptiesAndHides()
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(form.combo->isEditable());
         typeText(form.combo, QStringLiteral("моск"));
         QVERIFY(form.popup()->isVisible());
-        QCOMPARE(form.popupTexts(), QStringList({"Москва", "Подмосковье"}));
+        QCOMPARE(form.popupTexts(), QStringList({ "Москва", "Подмосковье" }));
         QCOMPARE(form.popup()->width(), form.combo->width());
 
         typeText(form.combo, QStringLiteral("ж"));
@@ -131,11 +131,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("segments");
-        QTest::newRow("at the start") << "Москва" << "моск" << QStringList({"", "Моск", "ва"});
-        QTest::newRow("inside, own case") << "Подмосковье" << "МОСК" << QStringList({"Под", "моск", "овье"});
-        QTest::newRow("at the end") << "Самара" << "ара" << QStringList({"Сам", "ара", ""});
-        QTest::newRow("no match") << "Самара" << "моск" << QStringList({"Самара", "", ""});
-        QTest::newRow("nothing typed") << "Самара" << "" << QStringList({"Самара", "", ""});
+        QTest::newRow("at the start") << "Москва"
+                                      << "моск" << QStringList({ "", "Моск", "ва" });
+        QTest::newRow("inside, own case") << "Подмосковье"
+                                          << "МОСК" << QStringList({ "Под", "моск", "овье" });
+        QTest::newRow("at the end") << "Самара"
+                                    << "ара" << QStringList({ "Сам", "ара", "" });
+        QTest::newRow("no match") << "Самара"
+                                  << "моск" << QStringList({ "Самара", "", "" });
+        QTest::newRow("nothing typed") << "Самара"
+                                       << "" << QStringList({ "Самара", "", "" });
     }
 
     void matchSegments()
@@ -188,7 +193,7 @@ private slots:
     {
         Form form;
         typeText(form.combo, QStringLiteral("сам"));
-        QCOMPARE(form.popupTexts(), QStringList({"Самара"}));
+        QCOMPARE(form.popupTexts(), QStringList({ "Самара" }));
         const QModelIndex first = form.completion->popupModel()->index(0, NameCol);
         form.popup()->setCurrentIndex(first);
         QTest::mouseClick(form.popup()->viewport(), Qt::LeftButton, {}, form.popup()->visualRect(first).center());
@@ -214,7 +219,7 @@ private slots:
         typeText(form.combo, QStringLiteral("мос"));
         typeText(form.popup(), QStringLiteral("кв"));
         QCOMPARE(form.combo->currentText(), QStringLiteral("москв"));
-        QCOMPARE(form.popupTexts(), QStringList({"Москва"}));
+        QCOMPARE(form.popupTexts(), QStringList({ "Москва" }));
         QVERIFY(form.popup()->isVisible());
     }
 
@@ -230,7 +235,7 @@ private slots:
         QVERIFY(!form.popup()->isVisible()); // the cleared text is no typing
 
         typeText(form.combo, QStringLiteral("а"));
-        QCOMPARE(form.popupTexts(), QStringList({"Самара", "Татарстан"}));
+        QCOMPARE(form.popupTexts(), QStringList({ "Самара", "Татарстан" }));
     }
 
     void externalComboGivesDependentSelects()
@@ -257,7 +262,7 @@ private slots:
         QVERIFY(form.combo->currentText().isEmpty());
         QVERIFY(!form.popup()->isVisible());
         typeText(form.combo, QStringLiteral("с"));
-        QCOMPARE(form.popupTexts(), QStringList({"Самара", "Татарстан"}));
+        QCOMPARE(form.popupTexts(), QStringList({ "Самара", "Татарстан" }));
     }
 
     void noPopupForTheTextAlreadyHeld()
@@ -283,7 +288,7 @@ private slots:
         typeText(form.combo, QStringLiteral("моск"));
         QVERIFY(form.popup()->isVisible());
         QHeaderView* header = form.popup()->header();
-        for (int width : {60, 80, 120})
+        for (int width : { 60, 80, 120 })
             header->resizeSection(NameCol, width);
         QVERIFY(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).isEmpty());
         QTRY_COMPARE(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).value(NameCol), 120);

@@ -26,7 +26,7 @@ private slots:
     void initTestCase()
     {
         ViewSettings::reset();
-        globalResourcePaths() = QStringList{m_resources.path()};
+        globalResourcePaths() = QStringList { m_resources.path() };
         const QString folder = m_resources.path() + QStringLiteral("/Запросы/");
         writeFile(folder + QStringLiteral("адрес.xq"),
             "declare variable $inputFormTable external;\n"
@@ -93,8 +93,8 @@ private slots:
     void unsavedRunSeesNoEarlierDocument()
     {
         MyLineEditXQuery edit(QStringLiteral("счёт"), QRegExp());
-        edit.executeXQuery(QStringLiteral("Запросы"), m_work.filePath(QStringLiteral("пакет.vdp")),
-            QStringLiteral("Участки"), 1);
+        edit.executeXQuery(
+            QStringLiteral("Запросы"), m_work.filePath(QStringLiteral("пакет.vdp")), QStringLiteral("Участки"), 1);
         QCOMPARE(edit.text(), QStringLiteral("4"));
         edit.executeXQuery(QStringLiteral("Запросы"), QString(), QStringLiteral("Участки"), 1);
         QCOMPARE(edit.text(), QString());
