@@ -28,6 +28,8 @@ void SuggestProxyModel::dropFoldedTexts()
 {
     m_foldedValid = false;
     m_folded.clear();
+    m_textResult.clear();
+    m_previousResult.clear();
 }
 
 void SuggestProxyModel::updateFiltered()
@@ -39,9 +41,15 @@ void SuggestProxyModel::setFilterText(const QString& text)
 {
     if (text == m_text)
         return;
+    const QString needle = text.toCaseFolded();
+    const bool narrowing = !m_needle.isEmpty() && needle.contains(m_needle) && m_foldedValid;
+    m_previousResult = narrowing ? m_textResult : QVector<char>();
+    m_textResult.clear();
     m_text = text;
-    m_needle = text.toCaseFolded();
+    m_needle = needle;
     invalidate();
+    rowCount(); // filter now, while the previous results are at hand
+    m_previousResult.clear();
 }
 
 bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourceParent) const
@@ -66,7 +74,13 @@ bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourcePare
     }
     if (sourceRow < 0 || sourceRow >= m_folded.size())
         return false;
-    return m_folded.at(sourceRow).contains(m_needle);
+    if (sourceRow < m_previousResult.size() && m_previousResult.at(sourceRow) == 2)
+        return false;
+    const bool passed = m_folded.at(sourceRow).contains(m_needle);
+    if (m_textResult.size() != m_folded.size())
+        m_textResult.fill(0, m_folded.size());
+    m_textResult[sourceRow] = passed ? 1 : 2;
+    return passed;
 }
 
 bool SuggestProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const

@@ -47,4 +47,9 @@ private:
     mutable bool m_foldedValid = false;
     QString m_text;
     QString m_needle;
+    // What the text test gave each row for the current needle (0 not asked,
+    // 1 passed, 2 failed). When the user types on, a row that failed before
+    // fails again without a search.
+    mutable QVector<char> m_textResult;
+    QVector<char> m_previousResult;
 };

@@ -120,7 +120,12 @@ private slots:
         QVERIFY(form.popup()->isVisible());
         QCOMPARE(form.popupRows(), 0);
 
-        for (int i = 0; i < 5; ++i)
+        // Widening again brings back the rows the narrower text left out.
+        QTest::keyClick(form.combo, Qt::Key_Backspace);
+        QCOMPARE(form.popupTexts(), QStringList({"Москва", "Подмосковье"}));
+        QTest::keyClick(form.combo, Qt::Key_Backspace);
+        QCOMPARE(form.popupTexts(), QStringList({"Москва", "Подмосковье"}));
+        for (int i = 0; i < 3; ++i)
             QTest::keyClick(form.combo, Qt::Key_Backspace);
         QVERIFY(form.combo->currentText().isEmpty());
         QVERIFY(!form.popup()->isVisible());
