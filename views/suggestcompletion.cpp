@@ -77,9 +77,10 @@ void SuggestCompletion::setupList(QTreeView* view)
     view->setRootIsDecorated(false);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setUniformRowHeights(true);
+    // The delegate first: fitted widths must leave room for the bold match.
+    view->setItemDelegateForColumn(editor->modelColumn(), new SuggestDelegate(editor, view));
     if (!tableColumnsRead(view, modelName, g_curPackName))
         tableColumnsResizeToContents(view, maxColumnWidth);
-    view->setItemDelegateForColumn(editor->modelColumn(), new SuggestDelegate(editor, view));
 }
 
 void SuggestCompletion::setExternalCombo(QComboBox* other)

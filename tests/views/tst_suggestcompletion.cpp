@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDataWidgetMapper>
+#include <QScreen>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -313,8 +314,12 @@ private slots:
         const QString dir = qEnvironmentVariable("VERDANO_SHOT_DIR");
         if (dir.isEmpty())
             return;
+        QVERIFY(QTest::qWaitForWindowExposed(form.popup()));
+        QTest::qWait(200); // let the window manager-less screen settle before the grab
         QVERIFY(form.window.grab().save(dir + QStringLiteral("/suggest-combo.png")));
         QVERIFY(form.popup()->grab().save(dir + QStringLiteral("/suggest-popup.png")));
+        // Under Xvfb: the whole screen, the pop-up window over the form.
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/suggest-screen.png")));
     }
 };
 
