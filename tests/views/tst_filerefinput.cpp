@@ -169,6 +169,11 @@ private slots:
         edit.selectFile();
         QCOMPARE(edit.text(), QStringLiteral("docs/акт.pdf"));
         QCOMPARE(extra.count(), 0);
+        const QString dir = qEnvironmentVariable("VERDANO_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            edit.resize(300, 24);
+            QVERIFY(edit.grab().save(dir + QStringLiteral("/file-edit.png")));
+        }
     }
 };
 

@@ -108,6 +108,9 @@ private slots:
         QVERIFY(isGuid(edit.text()));
         QVERIFY(edit.text() != sample);
         QCOMPARE(edit.textMargins().right(), edit.button()->width());
+        const QString dir = qEnvironmentVariable("VERDANO_SHOT_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(edit.grab().save(dir + QStringLiteral("/guid-edit.png")));
     }
 
     void delegateRoundTrip()
