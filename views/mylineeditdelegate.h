@@ -16,6 +16,8 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+    QRegExp regExp() const { return m_regExp; }
+
 private:
     QRegExp m_regExp;
 };

@@ -1,0 +1,340 @@
+#include "testenvironment.h"
+#include "typing.h"
+#include "viewsettings.h"
+
+#include "mycombobox.h"
+#include "mycombodelegate.h"
+#include "suggestcompletion.h"
+#include "suggestproxymodel.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+
+enum DictColumn { KeyCol, NameCol, RegionCol };
+
+QStandardItemModel* regions(QObject* parent)
+{
+    auto* model = new QStandardItemModel(0, 3, parent);
+    model->setObjectName(QStringLiteral("Регионы"));
+    const char* rows[][3] = {
+        { "77", "Москва", "ЦФО" },
+        { "50", "Подмосковье", "ЦФО" },
+        { "63", "Самара", "ПФО" },
+    };
+    for (const auto& row : rows) {
+        QList<QStandardItem*> items;
+        for (const char* text : row)
+            items << new QStandardItem(QString::fromUtf8(text));
+        model->appendRow(items);
+    }
+    return model;
+}
+
+// The grid's side: a table of cells holding region keys, and the district in
+// column 1 that an extended select may filter by.
+QStandardItemModel* cells(QObject* parent, const QStringList& keys, const QString& district = QString())
+{
+    auto* model = new QStandardItemModel(0, 2, parent);
+    for (const QString& key : keys)
+        model->appendRow({ new QStandardItem(key), new QStandardItem(district) });
+    return model;
+}
+
+} // namespace
+
+class TestSelectInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ViewSettings::reset(); }
+
+    void keyRoundTrip_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("first") << "77" << 0 << "Москва";
+        QTest::newRow("last") << "63" << 2 << "Самара";
+        QTest::newRow("not in the dictionary") << "99" << -1 << "";
+        QTest::newRow("a display text is no key") << "Самара" << -1 << "";
+        QTest::newRow("empty") << "" << -1 << "";
+    }
+
+    void keyRoundTrip()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, row);
+        QFETCH(QString, shown);
+        QWidget window;
+        auto* combo = new MyComboBox(&window);
+        combo->setModel(regions(&window));
+        combo->setKeyColumn(KeyCol);
+        combo->setModelColumn(NameCol);
+        QSignalSpy changes(combo, &MyComboBox::keyTextChanged);
+        combo->setKeyText(key);
+        QCOMPARE(combo->currentIndex(), row);
+        QCOMPARE(combo->currentText(), shown);
+        // A key the dictionary does not hold is kept, not reported empty.
+        QCOMPARE(combo->keyText(), key);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().first().toString(), key);
+
+        combo->setCurrentIndex(1);
+        emit combo->activated(1);
+        QCOMPARE(combo->keyText(), QStringLiteral("50"));
+    }
+
+    void newModelClearsTheChoice()
+    {
+        QWidget window;
+        auto* combo = new MyComboBox(&window);
+        combo->setKeyColumn(KeyCol);
+        combo->setModel(regions(&window));
+        combo->setKeyText(QStringLiteral("63"));
+        QSignalSpy changes(combo, &MyComboBox::keyTextChanged);
+        combo->setModel(regions(&window));
+        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(combo->keyText(), QString());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().first().toString(), QString());
+    }
+
+    void wheelNeverChangesTheChoice()
+    {
+        QWidget window;
+        auto* combo = new MyComboBox(&window);
+        combo->setModel(regions(&window));
+        combo->setKeyColumn(KeyCol);
+        combo->setKeyText(QStringLiteral("50"));
+        window.show();
+        for (int delta : { 120, -120, -120 }) {
+            QWheelEvent wheel(QPointF(5, 5), QPointF(combo->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+            QVERIFY(!wheel.isAccepted());
+        }
+        QCOMPARE(combo->currentIndex(), 1);
+        QCOMPARE(combo->keyText(), QStringLiteral("50"));
+    }
+
+    void listsAtMostTheSetLines()
+    {
+        mutableGst[Key::sizeComboLines] = 8;
+        MyComboBox combo;
+        QCOMPARE(combo.maxVisibleItems(), 7);
+        QCOMPARE(combo.focusPolicy(), Qt::StrongFocus);
+    }
+
+    void delegateRoundTrip_data()
+    {
+        QTest::addColumn<bool>("userForm");
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("names") << true << false << "Москва";
+        QTest::newRow("keys") << false << false << "77";
+        QTest::newRow("extended") << true << true << "Москва";
+    }
+
+    void delegateRoundTrip()
+    {
+        QFETCH(bool, userForm);
+        QFETCH(bool, extended);
+        QFETCH(QString, shown);
+        mutableGst[Key::behavDisplayUserData] = userForm;
+        QObject owner;
+        QStandardItemModel* grid = cells(&owner, { "77" });
+        MyComboDelegate delegate(regions(&owner), KeyCol, NameCol, &owner);
+        delegate.extended = extended;
+        const QModelIndex index = grid->index(0, 0);
+        QWidget parent;
+        std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), index));
+        auto* combo = qobject_cast<MyComboBox*>(editor.get());
+        QVERIFY(combo);
+        QCOMPARE(combo->isEditable(), extended);
+        delegate.setEditorData(combo, index);
+        QCOMPARE(combo->currentText(), shown);
+        QCOMPARE(combo->property(combo->metaObject()->userProperty().name()).toString(), QStringLiteral("77"));
+
+        QSignalSpy writes(grid, &QAbstractItemModel::dataChanged);
+        delegate.setModelData(combo, grid, index);
+        QCOMPARE(writes.count(), 0);
+
+        combo->setCurrentIndex(2);
+        emit combo->activated(2);
+        delegate.setModelData(combo, grid, index);
+        QCOMPARE(grid->data(index).toString(), QStringLiteral("63"));
+    }
+
+    // Tabbing through a cell must not erase a key the editor cannot show.
+    void keyItCannotShowSurvivesFocus_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not in the dictionary") << "unknown";
+        QTest::newRow("dictionary unbound") << "unbound";
+        QTest::newRow("hidden by the external filter") << "filtered";
+        QTest::newRow("extended, not in the dictionary") << "extended";
+    }
+
+    void keyItCannotShowSurvivesFocus()
+    {
+        QFETCH(QString, kind);
+        QObject owner;
+        const QString key = kind == QLatin1String("unknown") || kind == QLatin1String("extended")
+            ? QStringLiteral("99")
+            : QStringLiteral("77");
+        QStandardItemModel* grid = cells(&owner, { key }, QStringLiteral("ПФО"));
+        MyComboDelegate delegate(&owner);
+        delegate.keyColumn = KeyCol;
+        delegate.displayColumn = NameCol;
+        if (kind != QLatin1String("unbound"))
+            delegate.dictionaryModel = regions(&owner);
+        if (kind == QLatin1String("filtered") || kind == QLatin1String("extended"))
+            delegate.extended = true;
+        if (kind == QLatin1String("filtered")) {
+            delegate.externalColumn = 1;
+            delegate.filterColumn = RegionCol;
+        }
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(other);
+        const QModelIndex index = grid->index(0, 0);
+        QWidget* editor = delegate.createEditor(&window, QStyleOptionViewItem(), index);
+        layout->addWidget(editor);
+        delegate.setEditorData(editor, index);
+        window.show();
+        window.activateWindow();
+        editor->setFocus();
+        QTRY_VERIFY(editor->hasFocus());
+        other->setFocus();
+        QTRY_VERIFY(!editor->hasFocus());
+        QCOMPARE(editor->property("keyText").toString(), key);
+        delegate.setModelData(editor, grid, index);
+        QCOMPARE(grid->data(index).toString(), key);
+    }
+
+    // What an editable select commits is what the user sees.
+    void extendedCommitsTheVisibleText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("emptied") << ""
+                                 << "" << false;
+        QTest::newRow("a display text") << "Самара"
+                                        << "63" << false;
+        QTest::newRow("a key") << "50"
+                               << "50" << false;
+        QTest::newRow("anything else") << "Самарканд"
+                                       << "77" << true;
+    }
+
+    void extendedCommitsTheVisibleText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, marked);
+        QObject owner;
+        QStandardItemModel* grid = cells(&owner, { "77" });
+        MyComboDelegate delegate(regions(&owner), KeyCol, NameCol, &owner);
+        delegate.extended = true;
+        QWidget window;
+        const QModelIndex index = grid->index(0, 0);
+        auto* combo = static_cast<MyComboBox*>(delegate.createEditor(&window, QStyleOptionViewItem(), index));
+        delegate.setEditorData(combo, index);
+        QCOMPARE(combo->currentText(), QStringLiteral("Москва"));
+        combo->lineEdit()->setText(typed);
+        delegate.setModelData(combo, grid, index);
+        QCOMPARE(grid->data(index).toString(), stored);
+        QCOMPARE(combo->isTextUnmatched(), marked);
+        QCOMPARE(combo->lineEdit()->palette().color(QPalette::Text) == QColor(Qt::red), marked);
+    }
+
+    // A pick in one row's pop-up never reaches the next row's editor.
+    void pickBelongsToItsRow()
+    {
+        QObject owner;
+        QStandardItemModel* grid = cells(&owner, { "63", "77" });
+        MyComboDelegate delegate(regions(&owner), KeyCol, NameCol, &owner);
+        delegate.extended = true;
+        QSignalSpy commits(&delegate, &QAbstractItemDelegate::commitData);
+        QSignalSpy closes(&delegate, &QAbstractItemDelegate::closeEditor);
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        const QModelIndex first = grid->index(0, 0);
+        auto* combo = static_cast<MyComboBox*>(delegate.createEditor(&window, QStyleOptionViewItem(), first));
+        layout->addWidget(combo);
+        delegate.setEditorData(combo, first);
+        window.show();
+        window.activateWindow();
+        combo->setFocus();
+        auto* completion = combo->findChild<SuggestCompletion*>();
+        QVERIFY(completion);
+        combo->lineEdit()->clear();
+        typeText(combo, QStringLiteral("моск"));
+        QVERIFY(completion->popupView()->isVisible());
+        QTest::keyClick(completion->popupView(), Qt::Key_Down);
+        QTest::keyClick(completion->popupView(), Qt::Key_Down);
+        QTest::keyClick(completion->popupView(), Qt::Key_Return);
+        QCOMPARE(commits.count(), 1);
+        QCOMPARE(closes.count(), 1);
+        QCOMPARE(combo->keyText(), QStringLiteral("50"));
+        delegate.setModelData(combo, grid, first);
+        QCOMPARE(grid->data(first).toString(), QStringLiteral("50"));
+        QVERIFY(!completion->isSelectedInFiltered());
+
+        // The same editor reused for the next row shows that row's key.
+        const QModelIndex second = grid->index(1, 0);
+        delegate.setEditorData(combo, second);
+        QVERIFY(!completion->isSelectedInFiltered());
+        QCOMPARE(combo->keyText(), QStringLiteral("77"));
+        delegate.setModelData(combo, grid, second);
+        QCOMPARE(grid->data(second).toString(), QStringLiteral("77"));
+
+        // Typing in the pop-up after the pick moves its rows; the key stays.
+        delegate.setEditorData(combo, first);
+        combo->lineEdit()->clear();
+        typeText(combo, QStringLiteral("моск"));
+        QTest::keyClick(completion->popupView(), Qt::Key_Down);
+        QTest::keyClick(completion->popupView(), Qt::Key_Return);
+        QCOMPARE(combo->keyText(), QStringLiteral("77"));
+        completion->popupModel()->setFilterText(QStringLiteral("подм"));
+        QCOMPARE(combo->keyText(), QStringLiteral("77"));
+    }
+
+    void externalValueFromTheEditedRow()
+    {
+        QObject owner;
+        QStandardItemModel* grid = cells(&owner, { "63" }, QStringLiteral("ПФО"));
+        MyComboDelegate delegate(regions(&owner), KeyCol, NameCol, &owner);
+        delegate.extended = true;
+        delegate.externalColumn = 1;
+        delegate.filterColumn = RegionCol;
+        QWidget window;
+        const QModelIndex index = grid->index(0, 0);
+        auto* combo = static_cast<MyComboBox*>(delegate.createEditor(&window, QStyleOptionViewItem(), index));
+        QCOMPARE(combo->count(), 1);
+        delegate.setEditorData(combo, index);
+        QCOMPARE(combo->currentText(), QStringLiteral("Самара"));
+
+        // A fixed external model: its first row decides.
+        QStandardItemModel* header = cells(&owner, { "x" }, QStringLiteral("ЦФО"));
+        delegate.externalModel = header;
+        auto* second = static_cast<MyComboBox*>(delegate.createEditor(&window, QStyleOptionViewItem(), index));
+        QCOMPARE(second->count(), 2);
+    }
+};
+
+VERDANO_TEST_MAIN(TestSelectInput)
+#include "tst_selectinput.moc"

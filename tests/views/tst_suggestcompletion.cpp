@@ -1,0 +1,327 @@
+#include "testenvironment.h"
+#include "typing.h"
+#include "viewsettings.h"
+
+#include "helpers.h"
+#include "mycombobox.h"
+#include "suggestcompletion.h"
+#include "suggestdelegate.h"
+#include "suggestproxymodel.h"
+#include "tablecolumns.h"
+
+#include <QAbstractItemModelTester>
+#include <QDataWidgetMapper>
+#include <QScreen>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+enum Column { KeyCol, NameCol, RegionCol };
+
+// Regions with the code of their federal district, which a dependent select
+// filters by.
+QStandardItemModel* regions(QObject* parent)
+{
+    auto* model = new QStandardItemModel(0, 3, parent);
+    model->setObjectName(QStringLiteral("Регионы"));
+    const char* rows[][3] = {
+        { "77", "Москва", "ЦФО" },
+        { "50", "Подмосковье", "ЦФО" },
+        { "63", "Самара", "ПФО" },
+        { "16", "Татарстан", "ПФО" },
+    };
+    for (const auto& row : rows) {
+        QList<QStandardItem*> items;
+        for (const char* text : row)
+            items << new QStandardItem(QString::fromUtf8(text));
+        model->appendRow(items);
+    }
+    return model;
+}
+
+// A shown window holding one extended select over the regions.
+struct Form
+{
+    Form()
+        : model(regions(&window))
+        , combo(new MyComboBox(&window))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(combo);
+        combo->setModel(model);
+        combo->setKeyColumn(KeyCol);
+        combo->setModelColumn(NameCol);
+        completion = new SuggestCompletion(combo);
+        window.resize(400, 80);
+        window.show();
+        window.activateWindow();
+        combo->setFocus();
+    }
+
+    QTreeView* popup() const { return completion->popupView(); }
+    int popupRows() const { return completion->popupModel()->rowCount(); }
+    QStringList popupTexts() const
+    {
+        QStringList texts;
+        for (int row = 0; row < popupRows(); ++row)
+            texts << completion->popupModel()->index(row, NameCol).data().toString();
+        return texts;
+    }
+
+    QWidget window;
+    QStandardItemModel* model;
+    MyComboBox* combo;
+    SuggestCompletion* completion = nullptr;
+};
+
+} // namespace
+
+class TestSuggestCompletion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        ViewSettings::reset();
+        g_curPackName = QStringLiteral("Тест");
+    }
+
+    void modelsKeepContract()
+    {
+        Form form;
+        QAbstractItemModelTester popupTester(form.completion->popupModel());
+        QAbstractItemModelTester comboTester(form.completion->comboProxyModel());
+        typeText(form.combo, QStringLiteral("ар"));
+        form.model->appendRow({ new QStandardItem(QStringLiteral("99")), new QStandardItem(QStringLiteral("Арзамас")),
+            new QStandardItem(QStringLiteral("ПФО")) });
+        form.model->setData(form.model->index(0, NameCol), QStringLiteral("Марьино"));
+        QCOMPARE(form.popupTexts(), QStringList({ "Марьино", "Самара", "Татарстан", "Арзамас" }));
+        form.model->removeRow(2);
+        QCOMPARE(form.popupTexts(), QStringList({ "Марьино", "Татарстан", "Арзамас" }));
+    }
+
+    void typingOpensNarrowsEmptiesAndHides()
+    {
+        Form form;
+        QVERIFY(form.combo->isEditable());
+        typeText(form.combo, QStringLiteral("моск"));
+        QVERIFY(form.popup()->isVisible());
+        QCOMPARE(form.popupTexts(), QStringList({ "Москва", "Подмосковье" }));
+        QCOMPARE(form.popup()->width(), form.combo->width());
+
+        typeText(form.combo, QStringLiteral("ж"));
+        QVERIFY(form.popup()->isVisible());
+        QCOMPARE(form.popupRows(), 0);
+
+        // Widening again brings back the rows the narrower text left out.
+        QTest::keyClick(form.combo, Qt::Key_Backspace);
+        QCOMPARE(form.popupTexts(), QStringList({"Москва", "Подмосковье"}));
+        QTest::keyClick(form.combo, Qt::Key_Backspace);
+        QCOMPARE(form.popupTexts(), QStringList({"Москва", "Подмосковье"}));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(form.combo, Qt::Key_Backspace);
+        QVERIFY(form.combo->currentText().isEmpty());
+        QVERIFY(!form.popup()->isVisible());
+    }
+
+    void matchSegments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("segments");
+        QTest::newRow("at the start") << "Москва"
+                                      << "моск" << QStringList({ "", "Моск", "ва" });
+        QTest::newRow("inside, own case") << "Подмосковье"
+                                          << "МОСК" << QStringList({ "Под", "моск", "овье" });
+        QTest::newRow("at the end") << "Самара"
+                                    << "ара" << QStringList({ "Сам", "ара", "" });
+        QTest::newRow("no match") << "Самара"
+                                  << "моск" << QStringList({ "Самара", "", "" });
+        QTest::newRow("nothing typed") << "Самара"
+                                       << "" << QStringList({ "Самара", "", "" });
+    }
+
+    void matchSegments()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, segments);
+        QCOMPARE(SuggestDelegate::segments(text, typed), segments);
+    }
+
+    void arrowKeysOpenThePopupAndAreConsumed()
+    {
+        Form form;
+        QTest::keyClick(form.combo, Qt::Key_Down);
+        QVERIFY(!form.popup()->isVisible());
+        QCOMPARE(form.combo->currentIndex(), -1); // not stepped through the list
+
+        form.combo->lineEdit()->setText(QStringLiteral("сама"));
+        form.popup()->hide();
+        QTest::keyClick(form.combo, Qt::Key_PageDown);
+        QVERIFY(form.popup()->isVisible());
+        QCOMPARE(form.combo->currentText(), QStringLiteral("сама"));
+    }
+
+    void returnTakesTheRowAndCommits()
+    {
+        Form form;
+        QSignalSpy returns(form.combo->lineEdit(), &QLineEdit::returnPressed);
+        QSignalSpy picks(form.completion, &SuggestCompletion::picked);
+        typeText(form.combo, QStringLiteral("моск"));
+        QTest::keyClick(form.popup(), Qt::Key_Down);
+        QTest::keyClick(form.popup(), Qt::Key_Down);
+        QCOMPARE(form.popup()->currentIndex().row(), 1);
+        QTest::keyClick(form.popup(), Qt::Key_Return);
+
+        QVERIFY(!form.popup()->isVisible());
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Подмосковье"));
+        QCOMPARE(returns.count(), 1);
+        QCOMPARE(picks.count(), 1);
+        QVERIFY(form.completion->isSelectedInFiltered());
+        QCOMPARE(form.combo->currentIndex(), 1); // the combo's own row of the pick
+        QCOMPARE(form.combo->keyText(), QStringLiteral("50"));
+
+        // The taken text opens no pop-up, and the next key is typing again.
+        QTest::keyClick(form.combo, Qt::Key_Backspace);
+        QVERIFY(form.popup()->isVisible());
+    }
+
+    void clickTakesTheRow()
+    {
+        Form form;
+        typeText(form.combo, QStringLiteral("сам"));
+        QCOMPARE(form.popupTexts(), QStringList({ "Самара" }));
+        const QModelIndex first = form.completion->popupModel()->index(0, NameCol);
+        form.popup()->setCurrentIndex(first);
+        QTest::mouseClick(form.popup()->viewport(), Qt::LeftButton, {}, form.popup()->visualRect(first).center());
+        QVERIFY(!form.popup()->isVisible());
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Самара"));
+        QCOMPARE(form.combo->keyText(), QStringLiteral("63"));
+    }
+
+    void escapeKeepsTheTypedText()
+    {
+        Form form;
+        typeText(form.combo, QStringLiteral("моск"));
+        QTest::keyClick(form.popup(), Qt::Key_Down);
+        QTest::keyClick(form.popup(), Qt::Key_Escape);
+        QVERIFY(!form.popup()->isVisible());
+        QCOMPARE(form.combo->currentText(), QStringLiteral("моск"));
+        QVERIFY(!form.completion->isSelectedInFiltered());
+    }
+
+    void typingGoesOnWhileThePopupIsOpen()
+    {
+        Form form;
+        typeText(form.combo, QStringLiteral("мос"));
+        typeText(form.popup(), QStringLiteral("кв"));
+        QCOMPARE(form.combo->currentText(), QStringLiteral("москв"));
+        QCOMPARE(form.popupTexts(), QStringList({ "Москва" }));
+        QVERIFY(form.popup()->isVisible());
+    }
+
+    void fixedExternalValueFiltersBothLists()
+    {
+        Form form;
+        form.combo->setKeyText(QStringLiteral("77"));
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Москва"));
+        form.completion->setFilterColumn(RegionCol);
+        form.completion->setExternalValue(QStringLiteral("ПФО"));
+        QCOMPARE(form.combo->count(), 2);
+        QCOMPARE(form.combo->currentIndex(), -1);
+        QVERIFY(!form.popup()->isVisible()); // the cleared text is no typing
+
+        typeText(form.combo, QStringLiteral("а"));
+        QCOMPARE(form.popupTexts(), QStringList({ "Самара", "Татарстан" }));
+    }
+
+    void externalComboGivesDependentSelects()
+    {
+        Form form;
+        auto* districts = new QStandardItemModel(0, 1, &form.window);
+        districts->appendRow(new QStandardItem(QStringLiteral("ЦФО")));
+        districts->appendRow(new QStandardItem(QStringLiteral("ПФО")));
+        auto* district = new QComboBox(&form.window);
+        district->setModel(districts);
+        district->setCurrentIndex(-1);
+        form.completion->setExternalColumn(0);
+        form.completion->setFilterColumn(RegionCol);
+        form.completion->setExternalCombo(district);
+        QCOMPARE(form.combo->count(), 0); // nothing chosen there, nothing here
+
+        district->setCurrentIndex(0);
+        QCOMPARE(form.combo->count(), 2);
+        form.combo->setCurrentIndex(1);
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Подмосковье"));
+
+        district->setCurrentIndex(1);
+        QCOMPARE(form.combo->currentIndex(), -1);
+        QVERIFY(form.combo->currentText().isEmpty());
+        QVERIFY(!form.popup()->isVisible());
+        typeText(form.combo, QStringLiteral("с"));
+        QCOMPARE(form.popupTexts(), QStringList({ "Самара", "Татарстан" }));
+    }
+
+    void noPopupForTheTextAlreadyHeld()
+    {
+        Form form;
+        QStandardItemModel work(1, 3);
+        work.setData(work.index(0, 2), QStringLiteral("Самара"));
+        auto* mapper = new QDataWidgetMapper(&form.window);
+        mapper->setModel(&work);
+        mapper->toFirst();
+        form.completion->setWorkColumn(2);
+        QCOMPARE(form.completion->valueInWorkModel(Qt::DisplayRole).toString(), QStringLiteral("Самара"));
+        form.combo->lineEdit()->setText(QStringLiteral("Самар"));
+        QVERIFY(form.popup()->isVisible());
+        form.popup()->hide();
+        typeText(form.combo, QStringLiteral("а"));
+        QVERIFY(!form.popup()->isVisible());
+    }
+
+    void columnWidthsStoredOnceAndShared()
+    {
+        Form form;
+        typeText(form.combo, QStringLiteral("моск"));
+        QVERIFY(form.popup()->isVisible());
+        QHeaderView* header = form.popup()->header();
+        for (int width : { 60, 80, 120 })
+            header->resizeSection(NameCol, width);
+        QVERIFY(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).isEmpty());
+        QTRY_COMPARE(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).value(NameCol), 120);
+        QCOMPARE(form.completion->comboListView()->columnWidth(NameCol), 120);
+
+        // A new select over the same dictionary starts with them.
+        Form other;
+        QCOMPARE(other.popup()->columnWidth(NameCol), 120);
+        QCOMPARE(other.completion->comboListView()->columnWidth(NameCol), 120);
+    }
+
+    void screenshotOfTheOpenPopup()
+    {
+        Form form;
+        typeText(form.combo, QStringLiteral("моск"));
+        QVERIFY(form.popup()->isVisible());
+        const QString dir = qEnvironmentVariable("VERDANO_SHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QVERIFY(QTest::qWaitForWindowExposed(form.popup()));
+        QTest::qWait(200); // let the window manager-less screen settle before the grab
+        QVERIFY(form.window.grab().save(dir + QStringLiteral("/suggest-combo.png")));
+        QVERIFY(form.popup()->grab().save(dir + QStringLiteral("/suggest-popup.png")));
+        // Under Xvfb: the whole screen, the pop-up window over the form.
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/suggest-screen.png")));
+    }
+};
+
+VERDANO_TEST_MAIN(TestSuggestCompletion)
+#include "tst_suggestcompletion.moc"

@@ -1,0 +1,170 @@
+#include "mycombobox.h"
+
+#include "globalsettings.h"
+#include "names.h"
+#include "suggestcompletion.h"
+
+#include <QLineEdit>
+#include <QWheelEvent>
+
+MyComboBox::MyComboBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    setCurrentIndex(-1);
+    setFocusPolicy(Qt::StrongFocus);
+    setMaxVisibleItems(qMax(1, gst[Key::sizeComboLines].toInt() - 1));
+    // The list and the keys emit this only for the user's own choice.
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this] { m_chosen = true; });
+}
+
+SuggestCompletion* MyComboBox::completion() const
+{
+    return findChild<SuggestCompletion*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void MyComboBox::setModelColumn(int column)
+{
+    displayColumn = column;
+    QComboBox::setModelColumn(column);
+}
+
+void MyComboBox::setModel(QAbstractItemModel* model)
+{
+    // Without a dictionary the combo keeps its own empty model.
+    if (model)
+        QComboBox::setModel(model);
+    QComboBox::setModelColumn(displayColumn);
+    if (SuggestCompletion* c = completion())
+        c->resetSelectedInFiltered();
+    m_heldKey.clear();
+    moveTo(-1);
+    emit keyTextChanged(QString());
+}
+
+bool MyComboBox::columnsFit(const QAbstractItemModel* model) const
+{
+    if (!model)
+        return false;
+    const int count = model->columnCount();
+    return keyColumn >= 0 && keyColumn < count && modelColumn() >= 0 && modelColumn() < count;
+}
+
+QString MyComboBox::keyAt(const QAbstractItemModel* model, int row) const
+{
+    if (!columnsFit(model) || row < 0 || row >= model->rowCount())
+        return QString();
+    return model->index(row, keyColumn).data(Qt::EditRole).toString();
+}
+
+void MyComboBox::moveTo(int row)
+{
+    // The program's own change of the shown text is no typing to suggest for.
+    SuggestCompletion* c = completion();
+    if (c && isEditable() && itemText(row) != currentText())
+        c->setRefreshing();
+    setCurrentIndex(row);
+    m_loadedText = currentText();
+    m_chosen = false;
+    m_unmatched = false;
+    updateMark();
+}
+
+void MyComboBox::setKeyText(const QString& key)
+{
+    if (SuggestCompletion* c = completion())
+        c->resetSelectedInFiltered();
+    m_heldKey = key;
+    int found = -1;
+    const QAbstractItemModel* m = model();
+    if (!key.isEmpty() && columnsFit(m)) {
+        const int rows = m->rowCount();
+        for (int row = 0; row < rows && found < 0; ++row) {
+            if (m->index(row, keyColumn).data(Qt::EditRole).toString() == key)
+                found = row;
+        }
+    }
+    moveTo(found);
+    emit keyTextChanged(keyText());
+}
+
+bool MyComboBox::isChosen() const
+{
+    if (!isEditable())
+        return m_chosen;
+    const SuggestCompletion* c = completion();
+    return (c && c->isSelectedInFiltered()) || currentText() != m_loadedText;
+}
+
+QString MyComboBox::keyForText(const QString& text, bool* found) const
+{
+    *found = true;
+    if (text.isEmpty())
+        return QString();
+    const int row = currentIndex();
+    if (row >= 0 && itemText(row) == text)
+        return keyAt(model(), row);
+    const QAbstractItemModel* m = model();
+    if (columnsFit(m)) {
+        const int rows = m->rowCount();
+        for (int r = 0; r < rows; ++r) {
+            const QString key = keyAt(m, r);
+            if (key == text || m->index(r, modelColumn()).data(Qt::DisplayRole).toString() == text)
+                return key;
+        }
+    }
+    *found = false;
+    return m_heldKey;
+}
+
+QString MyComboBox::keyText() const
+{
+    if (!isChosen())
+        return m_heldKey;
+    if (!isEditable())
+        return keyAt(model(), currentIndex());
+    bool found = false;
+    return keyForText(currentText(), &found);
+}
+
+void MyComboBox::markCommitted()
+{
+    if (SuggestCompletion* c = completion())
+        c->resetSelectedInFiltered();
+    bool found = true;
+    if (isEditable())
+        keyForText(currentText(), &found);
+    m_heldKey = keyText();
+    m_loadedText = currentText();
+    m_chosen = false;
+    m_unmatched = !found;
+    updateMark();
+}
+
+void MyComboBox::updateMark()
+{
+    if (!lineEdit())
+        return;
+    QPalette palette = lineEdit()->palette();
+    palette.setColor(QPalette::Text, m_unmatched ? QColor(Qt::red) : this->palette().color(QPalette::Text));
+    lineEdit()->setPalette(palette);
+}
+
+void MyComboBox::focusOutEvent(QFocusEvent* e)
+{
+    QComboBox::focusOutEvent(e);
+    // Opening the suggestion pop-up takes the focus only for show.
+    if (e->reason() != Qt::PopupFocusReason && isEditable() && isChosen()) {
+        bool found = true;
+        keyForText(currentText(), &found);
+        m_unmatched = !found;
+        updateMark();
+    }
+}
+
+void MyComboBox::wheelEvent(QWheelEvent* e)
+{
+    // Scrolling a form must never change a choice under the pointer.
+    e->ignore();
+}

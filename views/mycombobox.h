@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QComboBox>
+
+class SuggestCompletion;
+
+// The select editor: shows a dictionary and reads and writes the key of the
+// chosen row. Until the user makes a choice, the key it was given stays its
+// key, even when the dictionary does not hold it.
+class MyComboBox : public QComboBox
+{
+    Q_OBJECT
+    Q_PROPERTY(QString keyText READ keyText WRITE setKeyText NOTIFY keyTextChanged USER true)
+
+public:
+    explicit MyComboBox(QWidget* parent = nullptr);
+
+    void setModelColumn(int column);
+    void setModel(QAbstractItemModel* model);
+    void setKeyColumn(int column) { keyColumn = column; }
+    int displayColumnIndex() const { return displayColumn; }
+    int keyColumnIndex() const { return keyColumn; }
+
+    QString keyText() const;
+    // The user changed the choice since the last key was given.
+    bool isChosen() const;
+    // The typed text of an editable select matches no entry; the key stays.
+    bool isTextUnmatched() const { return m_unmatched; }
+    // After the key was written back: the next choice starts afresh.
+    void markCommitted();
+
+public slots:
+    void setKeyText(const QString& key);
+
+signals:
+    void keyTextChanged(QString text);
+
+protected:
+    void wheelEvent(QWheelEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    SuggestCompletion* completion() const;
+    bool columnsFit(const QAbstractItemModel* model) const;
+    QString keyAt(const QAbstractItemModel* model, int row) const;
+    QString keyForText(const QString& text, bool* found) const;
+    void updateMark();
+    void moveTo(int row);
+
+    int displayColumn = 0;
+    int keyColumn = 0;
+    QString m_heldKey;
+    bool m_chosen = false;
+    bool m_unmatched = false;
+    QString m_loadedText;
+};

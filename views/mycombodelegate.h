@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// The grid's select cells: a combo box over the column's dictionary, with
+// type-ahead suggestions for extended inputs.
+class MyComboDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit MyComboDelegate(QObject* parent = nullptr);
+    MyComboDelegate(QAbstractItemModel* model, int keyColumn, int displayColumn, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    QAbstractItemModel* dictionaryModel = nullptr;
+    int keyColumn = 0;
+    int displayColumn = 0;
+    bool extended = false;
+    int externalColumn = -1;
+    int filterColumn = -1;
+    QAbstractItemModel* externalModel = nullptr;
+};

@@ -1,0 +1,48 @@
+#include "myfilerefeditdelegate.h"
+
+#include "delegatehelpers.h"
+#include "myfilerefedit.h"
+
+#include <QEvent>
+
+MyFileRefEditDelegate::MyFileRefEditDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+{ }
+
+QWidget* MyFileRefEditDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* editor = new MyFileRefEdit(parent);
+    editor->setFont(cellFont(index));
+    editor->singleFile = singleFile;
+    connect(editor, &MyFileRefEdit::hasExtraFiles, this, &MyFileRefEditDelegate::hasExtraFiles);
+    return editor;
+}
+
+void MyFileRefEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    static_cast<MyFileRefEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
+}
+
+void MyFileRefEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    model->setData(index, static_cast<MyFileRefEdit*>(editor)->text(), Qt::EditRole);
+}
+
+void MyFileRefEditDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    editor->setGeometry(option.rect);
+}
+
+bool MyFileRefEditDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    // While the file dialog or the copier's questions hold the focus, the cell
+    // neither commits nor closes.
+    if (event->type() == QEvent::FocusOut) {
+        const auto* edit = qobject_cast<MyFileRefEdit*>(object);
+        if (edit && edit->isSelecting())
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}

@@ -1,0 +1,43 @@
+#include "myguiddelegate.h"
+
+#include "delegatehelpers.h"
+#include "myguidedit.h"
+
+namespace {
+
+const char* const loadedProperty = "loadedGuid";
+
+} // namespace
+
+MyGuidDelegate::MyGuidDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+{ }
+
+QWidget* MyGuidDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* editor = new MyGuidEdit(parent);
+    editor->setFont(cellFont(index));
+    return editor;
+}
+
+void MyGuidDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* edit = static_cast<MyGuidEdit*>(editor);
+    edit->setText(index.data(Qt::EditRole).toString());
+    edit->setProperty(loadedProperty, edit->text());
+}
+
+void MyGuidDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    // A GUID stored with braces shows without them; passing through the cell
+    // must not rewrite it.
+    const QString text = static_cast<MyGuidEdit*>(editor)->text();
+    if (text == editor->property(loadedProperty).toString())
+        return;
+    model->setData(index, text, Qt::EditRole);
+}
+
+void MyGuidDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    editor->setGeometry(option.rect);
+}

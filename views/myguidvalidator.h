@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRegExpValidator>
+
+// Lets a GUID be typed in its 36-character lower-case form without braces;
+// pasted white space is dropped and capitals are lowered on the way.
+class MyGuidValidator : public QRegExpValidator
+{
+    Q_OBJECT
+
+public:
+    explicit MyGuidValidator(QObject* parent = nullptr);
+
+    State validate(QString& input, int& pos) const override;
+
+    QRegExp guidPattern;
+    QRegExp whiteSpace;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QObject>
+#include <QVariant>
+
+class QAbstractItemModel;
+class QComboBox;
+class QTimer;
+class QTreeView;
+class SuggestProxyModel;
+
+// Turns a select combo box into a type-ahead field over its dictionary: a
+// pop-up under the combo box lists the rows containing the typed text, and
+// both lists may be narrowed to the rows matching an external value.
+class SuggestCompletion : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SuggestCompletion(QComboBox* combo);
+    ~SuggestCompletion() override;
+
+    void setExternalCombo(QComboBox* other);
+    void setExternalColumn(int column);
+    void setFilterColumn(int column);
+    void setExternalValue(const QVariant& value);
+    void setWorkColumn(int column);
+    QVariant valueInWorkModel(Qt::ItemDataRole role) const;
+
+    bool isSelectedInFiltered() const { return selectedInFiltered; }
+    SuggestProxyModel* popupModel() const { return m_popupModel; }
+    QModelIndex popupCurrentIndex() const;
+    QTreeView* popupView() const { return popup; }
+    QTreeView* comboListView() const { return comboView; }
+    SuggestProxyModel* comboProxyModel() const { return comboModel; }
+
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void showCompletion();
+
+signals:
+    // A pop-up row was taken; the row of the combo box's own model.
+    void picked(int comboRow);
+
+public slots:
+    void doneCompletion();
+    void autoSuggest();
+    void procExternalComboChanged();
+    void setRefreshing();
+    void resetSelectedInFiltered();
+    void tableViewColumnResized(int logicalIndex, int oldSize, int newSize);
+    void tableViewColumnsWrite();
+
+private:
+    void setupList(QTreeView* view);
+    void refilter();
+
+    QComboBox* editor;
+    QTreeView* comboView;
+    QTreeView* popup;
+    QAbstractItemModel* sourceModel;
+    SuggestProxyModel* comboModel;
+    SuggestProxyModel* m_popupModel;
+    int maxColumnWidth;
+    bool skipNextSuggest = false;
+    bool refreshing = false;
+    int workColumn = -1;
+    bool selectedInFiltered = false;
+    QString modelName;
+    QTimer* widthTimer = nullptr;
+    bool popupResized = false;
+    bool m_applyingWidths = false;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+#include <QVariant>
+#include <QVector>
+
+class QComboBox;
+
+// A dictionary filtered by an external value (fixed, or the choice of another
+// combo box) and, for the suggestion pop-up, by the typed text as well.
+class SuggestProxyModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit SuggestProxyModel(QObject* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* model) override;
+
+    // The typed text the rows must contain, case ignored. The rows are filtered
+    // afresh rather than one by one: Qt's own filter string removes the rows
+    // that no longer pass range by range, which grows with the square of the
+    // dictionary.
+    void setFilterText(const QString& text);
+    QString filterText() const { return m_text; }
+
+    QComboBox* externalCombo = nullptr;
+    int externalColumn = -1;
+    int filterColumn = -1;
+    bool textFilter = false;
+    QVariant externalValue;
+
+public slots:
+    void updateFiltered();
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    bool textAccepts(int sourceRow, const QModelIndex& sourceParent) const;
+    void dropFoldedTexts();
+
+    // Case-folded texts of the filter key column, built on the first filtering
+    // after a change: a dictionary of hundreds of thousands of rows is then
+    // narrowed without asking the source model for every row at each key press.
+    mutable QVector<QString> m_folded;
+    mutable bool m_foldedValid = false;
+    QString m_text;
+    QString m_needle;
+    // What the text test gave each row for the current needle (0 not asked,
+    // 1 passed, 2 failed). When the user types on, a row that failed before
+    // fails again without a search.
+    mutable QVector<char> m_textResult;
+    QVector<char> m_previousResult;
+};
