@@ -3,7 +3,7 @@
 // visible cells may be asked), deleting a selection of every other row at
 // 10,000 rows against 1,000, and pasting 10,000 clipboard lines as new rows
 // against 1,000 (both should grow linearly: a ratio near 10). The deletion also
-// shows the table's own part: each run removed shifts the rows below it.
+// shows the table's own part.
 
 #include "benchutil.h"
 #include "formtablecontrol.h"
@@ -120,8 +120,8 @@ double deleteCost(FormTableControl* definition, int rows)
         [](Grid& grid) { grid.editor.deleteSelectedRows(); });
 }
 
-// The same runs removed from the table directly, bottom first, with no model or
-// view: what the table's own removals cost.
+// The same rows removed from the table directly, with no model or view: what
+// the table's own removal costs.
 double tableDeleteCost(FormTableControl* definition, int rows)
 {
     double best = 1e300;
@@ -129,10 +129,12 @@ double tableDeleteCost(FormTableControl* definition, int rows)
         QObject holder;
         auto* table = new NestTable(definition, &holder);
         fillTable(table, rows);
+        QVector<int> everyOther;
+        for (int r = 0; r < rows; r += 2)
+            everyOther.append(r);
         QElapsedTimer timer;
         timer.start();
-        for (int r = rows - 2; r >= 0; r -= 2)
-            table->removeRows(r, 1);
+        table->removeRowSet(everyOther);
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;

@@ -77,6 +77,18 @@ void NestTable::removeRows(int first, int count)
     updateGuidsPending();
 }
 
+void NestTable::removeRuns(const QVector<QPair<int, int>>& runs)
+{
+    // The instances go run by run, as the status tree and the tree views know
+    // only removals of adjacent instances; the rows then go in one pass.
+    if (nestedCount > 0) {
+        for (int i = runs.size() - 1; i >= 0; --i)
+            deleteNestedChildren(runs.at(i).first, runs.at(i).second);
+    }
+    SingleTable::removeRuns(runs);
+    updateGuidsPending();
+}
+
 void NestTable::clear()
 {
     if (!nestedChildren.isEmpty()) {

@@ -48,6 +48,7 @@ signals:
     void endRemoveChilds();
 
 protected:
+    void removeRuns(const QVector<QPair<int, int>>& runs) override;
     SingleTable* childTableNamed(const QObject* child, const QString& name) const override;
 
 private slots:

@@ -6,6 +6,8 @@
 #include "inputnormalizer.h"
 #include "names.h"
 
+#include <algorithm>
+
 namespace {
 
 const QVariant& nullVariant()
@@ -373,6 +375,80 @@ void SingleTable::removeRows(int first, int count)
     emit endRemoveRows();
     if (!loading)
         updateFlagsAfterRowChange();
+}
+
+void SingleTable::removeRowSet(QVector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QVector<QPair<int, int>> runs;
+    for (int row : qAsConst(rows)) {
+        if (row < 0 || row >= rowCount)
+            continue;
+        if (!runs.isEmpty() && runs.last().first + runs.last().second == row)
+            ++runs.last().second;
+        else
+            runs.append(qMakePair(row, 1));
+    }
+    if (runs.size() > FewRuns) {
+        removeRuns(runs);
+        return;
+    }
+    // From the bottom up, so the runs still to remove keep their numbers.
+    for (int i = runs.size() - 1; i >= 0; --i)
+        removeRows(runs.at(i).first, runs.at(i).second);
+}
+
+void SingleTable::removeRuns(const QVector<QPair<int, int>>& runs)
+{
+    emit beginResetRows();
+    const int oldRows = rowCount;
+    QVector<int> newRow(oldRows, -1);
+    int kept = 0;
+    int next = 0;
+    for (const QPair<int, int>& run : runs) {
+        for (; next < run.first; ++next)
+            newRow[next] = kept++;
+        next = run.first + run.second;
+    }
+    for (; next < oldRows; ++next)
+        newRow[next] = kept++;
+
+    for (int r = 0; r < oldRows; ++r) {
+        const int to = newRow.at(r);
+        if (to < 0 || to == r)
+            continue;
+        for (int c = 0; c < colCount; ++c)
+            cells[to * colCount + c] = std::move(cells[r * colCount + c]);
+    }
+    cells.resize(kept * colCount);
+    remapCells(emptyRows, newRow, 1);
+    m_adjacentEmptyRows = 0;
+    for (int row : qAsConst(emptyRows))
+        m_adjacentEmptyRows += int(emptyRows.contains(row + 1));
+    remapCells(dirtyCells, newRow, colCount);
+    remapCells(invalidCells, newRow, colCount);
+    remapCells(guidCells, newRow, colCount);
+    remapCells(regeneratedGuidCells, newRow, colCount);
+    rowCount = kept;
+    keyValueHash.clear();
+    emit endResetRows();
+    if (!loading)
+        updateFlagsAfterRowChange();
+}
+
+void SingleTable::remapCells(QSet<int>& set, const QVector<int>& newRow, int colCount)
+{
+    if (set.isEmpty() || colCount < 1)
+        return;
+    QSet<int> moved;
+    moved.reserve(set.size());
+    for (int index : qAsConst(set)) {
+        const int row = newRow.value(index / colCount, -1);
+        if (row >= 0)
+            moved.insert(row * colCount + index % colCount);
+    }
+    set.swap(moved);
 }
 
 void SingleTable::updateFlagsAfterRowChange()

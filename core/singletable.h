@@ -30,6 +30,10 @@ public:
     virtual void appendRows(int count);
     virtual void insertRows(int first, int count);
     virtual void removeRows(int first, int count);
+    // Removes the given rows at once. A few runs of adjacent rows go one by one,
+    // announced run by run; more are removed in one pass and announced as a reset
+    // of the rows, so that neither the table nor a view pays per run.
+    void removeRowSet(QVector<int> rows);
     virtual void clear();
     virtual void setNotModified();
     virtual QString labelText(bool marks) const;
@@ -116,10 +120,16 @@ signals:
     void endInsertRows();
     void beginRemoveRows(int first, int last);
     void endRemoveRows();
+    // Many rows went at once: every row number may have changed.
+    void beginResetRows();
+    void endResetRows();
     void tableStatusChanged(SingleTable* table);
     void allGuidsRegenerated();
 
 protected:
+    // First row and count of each run, top down; more than FewRuns of them.
+    virtual void removeRuns(const QVector<QPair<int, int>>& runs);
+    static constexpr int FewRuns = 8;
     // The table of that name among this table's children, seen from child, one of
     // them or a descendant's ancestor; a table that owns the tables of its rows
     // answers with the one of child's row.
@@ -137,6 +147,9 @@ private:
     void updateFlagsAfterRowChange();
     void addEmptyRow(int row);
     void removeEmptyRow(int row);
+    // Renumbers the cells of a set after a removal: newRow gives each old row's
+    // new number, -1 for a removed one.
+    static void remapCells(QSet<int>& set, const QVector<int>& newRow, int colCount);
 
     QVector<InputControl*> m_inputs;
     QVector<int> m_guidCols;

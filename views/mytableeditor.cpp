@@ -1,6 +1,7 @@
 #include "mytableeditor.h"
 
 #include "globalsettings.h"
+#include "mytablemodel.h"
 #include "names.h"
 
 #include <QAbstractTableModel>
@@ -359,16 +360,26 @@ void MyTableEditor::deleteSelectedRows()
         return;
     // The selection goes with its rows; kept, each removal would rework all its ranges.
     m_selectionModel->clearSelection();
-    // From the bottom up, so the rows still to remove keep their numbers.
-    for (int r = rows - 1; r >= 0;) {
-        if (!selected.at(r)) {
-            --r;
-            continue;
+    if (auto* tableModel = qobject_cast<MyTableModel*>(m_model.data())) {
+        // All at once: run by run, every run would shift the rows below it.
+        QVector<int> doomed;
+        for (int r = 0; r < rows; ++r) {
+            if (selected.at(r))
+                doomed.append(r);
         }
-        const int last = r;
-        while (r >= 0 && selected.at(r))
-            --r;
-        m_model->removeRows(r + 1, last - r);
+        tableModel->removeRowSet(doomed);
+    } else {
+        // From the bottom up, so the rows still to remove keep their numbers.
+        for (int r = rows - 1; r >= 0;) {
+            if (!selected.at(r)) {
+                --r;
+                continue;
+            }
+            const int last = r;
+            while (r >= 0 && selected.at(r))
+                --r;
+            m_model->removeRows(r + 1, last - r);
+        }
     }
     if (rowCount() > 0)
         setCurrentRow(qMin(top, rowCount() - 1), true);

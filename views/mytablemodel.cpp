@@ -32,6 +32,8 @@ MyTableModel::MyTableModel(SingleTable* table, QObject* parent)
     connect(table, SIGNAL(endInsertRows()), this, SLOT(procEndInsertRows()));
     connect(table, SIGNAL(beginRemoveRows(int, int)), this, SLOT(procBeginRemoveRows(int, int)));
     connect(table, SIGNAL(endRemoveRows()), this, SLOT(procEndRemoveRows()));
+    connect(table, SIGNAL(beginResetRows()), this, SLOT(procBeginResetRows()));
+    connect(table, SIGNAL(endResetRows()), this, SLOT(procEndResetRows()));
 }
 
 // A flat model: nothing hangs below a cell, which tree views showing it ask.
@@ -169,6 +171,11 @@ bool MyTableModel::removeRows(int row, int count, const QModelIndex& parent)
     return true;
 }
 
+void MyTableModel::removeRowSet(const QVector<int>& rows)
+{
+    m_table->removeRowSet(rows);
+}
+
 Qt::ItemFlags MyTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags result = QAbstractTableModel::flags(index);
@@ -216,4 +223,14 @@ void MyTableModel::procBeginRemoveRows(int first, int last)
 void MyTableModel::procEndRemoveRows()
 {
     endRemoveRows();
+}
+
+void MyTableModel::procBeginResetRows()
+{
+    beginResetModel();
+}
+
+void MyTableModel::procEndResetRows()
+{
+    endResetModel();
 }

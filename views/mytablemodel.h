@@ -23,6 +23,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    // Removes the given rows at once; see SingleTable::removeRowSet.
+    void removeRowSet(const QVector<int>& rows);
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 public slots:
@@ -35,6 +37,8 @@ private slots:
     void procEndInsertRows();
     void procBeginRemoveRows(int first, int last);
     void procEndRemoveRows();
+    void procBeginResetRows();
+    void procEndResetRows();
 
 private:
     bool isCell(const QModelIndex& index) const;

@@ -160,6 +160,7 @@ void SpatialView::connectNestedTable(NestTable* child)
     connect(child, &SingleTable::cellValueChanged, this, &SpatialView::nestedTableCellChanged, Qt::UniqueConnection);
     connect(child, &SingleTable::endInsertRows, this, &SpatialView::nestedTableRowCountChanged, Qt::UniqueConnection);
     connect(child, &SingleTable::endRemoveRows, this, &SpatialView::nestedTableRowCountChanged, Qt::UniqueConnection);
+    connect(child, &SingleTable::endResetRows, this, &SpatialView::nestedTableRowCountChanged, Qt::UniqueConnection);
 }
 
 // The instances of new object rows are made after the rows themselves, so the

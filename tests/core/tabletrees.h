@@ -89,6 +89,8 @@ public:
         connect(table, &SingleTable::beginRemoveRows, this,
             [add, pos](int f, int l) { add(QStringLiteral("beginRemoveRows:") + pos(f, l)); });
         connect(table, &SingleTable::endRemoveRows, this, [add] { add(QStringLiteral("endRemoveRows")); });
+        connect(table, &SingleTable::beginResetRows, this, [add] { add(QStringLiteral("beginResetRows")); });
+        connect(table, &SingleTable::endResetRows, this, [add] { add(QStringLiteral("endResetRows")); });
         connect(table, &SingleTable::tableStatusChanged, this, [this, add](SingleTable* t) {
             add(t == m_table ? QStringLiteral("table") : QStringLiteral("table:") + t->xmlPath(false));
         });

@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace TableTrees;
 using Type = InputControl::InputType;
 
@@ -77,6 +79,70 @@ bool walkHasNotRegeneratedGuids(const NestTable* table)
     return false;
 }
 
+// The same seed gives the same objects: names, bad codes, points (some bad,
+// some rows empty) and tags, some edited after loading.
+void fillObjects(NestTable& obj, int rows, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    obj.startLoading();
+    obj.appendRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        if (random.bounded(3) > 0)
+            obj.setData(r, 0, QStringLiteral("o%1").arg(r));
+        if (random.bounded(4) == 0)
+            obj.setData(r, 1, QStringLiteral("bad"));
+    }
+    obj.finishLoading();
+    for (int r = 0; r < rows; ++r) {
+        NestTable* pts = obj.nestedChild(r, 0);
+        const int points = random.bounded(4);
+        pts->appendRows(points);
+        for (int p = 0; p < points; ++p) {
+            if (random.bounded(4) > 0)
+                pts->setData(p, 0, random.bounded(5) ? QVariant(p * 1.5) : QVariant(QStringLiteral("abc")));
+        }
+        if (random.bounded(3) == 0) {
+            obj.nestedChild(r, 1)->appendRows(1);
+            obj.nestedChild(r, 1)->setData(0, 0, QStringLiteral("t%1").arg(r));
+        }
+        if (random.bounded(4) == 0)
+            obj.nestedChild(r, 1)->setNotModified();
+    }
+}
+
+// Everything a table shows of itself and of its nested instances, row by row.
+QStringList describe(const NestTable* table)
+{
+    QStringList lines;
+    auto sorted = [](const QSet<int>& set) {
+        QList<int> values = set.values();
+        std::sort(values.begin(), values.end());
+        QStringList texts;
+        for (int v : qAsConst(values))
+            texts << QString::number(v);
+        return texts.join(QLatin1Char(','));
+    };
+    lines << QStringLiteral("%1 rows %2 m%3 e%4 v%5 r%6 g%7 pos %8 empty rows [%9] dirty [%10] invalid [%11]")
+                 .arg(table->xmlPath(true))
+                 .arg(table->rowCount)
+                 .arg(table->modified)
+                 .arg(table->empty)
+                 .arg(table->valid)
+                 .arg(table->emptyRowsValid)
+                 .arg(table->hasNotRegeneratedGuids())
+                 .arg(table->position())
+                 .arg(sorted(table->emptyRows), sorted(table->dirtyCells), sorted(table->invalidCells));
+    for (int r = 0; r < table->rowCount; ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->colCount; ++c)
+            cells << table->data(r, c).toString();
+        lines << cells.join(QLatin1Char('|'));
+        for (int k = 0; k < table->nestedCount; ++k)
+            lines << describe(table->nestedChild(r, k));
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestNestTable : public QObject
@@ -88,6 +154,7 @@ private slots:
     void appendCreatesInstances();
     void insertCreatesInstancesInPlace();
     void removeDeletesInstancesFirst();
+    void removeRowSetMatchesRunByRun();
     void onlyOneGetsNoSecondInstance();
     void clearDeletesInstances();
     void nestedEditReachesParent();
@@ -184,6 +251,48 @@ void TestNestTable::removeDeletesInstancesFirst()
         (QVector<NestTable*> { obj.nestedChildren.at(0), obj.nestedChildren.at(1), moved0, moved1 }));
     QCOMPARE(obj.nestedChild(1, 1), moved1);
     QCOMPARE(moved1->labelText(false), QStringLiteral("Tags-label, Ряд 2"));
+}
+
+// Many runs at once: the instances go run by run, the rows in one pass, and the
+// result is what removing the runs one by one gives.
+void TestNestTable::removeRowSetMatchesRunByRun()
+{
+    Tree tree = makeTree();
+    for (quint32 seed = 1; seed <= 10; ++seed) {
+        const int rows = 60;
+        QObject batchHolder;
+        QObject singleHolder;
+        auto* batch = new NestTable(tree.obj, &batchHolder);
+        auto* single = new NestTable(tree.obj, &singleHolder);
+        fillObjects(*batch, rows, seed);
+        fillObjects(*single, rows, seed);
+        QCOMPARE(describe(batch), describe(single));
+
+        QRandomGenerator random(seed * 104729);
+        QVector<int> doomed;
+        for (int r = 0; r < rows; ++r) {
+            if (random.bounded(2) == 0)
+                doomed.append(r);
+        }
+        SignalLog log(batch);
+        batch->removeRowSet(doomed);
+        int runs = 0;
+        for (int i = doomed.size() - 1; i >= 0;) {
+            const int last = doomed.at(i);
+            while (i > 0 && doomed.at(i - 1) == doomed.at(i) - 1)
+                --i;
+            single->removeRows(doomed.at(i), last - doomed.at(i) + 1);
+            --i;
+            ++runs;
+        }
+        QVERIFY(runs > 8);
+        QCOMPARE(describe(batch), describe(single));
+        const QStringList lines = log.take();
+        QCOMPARE(lines.filter(QStringLiteral("beginRemoveChilds")).size(), runs);
+        QCOMPARE(lines.filter(QStringLiteral("Rows")), QStringList({ "beginResetRows", "endResetRows" }));
+        for (int i = 0; i < batch->nestedChildren.size(); ++i)
+            QCOMPARE(batch->nestedChildren.at(i)->position(), i);
+    }
 }
 
 void TestNestTable::onlyOneGetsNoSecondInstance()

@@ -78,6 +78,52 @@ bool bruteEmptyRowsValid(const SingleTable& table)
     return true;
 }
 
+// A table of random state: values, bad numbers, empty rows, edits after loading
+// and, with a GUID column, some GUIDs written anew. The same seed gives the same table.
+void fillRandomly(SingleTable& table, int rows, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    table.startLoading();
+    table.appendRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        if (random.bounded(3) == 0)
+            continue;
+        table.setData(r, 0, QStringLiteral("v%1").arg(r));
+        if (random.bounded(4) == 0)
+            table.setData(r, 1, QStringLiteral("bad"));
+        if (random.bounded(3) > 0)
+            table.setData(r, 2, QStringLiteral("req"));
+    }
+    table.finishLoading();
+    for (int edit = 0; edit < rows / 2; ++edit) {
+        const int r = random.bounded(rows);
+        const int c = random.bounded(table.colCount);
+        if (c == 3)
+            table.setData(r, c, QUuid(quint32(r + 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+        else if (random.bounded(3) == 0)
+            table.setData(r, c, QVariant());
+        else
+            table.setData(r, c, QStringLiteral("e%1").arg(edit));
+    }
+}
+
+void compareTables(const SingleTable& actual, const SingleTable& expected)
+{
+    QCOMPARE(actual.rowCount, expected.rowCount);
+    QCOMPARE(actual.cells, expected.cells);
+    QCOMPARE(actual.dirtyCells, expected.dirtyCells);
+    QCOMPARE(actual.invalidCells, expected.invalidCells);
+    QCOMPARE(actual.emptyRows, expected.emptyRows);
+    QCOMPARE(actual.guidCells, expected.guidCells);
+    QCOMPARE(actual.regeneratedGuidCells, expected.regeneratedGuidCells);
+    QCOMPARE(actual.modified, expected.modified);
+    QCOMPARE(actual.empty, expected.empty);
+    QCOMPARE(actual.valid, expected.valid);
+    QCOMPARE(actual.emptyRowsValid, expected.emptyRowsValid);
+    QCOMPARE(actual.emptyRowsValid, bruteEmptyRowsValid(actual));
+    QCOMPARE(actual.hasNotRegeneratedGuids(), expected.hasNotRegeneratedGuids());
+}
+
 } // namespace
 
 class TestSingleTable : public QObject
@@ -111,6 +157,10 @@ private slots:
     void clearWithoutRowsResetsFlags();
     void setNotModifiedDropsMarks();
     void guidTracking();
+    void removeRowSetMatchesRunByRun_data();
+    void removeRowSetMatchesRunByRun();
+    void removeRowSetSignals_data();
+    void removeRowSetSignals();
     void myIndexData();
 };
 
@@ -593,6 +643,124 @@ void TestSingleTable::guidTracking()
     QVERIFY(table.hasNotRegeneratedGuids());
     table.removeRows(0, 1);
     QVERIFY(!table.hasNotRegeneratedGuids());
+}
+
+void TestSingleTable::removeRowSetMatchesRunByRun_data()
+{
+    QTest::addColumn<bool>("spatial");
+    QTest::addColumn<bool>("guid");
+    QTest::addColumn<int>("keepOneIn");
+    QTest::newRow("plain, most rows") << false << false << 4;
+    QTest::newRow("plain, every other row") << false << false << 2;
+    QTest::newRow("coordinates, a few rows") << true << false << 1;
+    QTest::newRow("coordinates, many rows") << true << false << 2;
+    QTest::newRow("guids") << false << true << 2;
+    QTest::newRow("coordinates with guids, most rows") << true << true << 5;
+}
+
+// The one-pass removal leaves exactly what removing the runs one by one leaves,
+// also for the edits that follow it, which rely on the count of adjacent empty rows.
+void TestSingleTable::removeRowSetMatchesRunByRun()
+{
+    QFETCH(bool, spatial);
+    QFETCH(bool, guid);
+    QFETCH(int, keepOneIn);
+    Shape shape;
+    shape.spatial = spatial;
+    shape.guid = guid;
+    FormTableControl* definition = makeDefinition(shape);
+    for (quint32 seed = 1; seed <= 20; ++seed) {
+        const int rows = 60;
+        QObject holder;
+        SingleTable batch(definition, &holder);
+        SingleTable single(definition, &holder);
+        fillRandomly(batch, rows, seed);
+        fillRandomly(single, rows, seed);
+        compareTables(batch, single);
+
+        QRandomGenerator random(seed * 7919);
+        QVector<int> doomed;
+        QVector<bool> selected(rows, false);
+        for (int r = 0; r < rows; ++r) {
+            // keepOneIn 1: a handful of rows only, the run-by-run road of the table.
+            const bool pick = keepOneIn == 1 ? random.bounded(15) == 0 : random.bounded(keepOneIn) != 0;
+            if (pick) {
+                doomed.prepend(r); // any order, with a repeat
+                selected[r] = true;
+            }
+        }
+        if (!doomed.isEmpty())
+            doomed.append(doomed.first());
+        doomed.append(rows + 3);
+        batch.removeRowSet(doomed);
+        for (int r = rows - 1; r >= 0;) {
+            if (!selected.at(r)) {
+                --r;
+                continue;
+            }
+            const int last = r;
+            while (r >= 0 && selected.at(r))
+                --r;
+            single.removeRows(r + 1, last - r);
+        }
+        compareTables(batch, single);
+
+        for (int edit = 0; edit < 30 && single.rowCount > 0; ++edit) {
+            const int r = random.bounded(single.rowCount);
+            const QVariant value = random.bounded(2) ? QVariant() : QVariant(QStringLiteral("x"));
+            for (int c = 0; c < single.colCount; ++c) {
+                batch.setData(r, c, value);
+                single.setData(r, c, value);
+            }
+            compareTables(batch, single);
+        }
+    }
+}
+
+void TestSingleTable::removeRowSetSignals_data()
+{
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("removes");
+    QTest::addColumn<int>("resets");
+    QTest::newRow("one run") << 1 << 1 << 0;
+    QTest::newRow("eight runs") << 8 << 8 << 0;
+    QTest::newRow("nine runs") << 9 << 0 << 1;
+    QTest::newRow("fifty runs") << 50 << 0 << 1;
+}
+
+// A few runs are announced one by one, so views keep their selections; more
+// are announced once, as a reset, and the flags still follow.
+void TestSingleTable::removeRowSetSignals()
+{
+    QFETCH(int, runs);
+    QFETCH(int, removes);
+    QFETCH(int, resets);
+    QObject holder;
+    SingleTable table(makeDefinition(), &holder);
+    QString pattern;
+    for (int i = 0; i < 50; ++i)
+        pattern += QStringLiteral("x.");
+    loadRows(table, pattern);
+    QVERIFY(!table.emptyRowsValid);
+    QVector<int> doomed;
+    for (int i = 0; i < runs; ++i)
+        doomed.append(2 * i + 1); // the empty rows
+    QSignalSpy removeSpy(&table, &SingleTable::beginRemoveRows);
+    QSignalSpy endRemoveSpy(&table, &SingleTable::endRemoveRows);
+    QSignalSpy resetSpy(&table, &SingleTable::beginResetRows);
+    QSignalSpy endResetSpy(&table, &SingleTable::endResetRows);
+    QSignalSpy modifiedSpy(&table, &SingleTable::modifiedStatusChanged);
+    QSignalSpy emptyRowsSpy(&table, &SingleTable::emptyRowsValidStatusChanged);
+    table.removeRowSet(doomed);
+    QCOMPARE(table.rowCount, 100 - runs);
+    QCOMPARE(removeSpy.count(), removes);
+    QCOMPARE(endRemoveSpy.count(), removes);
+    QCOMPARE(resetSpy.count(), resets);
+    QCOMPARE(endResetSpy.count(), resets);
+    QCOMPARE(modifiedSpy.count(), 1);
+    QVERIFY(table.modified);
+    QCOMPARE(table.emptyRowsValid, runs == 50);
+    QCOMPARE(emptyRowsSpy.count(), runs == 50 ? 1 : 0);
 }
 
 void TestSingleTable::myIndexData()

@@ -352,6 +352,54 @@ private slots:
         QCOMPARE(mismatch(root.get()), QString());
     }
 
+    // Many object rows removed at once leave the status tree that removing their
+    // runs one by one leaves.
+    void rowSetRemovalMatchesRunByRun()
+    {
+        auto dump = [](const TreeItem* root) {
+            QStringList lines;
+            QList<const TreeItem*> pending { root };
+            while (!pending.isEmpty()) {
+                const TreeItem* item = pending.takeFirst();
+                lines << item->labelPath(false, true) + QLatin1Char(' ') + flags(item);
+                for (const TreeItem* child : item->childItems)
+                    pending << child;
+            }
+            return lines;
+        };
+        PackControl* definition = smallPack();
+        PackHolder batchDoc(definition, nullptr);
+        PackHolder singleDoc(definition, nullptr);
+        std::unique_ptr<TreeItem> batchTree(TreeItem::createPackNodeItem(&batchDoc));
+        std::unique_ptr<TreeItem> singleTree(TreeItem::createPackNodeItem(&singleDoc));
+        for (PackHolder* doc : { &batchDoc, &singleDoc }) {
+            NestTable* obj = doc->realChild("Obj");
+            obj->appendRows(30);
+            for (int r = 0; r < 30; ++r) {
+                if (r % 4 != 1)
+                    obj->setData(r, 0, QString("o%1").arg(r));
+                if (r % 5 == 0)
+                    fill(obj->nestedChild(r, 0));
+                if (r % 7 == 0)
+                    fill(obj->nestedChild(r, 1), "l");
+            }
+            doc->realChild("Obj")->nestedChild(6, 0)->setNotModified();
+        }
+        QCOMPARE(dump(batchTree.get()), dump(singleTree.get()));
+        QVector<int> doomed;
+        for (int r = 0; r < 30; r += 3) {
+            doomed << r;
+            if (r % 2 == 0)
+                doomed << r + 1;
+        }
+        batchDoc.realChild("Obj")->removeRowSet(doomed);
+        for (int i = doomed.size() - 1; i >= 0; --i)
+            singleDoc.realChild("Obj")->removeRows(doomed.at(i), 1);
+        QCOMPARE(batchDoc.realChild("Obj")->rowCount, 30 - doomed.size());
+        QCOMPARE(mismatch(batchTree.get()), QString());
+        QCOMPARE(dump(batchTree.get()), dump(singleTree.get()));
+    }
+
     void nestedTablesInsideNestedTables()
     {
         // Pack: Land (Obj (Name, nested Part (Code, nested Pts (X))))

@@ -356,6 +356,41 @@ private slots:
         QCOMPARE(mismatch(doc), QString());
     }
 
+    // Many runs of object rows removed at once: their nested instances go run by
+    // run, two levels deep, and the tree stays the document's.
+    void manyRunsRemovedAtOnce_data() { bothModels_data(); }
+    void manyRunsRemovedAtOnce()
+    {
+        QFETCH(bool, grouped);
+        Doc doc(grouped);
+        // No model tester: it expects the row after a removal to keep its data,
+        // and the nested instances' labels number their rows.
+        NestTable* obj = doc.obj();
+        obj->appendRows(30);
+        for (int r = 0; r < 30; ++r) {
+            obj->setData(r, 0, QStringLiteral("o%1").arg(r));
+            if (r % 3 == 0) {
+                NestTable* part = obj->nestedChild(r, Part);
+                part->appendRows(2);
+                part->nestedChild(1, 0)->appendRows(1);
+                part->nestedChild(1, 0)->setData(0, 0, QStringLiteral("bad"));
+            }
+        }
+        QCOMPARE(mismatch(doc), QString());
+        QVector<int> doomed;
+        for (int r = 0; r < 30; r += 2)
+            doomed.append(r);
+        QSignalSpy removed(doc.model.get(), &QAbstractItemModel::rowsRemoved);
+        obj->removeRowSet(doomed);
+        QCOMPARE(obj->rowCount, 15);
+        QCOMPARE(obj->data(0, 0).toString(), QStringLiteral("o1"));
+        QVERIFY(removed.size() >= 15);
+        QCOMPARE(mismatch(doc), QString());
+        // Rows 3, 9, 15, 21 and 27 kept their bad values.
+        QVERIFY(!obj->valid);
+        QCOMPARE(obj->nestedChild(1, Part)->nestedChild(1, 0)->data(0, 0).toString(), QStringLiteral("bad"));
+    }
+
     void groupedRowInsertionReachesEveryKindInTurn()
     {
         Doc doc(true);

@@ -397,6 +397,16 @@ void TestMyTableEditor::deleteSelectedRows_data()
     QTest::newRow("the last rows: the new last is current")
         << 5 << QList<int> { 3, 4 } << QStringList { "r0", "r1", "r2" } << 2;
     QTest::newRow("every row") << 3 << QList<int> { 0, 1, 2 } << QStringList() << -1;
+    QList<int> everyOther;
+    QStringList odd;
+    for (int r = 0; r < 40; r += 2) {
+        everyOther << r;
+        odd << QStringLiteral("r%1").arg(r + 1);
+    }
+    QTest::newRow("every other row: many runs at once") << 40 << everyOther << odd << 0;
+    everyOther.removeFirst();
+    odd.prepend(QStringLiteral("r0"));
+    QTest::newRow("every other row from the third") << 40 << everyOther << odd << 2;
 }
 
 void TestMyTableEditor::deleteSelectedRows()
