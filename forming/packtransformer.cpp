@@ -96,5 +96,42 @@ void PackTransformer::transform()
     if (gst[Key::deleteOldXml].toBool() && !deleteOldXmlFiles() && stopOnError)
         return;
 
-    // Validation, the collection of files, signing, the archive and the hand-in follow here.
+    if (gst[Key::validateXml].toBool()) {
+        int line = -1;
+        int column = -1;
+        QString message;
+        if (!validateTarget(line, column, message)) {
+            if (gst[Key::detectValidateError].toBool())
+                detectValidateError(line, column, message);
+            if (stopOnError)
+                return;
+        }
+    }
+
+    constructSourceFileNames();
+
+    bool signedOk = false;
+    if (gst[Key::signFiles].toBool()) {
+        const QByteArray hash = gst[Key::certHash].toByteArray();
+        cert = hash.isEmpty() ? MyCertInfo() : MyCertInfo::certFromHash(hash, 0);
+        if (cert.subject.isEmpty())
+            showStatus(QStringLiteral("Ошибка загрузки сертификата - создание подписей невозможно!"));
+        else
+            signedOk = signFiles(gst[Key::skipExistSigFiles].toBool());
+        if (!signedOk && stopOnError)
+            return;
+    }
+
+    bool zipped = false;
+    if (gst[Key::zipFiles].toBool()) {
+        zipped = zipFiles(signedOk);
+        if (!zipped && stopOnError)
+            return;
+    }
+
+    if (gst[Key::deleteSigFiles].toBool() && signedOk && zipped && !deleteSigFiles() && stopOnError)
+        return;
+
+    if (zipped && gst[Key::moveZip].toBool())
+        moveZip();
 }

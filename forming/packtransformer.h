@@ -34,6 +34,13 @@ public:
     bool queryRenameBase();
     bool postTransform();
     bool deleteOldXmlFiles();
+    bool validateTarget(int& line, int& column, QString& message);
+    void detectValidateError(int line, int column, const QString& message);
+    void constructSourceFileNames();
+    bool signFiles(bool skipExisting);
+    bool zipFiles(bool signedOk);
+    bool deleteSigFiles();
+    bool moveZip();
 
     PackHolder* holder;
     PackControl* pack;

@@ -1,0 +1,52 @@
+// Detached signatures of the package's files.
+#include "packtransformer.h"
+
+#include "eventpump.h"
+#include "helpers.h"
+#include "mycryptoperation.h"
+
+#include <QDir>
+
+bool PackTransformer::signFiles(bool skipExisting)
+{
+    if (cert.subject.isEmpty()) {
+        showStatus(QStringLiteral("Ошибка - не выбран сертификат - создание подписей невозможно!"));
+        return false;
+    }
+    filesWithExistingSigs.clear();
+
+    MyCryptOperation operation { QString() };
+    if (!operation.prepare(MyCryptOperation::Sign, &cert, 0, true))
+        return false;
+    operation.quiet = true;
+
+    const MyCryptOperation::SigModeEnum mode = skipExisting ? MyCryptOperation::SignSkipSigned
+                                                            : MyCryptOperation::SignNew;
+    bool failed = false;
+    for (const QString& file : qAsConst(sourceFiles)) {
+        operation.fileName = file;
+        const int result = operation.sign(mode);
+        if (result == 0) {
+            // The client refuses signature files without a word of its own.
+            if (fileExt(file).compare(QStringLiteral("sig"), Qt::CaseInsensitive) == 0)
+                showStatus(QStringLiteral("Ошибка! Файл подписи не может быть подписан: ")
+                    + QDir::toNativeSeparators(file));
+            failed = true;
+            break;
+        }
+        if (result == 3)
+            filesWithExistingSigs.append(file);
+        pumpEventsWithoutInput();
+    }
+    operation.finish();
+    if (failed)
+        return false;
+
+    if (filesWithExistingSigs.isEmpty())
+        showStatus(QStringLiteral("Все файлы подписаны успешно"));
+    else if (filesWithExistingSigs.size() < sourceFiles.size())
+        showStatus(QStringLiteral("Все файлы подписаны успешно, кроме тех, которые уже имели корректные подписи"));
+    else
+        showStatus(QStringLiteral("Все файлы уже имели корректные подписи, новых подписей не создавалось"));
+    return true;
+}

@@ -1,0 +1,189 @@
+// Validation of the target file against its schema, and the way back from a
+// position in that file to the cell the user filled.
+#include "packtransformer.h"
+
+#include "abstractcontrol.h"
+#include "eventpump.h"
+#include "formtablecontrol.h"
+#include "helpers.h"
+#include "messagehandler.h"
+#include "names.h"
+#include "nesttable.h"
+#include "packcontrol.h"
+#include "packholder.h"
+#include "resourcepaths.h"
+#include "xpathutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTextDocument>
+#include <QUrl>
+#include <QXmlSchema>
+#include <QXmlSchemaValidator>
+#include <QXmlStreamReader>
+
+namespace {
+
+QString plainText(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+// Numbers and dates in the file are judged apart from the user's locale; the
+// user's own number options come back afterwards.
+class CLocaleScope
+{
+public:
+    CLocaleScope() { QLocale::setDefault(QLocale::c()); }
+    ~CLocaleScope() { QLocale::setDefault(m_saved); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    const QLocale m_saved;
+};
+
+NestTable* topTableOf(const PackHolder* holder, const AbstractControl* definition)
+{
+    for (NestTable* table : holder->tables) {
+        if (table && table->control == definition)
+            return table;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool PackTransformer::validateTarget(int& line, int& column, QString& message)
+{
+    const QString schemaFileName = locateInResource(
+        concatPath(Pref::Schemas, pack->schemaPath), checkExt(pack->schema, QStringLiteral("xsd")));
+    const QString target = targetFileName();
+
+    MessageHandler handler;
+    QXmlSchema schema;
+    schema.setMessageHandler(&handler);
+
+    QFile schemaFile(schemaFileName);
+    if (schemaFileName.isEmpty() || !schemaFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        showStatus(QStringLiteral("Ошибка открытия файла схемы"));
+        pumpEventsWithoutInput();
+        return false;
+    }
+    // Included and imported schemas are found relative to this one.
+    if (!schema.load(&schemaFile, QUrl::fromLocalFile(QFileInfo(schemaFileName).absoluteFilePath()))
+        || !schema.isValid()) {
+        showStatus(QStringLiteral("Ошибка в схеме"));
+        pumpEventsWithoutInput();
+        return false;
+    }
+    schemaFile.close();
+
+    QFile targetFile(target);
+    if (target.isEmpty() || !targetFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        showStatus(QStringLiteral("Ошибка открытия файла для валидации"));
+        pumpEventsWithoutInput();
+        return false;
+    }
+
+    bool valid = false;
+    {
+        const CLocaleScope cLocale;
+        QXmlSchemaValidator validator(schema);
+        validator.setMessageHandler(&handler);
+        valid = validator.validate(&targetFile);
+    }
+    targetFile.close();
+
+    if (valid) {
+        showStatus(QStringLiteral("Валидация прошла успешно"));
+    } else {
+        const int errorLine = static_cast<int>(handler.sourceLocation.line());
+        const int errorColumn = static_cast<int>(handler.sourceLocation.column());
+        showStatus(QStringLiteral("Ошибка валидации, ") + QStringLiteral("строка: %1, ").arg(errorLine)
+            + QStringLiteral("позиция: %1").arg(errorColumn) + QStringLiteral(" - "));
+        const QString text = plainText(handler.description);
+        showStatus(text);
+        line = errorLine;
+        column = errorColumn;
+        message = text;
+    }
+    pumpEventsWithoutInput();
+    return valid;
+}
+
+void PackTransformer::detectValidateError(int line, int column, const QString& message)
+{
+    const QString target = targetFileName();
+    // Without a position (the schema or the target could not be read) any path found would be a guess.
+    const QString path = line >= 1 ? XPathUtil::findXPath(target, line, column, message) : QString();
+    if (path.isEmpty()) {
+        showStatus(QStringLiteral("Не удалось определить путь в целевом файле, по которому расположена ошибка"));
+        return;
+    }
+    showStatus(QStringLiteral("Путь, по которому в целевом файле выявлена ошибка: %1").arg(path));
+
+    QFile file(target);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QXmlStreamReader reader(&file);
+
+    int position = 0;
+    int depth = -1;
+    AbstractControl* ft = pack->findChild(path, false, &position, nullptr, &depth);
+    if (!ft) {
+        showStatus(QStringLiteral("Не удалось найти форму-таблицу, которой соответствует ошибка валидации."));
+        return;
+    }
+    const QString topPath = XPathUtil::subXPath(path, depth);
+    const int f = XPathUtil::isSimpleCountXPath(path, ft->fullXPathList(), 0)
+        ? position
+        : XPathUtil::countXPath(reader, ft->fullXPathList(), QString(), topPath);
+
+    AbstractControl* nt = nullptr;
+    int g = -1;
+    if (!ft->nestedFormTables.isEmpty()) {
+        int nestedPosition = 0;
+        int nestedDepth = -1;
+        nt = ft->findChild(path, true, &nestedPosition, nullptr, &nestedDepth);
+        if (nt) {
+            const QString nestedPath = XPathUtil::subXPath(path, nestedDepth);
+            g = XPathUtil::isSimpleCountXPath(path, nt->xpath.split(QLatin1Char(';')), depth + 1)
+                ? nestedPosition - position
+                : XPathUtil::countXPath(reader, nt->fullXPathList(), topPath, nestedPath);
+        }
+    }
+
+    QString tableLine = QStringLiteral("Форма-таблица, которой соответствует ошибка: %1, Ряд %2")
+                            .arg(ft->labelPath(false, true, true))
+                            .arg(f + 1);
+    if (nt)
+        tableLine += QStringLiteral(", вложенная форма-таблица: %1, Ряд %2").arg(nt->labelText(false)).arg(g + 1);
+    showStatus(tableLine);
+
+    int fieldIndex = -1;
+    const AbstractControl* fd = (nt ? nt : ft)->findChild(path, false, nullptr, &fieldIndex, nullptr);
+    if (fd)
+        showStatus(QStringLiteral("Поле формы-таблицы, которому соответствует ошибка: %1").arg(fd->labelText(false)));
+    const int fieldColumn = fd && fieldIndex >= 0 ? fieldIndex : 0;
+
+    // A query may leave rows out or reorder them: a row the table does not have is no location.
+    NestTable* table = topTableOf(holder, ft);
+    if (!table || f < 0 || f >= table->rowCount)
+        return;
+    if (nt && table->nestedCount > 0) {
+        for (int kind = 0; kind < table->nestedCount; ++kind) {
+            NestTable* nested = table->nestedChild(f, kind);
+            if (!nested || nested->control != nt)
+                continue;
+            if (g < 0 || g >= nested->rowCount)
+                return;
+            setError(nested, g, fieldColumn);
+            return;
+        }
+    }
+    setError(table, f, fieldColumn);
+}

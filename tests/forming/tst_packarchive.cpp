@@ -1,0 +1,233 @@
+#include "certfactory.h"
+#include "formingfixture.h"
+#include "globalsettings.h"
+#include "globalsettingsreset.h"
+#include "names.h"
+#include "packholder.h"
+#include "packtransformer.h"
+#include "settingsdefaults.h"
+#include "statuscollector.h"
+#include "testfiles.h"
+#include "treeitem.h"
+
+#include <QProcess>
+#include <QTextCodec>
+
+#include <memory>
+
+using namespace CertFactory;
+
+namespace {
+
+QByteArray runTool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return "<" + program.toUtf8() + " failed: " + process.readAllStandardError() + ">";
+    return process.readAllStandardOutput();
+}
+
+// The entry names as stored, decoded from the DOS Cyrillic code page.
+QStringList entryNames(const QString& zip)
+{
+    const QByteArray raw = runTool("unzip", { "-Z1", zip });
+    QTextCodec* dos = QTextCodec::codecForName("IBM866");
+    QStringList names;
+    for (const QByteArray& line : raw.split('\n')) {
+        if (!line.isEmpty())
+            names << dos->toUnicode(line);
+    }
+    return names;
+}
+
+} // namespace
+
+// The package's files, their signatures, the archive and its hand-in, checked with unzip and openssl.
+class TestPackArchive : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_store;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PackHolder> m_holder;
+    std::unique_ptr<TreeItem> m_root;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString certFile() const { return m_store.path() + "/0/signer.crt"; }
+
+    void openTiny(const QStringList& files)
+    {
+        QStringList fileRows;
+        for (const QString& file : files)
+            fileRows << cellText("file", file);
+        writeFile(path("tiny.vdp"), nativeText("Tiny", rowsText("Main", { cellText("id", "42") }) + rowsText("Files", fileRows)));
+        m_root.reset();
+        m_holder.reset(new PackHolder(formingPack("Tiny"), nullptr));
+        QVERIFY(m_holder->load(path("tiny.vdp")));
+        m_root.reset(TreeItem::createPackNodeItem(m_holder.get()));
+        StatusCollector::instance().clear();
+    }
+
+    static void switchOn(const QStringList& keys)
+    {
+        for (const QString& key : { Key::preChecks, Key::transformXml, Key::renameXml, Key::validateXml,
+                 Key::detectValidateError, Key::signFiles, Key::skipExistSigFiles, Key::zipFiles,
+                 Key::deleteSigFiles, Key::stopOnError, Key::deleteOldXml, Key::moveZip })
+            mutableGst[key] = keys.contains(key);
+    }
+
+    bool opensslVerifies(const QString& dataFile, const QString& sigFile)
+    {
+        return openssl({ "cms", "-verify", "-binary", "-inform", "DER", "-in", sigFile, "-content", dataFile,
+                           "-noverify", "-out", "/dev/null" })
+                   .exitCode
+            == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        clearGlobalSettings();
+        addDefaultSettingsGroups(mutableGst);
+        mutableGst[Key::procNum] = 0;
+        qputenv("SEALKIT_STORE_DIR", QFile::encodeName(m_store.path()));
+        QVERIFY(QDir().mkpath(m_store.path() + "/0"));
+        QFile::setPermissions(m_store.path() + "/0", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(makeKey("rsa", m_store.path() + "/0/signer.key"));
+        QVERIFY(makeCertificate("rsa", "/CN=Подписант Пакета", m_store.path() + "/0/signer.key", certFile()));
+        mutableGst[Key::certHash] = fingerprint(certFile());
+        mutableGst[Key::zipFolder] = QString("сдача");
+    }
+    void init() { m_dir.reset(new QTemporaryDir); }
+    void cleanup()
+    {
+        m_root.reset();
+        m_holder.reset();
+        m_dir->setAutoRemove(!QTest::currentTestFailed());
+    }
+
+    // Every step on: signed entries in order, deflated from a DOS host, an older
+    // archive in the hand-in folder replaced, the new signatures gone.
+    void fullRun()
+    {
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        writeFile(path("Схема.pdf"), "%PDF b");
+        writeFile(path("сдача/ON_tiny_v1.zip"), "older archive");
+        openTiny({ "docs/a.pdf", "docs/./a.pdf", "Схема.pdf" });
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip,
+            Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        const QString handIn = path("сдача");
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList({ "Преобразование выполнено успешно в файл: " + path("ON_tiny_v1.xml"),
+                "Все файлы подписаны успешно", "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"),
+                "Файлы подписей удалены успешно",
+                "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + handIn }));
+
+        const QString zip = handIn + "/ON_tiny_v1.zip";
+        QCOMPARE(entryNames(zip),
+            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig", "Схема.pdf",
+                "Схема.pdf.sig" }));
+        const QString info = QString::fromLatin1(runTool("zipinfo", { zip }));
+        QCOMPARE(info.count(" fat "), 6);
+        QCOMPARE(info.count(" defN "), 6);
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+        QVERIFY(!QFile::exists(path("docs/a.pdf.sig")));
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.xml.sig")));
+
+        QVERIFY(QDir().mkpath(path("out")));
+        QCOMPARE(QProcess::execute("unzip", { "-q", "-O", "CP866", zip, "-d", path("out") }), 0);
+        for (const QString& name : { "ON_tiny_v1.xml", "docs/a.pdf", "Схема.pdf" }) {
+            const QString file = path("out/" + name);
+            QVERIFY2(opensslVerifies(file, file + ".sig"), qPrintable(name));
+        }
+        QCOMPARE(readFile(path("out/docs/a.pdf")), QByteArray("%PDF a"));
+    }
+
+    // Attachments missing or outside the package folder stop the archive, each named.
+    void refusedAttachments_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("file"); // as cleaned
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "absent.pdf"
+                                 << "absent.pdf"
+                                 << " отсутствует!";
+        QTest::newRow("parent folder") << "../outside.pdf"
+                                       << "../outside.pdf"
+                                       << " должен лежать в текущей папке пакета или подпапках!";
+    }
+    void refusedAttachments()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        writeFile(path("../outside.pdf"), "x");
+        openTiny({ cell });
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        const QStringList lines = StatusCollector::instance().takeLines();
+        QCOMPARE(lines.mid(1),
+            QStringList({ "Ошибка! Файл: " + QDir::cleanPath(path(file)) + reason,
+                "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+        QVERIFY(!QFile::exists(path("сдача")));
+        QFile::remove(path("../outside.pdf"));
+    }
+
+    // An attachment that is itself a signature file is named when signing refuses it.
+    void signatureAttachmentRefused()
+    {
+        writeFile(path("old.sig"), "x");
+        openTiny({ "old.sig" });
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList { "Ошибка! Файл подписи не может быть подписан: " + path("old.sig") });
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+    }
+
+    // Signed before and kept: the archive holds the old signatures and none is removed.
+    void alreadySigned()
+    {
+        writeFile(path("a.pdf"), "%PDF a");
+        openTiny({ "a.pdf" });
+        switchOn({ Key::transformXml, Key::signFiles, Key::skipExistSigFiles });
+        PackTransformer first(m_holder.get(), m_root.get());
+        first.transform();
+        StatusCollector::instance().clear();
+
+        switchOn({ Key::signFiles, Key::skipExistSigFiles, Key::zipFiles, Key::deleteSigFiles });
+        mutableGst[Key::zipFolder] = QString();
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        mutableGst[Key::zipFolder] = QString("сдача");
+        const QStringList lines = StatusCollector::instance().takeLines();
+        QVERIFY2(lines.contains("Все файлы уже имели корректные подписи, новых подписей не создавалось"),
+            qPrintable(lines.join('\n')));
+        QCOMPARE(lines.last(), QString("Подписи не удалялись, т.к. новых подписей не создавалось"));
+        QVERIFY(QFile::exists(path("a.pdf.sig")));
+        QCOMPARE(entryNames(path("ON_tiny_v1.zip")),
+            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "a.pdf", "a.pdf.sig" }));
+    }
+
+    void emptyHandInFolder()
+    {
+        openTiny({});
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        mutableGst[Key::zipFolder] = QString();
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        mutableGst[Key::zipFolder] = QString("сдача");
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            QString("Ошибка. Не задана папка, в которою перемещать результирующий пакет ZIP"));
+        QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
+    }
+};
+
+VERDANO_TEST_MAIN(TestPackArchive)
+#include "tst_packarchive.moc"
