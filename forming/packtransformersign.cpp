@@ -20,8 +20,8 @@ bool PackTransformer::signFiles(bool skipExisting)
         return false;
     operation.quiet = true;
 
-    const MyCryptOperation::SigModeEnum mode = skipExisting ? MyCryptOperation::SignSkipSigned
-                                                            : MyCryptOperation::SignNew;
+    const MyCryptOperation::SigModeEnum mode
+        = skipExisting ? MyCryptOperation::SignSkipSigned : MyCryptOperation::SignNew;
     bool failed = false;
     for (const QString& file : qAsConst(sourceFiles)) {
         operation.fileName = file;
@@ -29,8 +29,8 @@ bool PackTransformer::signFiles(bool skipExisting)
         if (result == 0) {
             // The client refuses signature files without a word of its own.
             if (fileExt(file).compare(QStringLiteral("sig"), Qt::CaseInsensitive) == 0)
-                showStatus(QStringLiteral("Ошибка! Файл подписи не может быть подписан: ")
-                    + QDir::toNativeSeparators(file));
+                showStatus(
+                    QStringLiteral("Ошибка! Файл подписи не может быть подписан: ") + QDir::toNativeSeparators(file));
             failed = true;
             break;
         }

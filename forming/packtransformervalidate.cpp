@@ -59,8 +59,8 @@ NestTable* topTableOf(const PackHolder* holder, const AbstractControl* definitio
 
 bool PackTransformer::validateTarget(int& line, int& column, QString& message)
 {
-    const QString schemaFileName = locateInResource(
-        concatPath(Pref::Schemas, pack->schemaPath), checkExt(pack->schema, QStringLiteral("xsd")));
+    const QString schemaFileName
+        = locateInResource(concatPath(Pref::Schemas, pack->schemaPath), checkExt(pack->schema, QStringLiteral("xsd")));
     const QString target = targetFileName();
 
     MessageHandler handler;

@@ -28,10 +28,17 @@ QByteArray runTool(const QString& program, const QStringList& args)
     return process.readAllStandardOutput();
 }
 
-// The entry names as stored, decoded from the DOS Cyrillic code page.
+// The entry names as stored (Python's zipfile gives the raw bytes of names
+// without the UTF-8 flag), decoded from the DOS Cyrillic code page.
 QStringList entryNames(const QString& zip)
 {
-    const QByteArray raw = runTool("unzip", { "-Z1", zip });
+    const QByteArray raw = runTool("python3",
+        { "-c",
+            "import sys, zipfile\n"
+            "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+            "    assert not i.flag_bits & 0x800\n"
+            "    sys.stdout.buffer.write(i.orig_filename.encode('cp437') + b'\\n')\n",
+            zip });
     QTextCodec* dos = QTextCodec::codecForName("IBM866");
     QStringList names;
     for (const QByteArray& line : raw.split('\n')) {
@@ -61,7 +68,8 @@ private:
         QStringList fileRows;
         for (const QString& file : files)
             fileRows << cellText("file", file);
-        writeFile(path("tiny.vdp"), nativeText("Tiny", rowsText("Main", { cellText("id", "42") }) + rowsText("Files", fileRows)));
+        writeFile(path("tiny.vdp"),
+            nativeText("Tiny", rowsText("Main", { cellText("id", "42") }) + rowsText("Files", fileRows)));
         m_root.reset();
         m_holder.reset(new PackHolder(formingPack("Tiny"), nullptr));
         QVERIFY(m_holder->load(path("tiny.vdp")));
@@ -72,8 +80,8 @@ private:
     static void switchOn(const QStringList& keys)
     {
         for (const QString& key : { Key::preChecks, Key::transformXml, Key::renameXml, Key::validateXml,
-                 Key::detectValidateError, Key::signFiles, Key::skipExistSigFiles, Key::zipFiles,
-                 Key::deleteSigFiles, Key::stopOnError, Key::deleteOldXml, Key::moveZip })
+                 Key::detectValidateError, Key::signFiles, Key::skipExistSigFiles, Key::zipFiles, Key::deleteSigFiles,
+                 Key::stopOnError, Key::deleteOldXml, Key::moveZip })
             mutableGst[key] = keys.contains(key);
     }
 
@@ -115,16 +123,16 @@ private slots:
         writeFile(path("Схема.pdf"), "%PDF b");
         writeFile(path("сдача/ON_tiny_v1.zip"), "older archive");
         openTiny({ "docs/a.pdf", "docs/./a.pdf", "Схема.pdf" });
-        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip,
-            Key::stopOnError });
+        switchOn(
+            { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.transform();
         const QString handIn = path("сдача");
         QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList({ "Преобразование выполнено успешно в файл: " + path("ON_tiny_v1.xml"),
-                "Все файлы подписаны успешно", "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"),
-                "Файлы подписей удалены успешно",
-                "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + handIn }));
+            QStringList(
+                { "Преобразование выполнено успешно в файл: " + path("ON_tiny_v1.xml"), "Все файлы подписаны успешно",
+                    "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"), "Файлы подписей удалены успешно",
+                    "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + handIn }));
 
         const QString zip = handIn + "/ON_tiny_v1.zip";
         QCOMPARE(entryNames(zip),
@@ -137,13 +145,27 @@ private slots:
         QVERIFY(!QFile::exists(path("docs/a.pdf.sig")));
         QVERIFY(!QFile::exists(path("ON_tiny_v1.xml.sig")));
 
-        QVERIFY(QDir().mkpath(path("out")));
-        QCOMPARE(QProcess::execute("unzip", { "-q", "-O", "CP866", zip, "-d", path("out") }), 0);
-        for (const QString& name : { "ON_tiny_v1.xml", "docs/a.pdf", "Схема.pdf" }) {
+        // unzip lists the same order (it shows DOS names in its own code page).
+        const QList<QByteArray> listed = runTool("unzip", { "-Z1", zip }).split('\n');
+        QCOMPARE(listed.mid(0, 4),
+            QList<QByteArray>({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+        QCOMPARE(listed.size(), 7);
+
+        // Extracted under the names decoded from CP866, then checked by openssl.
+        runTool("python3",
+            { "-c",
+                "import os, sys, zipfile\n"
+                "z = zipfile.ZipFile(sys.argv[1])\n"
+                "for i in z.infolist():\n"
+                "    name = os.path.join(sys.argv[2], i.orig_filename.encode('cp437').decode('cp866'))\n"
+                "    os.makedirs(os.path.dirname(name), exist_ok=True)\n"
+                "    open(name, 'wb').write(z.read(i))\n",
+                zip, path("out") });
+        QCOMPARE(readFile(path("out/docs/a.pdf")), QByteArray("%PDF a"));
+        for (const QString name : { "ON_tiny_v1.xml", "docs/a.pdf", "Схема.pdf" }) {
             const QString file = path("out/" + name);
             QVERIFY2(opensslVerifies(file, file + ".sig"), qPrintable(name));
         }
-        QCOMPARE(readFile(path("out/docs/a.pdf")), QByteArray("%PDF a"));
     }
 
     // Attachments missing or outside the package folder stop the archive, each named.
@@ -158,6 +180,9 @@ private slots:
         QTest::newRow("parent folder") << "../outside.pdf"
                                        << "../outside.pdf"
                                        << " должен лежать в текущей папке пакета или подпапках!";
+        QTest::newRow("absolute path elsewhere") << "<parent>/outside.pdf"
+                                                 << "../outside.pdf"
+                                                 << " должен лежать в текущей папке пакета или подпапках!";
     }
     void refusedAttachments()
     {
@@ -165,6 +190,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, reason);
         writeFile(path("../outside.pdf"), "x");
+        cell.replace("<parent>", QFileInfo(m_dir->path()).absolutePath());
         openTiny({ cell });
         switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
         PackTransformer transformer(m_holder.get(), m_root.get());

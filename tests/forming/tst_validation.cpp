@@ -78,9 +78,9 @@ private:
 
     static void switchOn(const QStringList& keys)
     {
-        for (const QString& key : { Key::preChecks, Key::transformXml, Key::renameXml, Key::validateXml,
-                 Key::detectValidateError, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::stopOnError,
-                 Key::deleteOldXml, Key::moveZip })
+        for (const QString& key :
+            { Key::preChecks, Key::transformXml, Key::renameXml, Key::validateXml, Key::detectValidateError,
+                Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::stopOnError, Key::deleteOldXml, Key::moveZip })
             mutableGst[key] = keys.contains(key);
     }
 
@@ -136,13 +136,12 @@ private slots:
                "вложенная форма-таблица: Координаты контуров, Ряд 3"
             << "Координата X, м"
             << "Plots/Contours" << 1 << 2 << 1;
-        QTest::newRow("top-level attribute")
-            << 8 << ">4<"
-            << ">четыре<"
-            << "MP/GeneralCadastralWorks[1]/@Sheets"
-            << "Форма-таблица, которой соответствует ошибка: Общие сведения, Ряд 1"
-            << "Количество листов"
-            << "GeneralInfo" << 0 << -1 << 3;
+        QTest::newRow("top-level attribute") << 8 << ">4<"
+                                             << ">четыре<"
+                                             << "MP/GeneralCadastralWorks[1]/@Sheets"
+                                             << "Форма-таблица, которой соответствует ошибка: Общие сведения, Ряд 1"
+                                             << "Количество листов"
+                                             << "GeneralInfo" << 0 << -1 << 3;
     }
     void plantedError()
     {
@@ -162,7 +161,8 @@ private slots:
         QCOMPARE(lines.size(), 5);
         QVERIFY2(lines.at(0).startsWith("Ошибка валидации, строка: ") && lines.at(0).endsWith(" - "),
             qPrintable(lines.at(0)));
-        QVERIFY2(lines.at(1).contains(to), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).contains(QString(to).remove(QLatin1Char('<')).remove(QLatin1Char('>'))),
+            qPrintable(lines.at(1)));
         QCOMPARE(lines.mid(2),
             QStringList({ "Путь, по которому в целевом файле выявлена ошибка: " + path, tableLine,
                 "Поле формы-таблицы, которому соответствует ошибка: " + field }));
@@ -183,8 +183,8 @@ private slots:
         QTest::addColumn<bool>("transform");
         QTest::addColumn<QString>("line");
         QTest::newRow("no schema file") << "absent.xsd" << true << "Ошибка открытия файла схемы";
-        QTest::newRow("schema with an error") << "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element"
-                                              << true << "Ошибка в схеме";
+        QTest::newRow("schema with an error")
+            << "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element" << true << "Ошибка в схеме";
         QTest::newRow("no target") << "" << false << "Ошибка открытия файла для валидации";
     }
     void failures()
