@@ -183,6 +183,10 @@ private slots:
         QTest::newRow("absolute path elsewhere") << "<parent>/outside.pdf"
                                                  << "../outside.pdf"
                                                  << " должен лежать в текущей папке пакета или подпапках!";
+        // Creating the archive would destroy this attachment before it is read.
+        QTest::newRow("named like the archive") << "ON_tiny_v1.zip"
+                                                << "ON_tiny_v1.zip"
+                                                << " совпадает с именем создаваемого архива!";
     }
     void refusedAttachments()
     {
@@ -190,6 +194,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, reason);
         writeFile(path("../outside.pdf"), "x");
+        writeFile(path("ON_tiny_v1.zip"), "attached");
         cell.replace("<parent>", QFileInfo(m_dir->path()).absolutePath());
         openTiny({ cell });
         switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
@@ -199,7 +204,7 @@ private slots:
         QCOMPARE(lines.mid(1),
             QStringList({ "Ошибка! Файл: " + QDir::cleanPath(path(file)) + reason,
                 "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
-        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+        QCOMPARE(readFile(path("ON_tiny_v1.zip")), QByteArray("attached"));
         QVERIFY(!QFile::exists(path("сдача")));
         QFile::remove(path("../outside.pdf"));
     }
@@ -239,6 +244,45 @@ private slots:
         QVERIFY(QFile::exists(path("a.pdf.sig")));
         QCOMPARE(entryNames(path("ON_tiny_v1.zip")),
             QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "a.pdf", "a.pdf.sig" }));
+    }
+
+    // Signing fails for want of a certificate; the run goes on: no signature
+    // entries, no removal of signatures, and the archive is still handed in.
+    void failedSigningStillArchives()
+    {
+        openTiny({});
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip });
+        const QVariant hash = gst[Key::certHash];
+        mutableGst[Key::certHash] = QByteArray();
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        mutableGst[Key::certHash] = hash;
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList({ "Ошибка загрузки сертификата - создание подписей невозможно!",
+                "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"),
+                "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача") }));
+        QCOMPARE(entryNames(path("сдача/ON_tiny_v1.zip")), QStringList { "ON_tiny_v1.xml" });
+    }
+
+    // The hand-in folder is made one level deep, beside the package whatever the current folder.
+    void handInFolderTwoLevels()
+    {
+        openTiny({});
+        QDir::setCurrent(QDir::tempPath());
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        mutableGst[Key::zipFolder] = QString("нет/сдача");
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            QString("Ошибка создания папки: нет/сдача, куда следует переместить результирующий пакет ZIP"));
+        QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
+
+        QVERIFY(QDir().mkpath(path("нет")));
+        transformer.transform();
+        mutableGst[Key::zipFolder] = QString("сдача");
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("нет/сдача"));
+        QVERIFY(QFile::exists(path("нет/сдача/ON_tiny_v1.zip")));
     }
 
     void emptyHandInFolder()
