@@ -1,0 +1,324 @@
+#include "../core/tabletrees.h"
+#include "samplepack.h"
+#include "testenvironment.h"
+#include "viewsettings.h"
+
+#include "mycombodelegate.h"
+#include "myfilerefedit.h"
+#include "myformview.h"
+#include "mylineeditxquery.h"
+#include "mytablemodel.h"
+#include "mytableview.h"
+#include "packholder.h"
+#include "suggestcompletion.h"
+#include "suggestproxymodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QDataWidgetMapper>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace TableTrees;
+using Type = InputControl::InputType;
+
+namespace {
+
+enum Column { TextCol, NumberCol, File1Col, File2Col, Query1Col, Query2Col };
+
+PackControl* definitions()
+{
+    static PackControl* root = [] {
+        PackControl* root = pack(QStringLiteral("P"));
+        FormTableControl* t = formTable(root, QStringLiteral("T"));
+        input(t, QStringLiteral("a"));
+        input(t, QStringLiteral("n"), Type::Integer);
+        input(t, QStringLiteral("f1"), Type::FileRef);
+        input(t, QStringLiteral("f2"), Type::FileRef);
+        input(t, QStringLiteral("q1"), Type::XQuery)->source = QStringLiteral("none1");
+        input(t, QStringLiteral("q2"), Type::XQuery)->source = QStringLiteral("none2");
+        FormTableControl* d = formTable(root, QStringLiteral("Dict"));
+        d->ref = true;
+        input(d, QStringLiteral("K"));
+        input(d, QStringLiteral("V"));
+        initTree(root);
+        return root;
+    }();
+    return root;
+}
+
+FormTableControl* kindT()
+{
+    return static_cast<FormTableControl*>(definitions()->realChildren.at(0));
+}
+
+// An instance of T with its model and selection model, as the cache keeps them.
+struct Instance
+{
+    explicit Instance(NestTable* t)
+        : table(t)
+        , model(t, nullptr)
+        , selection(&model)
+    { }
+    NestTable* table;
+    MyTableModel model;
+    QItemSelectionModel selection;
+};
+
+QColor baseOf(QWidget* w)
+{
+    return w->palette().color(QPalette::Base);
+}
+
+QColor setting(const QString& key)
+{
+    return gst[key].value<QColor>();
+}
+
+} // namespace
+
+class TestMyFormView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ViewSettings::reset(); }
+
+    void focusMovesTheCurrentCell()
+    {
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        a.table->appendRows(2);
+        MyFormView view(kindT());
+        QLineEdit outside;
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        view.show();
+        outside.show();
+        QCOMPARE(a.selection.currentIndex(), a.model.index(0, 0));
+        a.selection.setCurrentIndex(a.model.index(1, 0), QItemSelectionModel::SelectCurrent);
+        QCOMPARE(view.mapper()->currentIndex(), 1);
+
+        QApplication::setActiveWindow(&view);
+        view.widgets().at(File2Col)->setFocus();
+        QTRY_COMPARE(a.selection.currentIndex(), a.model.index(1, File2Col));
+        outside.activateWindow();
+        QApplication::setActiveWindow(&outside);
+        outside.setFocus();
+        QTRY_VERIFY(outside.hasFocus());
+        QCOMPARE(a.selection.currentIndex(), a.model.index(1, File2Col));
+    }
+
+    // The editors wear the status of their cells as soon as the model reports it.
+    void editorsShowCellStatus()
+    {
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        a.table->appendRows(1);
+        MyFormView view(kindT());
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        // An empty row: only the background changes.
+        for (QWidget* w : view.widgets())
+            QCOMPARE(baseOf(w), setting(Key::emptyBackColor));
+        QCOMPARE(
+            view.widgets().at(TextCol)->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+
+        a.model.setData(a.model.index(0, NumberCol), QStringLiteral("много"), Qt::EditRole);
+        QVERIFY(a.table->invalidCells.contains(NumberCol));
+        QCOMPARE(baseOf(view.widgets().at(NumberCol)), setting(Key::invalidBackColor));
+        // The row is no longer empty; the untouched text editor is plain again.
+        QCOMPARE(baseOf(view.widgets().at(TextCol)), QApplication::palette().color(QPalette::Base));
+
+        a.model.setData(a.model.index(0, TextCol), QStringLiteral("слово"), Qt::EditRole);
+        QCOMPARE(view.widgets().at(TextCol)->palette().color(QPalette::Text), setting(Key::modifiedTextColor));
+        QCOMPARE(static_cast<QLineEdit*>(view.widgets().at(TextCol))->text(), QStringLiteral("слово"));
+    }
+
+    // Bound to another instance, the form shows that instance's row and its
+    // colours at once, not those of the instance shown before.
+    void rebindingShowsTheNewInstance()
+    {
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        auto* other = new NestTable(kindT(), &holder);
+        Instance b(other);
+        a.table->appendRows(1);
+        a.table->setData(0, TextCol, QStringLiteral("первый"));
+        b.table->appendRows(3);
+        b.table->setData(2, NumberCol, QStringLiteral("плохо"));
+        b.table->setData(2, TextCol, QStringLiteral("третий"));
+        b.selection.setCurrentIndex(b.model.index(2, 0), QItemSelectionModel::SelectCurrent);
+
+        MyFormView view(kindT());
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        QCOMPARE(baseOf(view.widgets().at(NumberCol)), QApplication::palette().color(QPalette::Base));
+
+        view.setModel(&b.model);
+        view.setSelectionModel(&b.selection);
+        QCOMPARE(view.mapper()->currentIndex(), 2);
+        QCOMPARE(static_cast<QLineEdit*>(view.widgets().at(TextCol))->text(), QStringLiteral("третий"));
+        QCOMPARE(baseOf(view.widgets().at(NumberCol)), setting(Key::invalidBackColor));
+
+        // Back to the first: its row, its (plain) colours; row changes of the
+        // other instance no longer reach the form.
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        QCOMPARE(static_cast<QLineEdit*>(view.widgets().at(TextCol))->text(), QStringLiteral("первый"));
+        QCOMPARE(baseOf(view.widgets().at(NumberCol)), QApplication::palette().color(QPalette::Base));
+        b.selection.setCurrentIndex(b.model.index(1, 0), QItemSelectionModel::SelectCurrent);
+        QCOMPARE(view.mapper()->currentIndex(), 0);
+    }
+
+    // Files chosen beyond the first become rows, once, in the chooser's own column.
+    void extraFilesAppendedOnceInTheirColumn()
+    {
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        Instance b(new NestTable(kindT(), &holder));
+        a.table->appendRows(1);
+        b.table->appendRows(1);
+        MyFormView view(kindT());
+        for (Instance* i : { &a, &b, &a }) {
+            view.setModel(&i->model);
+            view.setSelectionModel(&i->selection);
+        }
+        auto* second = qobject_cast<MyFileRefEdit*>(view.widgets().at(File2Col));
+        QVERIFY(second);
+        emit second->hasExtraFiles({ QStringLiteral("b.pdf"), QStringLiteral("c.pdf") });
+        QCOMPARE(a.table->rowCount, 3);
+        QCOMPARE(b.table->rowCount, 1);
+        QCOMPARE(a.table->data(1, File2Col).toString(), QStringLiteral("b.pdf"));
+        QCOMPARE(a.table->data(2, File2Col).toString(), QStringLiteral("c.pdf"));
+        QVERIFY(a.table->data(1, File1Col).isNull());
+        QVERIFY(a.table->dirtyCells.contains(2 * a.table->colCount + File2Col));
+    }
+
+    // The "Q" button runs the query of its own editor only.
+    void queryButtonRunsItsOwnQuery()
+    {
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        a.table->appendRows(2);
+        MyFormView view(kindT());
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        a.selection.setCurrentIndex(a.model.index(1, 0), QItemSelectionModel::SelectCurrent);
+        auto* q1 = qobject_cast<MyLineEditXQuery*>(view.widgets().at(Query1Col));
+        auto* q2 = qobject_cast<MyLineEditXQuery*>(view.widgets().at(Query2Col));
+        q1->setText(QStringLiteral("было1"));
+        q2->setText(QStringLiteral("было2"));
+        QSignalSpy ready(&view, &MyFormView::xqueryParamsReady);
+        q2->button()->click();
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(ready.at(0).at(2).toString(), QStringLiteral("T"));
+        QCOMPARE(ready.at(0).at(3).toInt(), 2);
+        QCOMPARE(q1->text(), QStringLiteral("было1"));
+        // The query file does not exist: the failed run empties its field.
+        QCOMPARE(q2->text(), QString());
+    }
+
+    void noQueryWithoutCurrentCellOrDocument()
+    {
+        QObject owner;
+        Instance loose(new NestTable(kindT(), &owner));
+        loose.table->appendRows(1);
+        MyFormView view(kindT());
+        view.setModel(&loose.model);
+        view.setSelectionModel(&loose.selection);
+        QSignalSpy ready(&view, &MyFormView::xqueryParamsReady);
+        qobject_cast<MyLineEditXQuery*>(view.widgets().at(Query1Col))->button()->click();
+        QCOMPARE(ready.count(), 0);
+    }
+
+    // Nothing typed into a dictionary's form reaches the dictionary.
+    void dictionaryFormWritesNothing()
+    {
+        PackHolder holder(definitions(), nullptr);
+        Instance d(holder.realChild(1));
+        d.table->appendRows(1);
+        d.table->setData(0, 0, QStringLiteral("01"));
+        d.table->setNotModified();
+        MyFormView view(static_cast<FormTableControl*>(definitions()->realChildren.at(1)));
+        view.setModel(&d.model);
+        view.setSelectionModel(&d.selection);
+        auto* key = qobject_cast<QLineEdit*>(view.widgets().at(0));
+        QVERIFY(key->isReadOnly());
+        key->setText(QStringLiteral("02"));
+        // What leaving the editor does.
+        emit view.mapper()->itemDelegate()->commitData(key);
+        QCOMPARE(d.table->data(0, 0).toString(), QStringLiteral("01"));
+        QVERIFY(!d.table->modified);
+    }
+
+    // A dependent select offers the entries of the category of the plot that
+    // owns the edited usage table, in the form and in the grid, whatever row
+    // the plots' own form shows.
+    void dependentSelectFiltersByOwningRow()
+    {
+        PackHolder holder(samplePack(), nullptr);
+        QVERIFY(holder.load(TestEnvironment::sourcePath("resources/samples/MezhevoiPlan_obrazec.vdp")));
+        NestTable* plots = holder.realChild(QStringLiteral("Plots"));
+        NestTable* dict = holder.realChild(QStringLiteral("dLandUse"));
+        QVERIFY(plots->rowCount >= 2);
+        const int usageKind = plots->control->indexByNameNested(QStringLiteral("Usage"));
+        // Give the second plot its own category, unlike the first.
+        plots->setData(
+            1, 0, plots->data(0, 0).toString() == QStringLiteral("01") ? QStringLiteral("02") : QStringLiteral("01"));
+        NestTable* usage = plots->nestedChild(1, usageKind);
+        QVERIFY(usage->externalTables.value(0) == plots);
+
+        MyTableModel plotsModel(plots, nullptr);
+        MyTableModel dictModel(dict, nullptr);
+        MyTableModel usageModel(usage, nullptr);
+        QItemSelectionModel plotsSelection(&plotsModel);
+        QItemSelectionModel usageSelection(&usageModel);
+        MyFormView plotsForm(plots->control);
+        plotsForm.setModel(&plotsModel);
+        plotsForm.setSelectionModel(&plotsSelection); // shows row 0
+
+        MyFormView form(usage->control);
+        form.bindComboWidgets({ { 0, &dictModel } }, { { 0, &plotsForm } });
+        form.setModel(&usageModel);
+        form.setSelectionModel(&usageSelection);
+        auto* completion = form.widgets().at(0)->findChild<SuggestCompletion*>();
+        QVERIFY(completion);
+        int expected = 0;
+        for (int r = 0; r < dict->rowCount; ++r)
+            expected += dict->data(r, 2) == plots->data(1, 0);
+        QVERIFY(expected > 0);
+        QVERIFY(expected < dict->rowCount);
+        QCOMPARE(completion->comboProxyModel()->rowCount(), expected);
+
+        // The owning plot changes its category: the list follows.
+        plots->setData(1, 0, QStringLiteral("99"));
+        int now = 0;
+        for (int r = 0; r < dict->rowCount; ++r)
+            now += dict->data(r, 2) == plots->data(1, 0);
+        QCOMPARE(now, 0);
+        QCOMPARE(completion->comboProxyModel()->rowCount(), now);
+
+        MyTableView grid(usage->control);
+        grid.bindComboDelegates({ { 0, &dictModel } }, { { 0, &plotsModel } });
+        grid.setModel(&usageModel);
+        auto* delegate = qobject_cast<MyComboDelegate*>(grid.itemDelegateForColumn(0));
+        QVERIFY(delegate && delegate->externalModel);
+        QCOMPARE(delegate->externalModel->index(0, 0).data(Qt::EditRole), plots->data(1, 0));
+        QAbstractItemModelTester tester(
+            delegate->externalModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // Another plot's usage table: the same view reads that plot's row.
+        MyTableModel firstUsage(plots->nestedChild(0, usageKind), nullptr);
+        plots->setData(0, 0, QStringLiteral("07"));
+        grid.setModel(&firstUsage);
+        QCOMPARE(delegate->externalModel->index(0, 0).data(Qt::EditRole).toString(), QStringLiteral("07"));
+    }
+};
+
+VERDANO_TEST_MAIN(TestMyFormView)
+#include "tst_myformview.moc"

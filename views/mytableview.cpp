@@ -1,0 +1,147 @@
+#include "mytableview.h"
+
+#include "formtablecontrol.h"
+#include "globalsettings.h"
+#include "helpers.h"
+#include "inputcontrolwidget.h"
+#include "mycombodelegate.h"
+#include "myfilerefeditdelegate.h"
+#include "mylineeditxquerydelegate.h"
+#include "names.h"
+#include "ownerrowmodel.h"
+#include "singletable.h"
+#include "tablecolumns.h"
+#include "viewhelpers.h"
+
+#include <QAbstractItemDelegate>
+#include <QHeaderView>
+#include <QTimer>
+
+using Type = InputControl::InputType;
+
+MyTableView::MyTableView(FormTableControl* control, QWidget* parent)
+    : QTableView(parent)
+    , m_control(control)
+{
+    setObjectName(control->name);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    // Fitting columns to their contents reads this many rows around the visible
+    // ones, whatever the table's size, so a large table opens as fast as a small one.
+    horizontalHeader()->setResizeContentsPrecision(100);
+    if (control->ref)
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int c = 0; c < control->realChildren.size(); ++c) {
+        auto* input = static_cast<InputControl*>(control->realChildren.at(c));
+        QAbstractItemDelegate* delegate = InputControlWidget::createInputDelegate(input);
+        // The view owns its delegates: nothing else would free them.
+        delegate->setParent(this);
+        setItemDelegateForColumn(c, delegate);
+        if (auto* file = qobject_cast<MyFileRefEditDelegate*>(delegate))
+            connect(file, &MyFileRefEditDelegate::hasExtraFiles, this, &MyTableView::procExtraFiles);
+        if (auto* query = qobject_cast<MyLineEditXQueryDelegate*>(delegate))
+            connect(query, &MyLineEditXQueryDelegate::needXQueryParams, this, &MyTableView::prepareXQueryParams);
+    }
+}
+
+void MyTableView::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    updateExternalRows();
+    if (!tableColumnsRead(this, objectName(), g_curPackName))
+        tableColumnsResizeToContents(this, gst[Key::sizeMaxColWidth].toInt());
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &MyTableView::tableViewColumnResized,
+        Qt::UniqueConnection);
+}
+
+void MyTableView::bindComboDelegates(
+    const QHash<int, QAbstractItemModel*>& dictionaryModels, const QHash<int, QAbstractItemModel*>& externalModels)
+{
+    for (auto it = dictionaryModels.cbegin(); it != dictionaryModels.cend(); ++it) {
+        auto* delegate = qobject_cast<MyComboDelegate*>(itemDelegateForColumn(it.key()));
+        if (!delegate)
+            continue;
+        delegate->dictionaryModel = it.value();
+        if (externalModels.contains(it.key())) {
+            delegate->externalModel = externalModels.value(it.key());
+            m_externalModels.insert(it.key(), delegate->externalModel);
+        }
+    }
+    updateExternalRows();
+}
+
+void MyTableView::updateExternalRows()
+{
+    const SingleTable* table = modelTable(model());
+    for (auto it = m_externalModels.cbegin(); it != m_externalModels.cend(); ++it) {
+        const int c = it.key();
+        auto* delegate = qobject_cast<MyComboDelegate*>(itemDelegateForColumn(c));
+        const SingleTable* external = table ? table->externalTables.value(c) : nullptr;
+        if (!delegate || !table || !external) {
+            if (delegate)
+                delegate->externalModel = it.value();
+            continue;
+        }
+        // Without an external model the delegate reads the edited row itself.
+        if (external == table) {
+            delegate->externalModel = nullptr;
+            continue;
+        }
+        const int row = externalOwnerRow(table, c);
+        if (row < 0 || modelTable(it.value()) != external) {
+            delegate->externalModel = it.value();
+            continue;
+        }
+        OwnerRowModel*& ownerRow = m_ownerRows[c];
+        if (!ownerRow)
+            ownerRow = new OwnerRowModel(this);
+        ownerRow->setSource(it.value(), row);
+        delegate->externalModel = ownerRow;
+    }
+}
+
+void MyTableView::tableViewColumnResized(int, int, int)
+{
+    if (!m_widthTimer) {
+        m_widthTimer = new QTimer(this);
+        m_widthTimer->setInterval(1000);
+        connect(m_widthTimer, &QTimer::timeout, this, &MyTableView::tableViewColumnsWrite);
+    }
+    m_widthTimer->start();
+}
+
+void MyTableView::tableViewColumnsWrite()
+{
+    if (m_widthTimer)
+        m_widthTimer->stop();
+    tableColumnsWrite(this, objectName(), g_curPackName);
+}
+
+int MyTableView::columnOfDelegate(const QObject* delegate) const
+{
+    for (int c = 0; c < m_control->realChildren.size(); ++c) {
+        if (itemDelegateForColumn(c) == delegate)
+            return c;
+    }
+    return -1;
+}
+
+void MyTableView::prepareXQueryParams()
+{
+    auto* delegate = qobject_cast<MyLineEditXQueryDelegate*>(sender());
+    QString querySubPath;
+    QString sourceFileName;
+    QString formTableName;
+    int rowNumber = 0;
+    if (!delegate || !getXQueryParams(selectionModel(), querySubPath, sourceFileName, formTableName, rowNumber))
+        return;
+    emit xqueryParamsReady(querySubPath, sourceFileName, formTableName, rowNumber);
+    // The delegate relays the run to its open editor, the one that asked.
+    emit delegate->executeXQuery(querySubPath, sourceFileName, formTableName, rowNumber);
+}
+
+void MyTableView::procExtraFiles(const QStringList& extraFiles)
+{
+    appendExtraFiles(model(), extraFiles, columnOfDelegate(sender()));
+}
