@@ -148,10 +148,8 @@ bool MapImport::readBoundedLine(QTextStream& stream, QString& text)
 
 bool MapImport::readInLine()
 {
-    const bool read = readBoundedLine(inStream, line);
-    if (read)
-        stepCounter(lineNum);
-    return read;
+    stepCounter(lineNum);
+    return readBoundedLine(inStream, line);
 }
 
 void MapImport::stepCounter(qint32& counter)

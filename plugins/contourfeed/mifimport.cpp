@@ -87,8 +87,8 @@ void MifImport::closeMidFile()
 
 bool MifImport::readMidLine()
 {
-    if (readBoundedLine(midStream, midLine))
-        stepCounter(midLineNum);
+    stepCounter(midLineNum);
+    readBoundedLine(midStream, midLine);
     midLine = midLine.trimmed();
     return !midLine.isEmpty();
 }
