@@ -454,6 +454,32 @@ private slots:
         QCOMPARE(result, kept);
     }
 
+    // Points come from a drawing of their own; the object drawing is read twice, for its texts
+    // and then for its objects.
+    void separatePointDrawing()
+    {
+        const QString pointFile = m_dir.filePath(QStringLiteral("points.dxf"));
+        writeFile(pointFile,
+                  dxfHead
+                      + pairs({ "0", "POINT", "10", "1", "20", "1", "0", "TEXT", "10", "1.2", "20", "1.2", "1", "н7",
+                                "0", "TEXT", "10", "50", "20", "50", "1", "Далеко" })
+                      + dxfTail);
+        DxfImport reader;
+        configure(reader,
+                  writeDrawing(dxfHead
+                               + pairs(goodLine
+                                       + QStringList({ "0", "TEXT", "10", "0.5", "20", "0.4", "1", ":ЗУ%%p5" }))
+                               + dxfTail));
+        reader.pointFileName = pointFile;
+        reader.searchPointDefs = true;
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(m_result.size(), 1);
+        QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ±5"));
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("н1 н7"));
+    }
+
     void pointsFromPolygons()
     {
         DxfImport reader;
