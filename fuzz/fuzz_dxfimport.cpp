@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.searchObjectDefs = size % 3 != 0;
     reader.pointPref = QStringLiteral("p");
     reader.setEncoding(size % 2 ? "Windows-1251" : "UTF-8");
-    reader.importMap();
-    checkReaderResult(objects, reader.points);
+    const bool read = reader.importMap();
+    checkReaderResult(objects, reader.points, read);
     return 0;
 }

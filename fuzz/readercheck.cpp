@@ -31,7 +31,7 @@ void writeFuzzInput(const QString& path, const QByteArray& bytes)
         fail("cannot write the input");
 }
 
-void checkReaderResult(const QVector<DefPolygon>& objects, const QVector<DefPoint>& points)
+void checkReaderResult(const QVector<DefPolygon>& objects, const QVector<DefPoint>& points, bool read)
 {
     for (const DefPolygon& object : objects) {
         for (const auto& contour : object.contours) {
@@ -41,6 +41,6 @@ void checkReaderResult(const QVector<DefPolygon>& objects, const QVector<DefPoin
             }
         }
     }
-    if (!std::is_sorted(points.begin(), points.end()))
+    if (read && !std::is_sorted(points.begin(), points.end()))
         fail("the point list is not sorted");
 }

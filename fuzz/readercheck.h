@@ -8,4 +8,5 @@
 
 // What the drawing reader targets share: writing the input and checking what was read.
 void writeFuzzInput(const QString& path, const QByteArray& bytes);
-void checkReaderResult(const QVector<DefPolygon>& objects, const QVector<DefPoint>& points);
+// The point list is sorted after a run that succeeded; a failed point pass leaves it as read.
+void checkReaderResult(const QVector<DefPolygon>& objects, const QVector<DefPoint>& points, bool read);
