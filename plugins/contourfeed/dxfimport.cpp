@@ -259,8 +259,7 @@ QString DxfImport::decodeText(const QString& source) const
         if (n > 255)
             continue;
         const char byte = char(n);
-        decoded.replace(matches.at(i).capturedStart(), matches.at(i).capturedLength(),
-                        codec->toUnicode(&byte, 1));
+        decoded.replace(matches.at(i).capturedStart(), matches.at(i).capturedLength(), codec->toUnicode(&byte, 1));
     }
     return decoded;
 }

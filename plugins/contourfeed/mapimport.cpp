@@ -19,8 +19,7 @@ constexpr int maxLineLength = 64 * 1024;
 
 MapImport::MapImport()
     : codec(QTextCodec::codecForLocale())
-{
-}
+{ }
 
 MapImport::~MapImport() = default;
 

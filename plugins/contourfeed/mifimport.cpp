@@ -25,7 +25,7 @@ bool toCoordinate(const QString& token, double& value)
 MifImport::MifImport()
 {
     for (const char* keyword : { "NONE", "POINT", "LINE", "PLINE", "REGION", "ARC", "TEXT", "RECT", "ROUNDRECT",
-                                 "ELLIPSE", "MULTIPOINT", "COLLECTION" })
+             "ELLIPSE", "MULTIPOINT", "COLLECTION" })
         mifKeywords.insert(QLatin1String(keyword));
 }
 
@@ -46,8 +46,8 @@ bool MifImport::checkMifFile()
         readTokenizeMifLine(true);
         if (tokens.size() != 2 || tokens.first().toUpper() != QLatin1String(head)) {
             qDebug() << "MIF reader: header line" << lineNum << "is not" << head;
-            report(text("Ошибка. Файл %1 не соответствует формату MIF")
-                       .arg(QDir::toNativeSeparators(inFile.fileName())));
+            report(
+                text("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(inFile.fileName())));
             return false;
         }
     }

@@ -5,7 +5,7 @@
 namespace contourfeed {
 
 namespace {
-StatusFunc statusFunc = nullptr;
+    StatusFunc statusFunc = nullptr;
 } // namespace
 
 void setStatusFunc(StatusFunc f)

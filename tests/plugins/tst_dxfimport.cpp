@@ -217,32 +217,28 @@ private slots:
     {
         QTest::addColumn<QStringList>("body");
         QTest::addColumn<QStringList>("shapes");
-        QTest::newRow("closed lwpolyline gets its start again")
-            << QStringList({ "0", "LWPOLYLINE", "90", "4", "70", "1", "10", "0", "20", "0", "10", "1", "20", "0",
-                             "10", "1", "20", "1", "10", "0", "20", "1" })
-            << QStringList("н1 н2 н3 н4 н1");
-        QTest::newRow("closed lwpolyline on its start")
-            << QStringList({ "0", "LWPOLYLINE", "90", "4", "70", "1", "10", "0", "20", "0", "10", "1", "20", "0",
-                             "10", "1", "20", "1", "10", "0.005", "20", "0.01" })
-            << QStringList("н1 н2 н3 н1");
-        QTest::newRow("lwpolyline flags 129 close")
-            << QStringList({ "0", "LWPOLYLINE", "70", "129", "90", "3", "10", "0", "20", "0", "10", "1", "20", "0",
-                             "10", "1", "20", "1" })
-            << QStringList("н1 н2 н3 н1");
-        QTest::newRow("polyline flags 9 stay open")
-            << QStringList({ "0", "POLYLINE", "70", "9", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10",
-                             "1", "20", "0", "0", "VERTEX", "10", "1", "20", "1", "0", "SEQEND" })
-            << QStringList("н1 н2 н3");
+        QTest::newRow("closed lwpolyline gets its start again") << QStringList({ "0", "LWPOLYLINE", "90", "4", "70",
+            "1", "10", "0", "20", "0", "10", "1", "20", "0", "10", "1", "20", "1", "10", "0", "20", "1" })
+                                                                << QStringList("н1 н2 н3 н4 н1");
+        QTest::newRow("closed lwpolyline on its start") << QStringList({ "0", "LWPOLYLINE", "90", "4", "70", "1", "10",
+            "0", "20", "0", "10", "1", "20", "0", "10", "1", "20", "1", "10", "0.005", "20", "0.01" })
+                                                        << QStringList("н1 н2 н3 н1");
+        QTest::newRow("lwpolyline flags 129 close") << QStringList({ "0", "LWPOLYLINE", "70", "129", "90", "3", "10",
+            "0", "20", "0", "10", "1", "20", "0", "10", "1", "20", "1" })
+                                                    << QStringList("н1 н2 н3 н1");
+        QTest::newRow("polyline flags 9 stay open") << QStringList({ "0", "POLYLINE", "70", "9", "0", "VERTEX", "10",
+            "0", "20", "0", "0", "VERTEX", "10", "1", "20", "0", "0", "VERTEX", "10", "1", "20", "1", "0", "SEQEND" })
+                                                    << QStringList("н1 н2 н3");
         QTest::newRow("polyline flags 1 close")
-            << QStringList({ "0", "POLYLINE", "66", "1", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0",
-                             "VERTEX", "10", "1", "20", "0", "0", "VERTEX", "10", "1", "20", "1", "0", "SEQEND" })
+            << QStringList({ "0", "POLYLINE", "66", "1", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX",
+                   "10", "1", "20", "0", "0", "VERTEX", "10", "1", "20", "1", "0", "SEQEND" })
             << QStringList("н1 н2 н3 н1");
         QTest::newRow("lower-case entity passed over")
             << QStringList({ "0", "line", "10", "0", "20", "0", "11", "1", "21", "1" }) << QStringList();
         QTest::newRow("entities of other sections passed over")
             << (QStringList({ "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS" }) + goodLine
-                + QStringList({ "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "LINE", "10", "5", "20", "5",
-                                "11", "6", "21", "6" }))
+                   + QStringList({ "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "LINE", "10", "5", "20", "5",
+                       "11", "6", "21", "6" }))
             << QStringList("н1 н2");
         QTest::newRow("line") << goodLine << QStringList("н1 н2");
     }
@@ -268,28 +264,22 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("line");
         QTest::addColumn<int>("objects");
-        QTest::newRow("polyline of one vertex")
-            << dxfHead + pairs(goodLine + QStringList({ "0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "1", "20", "2",
-                                                      "0", "SEQEND" }))
-                   + dxfTail
-            << false << 32 << 2;
-        QTest::newRow("polyline without its end")
-            << dxfHead
-                   + pairs({ "0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "1", "20", "2", "0", "VERTEX", "10", "3",
-                             "20", "4" })
-            << false << 26 << 1;
-        QTest::newRow("polyline ended by another entity")
-            << dxfHead
-                   + pairs({ "0", "POLYLINE", "0", "VERTEX", "10", "1", "20", "2", "0", "VERTEX", "10", "3", "20", "4",
-                             "0", "LINE" })
-                   + dxfTail
-            << false << 26 << 1;
+        QTest::newRow("polyline of one vertex") << dxfHead
+                + pairs(goodLine
+                    + QStringList({ "0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "1", "20", "2", "0", "SEQEND" }))
+                + dxfTail << false << 32 << 2;
+        QTest::newRow("polyline without its end") << dxfHead
+                + pairs({ "0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "1", "20", "2", "0", "VERTEX", "10", "3",
+                    "20", "4" }) << false << 26 << 1;
+        QTest::newRow("polyline ended by another entity") << dxfHead
+                + pairs({ "0", "POLYLINE", "0", "VERTEX", "10", "1", "20", "2", "0", "VERTEX", "10", "3", "20", "4",
+                    "0", "LINE" })
+                + dxfTail << false << 26 << 1;
         QTest::newRow("lwpolyline of one vertex")
             << dxfHead + pairs({ "0", "LWPOLYLINE", "90", "1", "10", "0", "20", "0" }) + dxfTail << false << 18 << 1;
-        QTest::newRow("huge lwpolyline count")
-            << dxfHead + pairs({ "0", "LWPOLYLINE", "90", "2000000000", "10", "0", "20", "0", "10", "1", "20", "1" })
-                   + dxfTail
-            << false << 24 << 1;
+        QTest::newRow("huge lwpolyline count") << dxfHead
+                + pairs({ "0", "LWPOLYLINE", "90", "2000000000", "10", "0", "20", "0", "10", "1", "20", "1" })
+                + dxfTail << false << 24 << 1;
         QTest::newRow("lwpolyline count not a number")
             << dxfHead + pairs({ "0", "LWPOLYLINE", "90", "x", "10", "0", "20", "0" }) + dxfTail << false << 14 << 1;
         QTest::newRow("not a number") << dxfHead + pairs({ "0", "LINE", "10", "nan", "20", "0", "11", "1", "21", "1" })
@@ -314,7 +304,7 @@ private slots:
         configure(reader, writeDrawing(content));
         QCOMPARE(reader.importMap(), ok);
         QCOMPARE(takeReaderStatus(),
-                 ok ? QStringList() : QStringList(QStringLiteral("Ошибка чтения DXF файла в строке: %1").arg(line)));
+            ok ? QStringList() : QStringList(QStringLiteral("Ошибка чтения DXF файла в строке: %1").arg(line)));
         QCOMPARE(m_result.size(), objects);
         // Only a complete object is named; a partly read one stays as it was read.
         if (objects > 1 || ok)
@@ -338,8 +328,9 @@ private slots:
         DxfImport reader;
         configure(reader, path);
         QVERIFY(!reader.importMap());
-        QCOMPARE(takeReaderStatus(), QStringList(QStringLiteral("Ошибка. Файл %1 не соответствует формату DXF")
-                                                     .arg(QDir::toNativeSeparators(path))));
+        QCOMPARE(takeReaderStatus(),
+            QStringList(
+                QStringLiteral("Ошибка. Файл %1 не соответствует формату DXF").arg(QDir::toNativeSeparators(path))));
         QVERIFY(m_result.isEmpty());
     }
 
@@ -347,7 +338,7 @@ private slots:
     {
         DxfImport reader;
         configure(reader,
-                  writeDrawing(dxfHead + pairs(goodLine + QStringList({ "0", "TEXT", "10", "1", "20", "1" })) + dxfTail));
+            writeDrawing(dxfHead + pairs(goodLine + QStringList({ "0", "TEXT", "10", "1", "20", "1" })) + dxfTail));
         reader.searchObjectDefs = true;
         QVERIFY(!reader.importMap());
         QCOMPARE(takeReaderStatus(), QStringList(QStringLiteral("Ошибка чтения DXF файла в строке: 28")));
@@ -359,26 +350,29 @@ private slots:
         QTest::addColumn<QStringList>("body");
         QTest::addColumn<QString>("texts");
         QTest::addColumn<QString>("points");
-        QTest::newRow("aligned text")
-            << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "1", "11", "5", "21", "6" })
-            << "A 5 6" << "";
+        QTest::newRow("aligned text") << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "1", "11",
+            "5", "21", "6" }) << "A 5 6"
+                                      << "";
         QTest::newRow("vertical alignment")
-            << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "73", "2", "11", "5", "21", "6" })
-            << "A 5 6" << "";
+            << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "73", "2", "11", "5", "21", "6" }) << "A 5 6"
+            << "";
         QTest::newRow("aligned without its point")
-            << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "1", "21", "6" }) << "A 1 1" << "";
+            << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "1", "21", "6" }) << "A 1 1"
+            << "";
         QTest::newRow("left text keeps its insert")
-            << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "0", "11", "5", "21", "6" })
-            << "A 1 1" << "";
+            << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "0", "11", "5", "21", "6" }) << "A 1 1"
+            << "";
         QTest::newRow("marker far from its text")
             << QStringList({ "0", "POINT", "10", "100", "20", "100", "0", "TEXT", "10", "0", "20", "0", "1", "н1" })
-            << "н1 0 0" << "н1 100 100";
+            << "н1 0 0"
+            << "н1 100 100";
         QTest::newRow("point takes a later 20")
-            << QStringList({ "0", "POINT", "10", "5", "0", "HATCH", "20", "6" }) << "" << " 5 6";
-        QTest::newRow("every marker kind")
-            << QStringList({ "0", "INSERT", "10", "1", "20", "1", "0", "CIRCLE", "10", "2", "20", "2", "0", "ELLIPSE",
-                             "10", "3", "20", "3", "0", "insert", "10", "4", "20", "4" })
-            << "" << " 1 1;  2 2;  3 3";
+            << QStringList({ "0", "POINT", "10", "5", "0", "HATCH", "20", "6" }) << ""
+            << " 5 6";
+        QTest::newRow("every marker kind") << QStringList({ "0", "INSERT", "10", "1", "20", "1", "0", "CIRCLE", "10",
+            "2", "20", "2", "0", "ELLIPSE", "10", "3", "20", "3", "0", "insert", "10", "4", "20", "4" })
+                                           << ""
+                                           << " 1 1;  2 2;  3 3";
     }
 
     void textsAndMarkers()
@@ -409,11 +403,15 @@ private slots:
         QTest::newRow("diameter") << QByteArray("UTF-8") << "%%c12" << QString::fromUtf8("Ø12");
         QTest::newRow("degree by number") << QByteArray("Windows-1251") << "90%%176" << QString::fromUtf8("90°");
         QTest::newRow("cyrillic by number") << QByteArray("Windows-1251") << "%%192%%193" << QString::fromUtf8("АБ");
-        QTest::newRow("above a byte") << QByteArray("Windows-1251") << "%%300" << "%%300";
-        QTest::newRow("upper case") << QByteArray("Windows-1251") << "%%D" << "%%D";
+        QTest::newRow("above a byte") << QByteArray("Windows-1251") << "%%300"
+                                      << "%%300";
+        QTest::newRow("upper case") << QByteArray("Windows-1251") << "%%D"
+                                    << "%%D";
         QTest::newRow("degree and plus-minus") << QByteArray("UTF-8") << "%%d%%p" << QString::fromUtf8("°±");
-        QTest::newRow("digit") << QByteArray("UTF-8") << "a%%0491" << "a11";
-        QTest::newRow("two digits only") << QByteArray("UTF-8") << "%%12" << "%%12";
+        QTest::newRow("digit") << QByteArray("UTF-8") << "a%%0491"
+                               << "a11";
+        QTest::newRow("two digits only") << QByteArray("UTF-8") << "%%12"
+                                         << "%%12";
         QTest::newRow("plain") << QByteArray("UTF-8") << QString::fromUtf8(":ЗУ1") << QString::fromUtf8(":ЗУ1");
     }
 
@@ -460,16 +458,14 @@ private slots:
     {
         const QString pointFile = m_dir.filePath(QStringLiteral("points.dxf"));
         writeFile(pointFile,
-                  dxfHead
-                      + pairs({ "0", "POINT", "10", "1", "20", "1", "0", "TEXT", "10", "1.2", "20", "1.2", "1", "н7",
-                                "0", "TEXT", "10", "50", "20", "50", "1", "Далеко" })
-                      + dxfTail);
+            dxfHead
+                + pairs({ "0", "POINT", "10", "1", "20", "1", "0", "TEXT", "10", "1.2", "20", "1.2", "1", "н7", "0",
+                    "TEXT", "10", "50", "20", "50", "1", "Далеко" })
+                + dxfTail);
         DxfImport reader;
         configure(reader,
-                  writeDrawing(dxfHead
-                               + pairs(goodLine
-                                       + QStringList({ "0", "TEXT", "10", "0.5", "20", "0.4", "1", ":ЗУ%%p5" }))
-                               + dxfTail));
+            writeDrawing(dxfHead
+                + pairs(goodLine + QStringList({ "0", "TEXT", "10", "0.5", "20", "0.4", "1", ":ЗУ%%p5" })) + dxfTail));
         reader.pointFileName = pointFile;
         reader.searchPointDefs = true;
         reader.searchObjectDefs = true;

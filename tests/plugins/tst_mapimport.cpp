@@ -120,7 +120,7 @@ private slots:
         ScriptedImport reader;
         configure(reader);
         reader.objects = { { { { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 }, { 0, 0 } } },
-                           { { { 10, 0 }, { 20, 0 }, { 20, 10 }, { 10, 10 }, { 10, 0 } } } };
+            { { { 10, 0 }, { 20, 0 }, { 20, 10 }, { 10, 10 }, { 10, 0 } } } };
         QVERIFY(reader.importMap());
         QCOMPARE(m_result.size(), 2);
         QCOMPARE(defsOf(m_result.at(0).contours.at(0)), QStringList({ "н1", "н2", "н3", "н4", "н1" }));
@@ -179,8 +179,7 @@ private slots:
         configure(reader);
         reader.searchPointDefs = true;
         reader.pointsToFind = { point(5, 5, QStringLiteral("C")), point(1.005, 2.005, QStringLiteral("B")),
-                                point(1, 2, QStringLiteral("A")), point(1, 2.5, QStringLiteral("D")),
-                                point(5, 5, QStringLiteral("E")) };
+            point(1, 2, QStringLiteral("A")), point(1, 2.5, QStringLiteral("D")), point(5, 5, QStringLiteral("E")) };
         QVERIFY(reader.importMap());
         QCOMPARE(reader.pointPasses, 1);
         // Each point is weighed against the last one kept in (x, y) order: B follows D there.

@@ -130,8 +130,8 @@ private slots:
         pointsNeedMid.searchPointDefs = true;
         QVERIFY(!pointsNeedMid.importMap());
         QCOMPARE(takeReaderStatus(),
-                 QStringList(QStringLiteral("Ошибка открытия MID файла ")
-                             + QDir::toNativeSeparators(folder + QStringLiteral("/plots.mid"))));
+            QStringList(QStringLiteral("Ошибка открытия MID файла ")
+                + QDir::toNativeSeparators(folder + QStringLiteral("/plots.mid"))));
     }
 
     void header_data()
@@ -147,10 +147,10 @@ private slots:
                                       << QChar(';');
         QTest::newRow("quoted tab") << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \"\t\"\n") << false
                                     << QChar(',');
-        QTest::newRow("no delimiter line") << QByteArray("Version 300\nCharset \"Neutral\"\nColumns 1\n") << false
-                                           << QChar(',');
-        QTest::newRow("version with more") << QByteArray("Version 300 1\nCharset \"Neutral\"\nDelimiter \",\"\n")
-                                           << false << QChar(',');
+        QTest::newRow("no delimiter line")
+            << QByteArray("Version 300\nCharset \"Neutral\"\nColumns 1\n") << false << QChar(',');
+        QTest::newRow("version with more")
+            << QByteArray("Version 300 1\nCharset \"Neutral\"\nDelimiter \",\"\n") << false << QChar(',');
         QTest::newRow("empty delimiter") << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \"\"\n") << false
                                          << QChar(',');
         QTest::newRow("empty file") << QByteArray() << false << QChar(',');
@@ -162,9 +162,9 @@ private slots:
         QFETCH(QByteArray, head);
         QFETCH(bool, valid);
         QFETCH(QChar, delimiter);
-        const QString mif = writeDrawing(QStringLiteral("head"),
-                                         head + "Columns 1\n  name Char(10)\nData\nLine 0 0 1 1\n",
-                                         "\"a;b\"" + QByteArray(1, char(delimiter.unicode())) + "x\n");
+        const QString mif
+            = writeDrawing(QStringLiteral("head"), head + "Columns 1\n  name Char(10)\nData\nLine 0 0 1 1\n",
+                "\"a;b\"" + QByteArray(1, char(delimiter.unicode())) + "x\n");
         Reader reader;
         configure(reader, mif);
         reader.searchObjectDefs = true;
@@ -176,8 +176,8 @@ private slots:
             QCOMPARE(m_result.at(0).def, QStringLiteral("a;b"));
         } else {
             QCOMPARE(takeReaderStatus(),
-                     QStringList(QStringLiteral("Ошибка. Файл %1 не соответствует формату MIF")
-                                     .arg(QDir::toNativeSeparators(mif))));
+                QStringList(
+                    QStringLiteral("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(mif))));
             QVERIFY(m_result.isEmpty());
         }
     }
@@ -186,13 +186,20 @@ private slots:
     {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("def");
-        QTest::newRow("quoted with comma") << "   \"Участок, 1\",5" << "Участок, 1";
-        QTest::newRow("unquoted with blanks") << "н12   ,7" << "н12";
-        QTest::newRow("empty quotes") << "\"\",7" << "";
-        QTest::newRow("quote inside") << "ab\"c,d\"e,f" << "abc,d";
-        QTest::newRow("only field") << "  one two  " << "one two";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("unclosed quote") << "\"abc,def" << "abc,def";
+        QTest::newRow("quoted with comma") << "   \"Участок, 1\",5"
+                                           << "Участок, 1";
+        QTest::newRow("unquoted with blanks") << "н12   ,7"
+                                              << "н12";
+        QTest::newRow("empty quotes") << "\"\",7"
+                                      << "";
+        QTest::newRow("quote inside") << "ab\"c,d\"e,f"
+                                      << "abc,d";
+        QTest::newRow("only field") << "  one two  "
+                                    << "one two";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("unclosed quote") << "\"abc,def"
+                                        << "abc,def";
     }
 
     void extractDef()
@@ -225,9 +232,9 @@ private slots:
         QTest::newRow("named and unnamed")
             << QByteArray("Point 0 0\n    Symbol (35,0,12)\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\nPoint 5 5\n")
             << QByteArray("\"A\",1\n\"R\",2\n\"\",3\n") << true << QStringList() << QStringList({ "A", "н1", "", "A" });
-        QTest::newRow("bad point")
-            << QByteArray("Point 0 0\nPoint 1 x\n") << QByteArray("\"A\"\n\"B\"\n") << false
-            << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 6")) << QStringList();
+        QTest::newRow("bad point") << QByteArray("Point 0 0\nPoint 1 x\n") << QByteArray("\"A\"\n\"B\"\n") << false
+                                   << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 6"))
+                                   << QStringList();
         QTest::newRow("point without y") << QByteArray("Point 7\n") << QByteArray("\"A\"\n") << false
                                          << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 5"))
                                          << QStringList();
@@ -275,14 +282,14 @@ private slots:
                                                 << "Ошибка чтения полилинии из строки: 6" << 2 << "A";
         QTest::newRow("count on its own line") << QByteArray("Pline\n3\n0 0\n1 1\n2 2\n") << ab << false
                                                << "Ошибка чтения полилинии из строки: 5" << 1 << "";
-        QTest::newRow("region polygon of two") << QByteArray("Region 1\n 2\n0 0\n1 1\n") << ab << false
-                                               << "Ошибка чтения области из строки: 6" << 1 << "";
-        QTest::newRow("truncated region") << QByteArray("Region 1\n 4\n0 0\n1 0\n") << ab << false
-                                          << "Ошибка чтения области из строки: 8" << 1 << "";
+        QTest::newRow("region polygon of two")
+            << QByteArray("Region 1\n 2\n0 0\n1 1\n") << ab << false << "Ошибка чтения области из строки: 6" << 1 << "";
+        QTest::newRow("truncated region")
+            << QByteArray("Region 1\n 4\n0 0\n1 0\n") << ab << false << "Ошибка чтения области из строки: 8" << 1 << "";
         QTest::newRow("decimal comma") << QByteArray("Line 0,5 0 1 1\n") << ab << false
                                        << "Ошибка чтения линии из строки: 5" << 0 << "";
-        QTest::newRow("line of three numbers") << QByteArray("Line 0 0 1\n") << ab << false
-                                               << "Ошибка чтения линии из строки: 5" << 0 << "";
+        QTest::newRow("line of three numbers")
+            << QByteArray("Line 0 0 1\n") << ab << false << "Ошибка чтения линии из строки: 5" << 0 << "";
         QTest::newRow("not a number") << QByteArray("Line nan 0 1 1\n") << ab << false
                                       << "Ошибка чтения линии из строки: 5" << 0 << "";
         QTest::newRow("infinite vertex") << QByteArray("Line 0 0 1 1\nPline 2\n0 0\ninf 1\n") << ab << false
@@ -291,14 +298,14 @@ private slots:
                                            << "Ошибка чтения полилинии из строки: 7" << 1 << "";
         QTest::newRow("huge polygon count") << QByteArray("Region 2000000000\n 3\n0 0\n1 0\n1 1\n") << ab << false
                                             << "Ошибка чтения области из строки: 9" << 1 << "";
-        QTest::newRow("huge section count") << QByteArray("Pline Multiple 2000000000\n 2\n0 0\n1 1\n") << ab
-                                            << false << "Ошибка чтения полилинии из строки: 8" << 1 << "";
+        QTest::newRow("huge section count") << QByteArray("Pline Multiple 2000000000\n 2\n0 0\n1 1\n") << ab << false
+                                            << "Ошибка чтения полилинии из строки: 8" << 1 << "";
         QTest::newRow("one section") << QByteArray("Pline Multiple 1\n 2\n0 0\n1 1\n") << ab << false
                                      << "Ошибка чтения полилинии из строки: 5" << 1 << "";
         QTest::newRow("count beyond int") << QByteArray("Pline 99999999999\n0 0\n1 1\n") << ab << false
                                           << "Ошибка чтения полилинии из строки: 5" << 1 << "";
-        QTest::newRow("vertex of three numbers") << QByteArray("Pline 2\n0 0 0\n1 1\n") << ab << false
-                                                 << "Ошибка чтения полилинии из строки: 6" << 1 << "";
+        QTest::newRow("vertex of three numbers")
+            << QByteArray("Pline 2\n0 0 0\n1 1\n") << ab << false << "Ошибка чтения полилинии из строки: 6" << 1 << "";
         QTest::newRow("missing record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\n") << QByteArray("\"A\"\n") << false
                                         << "Ошибка чтения обозначения объекта из строки: 2" << 2 << "A";
         QTest::newRow("missing record of an unread object")
@@ -306,10 +313,10 @@ private slots:
             << "Ошибка чтения данных объекта из строки: 2" << 1 << "A";
         QTest::newRow("collection") << QByteArray("Line 0 0 1 1\nCollection 2\nLine 5 5 6 6\n") << ab << true
                                     << "Ошибка в стоке 6. Коллекции в MIF файлах не поддерживаются." << 1 << "A";
-        QTest::newRow("region of no polygons") << QByteArray("Region 0\nLine 0 0 1 1\n") << ab << true << "" << 2
-                                               << "A";
-        QTest::newRow("styles and blank lines") << QByteArray("\n  Pen (1,2,0)\nLINE 0 0 1 1\n  Pen (1,2,0)\n\n")
-                                                << ab << true << "" << 1 << "A";
+        QTest::newRow("region of no polygons")
+            << QByteArray("Region 0\nLine 0 0 1 1\n") << ab << true << "" << 2 << "A";
+        QTest::newRow("styles and blank lines")
+            << QByteArray("\n  Pen (1,2,0)\nLINE 0 0 1 1\n  Pen (1,2,0)\n\n") << ab << true << "" << 1 << "A";
         QTest::newRow("no data line") << QByteArray() << ab << true << "" << 0 << "";
     }
 
@@ -337,8 +344,7 @@ private slots:
     void regionContoursCloseOnTheirFirstVertex()
     {
         const QString mif = writeDrawing(QStringLiteral("region"),
-                                         mifHeader + "Region 2\n 3\n0 0\n5 0\n0.5 0.5\n  4\n10 10\n11 10\n11 11\n10 10\n",
-                                         "\"R\"\n");
+            mifHeader + "Region 2\n 3\n0 0\n5 0\n0.5 0.5\n  4\n10 10\n11 10\n11 11\n10 10\n", "\"R\"\n");
         MifImport reader;
         configure(reader, mif);
         QVERIFY(reader.importMap());
