@@ -1,0 +1,34 @@
+// The MIF/MID reader over a MIF text and its MID records, split at the first form feed.
+// Both passes run with the designations searched; beyond the sanitizers every vertex must
+// be a finite number and the point list must stay sorted.
+
+#include "fuzzenvironment.h"
+#include "readercheck.h"
+
+#include "mifimport.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    startFuzzProcess();
+    static const QString mif = fuzzWorkFolder() + QStringLiteral("/input.mif");
+    static const QString mid = fuzzWorkFolder() + QStringLiteral("/input.mid");
+
+    const QByteArray input(reinterpret_cast<const char*>(data), int(size));
+    const int split = input.indexOf('\f');
+    writeFuzzInput(mif, split < 0 ? input : input.left(split));
+    writeFuzzInput(mid, split < 0 ? QByteArray() : input.mid(split + 1));
+
+    QVector<DefPolygon> objects;
+    MifImport reader;
+    reader.result = &objects;
+    reader.objectFileName = mif;
+    reader.searchPointDefs = true;
+    reader.searchObjectDefs = true;
+    reader.pointPref = QStringLiteral("p");
+    reader.setEncoding(size % 2 ? "Windows-1251" : "UTF-8");
+    const bool read = reader.importMap();
+    checkReaderResult(objects, reader.points, read);
+    return 0;
+}

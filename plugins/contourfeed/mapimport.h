@@ -1,0 +1,70 @@
+#pragma once
+
+#include "defpoint.h"
+#include "defpolygon.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTextStream>
+#include <QVector>
+
+class QTextCodec;
+
+// The common part of the drawing readers: the point pass and the object pass over the
+// drawings, the point list that names every vertex, and the designations the drawing lacks.
+// The caller sets the public fields, calls setEncoding and then importMap once.
+class MapImport
+{
+public:
+    MapImport();
+    virtual ~MapImport();
+    MapImport(const MapImport&) = delete;
+    MapImport& operator=(const MapImport&) = delete;
+
+    bool importMap();
+    void setEncoding(const QByteArray& name);
+
+    bool searchPointDefs = false;
+    QString pointPref;
+    qint32 pointStartNum = 0;
+    bool searchObjectDefs = false;
+    QString objectPref;
+    qint32 objectStartNum = 0;
+    QString objectFileName;
+    QString pointFileName;
+    QVector<DefPolygon>* result = nullptr;
+    QVector<DefPoint> points;
+
+protected:
+    virtual bool loadPoints() = 0;
+    virtual bool loadPolygons() = 0;
+
+    void appendVert(double x, double y, bool closing);
+    void setLastPolygonDef(const QString& def);
+    void appendEmptyPolygon();
+    void appendEmptyContour();
+    void resetInFileStream();
+
+    // Sorts the point list and keeps one point of each place, the first in sorted order.
+    void sortAndThinPoints();
+
+    // Reads the next line of `stream` into `text`, bounded so that a file without line ends
+    // cannot exhaust memory: the rest of an overlong line is passed over. False at the end.
+    static bool readBoundedLine(QTextStream& stream, QString& text);
+    // Reads the next line of the drawing into `line` and counts it, also past the end.
+    bool readInLine();
+    // Adds 1, stopping at the largest value rather than wrapping.
+    static void stepCounter(qint32& counter);
+    static void report(const QString& statusLine);
+
+    QTextStream inStream;
+    QString line;
+    qint32 lineNum = 0;
+    QTextCodec* codec = nullptr;
+    QFile inFile;
+    QByteArray encoding;
+
+private:
+    bool openInFile(const QString& fileName);
+};

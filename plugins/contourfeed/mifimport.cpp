@@ -1,0 +1,315 @@
+#include "mifimport.h"
+
+#include "finitenumber.h"
+
+#include <QDir>
+#include <QtDebug>
+
+namespace {
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A number of the drawing, written as the C locale writes it.
+bool toCoordinate(const QString& token, double& value)
+{
+    bool ok = false;
+    value = toFiniteDouble(token, &ok);
+    return ok;
+}
+
+} // namespace
+
+MifImport::MifImport()
+{
+    for (const char* keyword : { "NONE", "POINT", "LINE", "PLINE", "REGION", "ARC", "TEXT", "RECT", "ROUNDRECT",
+             "ELLIPSE", "MULTIPOINT", "COLLECTION" })
+        mifKeywords.insert(QLatin1String(keyword));
+}
+
+MifImport::~MifImport() = default;
+
+bool MifImport::readTokenizeMifLine(bool tokenize)
+{
+    readInLine();
+    line = line.simplified();
+    tokens = tokenize ? line.split(separator) : QStringList();
+    return !line.isEmpty();
+}
+
+bool MifImport::checkMifFile()
+{
+    const char* const heads[] = { "VERSION", "CHARSET", "DELIMITER" };
+    for (const char* head : heads) {
+        readTokenizeMifLine(true);
+        if (tokens.size() != 2 || tokens.first().toUpper() != QLatin1String(head)) {
+            qDebug() << "MIF reader: header line" << lineNum << "is not" << head;
+            report(
+                text("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(inFile.fileName())));
+            return false;
+        }
+    }
+    QString mark = tokens.at(1);
+    mark.remove(QLatin1Char('"')).remove(QLatin1Char(' '));
+    if (mark.isEmpty()) {
+        report(text("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(inFile.fileName())));
+        return false;
+    }
+    delimiter = mark.at(0);
+    return true;
+}
+
+bool MifImport::openMidFile()
+{
+    QString name = inFile.fileName();
+    if (!name.isEmpty())
+        name[name.size() - 1] = QLatin1Char('d');
+    midFile.close();
+    midFile.setFileName(name);
+    if (!midFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "MIF reader: cannot open the MID file" << name << midFile.errorString();
+        report(text("Ошибка открытия MID файла %1").arg(QDir::toNativeSeparators(name)));
+        return false;
+    }
+    midStream.setDevice(&midFile);
+    midStream.setCodec(codec);
+    midLineNum = 0;
+    return true;
+}
+
+void MifImport::closeMidFile()
+{
+    midStream.setDevice(nullptr);
+    midFile.close();
+}
+
+bool MifImport::readMidLine()
+{
+    stepCounter(midLineNum);
+    readBoundedLine(midStream, midLine);
+    midLine = midLine.trimmed();
+    return !midLine.isEmpty();
+}
+
+bool MifImport::readMidDef(QString* def)
+{
+    if (!midFile.isOpen())
+        return true;
+    if (!readMidLine())
+        return false;
+    if (def)
+        *def = extractDef(midLine);
+    return true;
+}
+
+QString MifImport::extractDef(const QString& record) const
+{
+    QString result;
+    bool skipping = true;
+    bool quoted = false;
+    for (const QChar c : record) {
+        if (skipping && c == QLatin1Char(' '))
+            continue;
+        if (c == QLatin1Char('"')) {
+            if (quoted)
+                break;
+            quoted = true;
+            skipping = true;
+            continue;
+        }
+        if (c == delimiter && !quoted)
+            break;
+        result.append(c);
+        skipping = false;
+    }
+    int end = result.size();
+    while (end > 0 && result.at(end - 1) == QLatin1Char(' '))
+        --end;
+    result.truncate(end);
+    return result;
+}
+
+bool MifImport::readPoint()
+{
+    double x = 0.0;
+    double y = 0.0;
+    if (tokens.size() < 3 || !toCoordinate(tokens.at(1), x) || !toCoordinate(tokens.at(2), y))
+        return false;
+    DefPoint point;
+    point.x = x;
+    point.y = y;
+    points.append(point);
+    return true;
+}
+
+bool MifImport::readLine()
+{
+    double c[4];
+    if (tokens.size() < 5)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!toCoordinate(tokens.at(i + 1), c[i]))
+            return false;
+    }
+    appendEmptyPolygon();
+    appendEmptyContour();
+    appendVert(c[0], c[1], false);
+    appendVert(c[2], c[3], false);
+    return true;
+}
+
+bool MifImport::readVert(bool closing)
+{
+    readTokenizeMifLine(true);
+    double x = 0.0;
+    double y = 0.0;
+    if (tokens.size() != 2 || !toCoordinate(tokens.at(0), x) || !toCoordinate(tokens.at(1), y))
+        return false;
+    appendVert(x, y, closing);
+    return true;
+}
+
+// Counts come from the file and are never trusted to size anything: the loop ends with the
+// stream, so a count of billions over a short file costs nothing.
+bool MifImport::readSub(int count, bool closed)
+{
+    appendEmptyContour();
+    if (inStream.atEnd() || count < 1)
+        return count == 0;
+    for (int k = 1; k <= count; ++k) {
+        if (inStream.atEnd() || !readVert(closed && k == count))
+            return false;
+    }
+    return true;
+}
+
+bool MifImport::readPline()
+{
+    appendEmptyPolygon();
+    bool ok = false;
+    const int count = tokens.size() > 1 ? tokens.at(1).toInt(&ok) : 0;
+    if (!ok || count < 2)
+        return false;
+    return readSub(count, false);
+}
+
+bool MifImport::readPlineMultiple()
+{
+    appendEmptyPolygon();
+    bool ok = false;
+    const int sections = tokens.size() > 2 ? tokens.at(2).toInt(&ok) : 0;
+    if (!ok || sections < 2 || inStream.atEnd())
+        return false;
+    for (int s = 0; s < sections; ++s) {
+        if (inStream.atEnd())
+            return false;
+        readTokenizeMifLine(false);
+        const int count = line.toInt(&ok);
+        if (!ok || count < 2 || !readSub(count, false))
+            return false;
+    }
+    return true;
+}
+
+bool MifImport::readRegion()
+{
+    appendEmptyPolygon();
+    bool ok = false;
+    const int polygons = tokens.size() > 1 ? tokens.at(1).toInt(&ok) : 0;
+    if (inStream.atEnd() || !ok || polygons < 1)
+        return ok && polygons == 0;
+    for (int p = 0; p < polygons; ++p) {
+        if (inStream.atEnd())
+            return false;
+        readTokenizeMifLine(false);
+        const int count = line.toInt(&ok);
+        if (!ok || count < 3 || !readSub(count, true))
+            return false;
+    }
+    return true;
+}
+
+bool MifImport::loadPoints()
+{
+    if (!checkMifFile() || !openMidFile())
+        return false;
+    const bool read = readData(false);
+    closeMidFile();
+    return read;
+}
+
+bool MifImport::loadPolygons()
+{
+    if (!checkMifFile())
+        return false;
+    if (searchObjectDefs && !openMidFile())
+        return false;
+    const bool read = readData(true);
+    closeMidFile();
+    return read;
+}
+
+bool MifImport::failObjects(const QString& statusLine)
+{
+    qDebug() << "MIF reader: stopped at MIF line" << lineNum << "MID line" << midLineNum;
+    report(statusLine);
+    return false;
+}
+
+bool MifImport::readData(bool objects)
+{
+    bool data = false;
+    while (!inStream.atEnd()) {
+        if (!readTokenizeMifLine(data))
+            continue;
+        if (!data) {
+            data = line.compare(QLatin1String("DATA"), Qt::CaseInsensitive) == 0;
+            if (data)
+                tokens.clear();
+            continue;
+        }
+        const QString keyword = tokens.first().toUpper();
+        if (!mifKeywords.contains(keyword))
+            continue;
+        if (keyword == QLatin1String("COLLECTION")) {
+            qDebug() << "MIF reader: a collection at line" << lineNum << "ends the reading";
+            report(text("Ошибка в стоке %1. Коллекции в MIF файлах не поддерживаются.").arg(lineNum));
+            return true;
+        }
+        if (!objects) {
+            if (keyword == QLatin1String("POINT")) {
+                if (!readPoint())
+                    return failObjects(text("Ошибка чтения координат точки из строки: %1").arg(lineNum));
+                if (!readMidLine())
+                    return failObjects(text("Ошибка чтения обозначения точки из строки: %1").arg(midLineNum));
+                points.last().def = extractDef(midLine);
+            } else if (!readMidLine()) {
+                return failObjects(text("Ошибка чтения данных объекта из строки: %1").arg(midLineNum));
+            }
+            continue;
+        }
+
+        if (keyword == QLatin1String("LINE")) {
+            if (!readLine())
+                return failObjects(text("Ошибка чтения линии из строки: %1").arg(lineNum));
+        } else if (keyword == QLatin1String("PLINE")) {
+            const bool multiple = tokens.size() > 1 && tokens.at(1).toUpper() == QLatin1String("MULTIPLE");
+            if (!(multiple ? readPlineMultiple() : readPline()))
+                return failObjects(text("Ошибка чтения полилинии из строки: %1").arg(lineNum));
+        } else if (keyword == QLatin1String("REGION")) {
+            if (!readRegion())
+                return failObjects(text("Ошибка чтения области из строки: %1").arg(lineNum));
+        } else {
+            if (!readMidDef(nullptr))
+                return failObjects(text("Ошибка чтения данных объекта из строки: %1").arg(midLineNum));
+            continue;
+        }
+        QString designation;
+        if (!readMidDef(&designation))
+            return failObjects(text("Ошибка чтения обозначения объекта из строки: %1").arg(midLineNum));
+        setLastPolygonDef(designation);
+    }
+    return true;
+}

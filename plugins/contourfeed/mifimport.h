@@ -1,0 +1,51 @@
+#pragma once
+
+#include "mapimport.h"
+
+#include <QChar>
+#include <QSet>
+#include <QStringList>
+
+// Reads MIF drawings with their MID records: POINT objects are points named by their record,
+// LINE, PLINE and REGION objects become objects.
+class MifImport : public MapImport
+{
+public:
+    MifImport();
+    ~MifImport() override;
+
+    // The first field of a MID record with the current delimiter.
+    QString extractDef(const QString& record) const;
+
+protected:
+    bool loadPoints() override;
+    bool loadPolygons() override;
+
+    bool readTokenizeMifLine(bool tokenize);
+    bool checkMifFile();
+    bool openMidFile();
+    bool readMidLine();
+    bool readMidDef(QString* def);
+    bool readPoint();
+    bool readLine();
+    bool readVert(bool closing);
+    bool readSub(int count, bool closed);
+    bool readPline();
+    bool readPlineMultiple();
+    bool readRegion();
+
+    QSet<QString> mifKeywords;
+    QChar delimiter = QLatin1Char(',');
+    const QChar separator = QLatin1Char(' ');
+    QStringList tokens;
+    QFile midFile;
+    QTextStream midStream;
+    QString midLine;
+    qint32 midLineNum = 0;
+
+private:
+    // Reads the lines up to DATA and the objects after it; `objects` tells which pass.
+    bool readData(bool objects);
+    void closeMidFile();
+    bool failObjects(const QString& statusLine);
+};

@@ -1,0 +1,494 @@
+#include "drawingreadertools.h"
+#include "dxfimport.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+// R12 in Windows-1251: a closed POLYLINE and an open one that returns to its start, sharing an
+// edge; a POINT and a CIRCLE as point markers, point-number texts beside them; a LINE.
+const char* const r12Script = R"(import sys, ezdxf
+doc = ezdxf.new('R12')
+doc.encoding = 'cp1251'
+msp = doc.modelspace()
+msp.add_polyline2d([(0, 0), (10, 0), (10, 10), (0, 10)], close=True)
+msp.add_polyline2d([(10, 0), (20, 0), (20, 10), (10, 10), (10, 0)])
+msp.add_text(':ЗУ1', dxfattribs={'insert': (5, 5)})
+msp.add_text(':ЗУ2', dxfattribs={'insert': (15, 5)})
+msp.add_point((10, 10))
+msp.add_text('т1', dxfattribs={'insert': (10.3, 10.3)})
+msp.add_circle((0, 0), 0.5)
+msp.add_text('12', dxfattribs={'insert': (0.2, -0.3)})
+msp.add_line((0, 20), (5, 25))
+doc.saveas(sys.argv[1])
+)";
+
+// R2010 in UTF-8: LWPOLYLINEs (closed, closed on a repeated start, closed with more flags), an
+// aligned text, a text with a control code, an INSERT and an ELLIPSE as point markers.
+const char* const r2010Script = R"(import sys, ezdxf
+from ezdxf.enums import TextEntityAlignment
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (10, 0), (10, 10), (0, 10)], close=True)
+msp.add_lwpolyline([(10, 0), (20, 0), (20, 10), (10, 10), (10.005, 0.005)], close=True)
+msp.add_lwpolyline([(2, 2), (4, 2), (4, 4)], close=True, dxfattribs={'flags': 128})
+msp.add_text(':ЗУ1', dxfattribs={'insert': (5, 5)})
+msp.add_text('Ø', dxfattribs={'insert': (100, 100)})
+msp.add_text(':ЗУ2', dxfattribs={'height': 1}).set_placement((15, 5), align=TextEntityAlignment.MIDDLE_CENTER)
+msp.add_text('%%c12', dxfattribs={'insert': (3, 2.5)})
+block = doc.blocks.new(name='MARK')
+block.add_circle((0, 0), 0.2)
+msp.add_blockref('MARK', (10, 10))
+msp.add_ellipse((20, 10), major_axis=(1, 0), ratio=0.5)
+msp.add_text('н5', dxfattribs={'insert': (10.1, 10.1)})
+msp.add_text('н6', dxfattribs={'insert': (20.1, 10.1)})
+doc.saveas(sys.argv[1])
+)";
+
+const char* const linesGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[10,0],[10,10],[0,10],[0,0]]}},
+{"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[10,0],[20,0],[20,10],[10,10],[10,0]]}},
+{"type":"Feature","properties":{},"geometry":{"type":"MultiLineString","coordinates":[[[0,30],[5,30]],[[0,31],[5,31],[6,32]]]}},
+{"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[10,10]}}
+]})";
+
+// Ten lines: an empty HEADER section and the start of ENTITIES.
+const QByteArray dxfHead = "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+const QByteArray dxfTail = "0\nENDSEC\n0\nEOF\n";
+
+QByteArray pairs(const QStringList& items)
+{
+    return items.join(QLatin1Char('\n')).toUtf8() + '\n';
+}
+
+const QStringList goodLine = { "0", "LINE", "10", "0", "20", "0", "11", "1", "21", "1" };
+
+class Reader : public DxfImport
+{
+public:
+    using DxfImport::filterObjectDefs;
+    using DxfImport::texts;
+};
+
+// Every contour as its vertex designations, contours split by "|".
+QString shape(const DefPolygon& object)
+{
+    QStringList contours;
+    for (const auto& contour : object.contours) {
+        QStringList defs;
+        for (const DefPoint& p : contour)
+            defs.append(p.def);
+        contours.append(defs.join(QLatin1Char(' ')));
+    }
+    return contours.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TestDxfImport : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QVector<DefPolygon> m_result;
+
+    void configure(DxfImport& reader, const QString& path)
+    {
+        m_result.clear();
+        reader.result = &m_result;
+        reader.objectFileName = path;
+        reader.pointPref = QStringLiteral("н");
+        reader.pointStartNum = 1;
+        reader.objectPref = QStringLiteral("О");
+        reader.objectStartNum = 1;
+        reader.setEncoding("UTF-8");
+    }
+
+    QString writeDrawing(const QByteArray& content)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("drawing.dxf"));
+        writeFile(path, content);
+        return path;
+    }
+
+    QString ezdxf(const char* script, const QString& name)
+    {
+        const QString python = ezdxfPython();
+        if (python.isEmpty())
+            return QString();
+        const QString scriptPath = m_dir.filePath(name + QStringLiteral(".py"));
+        writeFile(scriptPath, script);
+        const QString path = m_dir.filePath(name + QStringLiteral(".dxf"));
+        const QString failure = runPeer(python, { scriptPath, path }, m_dir.path());
+        if (!failure.isEmpty()) {
+            qWarning("%s", qPrintable(failure));
+            return QString();
+        }
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        startCollectingReaderStatus();
+    }
+
+    void init() { takeReaderStatus(); }
+    void cleanup() { m_dir.setAutoRemove(!QTest::currentTestFailed()); }
+
+    void ezdxfR12InWindows1251()
+    {
+        const QString path = ezdxf(r12Script, QStringLiteral("r12"));
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        DxfImport reader;
+        configure(reader, path);
+        reader.setEncoding("Windows-1251");
+        reader.searchPointDefs = true;
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(m_result.size(), 3);
+        QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("12 н1 т1 н2 12"));
+        QCOMPARE(m_result.at(1).def, QStringLiteral(":ЗУ2"));
+        QCOMPARE(shape(m_result.at(1)), QStringLiteral("н1 н3 н4 т1 н1"));
+        QCOMPARE(m_result.at(2).def, QStringLiteral(":ЗУ1"));
+        QCOMPARE(shape(m_result.at(2)), QStringLiteral("н5 н6"));
+        QCOMPARE(m_result.at(2).contours.at(0).at(1).y, 25.0);
+
+        // Without designations searched no text is read and the objects are numbered.
+        DxfImport plain;
+        configure(plain, path);
+        plain.setEncoding("Windows-1251");
+        QVERIFY(plain.importMap());
+        QCOMPARE(m_result.size(), 3);
+        QCOMPARE(m_result.at(2).def, QStringLiteral("О3"));
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("н1 н2 н3 н4 н1"));
+    }
+
+    void ezdxfR2010InUtf8()
+    {
+        const QString path = ezdxf(r2010Script, QStringLiteral("r2010"));
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        DxfImport reader;
+        configure(reader, path);
+        reader.pointPref = QStringLiteral("т");
+        reader.searchPointDefs = true;
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(m_result.size(), 3);
+        QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("т1 т2 н5 т3 т1"));
+        QCOMPARE(m_result.at(1).def, QStringLiteral(":ЗУ2"));
+        QCOMPARE(shape(m_result.at(1)), QStringLiteral("т2 т4 н6 н5 т2"));
+        QCOMPARE(m_result.at(2).def, QString::fromUtf8("Ø12"));
+        QCOMPARE(shape(m_result.at(2)), QStringLiteral("т5 т6 т7 т5"));
+    }
+
+    void ogr2ogrLines()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("ogr"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/lines.geojson"), linesGeoJson);
+        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
+        const QString failure = runPeer(ogr2ogr, { "-f", "DXF", "lines.dxf", "lines.geojson" }, folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        DxfImport reader;
+        configure(reader, folder + QStringLiteral("/lines.dxf"));
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(m_result.size(), 4);
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("н1 н2 н3 н4 н1"));
+        QCOMPARE(shape(m_result.at(1)), QStringLiteral("н2 н5 н6 н3 н2"));
+        QCOMPARE(shape(m_result.at(2)), QStringLiteral("н7 н8"));
+        QCOMPARE(shape(m_result.at(3)), QStringLiteral("н9 н10 н11"));
+        QCOMPARE(m_result.at(0).def, QStringLiteral("О1"));
+        QCOMPARE(m_result.at(3).def, QStringLiteral("О4"));
+    }
+
+    // Objects of hand-written drawings: closing rules, sections, names passed over.
+    void objects_data()
+    {
+        QTest::addColumn<QStringList>("body");
+        QTest::addColumn<QStringList>("shapes");
+        QTest::newRow("closed lwpolyline gets its start again") << QStringList({ "0", "LWPOLYLINE", "90", "4", "70",
+            "1", "10", "0", "20", "0", "10", "1", "20", "0", "10", "1", "20", "1", "10", "0", "20", "1" })
+                                                                << QStringList("н1 н2 н3 н4 н1");
+        QTest::newRow("closed lwpolyline on its start") << QStringList({ "0", "LWPOLYLINE", "90", "4", "70", "1", "10",
+            "0", "20", "0", "10", "1", "20", "0", "10", "1", "20", "1", "10", "0.005", "20", "0.01" })
+                                                        << QStringList("н1 н2 н3 н1");
+        QTest::newRow("lwpolyline flags 129 close") << QStringList({ "0", "LWPOLYLINE", "70", "129", "90", "3", "10",
+            "0", "20", "0", "10", "1", "20", "0", "10", "1", "20", "1" })
+                                                    << QStringList("н1 н2 н3 н1");
+        QTest::newRow("polyline flags 9 stay open") << QStringList({ "0", "POLYLINE", "70", "9", "0", "VERTEX", "10",
+            "0", "20", "0", "0", "VERTEX", "10", "1", "20", "0", "0", "VERTEX", "10", "1", "20", "1", "0", "SEQEND" })
+                                                    << QStringList("н1 н2 н3");
+        QTest::newRow("polyline flags 1 close")
+            << QStringList({ "0", "POLYLINE", "66", "1", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX",
+                   "10", "1", "20", "0", "0", "VERTEX", "10", "1", "20", "1", "0", "SEQEND" })
+            << QStringList("н1 н2 н3 н1");
+        QTest::newRow("lower-case entity passed over")
+            << QStringList({ "0", "line", "10", "0", "20", "0", "11", "1", "21", "1" }) << QStringList();
+        QTest::newRow("entities of other sections passed over")
+            << (QStringList({ "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS" }) + goodLine
+                   + QStringList({ "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "LINE", "10", "5", "20", "5",
+                       "11", "6", "21", "6" }))
+            << QStringList("н1 н2");
+        QTest::newRow("line") << goodLine << QStringList("н1 н2");
+    }
+
+    void objects()
+    {
+        QFETCH(QStringList, body);
+        QFETCH(QStringList, shapes);
+        DxfImport reader;
+        configure(reader, writeDrawing(dxfHead + pairs(body) + dxfTail));
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QStringList result;
+        for (const DefPolygon& object : qAsConst(m_result))
+            result.append(shape(object));
+        QCOMPARE(result, shapes);
+    }
+
+    // Broken drawings: the line of the fault is reported and the objects before it are kept.
+    void broken_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("objects");
+        QTest::newRow("polyline of one vertex") << dxfHead
+                + pairs(goodLine
+                    + QStringList({ "0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "1", "20", "2", "0", "SEQEND" }))
+                + dxfTail << false << 32 << 2;
+        QTest::newRow("polyline without its end") << dxfHead
+                + pairs({ "0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "1", "20", "2", "0", "VERTEX", "10", "3",
+                    "20", "4" }) << false << 26 << 1;
+        QTest::newRow("polyline ended by another entity") << dxfHead
+                + pairs({ "0", "POLYLINE", "0", "VERTEX", "10", "1", "20", "2", "0", "VERTEX", "10", "3", "20", "4",
+                    "0", "LINE" })
+                + dxfTail << false << 26 << 1;
+        QTest::newRow("lwpolyline of one vertex")
+            << dxfHead + pairs({ "0", "LWPOLYLINE", "90", "1", "10", "0", "20", "0" }) + dxfTail << false << 18 << 1;
+        QTest::newRow("huge lwpolyline count") << dxfHead
+                + pairs({ "0", "LWPOLYLINE", "90", "2000000000", "10", "0", "20", "0", "10", "1", "20", "1" })
+                + dxfTail << false << 24 << 1;
+        QTest::newRow("lwpolyline count not a number")
+            << dxfHead + pairs({ "0", "LWPOLYLINE", "90", "x", "10", "0", "20", "0" }) + dxfTail << false << 14 << 1;
+        QTest::newRow("not a number") << dxfHead + pairs({ "0", "LINE", "10", "nan", "20", "0", "11", "1", "21", "1" })
+                                      << false << 14 << 0;
+        QTest::newRow("infinite") << dxfHead + pairs({ "0", "LINE", "10", "0", "20", "-inf", "11", "1", "21", "1" })
+                                  << false << 16 << 0;
+        QTest::newRow("decimal comma") << dxfHead + pairs({ "0", "LINE", "10", "1,5", "20", "0", "11", "1", "21", "1" })
+                                       << false << 14 << 0;
+        QTest::newRow("truncated line") << dxfHead + pairs({ "0", "LINE", "10", "0", "20", "0" }) << false << 16 << 0;
+        QTest::newRow("blank code line") << dxfHead + pairs(goodLine) + "\n0\nEOF\n" << false << 21 << 1;
+        QTest::newRow("blank lines after the end") << dxfHead + pairs(goodLine) + dxfTail + "\n\n\n" << true << 0 << 1;
+        QTest::newRow("no end of file") << dxfHead + pairs(goodLine) << true << 0 << 1;
+    }
+
+    void broken()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, ok);
+        QFETCH(int, line);
+        QFETCH(int, objects);
+        DxfImport reader;
+        configure(reader, writeDrawing(content));
+        QCOMPARE(reader.importMap(), ok);
+        QCOMPARE(takeReaderStatus(),
+            ok ? QStringList() : QStringList(QStringLiteral("Ошибка чтения DXF файла в строке: %1").arg(line)));
+        QCOMPARE(m_result.size(), objects);
+        // Only a complete object is named; a partly read one stays as it was read.
+        if (objects > 1 || ok)
+            QCOMPARE(m_result.at(0).def, QStringLiteral("О1"));
+    }
+
+    void notDxf_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("comment first") << QByteArray("999\nwritten by hand\n") + dxfHead + dxfTail;
+        QTest::newRow("other section first") << QByteArray("0\nSECTION\n2\nENTITIES\n") + dxfTail;
+        QTest::newRow("binary") << QByteArray("AutoCAD Binary DXF\r\n\x1a\x00\x00\x01\x02", 25);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("lower case") << QByteArray("0\nsection\n2\nheader\n") + dxfTail;
+    }
+
+    void notDxf()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = writeDrawing(content);
+        DxfImport reader;
+        configure(reader, path);
+        QVERIFY(!reader.importMap());
+        QCOMPARE(takeReaderStatus(),
+            QStringList(
+                QStringLiteral("Ошибка. Файл %1 не соответствует формату DXF").arg(QDir::toNativeSeparators(path))));
+        QVERIFY(m_result.isEmpty());
+    }
+
+    void brokenTextStopsBeforeObjects()
+    {
+        DxfImport reader;
+        configure(reader,
+            writeDrawing(dxfHead + pairs(goodLine + QStringList({ "0", "TEXT", "10", "1", "20", "1" })) + dxfTail));
+        reader.searchObjectDefs = true;
+        QVERIFY(!reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList(QStringLiteral("Ошибка чтения DXF файла в строке: 28")));
+        QVERIFY(m_result.isEmpty());
+    }
+
+    void textsAndMarkers_data()
+    {
+        QTest::addColumn<QStringList>("body");
+        QTest::addColumn<QString>("texts");
+        QTest::addColumn<QString>("points");
+        QTest::newRow("aligned text") << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "1", "11",
+            "5", "21", "6" }) << "A 5 6"
+                                      << "";
+        QTest::newRow("vertical alignment")
+            << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "73", "2", "11", "5", "21", "6" }) << "A 5 6"
+            << "";
+        QTest::newRow("aligned without its point")
+            << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "1", "21", "6" }) << "A 1 1"
+            << "";
+        QTest::newRow("left text keeps its insert")
+            << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "0", "11", "5", "21", "6" }) << "A 1 1"
+            << "";
+        QTest::newRow("marker far from its text")
+            << QStringList({ "0", "POINT", "10", "100", "20", "100", "0", "TEXT", "10", "0", "20", "0", "1", "н1" })
+            << "н1 0 0"
+            << "н1 100 100";
+        QTest::newRow("point takes a later 20")
+            << QStringList({ "0", "POINT", "10", "5", "0", "HATCH", "20", "6" }) << ""
+            << " 5 6";
+        QTest::newRow("every marker kind") << QStringList({ "0", "INSERT", "10", "1", "20", "1", "0", "CIRCLE", "10",
+            "2", "20", "2", "0", "ELLIPSE", "10", "3", "20", "3", "0", "insert", "10", "4", "20", "4" })
+                                           << ""
+                                           << " 1 1;  2 2;  3 3";
+    }
+
+    void textsAndMarkers()
+    {
+        QFETCH(QStringList, body);
+        QFETCH(QString, texts);
+        QFETCH(QString, points);
+        Reader reader;
+        configure(reader, writeDrawing(dxfHead + pairs(body) + dxfTail));
+        reader.searchPointDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        auto describe = [](const QVector<DefPoint>& list) {
+            QStringList parts;
+            for (const DefPoint& p : list)
+                parts.append(QStringLiteral("%1 %2 %3").arg(p.def).arg(p.x).arg(p.y));
+            return parts.join(QStringLiteral("; "));
+        };
+        QCOMPARE(describe(reader.texts), texts);
+        QCOMPARE(describe(reader.points), points);
+    }
+
+    void decodeText_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("decoded");
+        QTest::newRow("diameter") << QByteArray("UTF-8") << "%%c12" << QString::fromUtf8("Ø12");
+        QTest::newRow("degree by number") << QByteArray("Windows-1251") << "90%%176" << QString::fromUtf8("90°");
+        QTest::newRow("cyrillic by number") << QByteArray("Windows-1251") << "%%192%%193" << QString::fromUtf8("АБ");
+        QTest::newRow("above a byte") << QByteArray("Windows-1251") << "%%300"
+                                      << "%%300";
+        QTest::newRow("upper case") << QByteArray("Windows-1251") << "%%D"
+                                    << "%%D";
+        QTest::newRow("degree and plus-minus") << QByteArray("UTF-8") << "%%d%%p" << QString::fromUtf8("°±");
+        QTest::newRow("digit") << QByteArray("UTF-8") << "a%%0491"
+                               << "a11";
+        QTest::newRow("two digits only") << QByteArray("UTF-8") << "%%12"
+                                         << "%%12";
+        QTest::newRow("plain") << QByteArray("UTF-8") << QString::fromUtf8(":ЗУ1") << QString::fromUtf8(":ЗУ1");
+    }
+
+    void decodeText()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QString, text);
+        QFETCH(QString, decoded);
+        DxfImport reader;
+        reader.setEncoding(encoding);
+        QCOMPARE(reader.decodeText(text), decoded);
+    }
+
+    void filterObjectDefs_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("mixed") << QStringList({ "12", "н5", ":ЗУ1", "Ж3", "12а", "AB1", "ё7" })
+                               << QStringList({ ":ЗУ1", "12а", "AB1" });
+        QTest::newRow("only point numbers") << QStringList({ "12", "н5" }) << QStringList({ "12", "н5" });
+        QTest::newRow("none") << QStringList() << QStringList();
+    }
+
+    void filterObjectDefs()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, kept);
+        Reader reader;
+        for (const QString& text : texts) {
+            DefPoint label;
+            label.def = text;
+            reader.texts.append(label);
+        }
+        reader.filterObjectDefs();
+        QStringList result;
+        for (const DefPoint& label : qAsConst(reader.texts))
+            result.append(label.def);
+        QCOMPARE(result, kept);
+    }
+
+    // Points come from a drawing of their own; the object drawing is read twice, for its texts
+    // and then for its objects.
+    void separatePointDrawing()
+    {
+        const QString pointFile = m_dir.filePath(QStringLiteral("points.dxf"));
+        writeFile(pointFile,
+            dxfHead
+                + pairs({ "0", "POINT", "10", "1", "20", "1", "0", "TEXT", "10", "1.2", "20", "1.2", "1", "н7", "0",
+                    "TEXT", "10", "50", "20", "50", "1", "Далеко" })
+                + dxfTail);
+        DxfImport reader;
+        configure(reader,
+            writeDrawing(dxfHead
+                + pairs(goodLine + QStringList({ "0", "TEXT", "10", "0.5", "20", "0.4", "1", ":ЗУ%%p5" })) + dxfTail));
+        reader.pointFileName = pointFile;
+        reader.searchPointDefs = true;
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(m_result.size(), 1);
+        QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ±5"));
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("н1 н7"));
+    }
+
+    void pointsFromPolygons()
+    {
+        DxfImport reader;
+        configure(reader, writeDrawing(dxfHead + pairs(goodLine + goodLine) + dxfTail));
+        QVERIFY(reader.importMap());
+        QCOMPARE(m_result.size(), 2);
+        reader.points.clear();
+        reader.pointsFromPolygons();
+        QCOMPARE(reader.points.size(), 2);
+        QCOMPARE(reader.points.at(0).def, QStringLiteral("н1"));
+        QCOMPARE(reader.points.at(1).x, 1.0);
+    }
+};
+
+VERDANO_TEST_MAIN(TestDxfImport)
+#include "tst_dxfimport.moc"

@@ -1,0 +1,360 @@
+#include "drawingreadertools.h"
+#include "mifimport.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+// Two plots sharing an edge, the first with a hole; a polyline; a polyline of two parts; a point
+// standing on a shared corner. Names with a delimiter inside the quotes and Cyrillic letters.
+const char* const peerInput = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":":ЗУ1","area":10.5},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]],[[2,2],[4,2],[4,4],[2,2]]]}},
+{"type":"Feature","properties":{"name":":ЗУ2, часть","area":3},"geometry":{"type":"Polygon","coordinates":[[[10,0],[20,0],[20,10],[10,10],[10,0]]]}},
+{"type":"Feature","properties":{"name":"Линия","area":0},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[10,20.5]]}},
+{"type":"Feature","properties":{"name":"Мульти","area":0},"geometry":{"type":"MultiLineString","coordinates":[[[0,30],[5,30]],[[0,31],[5,31],[6,32]]]}},
+{"type":"Feature","properties":{"name":"т1","area":0},"geometry":{"type":"Point","coordinates":[10,10]}}
+]})";
+
+const QByteArray mifHeader = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n";
+
+class Reader : public MifImport
+{
+public:
+    using MifImport::delimiter;
+};
+
+QStringList defsOf(const QVector<DefPoint>& vertices)
+{
+    QStringList defs;
+    for (const DefPoint& p : vertices)
+        defs.append(p.def);
+    return defs;
+}
+
+} // namespace
+
+class TestMifImport : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QVector<DefPolygon> m_result;
+
+    void configure(MifImport& reader, const QString& mif)
+    {
+        m_result.clear();
+        reader.result = &m_result;
+        reader.objectFileName = mif;
+        reader.pointPref = QStringLiteral("н");
+        reader.pointStartNum = 1;
+        reader.objectPref = QStringLiteral(":ЗУ");
+        reader.objectStartNum = 1;
+        reader.setEncoding("UTF-8");
+    }
+
+    QString writeDrawing(const QString& name, const QByteArray& mif, const QByteArray& mid)
+    {
+        const QString path = m_dir.filePath(name + QStringLiteral(".mif"));
+        writeFile(path, mif);
+        writeFile(m_dir.filePath(name + QStringLiteral(".mid")), mid);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        startCollectingReaderStatus();
+    }
+
+    void init() { takeReaderStatus(); }
+    void cleanup() { m_dir.setAutoRemove(!QTest::currentTestFailed()); }
+
+    void peerDrawing_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("Windows-1251") << QStringList({ "-lco", "ENCODING=CP1251" }) << QByteArray("Windows-1251");
+        QTest::newRow("UTF-8") << QStringList() << QByteArray("UTF-8");
+    }
+
+    void peerDrawing()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, encoding);
+        const QString folder = m_dir.filePath(QString::fromLatin1(encoding));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/plots.geojson"), peerInput);
+        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
+        const QString failure = runPeer(ogr2ogr,
+            QStringList({ "-f", "MapInfo File", "plots.mif", "plots.geojson", "-dsco", "FORMAT=MIF" }) + options,
+            folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        MifImport reader;
+        configure(reader, folder + QStringLiteral("/plots.mif"));
+        reader.setEncoding(encoding);
+        reader.searchPointDefs = true;
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+
+        QCOMPARE(m_result.size(), 4);
+        QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
+        QCOMPARE(m_result.at(0).contours.size(), 2);
+        QCOMPARE(defsOf(m_result.at(0).contours.at(0)), QStringList({ "н1", "н2", "т1", "н3", "н1" }));
+        QCOMPARE(defsOf(m_result.at(0).contours.at(1)), QStringList({ "н4", "н5", "н6", "н4" }));
+        QCOMPARE(m_result.at(1).def, QStringLiteral(":ЗУ2, часть"));
+        QCOMPARE(defsOf(m_result.at(1).contours.at(0)), QStringList({ "н2", "н7", "н8", "т1", "н2" }));
+        QCOMPARE(m_result.at(2).def, QStringLiteral("Линия"));
+        QCOMPARE(defsOf(m_result.at(2).contours.at(0)), QStringList({ "н9", "н10", "н11" }));
+        QCOMPARE(m_result.at(2).contours.at(0).at(2).y, 20.5);
+        QCOMPARE(m_result.at(3).def, QStringLiteral("Мульти"));
+        QCOMPARE(m_result.at(3).contours.size(), 2);
+        QCOMPARE(defsOf(m_result.at(3).contours.at(1)), QStringList({ "н14", "н15", "н16" }));
+
+        // Without designations searched the MID file is not needed and the names are made.
+        QVERIFY(QFile::remove(folder + QStringLiteral("/plots.mid")));
+        MifImport unnamed;
+        configure(unnamed, folder + QStringLiteral("/plots.mif"));
+        QVERIFY(unnamed.importMap());
+        QCOMPARE(m_result.size(), 4);
+        QCOMPARE(m_result.at(3).def, QStringLiteral(":ЗУ4"));
+        QCOMPARE(defsOf(m_result.at(1).contours.at(0)), QStringList({ "н2", "н8", "н9", "н3", "н2" }));
+
+        MifImport pointsNeedMid;
+        configure(pointsNeedMid, folder + QStringLiteral("/plots.mif"));
+        pointsNeedMid.searchPointDefs = true;
+        QVERIFY(!pointsNeedMid.importMap());
+        QCOMPARE(takeReaderStatus(),
+            QStringList(QStringLiteral("Ошибка открытия MID файла ")
+                + QDir::toNativeSeparators(folder + QStringLiteral("/plots.mid"))));
+    }
+
+    void header_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QChar>("delimiter");
+        QTest::newRow("lower case") << QByteArray("version 300\ncharset \"WindowsCyrillic\"\ndelimiter \",\"\n") << true
+                                    << QChar(',');
+        QTest::newRow("semicolon") << QByteArray("VERSION 450\nCHARSET \"Neutral\"\nDELIMITER \";\"\n") << true
+                                   << QChar(';');
+        QTest::newRow("tabs between") << QByteArray("Version\t300\nCharset\t\"Neutral\"\nDelimiter\t\t\";\"\n") << true
+                                      << QChar(';');
+        QTest::newRow("quoted tab") << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \"\t\"\n") << false
+                                    << QChar(',');
+        QTest::newRow("no delimiter line")
+            << QByteArray("Version 300\nCharset \"Neutral\"\nColumns 1\n") << false << QChar(',');
+        QTest::newRow("version with more")
+            << QByteArray("Version 300 1\nCharset \"Neutral\"\nDelimiter \",\"\n") << false << QChar(',');
+        QTest::newRow("empty delimiter") << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \"\"\n") << false
+                                         << QChar(',');
+        QTest::newRow("empty file") << QByteArray() << false << QChar(',');
+        QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe", 4) << false << QChar(',');
+    }
+
+    void header()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, valid);
+        QFETCH(QChar, delimiter);
+        const QString mif
+            = writeDrawing(QStringLiteral("head"), head + "Columns 1\n  name Char(10)\nData\nLine 0 0 1 1\n",
+                "\"a;b\"" + QByteArray(1, char(delimiter.unicode())) + "x\n");
+        Reader reader;
+        configure(reader, mif);
+        reader.searchObjectDefs = true;
+        QCOMPARE(reader.importMap(), valid);
+        if (valid) {
+            QCOMPARE(reader.delimiter, delimiter);
+            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(m_result.size(), 1);
+            QCOMPARE(m_result.at(0).def, QStringLiteral("a;b"));
+        } else {
+            QCOMPARE(takeReaderStatus(),
+                QStringList(
+                    QStringLiteral("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(mif))));
+            QVERIFY(m_result.isEmpty());
+        }
+    }
+
+    void extractDef_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("def");
+        QTest::newRow("quoted with comma") << "   \"Участок, 1\",5"
+                                           << "Участок, 1";
+        QTest::newRow("unquoted with blanks") << "н12   ,7"
+                                              << "н12";
+        QTest::newRow("empty quotes") << "\"\",7"
+                                      << "";
+        QTest::newRow("quote inside") << "ab\"c,d\"e,f"
+                                      << "abc,d";
+        QTest::newRow("only field") << "  one two  "
+                                    << "one two";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("unclosed quote") << "\"abc,def"
+                                        << "abc,def";
+    }
+
+    void extractDef()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, def);
+        MifImport reader;
+        QCOMPARE(reader.extractDef(record), def);
+    }
+
+    void uppercaseExtensionFindsMid()
+    {
+        const QString mif = m_dir.filePath(QStringLiteral("plan.MIF"));
+        writeFile(mif, mifHeader + "Line 0 0 1 1\n");
+        writeFile(m_dir.filePath(QStringLiteral("plan.MId")), "\"Дорога\"\n");
+        MifImport reader;
+        configure(reader, mif);
+        reader.searchObjectDefs = true;
+        QVERIFY2(reader.importMap(), qPrintable(takeReaderStatus().join(QLatin1Char('\n'))));
+        QCOMPARE(m_result.at(0).def, QStringLiteral("Дорога"));
+    }
+
+    void pointPass_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("mid");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("status");
+        QTest::addColumn<QStringList>("vertexDefs");
+        QTest::newRow("named and unnamed")
+            << QByteArray("Point 0 0\n    Symbol (35,0,12)\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\nPoint 5 5\n")
+            << QByteArray("\"A\",1\n\"R\",2\n\"\",3\n") << true << QStringList() << QStringList({ "A", "н1", "", "A" });
+        QTest::newRow("bad point") << QByteArray("Point 0 0\nPoint 1 x\n") << QByteArray("\"A\"\n\"B\"\n") << false
+                                   << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 6"))
+                                   << QStringList();
+        QTest::newRow("point without y") << QByteArray("Point 7\n") << QByteArray("\"A\"\n") << false
+                                         << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 5"))
+                                         << QStringList();
+        QTest::newRow("no record for a point")
+            << QByteArray("Point 0 0\nPoint 1 1\n") << QByteArray("\"A\"\n") << false
+            << QStringList(QStringLiteral("Ошибка чтения обозначения точки из строки: 2")) << QStringList();
+        QTest::newRow("no record for another object")
+            << QByteArray("Point 0 0\nText \"x\"\n 1 1 2 2\n") << QByteArray("\"A\"\n\n") << false
+            << QStringList(QStringLiteral("Ошибка чтения данных объекта из строки: 2")) << QStringList();
+    }
+
+    void pointPass()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, mid);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, status);
+        QFETCH(QStringList, vertexDefs);
+        const QString mif = writeDrawing(QStringLiteral("points"), mifHeader + body, mid);
+        MifImport reader;
+        configure(reader, mif);
+        reader.searchPointDefs = true;
+        QCOMPARE(reader.importMap(), ok);
+        QCOMPARE(takeReaderStatus(), status);
+        if (ok) {
+            QCOMPARE(m_result.size(), 1);
+            QCOMPARE(defsOf(m_result.at(0).contours.at(0)), vertexDefs);
+        } else {
+            QVERIFY(m_result.isEmpty());
+        }
+    }
+
+    // Broken object drawings: the line of the fault is reported, the objects before it are kept,
+    // and counts the file does not hold cost nothing.
+    void brokenObjects_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("mid");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("objects");
+        QTest::addColumn<QString>("firstDef");
+        const QByteArray ab = "\"A\"\n\"B\"\n\"C\"\n";
+        QTest::newRow("polyline of one vertex") << QByteArray("Line 0 0 1 1\nPline 1\n5 5\n") << ab << false
+                                                << "Ошибка чтения полилинии из строки: 6" << 2 << "A";
+        QTest::newRow("count on its own line") << QByteArray("Pline\n3\n0 0\n1 1\n2 2\n") << ab << false
+                                               << "Ошибка чтения полилинии из строки: 5" << 1 << "";
+        QTest::newRow("region polygon of two")
+            << QByteArray("Region 1\n 2\n0 0\n1 1\n") << ab << false << "Ошибка чтения области из строки: 6" << 1 << "";
+        QTest::newRow("truncated region")
+            << QByteArray("Region 1\n 4\n0 0\n1 0\n") << ab << false << "Ошибка чтения области из строки: 8" << 1 << "";
+        QTest::newRow("decimal comma") << QByteArray("Line 0,5 0 1 1\n") << ab << false
+                                       << "Ошибка чтения линии из строки: 5" << 0 << "";
+        QTest::newRow("line of three numbers")
+            << QByteArray("Line 0 0 1\n") << ab << false << "Ошибка чтения линии из строки: 5" << 0 << "";
+        QTest::newRow("not a number") << QByteArray("Line nan 0 1 1\n") << ab << false
+                                      << "Ошибка чтения линии из строки: 5" << 0 << "";
+        QTest::newRow("infinite vertex") << QByteArray("Line 0 0 1 1\nPline 2\n0 0\ninf 1\n") << ab << false
+                                         << "Ошибка чтения полилинии из строки: 8" << 2 << "A";
+        QTest::newRow("huge vertex count") << QByteArray("Pline 2000000000\n0 0\n1 1\n") << ab << false
+                                           << "Ошибка чтения полилинии из строки: 7" << 1 << "";
+        QTest::newRow("huge polygon count") << QByteArray("Region 2000000000\n 3\n0 0\n1 0\n1 1\n") << ab << false
+                                            << "Ошибка чтения области из строки: 9" << 1 << "";
+        QTest::newRow("huge section count") << QByteArray("Pline Multiple 2000000000\n 2\n0 0\n1 1\n") << ab << false
+                                            << "Ошибка чтения полилинии из строки: 8" << 1 << "";
+        QTest::newRow("one section") << QByteArray("Pline Multiple 1\n 2\n0 0\n1 1\n") << ab << false
+                                     << "Ошибка чтения полилинии из строки: 5" << 1 << "";
+        QTest::newRow("count beyond int") << QByteArray("Pline 99999999999\n0 0\n1 1\n") << ab << false
+                                          << "Ошибка чтения полилинии из строки: 5" << 1 << "";
+        QTest::newRow("vertex of three numbers")
+            << QByteArray("Pline 2\n0 0 0\n1 1\n") << ab << false << "Ошибка чтения полилинии из строки: 6" << 1 << "";
+        QTest::newRow("missing record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\n") << QByteArray("\"A\"\n") << false
+                                        << "Ошибка чтения обозначения объекта из строки: 2" << 2 << "A";
+        QTest::newRow("missing record of an unread object")
+            << QByteArray("Line 0 0 1 1\nPoint 2 2\n") << QByteArray("\"A\"\n  \n") << false
+            << "Ошибка чтения данных объекта из строки: 2" << 1 << "A";
+        QTest::newRow("collection") << QByteArray("Line 0 0 1 1\nCollection 2\nLine 5 5 6 6\n") << ab << true
+                                    << "Ошибка в стоке 6. Коллекции в MIF файлах не поддерживаются." << 1 << "A";
+        QTest::newRow("region of no polygons")
+            << QByteArray("Region 0\nLine 0 0 1 1\n") << ab << true << "" << 2 << "A";
+        QTest::newRow("styles and blank lines")
+            << QByteArray("\n  Pen (1,2,0)\nLINE 0 0 1 1\n  Pen (1,2,0)\n\n") << ab << true << "" << 1 << "A";
+        QTest::newRow("no data line") << QByteArray() << ab << true << "" << 0 << "";
+    }
+
+    void brokenObjects()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, mid);
+        QFETCH(bool, ok);
+        QFETCH(QString, status);
+        QFETCH(int, objects);
+        QFETCH(QString, firstDef);
+        const QString mif = writeDrawing(QStringLiteral("objects"), mifHeader + body, mid);
+        MifImport reader;
+        configure(reader, mif);
+        reader.objectPref = QString();
+        reader.objectStartNum = 0;
+        reader.searchObjectDefs = true;
+        QCOMPARE(reader.importMap(), ok);
+        QCOMPARE(takeReaderStatus(), status.isEmpty() ? QStringList() : QStringList(status));
+        QCOMPARE(m_result.size(), objects);
+        if (objects > 0)
+            QCOMPARE(m_result.at(0).def, firstDef);
+    }
+
+    void regionContoursCloseOnTheirFirstVertex()
+    {
+        const QString mif = writeDrawing(QStringLiteral("region"),
+            mifHeader + "Region 2\n 3\n0 0\n5 0\n0.5 0.5\n  4\n10 10\n11 10\n11 11\n10 10\n", "\"R\"\n");
+        MifImport reader;
+        configure(reader, mif);
+        QVERIFY(reader.importMap());
+        QCOMPARE(m_result.size(), 1);
+        QCOMPARE(defsOf(m_result.at(0).contours.at(0)), QStringList({ "н1", "н2", "н1" }));
+        QCOMPARE(m_result.at(0).contours.at(0).at(2).x, 0.5);
+        QCOMPARE(defsOf(m_result.at(0).contours.at(1)), QStringList({ "н3", "н4", "н5", "н3" }));
+        QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
+    }
+};
+
+VERDANO_TEST_MAIN(TestMifImport)
+#include "tst_mifimport.moc"
