@@ -85,7 +85,7 @@ bool writeWhole(QSaveFile& file, const unsigned char* bytes, int length)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitWhole(file);
 }
 
 bool saveWhole(const QString& path, const unsigned char* bytes, int length)
