@@ -304,110 +304,80 @@ bool MyCryptOperation::decrypt()
 
 bool MyCryptOperation::encryptMes()
 {
-    if (hasExt(fileName, QStringLiteral("enc")))
-        return false;
-    const QString outName = fileName + QStringLiteral(".enc");
-    MappedInput source(fileName);
-    if (!source.open()) {
-        showStatus(QStringLiteral("Ошибка открытия исходного нешифрованного файла: ") + shown(fileName));
-        return false;
-    }
-    showStatus(QStringLiteral("Расшифрованный файл: ") + shown(fileName));
-    QSaveFile output(outName);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        showStatus(QStringLiteral("Ошибка открытия зашифрованного файла: ") + shown(outName));
-        return false;
-    }
-    showStatus(QStringLiteral("Зашифрованный файл: ") + shown(outName));
-    unsigned char* out = nullptr;
-    int outLength = 0;
-    if (!MyEncryptMessage(source.data(), source.size(), &out, &outLength)) {
-        showStatus(QStringLiteral("Ошибка шифрования!"));
-        return false;
-    }
-    if (!writeWhole(output, out, outLength)) {
-        showStatus(QStringLiteral("Ошибка открытия зашифрованного файла: ") + shown(outName));
-        return false;
-    }
-    showStatus(QStringLiteral("Шифрование прошло успешно"));
-    return true;
+    return cryptFile(true, false);
 }
 
 bool MyCryptOperation::encryptStream()
 {
-    if (hasExt(fileName, QStringLiteral("enc")))
-        return false;
-    const QString outName = fileName + QStringLiteral(".enc");
-    MappedInput source(fileName);
-    if (!source.open()) {
-        showStatus(QStringLiteral("Ошибка открытия исходного нешифрованного файла: ") + shown(fileName));
-        return false;
-    }
-    showStatus(QStringLiteral("Расшифрованный файл: ") + shown(fileName));
-    if (!MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(outName.utf16()))) {
-        showStatus(QStringLiteral("Ошибка открытия зашифрованного файла: ") + shown(outName));
-        return false;
-    }
-    showStatus(QStringLiteral("Зашифрованный файл: ") + shown(outName));
-    if (!MyEncryptToFile(source.data(), source.size())) {
-        showStatus(QStringLiteral("Ошибка шифрования!"));
-        return false;
-    }
-    showStatus(QStringLiteral("Шифрование прошло успешно!"));
-    return true;
+    return cryptFile(true, true);
 }
 
 bool MyCryptOperation::decryptMes()
 {
-    if (!hasExt(fileName, QStringLiteral("enc")))
-        return false;
-    const QString outName = replaceFileExt(fileName, QString());
-    MappedInput source(fileName);
-    if (!source.open()) {
-        showStatus(QStringLiteral("Ошибка открытия зашифрованного файла: ") + shown(fileName));
-        return false;
-    }
-    showStatus(QStringLiteral("Зашифрованный файл: ") + shown(fileName));
-    QSaveFile output(outName);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        showStatus(QStringLiteral("Ошибка открытия файла для расшифрования: ") + shown(outName));
-        return false;
-    }
-    showStatus(QStringLiteral("Расшифрованный файл: ") + shown(outName));
-    unsigned char* out = nullptr;
-    int outLength = 0;
-    if (!MyDecryptMessage(source.data(), source.size(), &out, &outLength)) {
-        showStatus(QStringLiteral("Ошибка расшифровки!"));
-        return false;
-    }
-    if (!writeWhole(output, out, outLength)) {
-        showStatus(QStringLiteral("Ошибка открытия файла для расшифрования: ") + shown(outName));
-        return false;
-    }
-    showStatus(QStringLiteral("Расшифрование прошло успешно!"));
-    return true;
+    return cryptFile(false, false);
 }
 
 bool MyCryptOperation::decryptStream()
 {
-    if (!hasExt(fileName, QStringLiteral("enc")))
+    return cryptFile(false, true);
+}
+
+// The four roads differ only in direction and in where the output goes: in memory
+// through a save file, or streamed by the library into its own file.
+bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
+{
+    if (hasExt(fileName, QStringLiteral("enc")) == encrypting)
         return false;
-    const QString outName = replaceFileExt(fileName, QString());
+    const QString outName = encrypting ? fileName + QStringLiteral(".enc") : replaceFileExt(fileName, QString());
+    const QString plainShown = QStringLiteral("Расшифрованный файл: ");
+    const QString encryptedShown = QStringLiteral("Зашифрованный файл: ");
+    const QString plainOpenError = encrypting ? QStringLiteral("Ошибка открытия исходного нешифрованного файла: ")
+                                              : QStringLiteral("Ошибка открытия файла для расшифрования: ");
+    const QString encryptedOpenError = QStringLiteral("Ошибка открытия зашифрованного файла: ");
+    const QString sourceOpenError = encrypting ? plainOpenError : encryptedOpenError;
+    const QString outputOpenError = encrypting ? encryptedOpenError : plainOpenError;
+    const QString failed = encrypting ? QStringLiteral("Ошибка шифрования!") : QStringLiteral("Ошибка расшифровки!");
+
     MappedInput source(fileName);
     if (!source.open()) {
-        showStatus(QStringLiteral("Ошибка открытия зашифрованного файла: ") + shown(fileName));
+        showStatus(sourceOpenError + shown(fileName));
         return false;
     }
-    showStatus(QStringLiteral("Зашифрованный файл: ") + shown(fileName));
-    if (!MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(outName.utf16()))) {
-        showStatus(QStringLiteral("Ошибка открытия файла для расшифрования: ") + shown(outName));
+    showStatus((encrypting ? plainShown : encryptedShown) + shown(fileName));
+
+    QSaveFile output(outName);
+    const bool outputOpen = stream ? MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(outName.utf16())) != 0
+                                   : output.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (!outputOpen) {
+        showStatus(outputOpenError + shown(outName));
         return false;
     }
-    showStatus(QStringLiteral("Расшифрованный файл: ") + shown(outName));
-    if (!MyDecryptToFile(source.data(), source.size())) {
-        showStatus(QStringLiteral("Ошибка расшифровки!"));
-        return false;
+    showStatus((encrypting ? encryptedShown : plainShown) + shown(outName));
+
+    if (stream) {
+        const int done = encrypting ? MyEncryptToFile(source.data(), source.size())
+                                    : MyDecryptToFile(source.data(), source.size());
+        if (!done) {
+            showStatus(failed);
+            return false;
+        }
+    } else {
+        unsigned char* out = nullptr;
+        int outLength = 0;
+        const int done = encrypting ? MyEncryptMessage(source.data(), source.size(), &out, &outLength)
+                                    : MyDecryptMessage(source.data(), source.size(), &out, &outLength);
+        if (!done) {
+            showStatus(failed);
+            return false;
+        }
+        if (!writeWhole(output, out, outLength)) {
+            showStatus(outputOpenError + shown(outName));
+            return false;
+        }
     }
-    showStatus(QStringLiteral("Расшифрование прошло успешно!"));
+    // The in-memory encryption's line has no "!", the others have.
+    showStatus(!encrypting ? QStringLiteral("Расшифрование прошло успешно!")
+               : stream    ? QStringLiteral("Шифрование прошло успешно!")
+                           : QStringLiteral("Шифрование прошло успешно"));
     return true;
 }

@@ -36,4 +36,7 @@ public:
     MyCertInfo* cert;
     bool toFile;
     bool quiet;
+
+private:
+    bool cryptFile(bool encrypting, bool stream);
 };
