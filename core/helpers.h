@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statusfunc.h"
+
 #include <QString>
 #include <QVariant>
 #include <QXmlStreamReader>
@@ -9,7 +11,6 @@ class QLocale;
 class QSaveFile;
 class MessageSenderObject;
 
-using StatusFunc = void (*)(const QString&);
 
 extern QString g_curPackName;
 extern QString currentTargetDir;

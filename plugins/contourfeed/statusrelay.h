@@ -1,9 +1,8 @@
 #pragma once
 
-class QString;
+#include "statusfunc.h"
 
-// The host's status function. The same alias as the program's, so both may be seen together.
-using StatusFunc = void (*)(const QString&);
+class QString;
 
 // The plug-in's own relay to the host's status dock. A namespace of its own keeps it apart from
 // the program's function of the same name when both are linked into one test.

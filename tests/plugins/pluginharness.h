@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPluginLoader>
+#include <QStringList>
+#include <QTimer>
+#include <QtDebug>
+
+#include <functional>
+
+// Loads a built import plug-in the way the program does: from "imports" beside the executable.
+inline QObject* loadImportPlugin(const QString& baseName)
+{
+    QPluginLoader loader(QCoreApplication::applicationDirPath() + QStringLiteral("/imports/") + baseName
+                         + QStringLiteral(".so"));
+    QObject* plugin = loader.instance();
+    if (!plugin)
+        qWarning() << loader.errorString();
+    return plugin;
+}
+
+// Runs `act` on the next modal dialog as soon as it runs (from inside the plug-in's exec()).
+// A dialog that never comes is given up after `timeoutMs`; one left open by `act` is rejected
+// then, so a failing test ends instead of hanging.
+inline void whenModalShown(std::function<void(QDialog*)> act, int timeoutMs = 10000)
+{
+    auto* timer = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, act, timeoutMs] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            timer->stop();
+            act(dialog);
+            if (dialog->isVisible())
+                QTimer::singleShot(timeoutMs, dialog, [dialog] {
+                    qWarning() << "modal dialog left open; rejecting it";
+                    dialog->reject();
+                });
+        } else if (clock->elapsed() < timeoutMs) {
+            return;
+        } else {
+            timer->stop();
+            qWarning() << "no modal dialog came";
+        }
+        timer->deleteLater();
+        delete clock;
+    });
+    timer->start();
+}
+
+// The status lines a plug-in sends through the host's status function.
+inline QStringList& pluginStatusLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+inline void collectPluginStatus(const QString& line)
+{
+    pluginStatusLines().append(line);
+}
