@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 // The grid's select cells: a combo box over the column's dictionary, with
@@ -18,11 +19,12 @@ public:
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    QAbstractItemModel* dictionaryModel = nullptr;
+    // Guarded: the model of a nested table goes when its row is removed.
+    QPointer<QAbstractItemModel> dictionaryModel;
     int keyColumn = 0;
     int displayColumn = 0;
     bool extended = false;
     int externalColumn = -1;
     int filterColumn = -1;
-    QAbstractItemModel* externalModel = nullptr;
+    QPointer<QAbstractItemModel> externalModel;
 };

@@ -167,6 +167,27 @@ void MyFormView::bindComboWidgets(
     updateExternalValues();
 }
 
+QAbstractItemModel* MyFormView::dictionaryModel(int column) const
+{
+    auto* combo = qobject_cast<MyComboBox*>(m_widgets.value(column));
+    if (!combo)
+        return nullptr;
+    auto* completion = combo->findChild<SuggestCompletion*>(QString(), Qt::FindDirectChildrenOnly);
+    return completion ? completion->sourceModel() : combo->model();
+}
+
+void MyFormView::setDictionaryModel(int column, QAbstractItemModel* model)
+{
+    auto* combo = qobject_cast<MyComboBox*>(m_widgets.value(column));
+    if (!combo || !model || dictionaryModel(column) == model)
+        return;
+    // A suggesting select keeps its proxies: only what they read changes.
+    if (auto* completion = combo->findChild<SuggestCompletion*>(QString(), Qt::FindDirectChildrenOnly))
+        completion->setSourceModel(model);
+    else
+        combo->setModel(model);
+}
+
 void MyFormView::updateWidgetsBehaviour()
 {
     const bool userData = gst[Key::behavDisplayUserData].toBool();

@@ -32,6 +32,10 @@ public:
     // Keys are column numbers; called once, when the view is made.
     void bindComboWidgets(
         const QHash<int, QAbstractItemModel*>& dictionaryModels, const QHash<int, MyFormView*>& externalForms);
+    // The dictionary of a select column. A table instance that looks up the
+    // tables of its own row brings its own, swapped in before it is shown.
+    QAbstractItemModel* dictionaryModel(int column) const;
+    void setDictionaryModel(int column, QAbstractItemModel* model);
     // After a change of the display settings.
     void updateWidgetsBehaviour();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 
@@ -20,7 +21,8 @@ public:
     MyTableView(FormTableControl* control, QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
-    // Keys are column numbers; called once, when the view is made.
+    // Keys are column numbers. Called when the view is made, and again for each
+    // instance that looks up the tables of its own row.
     void bindComboDelegates(
         const QHash<int, QAbstractItemModel*>& dictionaryModels, const QHash<int, QAbstractItemModel*>& externalModels);
 
@@ -43,6 +45,6 @@ private:
     QTimer* m_widthTimer = nullptr;
     // Dependent selects: the external model as the cache gave it, and the
     // owning row of it that the delegate reads instead when there is one.
-    QHash<int, QAbstractItemModel*> m_externalModels;
+    QHash<int, QPointer<QAbstractItemModel>> m_externalModels;
     QHash<int, OwnerRowModel*> m_ownerRows;
 };

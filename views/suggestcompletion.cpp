@@ -20,14 +20,14 @@
 SuggestCompletion::SuggestCompletion(QComboBox* combo)
     : QObject(combo)
     , editor(combo)
-    , sourceModel(combo->model())
+    , m_sourceModel(combo->model())
     , maxColumnWidth(gst[Key::sizeMaxColWidth].toInt())
     , modelName(combo->model()->objectName())
 {
     const int column = combo->modelColumn();
 
     comboModel = new SuggestProxyModel(this);
-    comboModel->setSourceModel(sourceModel);
+    comboModel->setSourceModel(m_sourceModel);
     comboModel->setFilterKeyColumn(column);
     combo->setModel(comboModel);
     combo->setModelColumn(column);
@@ -42,7 +42,7 @@ SuggestCompletion::SuggestCompletion(QComboBox* combo)
     setupList(comboView);
 
     m_popupModel = new SuggestProxyModel(this);
-    m_popupModel->setSourceModel(sourceModel);
+    m_popupModel->setSourceModel(m_sourceModel);
     m_popupModel->setFilterKeyColumn(column);
     m_popupModel->textFilter = true;
 
@@ -102,6 +102,17 @@ void SuggestCompletion::setFilterColumn(int column)
 {
     comboModel->filterColumn = column;
     m_popupModel->filterColumn = column;
+}
+
+void SuggestCompletion::setSourceModel(QAbstractItemModel* model)
+{
+    if (model == m_sourceModel)
+        return;
+    m_sourceModel = model;
+    comboModel->setSourceModel(model);
+    m_popupModel->setSourceModel(model);
+    selectedInFiltered = false;
+    refilter();
 }
 
 void SuggestCompletion::setExternalValue(const QVariant& value)

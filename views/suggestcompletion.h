@@ -2,6 +2,7 @@
 
 #include <QModelIndex>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 class QAbstractItemModel;
@@ -27,6 +28,10 @@ public:
     void setExternalValue(const QVariant& value);
     void setWorkColumn(int column);
     QVariant valueInWorkModel(Qt::ItemDataRole role) const;
+    // The dictionary behind both lists; a shared form swaps it when it shows a
+    // table instance that looks up the tables of its own row.
+    void setSourceModel(QAbstractItemModel* model);
+    QAbstractItemModel* sourceModel() const { return m_sourceModel; }
 
     bool isSelectedInFiltered() const { return selectedInFiltered; }
     SuggestProxyModel* popupModel() const { return m_popupModel; }
@@ -58,7 +63,7 @@ private:
     QComboBox* editor;
     QTreeView* comboView;
     QTreeView* popup;
-    QAbstractItemModel* sourceModel;
+    QPointer<QAbstractItemModel> m_sourceModel;
     SuggestProxyModel* comboModel;
     SuggestProxyModel* m_popupModel;
     int maxColumnWidth;

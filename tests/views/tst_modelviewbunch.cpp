@@ -1,0 +1,462 @@
+#include "../core/tabletrees.h"
+#include "testenvironment.h"
+#include "viewsettings.h"
+
+#include "imagecache.h"
+#include "modelviewbunch.h"
+#include "mycombobox.h"
+#include "mycombodelegate.h"
+#include "myformview.h"
+#include "mytablemodel.h"
+#include "mytableview.h"
+#include "spatialview.h"
+#include "suggestcompletion.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TableTrees;
+using Type = InputControl::InputType;
+
+namespace {
+
+// Dict: a shared dictionary. Obj: objects; each row owns a Pts list and a Use
+// table whose selects look up that row's Pts, the dictionary, and (extended)
+// Pts again.
+enum UseColumn { PickCol, KindCol, SuggestCol };
+
+struct Definitions
+{
+    PackControl* pack;
+    FormTableControl* dict;
+    FormTableControl* obj;
+    FormTableControl* plain;
+};
+
+const Definitions& definitions()
+{
+    static const Definitions defs = [] {
+        Definitions d;
+        d.pack = pack();
+        d.dict = formTable(d.pack, QStringLiteral("Dict"));
+        d.dict->ref = true;
+        input(d.dict, QStringLiteral("K"));
+        input(d.dict, QStringLiteral("V"));
+        d.obj = formTable(d.pack, QStringLiteral("Obj"));
+        input(d.obj, QStringLiteral("Name"));
+        select(d.obj, QStringLiteral("Kind"), QStringLiteral("Dict"));
+        FormTableControl* pts = formTable(d.obj, QStringLiteral("Pts"));
+        input(pts, QStringLiteral("Code"));
+        input(pts, QStringLiteral("Title"));
+        FormTableControl* use = formTable(d.obj, QStringLiteral("Use"));
+        select(use, QStringLiteral("Pick"), QStringLiteral("Pts"));
+        select(use, QStringLiteral("Kind"), QStringLiteral("Dict"));
+        select(use, QStringLiteral("Suggest"), QStringLiteral("Pts"))->extended = true;
+        d.plain = formTable(d.pack, QStringLiteral("Plain"));
+        input(d.plain, QStringLiteral("Text"));
+        initTree(d.pack);
+        return d;
+    }();
+    return defs;
+}
+
+// A small document: the dictionary, objects whose Pts lists hold one code
+// each ("c<row>"), and a plain table.
+struct Document
+{
+    explicit Document(int objects = 8)
+        : dict(definitions().dict, &holder)
+        , obj(definitions().obj, &holder)
+        , plain(definitions().plain, &holder)
+    {
+        dict.appendRows(1);
+        dict.setData(0, 0, QStringLiteral("k"));
+        dict.setData(0, 1, QStringLiteral("v"));
+        obj.bindForeignExternalTables();
+        obj.appendRows(objects);
+        for (int r = 0; r < objects; ++r)
+            nameRow(r, r);
+        plain.appendRows(2);
+    }
+    void nameRow(int row, int code)
+    {
+        NestTable* list = pts(row);
+        list->appendRows(1);
+        list->setData(0, 0, QStringLiteral("c%1").arg(code));
+        list->setData(0, 1, QStringLiteral("t%1").arg(code));
+    }
+    NestTable* pts(int row) const { return obj.nestedChild(row, QStringLiteral("Pts")); }
+    NestTable* use(int row) const { return obj.nestedChild(row, QStringLiteral("Use")); }
+
+    QObject holder;
+    NestTable dict;
+    NestTable obj;
+    NestTable plain;
+};
+
+QString firstCode(const QAbstractItemModel* model)
+{
+    return model ? model->index(0, 0).data(Qt::EditRole).toString() : QString();
+}
+
+MyComboDelegate* comboDelegate(MyTableView* view, int column)
+{
+    return qobject_cast<MyComboDelegate*>(view->itemDelegateForColumn(column));
+}
+
+int ownSelectionModels(QAbstractItemView* view)
+{
+    return view->findChildren<QItemSelectionModel*>(QString(), Qt::FindDirectChildrenOnly).size();
+}
+
+} // namespace
+
+class TestModelViewBunch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ViewSettings::reset(); }
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void oneViewPerKindModelsPerInstance();
+    void currentRowSurvivesRebinding();
+    void lookupsBoundWhenTheViewIsMade();
+    void siblingLookupsFollowTheInstance();
+    void entriesDieWithTheirTable_data();
+    void entriesDieWithTheirTable();
+    void viewOfARemovedInstanceIsEmpty();
+    void clearMakesEverythingNew();
+    void retiredModelGoesWithItsTable();
+    void viewFreedElsewhereIsMadeAgain();
+    void mutualExternalFormsEnd();
+    void rebindingGathersNoSelectionModels();
+};
+
+// Instances of one kind share each view; each has its own model and selection
+// model, and the view is bound to the one asked for last.
+void TestModelViewBunch::oneViewPerKindModelsPerInstance()
+{
+    Document doc;
+    ModelViewBunch bunch;
+    NestTable* a = doc.use(0);
+    NestTable* b = doc.use(1);
+    QVERIFY(bunch.tableModel(a) != bunch.tableModel(b));
+    QVERIFY(bunch.tableSelection(a) != bunch.tableSelection(b));
+    QCOMPARE(bunch.tableModel(a), bunch.tableModel(a));
+    QCOMPARE(bunch.tableSelection(a)->model(), bunch.tableModel(a));
+    QCOMPARE(bunch.tableModel(a)->table(), a);
+    QAbstractItemModelTester tester(bunch.tableModel(a), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    MyTableView* grid = bunch.tableView(a);
+    QCOMPARE(grid->model(), bunch.tableModel(a));
+    QCOMPARE(grid->selectionModel(), bunch.tableSelection(a));
+    QCOMPARE(bunch.tableView(b), grid);
+    QCOMPARE(grid->model(), bunch.tableModel(b));
+    QCOMPARE(grid->selectionModel(), bunch.tableSelection(b));
+
+    MyFormView* form = bunch.formView(a);
+    QCOMPARE(bunch.formView(b), form);
+    QCOMPARE(form->model(), bunch.tableModel(b));
+    QCOMPARE(form->selectionModel(), bunch.tableSelection(b));
+    QCOMPARE(bunch.formViews().value(QStringLiteral("Use")), form);
+
+    SpatialView* map = bunch.spatialView(doc.pts(0));
+    QCOMPARE(bunch.spatialView(doc.pts(1)), map);
+    QCOMPARE(map->model(), bunch.tableModel(doc.pts(1)));
+    QCOMPARE(map->selectionModel(), bunch.tableSelection(doc.pts(1)));
+
+    // Another kind, other views.
+    QVERIFY(bunch.tableView(doc.pts(0)) != grid);
+    QVERIFY(bunch.formView(&doc.obj) != form);
+    QCOMPARE(bunch.formViews().size(), 2);
+    QVERIFY(!grid->parent());
+    QVERIFY(!bunch.tableModel(nullptr));
+    QVERIFY(!bunch.tableView(nullptr));
+}
+
+void TestModelViewBunch::currentRowSurvivesRebinding()
+{
+    Document doc;
+    for (int r = 0; r < 2; ++r)
+        doc.pts(r)->appendRows(4);
+    ModelViewBunch bunch;
+    NestTable* a = doc.pts(0);
+    NestTable* b = doc.pts(1);
+    MyTableView* grid = bunch.tableView(a);
+    grid->setCurrentIndex(grid->model()->index(3, 1));
+    bunch.tableView(b);
+    QCOMPARE(grid->currentIndex().row(), -1);
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    bunch.tableView(a);
+    QCOMPARE(grid->currentIndex(), bunch.tableModel(a)->index(3, 1));
+    bunch.tableView(b);
+    QCOMPARE(grid->currentIndex(), bunch.tableModel(b)->index(1, 0));
+
+    // The form view shows the current row of the instance it is bound to.
+    MyFormView* form = bunch.formView(a);
+    QCOMPARE(form->selectionModel()->currentIndex().row(), 3);
+    bunch.formView(b);
+    QCOMPARE(form->selectionModel()->currentIndex().row(), 1);
+    bunch.formView(a);
+    QCOMPARE(form->selectionModel()->currentIndex().row(), 3);
+}
+
+// A kind without references has no dictionaries; the dictionary of a kind
+// with references is bound when its first view is made, for all instances.
+void TestModelViewBunch::lookupsBoundWhenTheViewIsMade()
+{
+    Document doc;
+    ModelViewBunch bunch;
+    MyTableView* plain = bunch.tableView(&doc.plain);
+    QVERIFY(!qobject_cast<MyComboDelegate*>(plain->itemDelegateForColumn(0)));
+
+    MyTableView* grid = bunch.tableView(doc.use(3));
+    QCOMPARE(comboDelegate(grid, KindCol)->dictionaryModel.data(), bunch.tableModel(&doc.dict));
+    bunch.tableView(doc.use(5));
+    QCOMPARE(comboDelegate(grid, KindCol)->dictionaryModel.data(), bunch.tableModel(&doc.dict));
+
+    MyFormView* form = bunch.formView(&doc.obj);
+    auto* combo = qobject_cast<MyComboBox*>(form->widgets().at(1));
+    QVERIFY(combo);
+    QCOMPARE(combo->model(), bunch.tableModel(&doc.dict));
+    QCOMPARE(form->dictionaryModel(1), bunch.tableModel(&doc.dict));
+}
+
+// The select of row 7's Use table offers row 7's Pts rows, in both views and
+// in the suggesting select, and still after row 0 is gone.
+void TestModelViewBunch::siblingLookupsFollowTheInstance()
+{
+    Document doc;
+    ModelViewBunch bunch;
+    MyTableView* grid = bunch.tableView(doc.use(0));
+    MyFormView* form = bunch.formView(doc.use(0));
+    auto check = [&](int row, const QString& code) {
+        NestTable* use = doc.use(row);
+        QCOMPARE(bunch.tableView(use), grid);
+        QCOMPARE(comboDelegate(grid, PickCol)->dictionaryModel.data(), bunch.tableModel(doc.pts(row)));
+        QCOMPARE(firstCode(comboDelegate(grid, PickCol)->dictionaryModel), code);
+        QCOMPARE(firstCode(comboDelegate(grid, SuggestCol)->dictionaryModel), code);
+        // The shared dictionary stays as it was.
+        QCOMPARE(comboDelegate(grid, KindCol)->dictionaryModel.data(), bunch.tableModel(&doc.dict));
+
+        QCOMPARE(bunch.formView(use), form);
+        auto* pick = qobject_cast<MyComboBox*>(form->widgets().at(PickCol));
+        QCOMPARE(pick->model(), bunch.tableModel(doc.pts(row)));
+        QCOMPARE(firstCode(pick->model()), code);
+        auto* suggest = qobject_cast<MyComboBox*>(form->widgets().at(SuggestCol));
+        auto* completion = suggest->findChild<SuggestCompletion*>();
+        QVERIFY(completion);
+        QCOMPARE(completion->sourceModel(), bunch.tableModel(doc.pts(row)));
+        QCOMPARE(suggest->count(), 1);
+        QCOMPARE(firstCode(suggest->model()), code);
+        QCOMPARE(form->dictionaryModel(KindCol), bunch.tableModel(&doc.dict));
+    };
+    check(7, QStringLiteral("c7"));
+    check(0, QStringLiteral("c0"));
+    check(7, QStringLiteral("c7"));
+
+    // The key of the row's own list is found.
+    auto* pick = qobject_cast<MyComboBox*>(form->widgets().at(PickCol));
+    pick->setKeyText(QStringLiteral("c7"));
+    QCOMPARE(pick->currentIndex(), 0);
+
+    doc.obj.removeRows(0, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    check(6, QStringLiteral("c7"));
+    check(0, QStringLiteral("c1"));
+    // A new row's instance looks up its own list.
+    doc.obj.insertRows(0, 1);
+    doc.nameRow(0, 42);
+    check(0, QStringLiteral("c42"));
+    check(7, QStringLiteral("c7"));
+}
+
+void TestModelViewBunch::entriesDieWithTheirTable_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("removeRows") << QStringLiteral("removeRows");
+    QTest::newRow("few runs") << QStringLiteral("fewRuns");
+    QTest::newRow("many runs") << QStringLiteral("manyRuns");
+    QTest::newRow("clear") << QStringLiteral("clear");
+}
+
+// When a row goes, the model and selection model of its instances go at once;
+// the instance that takes its place gets new ones over itself.
+void TestModelViewBunch::entriesDieWithTheirTable()
+{
+    QFETCH(QString, how);
+    Document doc(24);
+    ModelViewBunch bunch;
+    NestTable* doomed = doc.use(2);
+    QPointer<MyTableModel> model = bunch.tableModel(doomed);
+    QPointer<QItemSelectionModel> selection = bunch.tableSelection(doomed);
+    QPointer<MyTableModel> survivor = bunch.tableModel(doc.use(1));
+    if (how == QLatin1String("removeRows")) {
+        doc.obj.removeRows(2, 1);
+    } else if (how == QLatin1String("fewRuns")) {
+        doc.obj.removeRowSet({ 2, 5 });
+    } else if (how == QLatin1String("manyRuns")) {
+        QVector<int> rows;
+        for (int r = 2; r < 24; r += 2)
+            rows << r;
+        doc.obj.removeRowSet(rows);
+    } else {
+        doc.obj.clear();
+    }
+    // No event loop in between: nothing may be left pointing at the dead table.
+    QVERIFY(model.isNull());
+    QVERIFY(selection.isNull());
+    QCOMPARE(survivor.isNull(), how == QLatin1String("clear"));
+
+    doc.obj.insertRows(0, 3);
+    for (int r = 0; r < 3; ++r) {
+        NestTable* fresh = doc.use(r);
+        MyTableModel* m = bunch.tableModel(fresh);
+        QCOMPARE(m->table(), fresh);
+        QCOMPARE(bunch.tableSelection(fresh)->model(), m);
+        QCOMPARE(m->rowCount(), fresh->rowCount);
+    }
+}
+
+// A view still showing a removed instance is left empty, and paints.
+void TestModelViewBunch::viewOfARemovedInstanceIsEmpty()
+{
+    Document doc;
+    doc.use(2)->appendRows(3);
+    ModelViewBunch bunch;
+    MyTableView* grid = bunch.tableView(doc.use(2));
+    MyFormView* form = bunch.formView(doc.use(2));
+    SpatialView* map = bunch.spatialView(doc.use(2));
+    grid->resize(300, 200);
+    doc.obj.removeRows(2, 1);
+    QVERIFY(!grid->model());
+    QVERIFY(!form->model());
+    QVERIFY(!map->model());
+    QVERIFY(!grid->grab().isNull());
+    QVERIFY(!form->grab().isNull());
+    QVERIFY(!map->grab().isNull());
+    // And it takes the next instance as usual.
+    QCOMPARE(bunch.tableView(doc.use(2)), grid);
+    QCOMPARE(grid->model(), bunch.tableModel(doc.use(2)));
+}
+
+void TestModelViewBunch::clearMakesEverythingNew()
+{
+    Document doc;
+    ModelViewBunch bunch;
+    QPointer<MyTableModel> model = bunch.tableModel(doc.use(0));
+    QPointer<QItemSelectionModel> selection = bunch.tableSelection(doc.use(0));
+    QPointer<MyTableView> grid = bunch.tableView(doc.use(0));
+    QPointer<MyFormView> form = bunch.formView(doc.use(0));
+    QPointer<SpatialView> map = bunch.spatialView(doc.pts(0));
+    ImageCache::instance()->getInfo(QStringLiteral("/nowhere/x.png"));
+
+    bunch.clear();
+    QVERIFY(bunch.formViews().isEmpty());
+    // Freed later, as a view may be on the stack when the file closes.
+    QVERIFY(model && selection && grid && form && map);
+    QVERIFY(bunch.tableModel(doc.use(0)) != model);
+    QVERIFY(bunch.tableSelection(doc.use(0)) != selection);
+    QVERIFY(bunch.tableView(doc.use(0)) != grid);
+    QVERIFY(bunch.formView(doc.use(0)) != form);
+    QVERIFY(bunch.spatialView(doc.pts(0)) != map);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!model && !selection && !grid && !form && !map);
+}
+
+// The shell clears the cache and then the document before the event loop
+// runs: the models waiting for deletion go with their tables.
+void TestModelViewBunch::retiredModelGoesWithItsTable()
+{
+    auto doc = std::make_unique<Document>();
+    ModelViewBunch bunch;
+    QPointer<MyTableModel> model = bunch.tableModel(doc->use(3));
+    QPointer<QItemSelectionModel> selection = bunch.tableSelection(doc->use(3));
+    QPointer<MyTableModel> top = bunch.tableModel(&doc->obj);
+    bunch.clear();
+    QVERIFY(model && top);
+    doc->obj.removeRows(3, 1);
+    QVERIFY(!model && !selection);
+    QVERIFY(top);
+    doc.reset();
+    QVERIFY(!top);
+}
+
+void TestModelViewBunch::viewFreedElsewhereIsMadeAgain()
+{
+    Document doc;
+    ModelViewBunch bunch;
+    delete bunch.tableView(&doc.plain);
+    MyTableView* grid = bunch.tableView(&doc.plain);
+    QVERIFY(grid);
+    QCOMPARE(grid->model(), bunch.tableModel(&doc.plain));
+    delete bunch.formView(&doc.plain);
+    QVERIFY(bunch.formViews().isEmpty());
+    delete bunch.spatialView(&doc.plain);
+    bunch.clear();
+}
+
+// Two kinds whose selects take their filter from each other's forms: making
+// one form view makes the other, bound to its own table, and ends.
+void TestModelViewBunch::mutualExternalFormsEnd()
+{
+    PackControl* p = pack(QStringLiteral("Mutual"));
+    FormTableControl* dict = formTable(p, QStringLiteral("D"));
+    dict->ref = true;
+    input(dict, QStringLiteral("K"));
+    input(dict, QStringLiteral("V"));
+    input(dict, QStringLiteral("F"));
+    FormTableControl* kinds[2] = { formTable(p, QStringLiteral("A")), formTable(p, QStringLiteral("B")) };
+    for (int i = 0; i < 2; ++i) {
+        InputControl* s = select(kinds[i], QStringLiteral("S"), QStringLiteral("D"));
+        s->extended = true;
+        s->externalFormTable = kinds[1 - i]->name;
+        s->externalColumn = 0;
+        s->filterColumn = 2;
+    }
+    initTree(p);
+    QObject holder;
+    NestTable d(dict, &holder);
+    NestTable a(kinds[0], &holder);
+    NestTable b(kinds[1], &holder);
+    a.bindForeignExternalTables();
+    b.bindForeignExternalTables();
+    QCOMPARE(a.externalTables.value(0), &b);
+    ModelViewBunch bunch;
+    MyFormView* formA = bunch.formView(&a);
+    QVERIFY(formA);
+    // The external kind's form came with it, bound to the external table.
+    QCOMPARE(bunch.formViews().keys().size(), 2);
+    MyFormView* formB = bunch.formViews().value(QStringLiteral("B"));
+    QVERIFY(formB);
+    QCOMPARE(formB->model(), bunch.tableModel(&b));
+    QCOMPARE(formA->model(), bunch.tableModel(&a));
+    QCOMPARE(bunch.formView(&b), formB);
+    QCOMPARE(formA->dictionaryModel(0), bunch.tableModel(&d));
+}
+
+void TestModelViewBunch::rebindingGathersNoSelectionModels()
+{
+    Document doc;
+    ModelViewBunch bunch;
+    MyTableView* grid = bunch.tableView(doc.use(0));
+    SpatialView* map = bunch.spatialView(doc.pts(0));
+    for (int i = 0; i < 20; ++i) {
+        bunch.tableView(doc.use(i % 2));
+        bunch.spatialView(doc.pts(i % 2));
+    }
+    QCOMPARE(ownSelectionModels(grid), 0);
+    QCOMPARE(ownSelectionModels(grid->horizontalHeader()), 0);
+    QCOMPARE(ownSelectionModels(grid->verticalHeader()), 0);
+    QCOMPARE(ownSelectionModels(map), 0);
+    QCOMPARE(grid->horizontalHeader()->selectionModel(), bunch.tableSelection(doc.use(1)));
+}
+
+VERDANO_TEST_MAIN(TestModelViewBunch)
+#include "tst_modelviewbunch.moc"
