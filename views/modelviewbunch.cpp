@@ -1,5 +1,7 @@
 #include "modelviewbunch.h"
 
+#include "anneximageview.h"
+#include "annexlistview.h"
 #include "imagecache.h"
 #include "myformview.h"
 #include "mytablemodel.h"
@@ -159,6 +161,41 @@ SpatialView* ModelViewBunch::spatialView(NestTable* table)
     return view;
 }
 
+AnnexListView* ModelViewBunch::annexListView(NestTable* table)
+{
+    if (!table)
+        return nullptr;
+    const QString kind = table->objectName();
+    AnnexListView* view = m_annexListViews.value(kind);
+    if (!view) {
+        view = new AnnexListView(m_imageCache);
+        keepView(m_annexListViews, kind, view);
+        // Any loaded image may be one of the thumbnails on screen.
+        connect(m_imageCache, &ImageCache::imageLoaded, view, [view] { view->viewport()->update(); });
+    }
+    bindItemView(view, table);
+    return view;
+}
+
+AnnexImageView* ModelViewBunch::annexImageView(NestTable* table)
+{
+    if (!table)
+        return nullptr;
+    const QString kind = table->objectName();
+    AnnexImageView* view = m_annexImageViews.value(kind);
+    if (!view) {
+        view = new AnnexImageView(m_imageCache);
+        keepView(m_annexImageViews, kind, view);
+        // The fallback square is shown until the full image has come.
+        connect(m_imageCache, &ImageCache::imageLoaded, view, [view](const QString& path) {
+            if (path == view->currentImagePath())
+                view->fitToWindow();
+        });
+    }
+    bindItemView(view, table);
+    return view;
+}
+
 QHash<int, QAbstractItemModel*> ModelViewBunch::modelHashFromTableHash(const QHash<int, SingleTable*>& tables)
 {
     QHash<int, QAbstractItemModel*> models;
@@ -196,6 +233,12 @@ void ModelViewBunch::clear()
     for (SpatialView* view : qAsConst(m_spatialViews))
         view->deleteLater();
     m_spatialViews.clear();
+    for (AnnexListView* view : qAsConst(m_annexListViews))
+        view->deleteLater();
+    m_annexListViews.clear();
+    for (AnnexImageView* view : qAsConst(m_annexImageViews))
+        view->deleteLater();
+    m_annexImageViews.clear();
 
     for (auto it = m_retired.begin(); it != m_retired.end();)
         it = it.value().isNull() ? m_retired.erase(it) : std::next(it);

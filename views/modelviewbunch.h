@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+class AnnexImageView;
+class AnnexListView;
 class ImageCache;
 class MyFormView;
 class MyTableModel;
@@ -40,6 +42,8 @@ public:
     MyFormView* formView(NestTable* table);
     MyTableView* tableView(NestTable* table);
     SpatialView* spatialView(NestTable* table);
+    AnnexListView* annexListView(NestTable* table);
+    AnnexImageView* annexImageView(NestTable* table);
 
     const QHash<QString, MyFormView*>& formViews() const { return m_formViews; }
 
@@ -63,6 +67,8 @@ private:
     QHash<QString, MyFormView*> m_formViews;
     QHash<QString, MyTableView*> m_tableViews;
     QHash<QString, SpatialView*> m_spatialViews;
+    QHash<QString, AnnexListView*> m_annexListViews;
+    QHash<QString, AnnexImageView*> m_annexImageViews;
     ImageCache* m_imageCache;
     // Models and selection models handed to deleteLater by clear(): one whose
     // table dies before the event loop runs goes at once.

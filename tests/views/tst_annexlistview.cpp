@@ -1,0 +1,415 @@
+#include "../core/tabletrees.h"
+#include "../shell/screenshot.h"
+#include "annexfixture.h"
+#include "recordingdevice.h"
+#include "testenvironment.h"
+#include "viewsettings.h"
+
+#include "annexdelegate.h"
+#include "annexlistview.h"
+#include "annexpaths.h"
+#include "imagecache.h"
+#include "myfilerefedit.h"
+#include "mytablemodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QtTest>
+
+using namespace TableTrees;
+using Type = InputControl::InputType;
+
+namespace {
+
+// Six columns, attachments in columns 3 and 5 (shown as Яч. 4 and Яч. 6);
+// and a kind without attachments.
+PackControl* definitions()
+{
+    static PackControl* root = [] {
+        PackControl* p = pack(QStringLiteral("ListPack"));
+        FormTableControl* t = formTable(p, QStringLiteral("Docs"));
+        input(t, QStringLiteral("a"));
+        input(t, QStringLiteral("b"));
+        input(t, QStringLiteral("c"));
+        input(t, QStringLiteral("f1"), Type::FileRef);
+        input(t, QStringLiteral("d"));
+        input(t, QStringLiteral("f2"), Type::FileRef);
+        FormTableControl* plain = formTable(p, QStringLiteral("Plain"));
+        input(plain, QStringLiteral("x"));
+        initTree(p);
+        return p;
+    }();
+    return root;
+}
+
+FormTableControl* twoFileKind()
+{
+    return static_cast<FormTableControl*>(definitions()->realChildren.at(0));
+}
+
+FormTableControl* plainKind()
+{
+    return static_cast<FormTableControl*>(definitions()->realChildren.at(1));
+}
+
+void writeImage(const QString& path, const QSize& size, const QColor& color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(image.save(path, "PNG"));
+}
+
+// A table of the two-file kind with its model and selection, and a list over them.
+struct Fixture
+{
+    explicit Fixture(int rows = 3)
+        : table(twoFileKind(), &holder)
+        , model(&table, nullptr)
+        , selection(&model)
+        , view(ImageCache::instance())
+    {
+        table.appendRows(rows);
+        view.setModel(&model);
+        view.setSelectionModel(&selection);
+    }
+    QModelIndex cell(int row, int col) const { return model.index(row, col); }
+    QRect box(int row, int k) const { return view.delegate->boxRect(view.visualRect(model.index(row, 3)), k); }
+    // What the delegate paints for one row.
+    void paintRow(RecordingDevice& device, int row) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.widget = &view;
+        option.rect = QRect(QPoint(0, 0), view.delegate->sizeHint(option, QModelIndex()));
+        QPainter painter(&device);
+        view.delegate->paint(&painter, option, model.index(row, 3));
+    }
+
+    QObject holder;
+    NestTable table;
+    MyTableModel model;
+    QItemSelectionModel selection;
+    AnnexListView view;
+};
+
+void click(AnnexListView& view, const QPoint& pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, pos);
+}
+
+QStringList s_chooserAnswer;
+int s_chooserCalls = 0;
+QStringList answerChooser(QWidget*, const QString&, const QString&, const QString&, bool)
+{
+    ++s_chooserCalls;
+    return s_chooserAnswer;
+}
+
+} // namespace
+
+class TestAnnexListView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        ViewSettings::reset();
+        ImageCache::instance()->setScaledSize(120, 120);
+        ImageCache::instance()->clear();
+        MyFileRefEdit::s_chooseFiles = answerChooser;
+        s_chooserCalls = 0;
+    }
+
+    void sizeHint_data();
+    void sizeHint();
+    void columnsFollowTheModel();
+    void boxLabels();
+    void labelsOff();
+    void frameColours();
+    void thumbnailLandsInItsBox();
+    void keyIsTheWatchersKey();
+    void clicksSelectCells();
+    void shiftClickSelectsTheRectangle_data();
+    void shiftClickSelectsTheRectangle();
+    void doubleClickChoosesAFile();
+};
+
+void TestAnnexListView::sizeHint_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<bool>("twoColumns");
+    QTest::addColumn<QSize>("hint");
+    QTest::newRow("two columns") << 120 << 120 << true << QSize(140, 270);
+    QTest::newRow("plain model keeps one box") << 120 << 120 << false << QSize(140, 140);
+    QTest::newRow("wide thumbnails") << 200 << 80 << true << QSize(220, 190);
+}
+
+void TestAnnexListView::sizeHint()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(bool, twoColumns);
+    QFETCH(QSize, hint);
+    ImageCache::instance()->setScaledSize(w, h);
+    QObject holder;
+    NestTable table(twoColumns ? twoFileKind() : plainKind(), &holder);
+    table.appendRows(3);
+    MyTableModel model(&table, nullptr);
+    AnnexListView view(ImageCache::instance());
+    view.setModel(&model);
+    QCOMPARE(view.delegate->sizeHint(QStyleOptionViewItem(), QModelIndex()), hint);
+    view.resize(400, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // Items take the list's width; the height is the hint's.
+    const QRect third = view.visualRect(model.index(2, view.modelColumn()));
+    QCOMPARE(third.height(), hint.height());
+    QVERIFY(third.width() >= hint.width());
+    QCOMPARE(third.top(), 2 * hint.height());
+    // One box per attachment column, stacked, centred in the item.
+    if (twoColumns) {
+        const QRect item = view.visualRect(model.index(1, 3));
+        QCOMPARE(view.delegate->boxRect(item, 0),
+            QRect(item.left() + (item.width() - w) / 2, item.top() + 10, w, h));
+        QCOMPARE(view.delegate->boxRect(item, 1),
+            QRect(item.left() + (item.width() - w) / 2, item.top() + 10 + h + 10, w, h));
+    }
+}
+
+void TestAnnexListView::columnsFollowTheModel()
+{
+    Fixture f;
+    QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(f.view.delegate->annexColumns, QList<int>({ 3, 5 }));
+    QCOMPARE(f.view.modelColumn(), 3);
+    // A model of another kind leaves the columns as they were.
+    QStandardItemModel other(2, 2);
+    f.view.setModel(&other);
+    QCOMPARE(f.view.delegate->annexColumns, QList<int>({ 3, 5 }));
+}
+
+// Box labels are the 1-based column, the file name after the last slash, the
+// row number; an empty or unloaded cell has no size lines.
+void TestAnnexListView::boxLabels()
+{
+    Fixture f;
+    f.model.setData(f.cell(2, 3), QStringLiteral("AddFiles/file0001.pdf"), Qt::EditRole);
+    f.model.setData(f.cell(2, 5), QStringLiteral("plain.png"), Qt::EditRole);
+    RecordingDevice device;
+    f.paintRow(device, 2);
+    QCOMPARE(device.texts(),
+        QStringList({ "Яч. 4", "file0001.pdf", "Яч. 6", "plain.png", "Ряд 3" }));
+
+    RecordingDevice empty;
+    f.paintRow(empty, 0);
+    QCOMPARE(empty.texts(), QStringList({ "Яч. 4", "Яч. 6", "Ряд 1" }));
+    // The row outline stops one pixel inside the item's bottom-right corner.
+    QVERIFY(empty.colorOfFrame(QRect(0, 0, 139, 269)).isValid());
+}
+
+void TestAnnexListView::labelsOff()
+{
+    Fixture f;
+    mutableGst[Key::showListInfo] = false;
+    f.model.setData(f.cell(0, 3), QStringLiteral("AddFiles/file0001.pdf"), Qt::EditRole);
+    RecordingDevice device;
+    f.paintRow(device, 0);
+    QCOMPARE(device.texts(), QStringList({ "Ряд 1" }));
+    QCOMPARE(device.frames().size(), 3); // two boxes and the row
+}
+
+void TestAnnexListView::frameColours()
+{
+    Fixture f;
+    mutableGst[Key::imgSelectedColor] = QStringLiteral("#00ff00"); // a colour given as text
+    f.selection.select(f.cell(1, 5), QItemSelectionModel::Select);
+    f.selection.setCurrentIndex(f.cell(1, 3), QItemSelectionModel::NoUpdate);
+    RecordingDevice device;
+    f.paintRow(device, 1);
+    const QRect item(QPoint(0, 0), f.view.delegate->sizeHint(QStyleOptionViewItem(), QModelIndex()));
+    QCOMPARE(device.colorOfText(QStringLiteral("Яч. 4")), gst[Key::imgCurrentColor].value<QColor>());
+    QCOMPARE(device.colorOfFrame(f.view.delegate->boxRect(item, 0)), gst[Key::imgCurrentColor].value<QColor>());
+    QCOMPARE(device.colorOfFrame(f.view.delegate->boxRect(item, 1)), QColor(0, 255, 0));
+    QCOMPARE(device.colorOfText(QStringLiteral("Ряд 2")), QColor(Qt::darkGray));
+
+    RecordingDevice other;
+    f.paintRow(other, 0);
+    QCOMPARE(other.colorOfFrame(f.view.delegate->boxRect(item, 0)).rgb(), QColor(Qt::black).rgb());
+}
+
+// A loaded thumbnail is drawn centred in its box, and its size lines appear.
+void TestAnnexListView::thumbnailLandsInItsBox()
+{
+    PackageFolder folder;
+    writeImage(folder.file(QStringLiteral("AddFiles/wide.png")), QSize(200, 100), Qt::red);
+    writeImage(folder.file(QStringLiteral("tall.png")), QSize(50, 100), Qt::blue);
+    Fixture f;
+    f.model.setData(f.cell(0, 3), QStringLiteral("AddFiles/wide.png"), Qt::EditRole);
+    f.model.setData(f.cell(0, 5), QStringLiteral("tall.png"), Qt::EditRole);
+    f.view.resize(300, 400);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    ImageCache* cache = ImageCache::instance();
+    // The view paints; the cache loads in the background and says so.
+    QSignalSpy loaded(cache, &ImageCache::imageLoaded);
+    f.view.viewport()->repaint();
+    QTRY_VERIFY(!cache->getScaled(folder.file(QStringLiteral("AddFiles/wide.png"))).isNull());
+    QTRY_VERIFY(!cache->getScaled(folder.file(QStringLiteral("tall.png"))).isNull());
+    QVERIFY(loaded.count() >= 2);
+
+    RecordingDevice device;
+    f.paintRow(device, 0);
+    QCOMPARE(device.pixmaps().size(), 2);
+    // Box 0 is 120 × 120 at (10, 10): the 2:1 picture is 120 × 60, centred.
+    QCOMPARE(device.pixmaps().at(0).toRect(), QRect(10, 10 + 59 - 29, 120, 60));
+    QCOMPARE(device.pixmaps().at(1).toRect(), QRect(10 + 59 - 29, 140, 60, 120));
+    QVERIFY(device.texts().contains(QStringLiteral("200 × 100 px")));
+    QVERIFY(device.texts().contains(QStringLiteral("50 × 100 px")));
+
+    // What the user sees: red inside the first box, blue inside the second.
+    const QImage shot = f.view.viewport()->grab().toImage();
+    const QRect first = f.box(0, 0);
+    const QRect second = f.box(0, 1);
+    QCOMPARE(QColor(shot.pixel(first.center())), QColor(Qt::red));
+    QVERIFY(QColor(shot.pixel(first.center().x(), first.top() + 15)) != QColor(Qt::red));
+    QCOMPARE(QColor(shot.pixel(second.center())), QColor(Qt::blue));
+    QVERIFY(QColor(shot.pixel(second.left() + 10, second.center().y())) != QColor(Qt::blue));
+    saveScreenshot(&f.view, QStringLiteral("annexlistview-thumbnails"));
+}
+
+// The view asks the cache under the cleaned absolute path, the one the
+// watcher reports, so that a reported change reaches the thumbnail.
+void TestAnnexListView::keyIsTheWatchersKey()
+{
+    PackageFolder folder;
+    writeImage(folder.file(QStringLiteral("pic.png")), QSize(30, 20), Qt::green);
+    Fixture f;
+    const QString text = QStringLiteral("AddFiles/../pic.png");
+    f.model.setData(f.cell(0, 3), text, Qt::EditRole);
+    QCOMPARE(annexKey(text), folder.file(QStringLiteral("pic.png")));
+    RecordingDevice device;
+    f.paintRow(device, 0);
+    ImageCache* cache = ImageCache::instance();
+    QTRY_VERIFY(!cache->getScaled(folder.file(QStringLiteral("pic.png"))).isNull());
+    RecordingDevice loaded;
+    f.paintRow(loaded, 0);
+    QCOMPARE(loaded.pixmaps().size(), 1);
+
+    // The watcher's report drops exactly that entry.
+    cache->remove(folder.file(QStringLiteral("pic.png")));
+    RecordingDevice dropped;
+    f.paintRow(dropped, 0);
+    QCOMPARE(dropped.pixmaps().size(), 0);
+}
+
+void TestAnnexListView::clicksSelectCells()
+{
+    Fixture f;
+    f.view.resize(300, 700);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    click(f.view, f.box(1, 1).center());
+    QCOMPARE(f.selection.currentIndex(), f.cell(1, 5));
+    QCOMPARE(f.selection.selectedIndexes(), QModelIndexList({ f.cell(1, 5) }));
+    // Control adds, and takes away again.
+    click(f.view, f.box(0, 0).topLeft(), Qt::ControlModifier);
+    QCOMPARE(f.selection.currentIndex(), f.cell(0, 3));
+    QCOMPARE(f.selection.selectedIndexes().size(), 2);
+    click(f.view, f.box(0, 0).bottomRight(), Qt::ControlModifier);
+    QCOMPARE(f.selection.selectedIndexes(), QModelIndexList({ f.cell(1, 5) }));
+    // Between the boxes of a row: nothing at all.
+    const QRect upper = f.box(1, 0);
+    click(f.view, QPoint(upper.center().x(), upper.bottom() + 5));
+    QCOMPARE(f.selection.selectedIndexes(), QModelIndexList({ f.cell(1, 5) }));
+    QCOMPARE(f.selection.currentIndex(), f.cell(0, 3));
+    // A plain click starts afresh.
+    click(f.view, f.box(2, 0).center());
+    QCOMPARE(f.selection.selectedIndexes(), QModelIndexList({ f.cell(2, 3) }));
+    QCOMPARE(f.selection.currentIndex(), f.cell(2, 3));
+}
+
+void TestAnnexListView::shiftClickSelectsTheRectangle_data()
+{
+    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<int>("currentBox");
+    QTest::addColumn<int>("clickedRow");
+    QTest::addColumn<int>("clickedBox");
+    QTest::newRow("down and right") << 0 << 0 << 2 << 1;
+    QTest::newRow("up and left") << 2 << 1 << 0 << 0;
+    QTest::newRow("up and right") << 2 << 0 << 0 << 1;
+    QTest::newRow("no current cell") << -1 << 0 << 1 << 1;
+}
+
+// Every cell of the rectangle, the columns between the attachment columns too;
+// the current cell stays.
+void TestAnnexListView::shiftClickSelectsTheRectangle()
+{
+    QFETCH(int, currentRow);
+    QFETCH(int, currentBox);
+    QFETCH(int, clickedRow);
+    QFETCH(int, clickedBox);
+    Fixture f;
+    f.view.resize(300, 900);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    // Focus on showing made the first item current; the case sets its own.
+    f.selection.clearCurrentIndex();
+    f.selection.select(f.cell(1, 0), QItemSelectionModel::Select);
+    const QModelIndex current = currentRow < 0 ? QModelIndex() : f.cell(currentRow, currentBox ? 5 : 3);
+    if (current.isValid())
+        f.selection.setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    click(f.view, f.box(clickedRow, clickedBox).center(), Qt::ShiftModifier);
+    QCOMPARE(f.selection.currentIndex(), current);
+    if (!current.isValid()) {
+        QVERIFY(f.selection.selectedIndexes().isEmpty());
+        return;
+    }
+    QSet<QPair<int, int>> selected;
+    for (const QModelIndex& index : f.selection.selectedIndexes())
+        selected.insert({ index.row(), index.column() });
+    QSet<QPair<int, int>> expected;
+    for (int r = qMin(currentRow, clickedRow); r <= qMax(currentRow, clickedRow); ++r)
+        for (int c = 3; c <= 5; ++c)
+            expected.insert({ r, c });
+    QCOMPARE(selected, expected);
+}
+
+void TestAnnexListView::doubleClickChoosesAFile()
+{
+    PackageFolder folder;
+    writeImage(folder.outside(QStringLiteral("scan.png")), QSize(10, 10), Qt::gray);
+    Fixture f;
+    f.view.resize(300, 700);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+
+    s_chooserAnswer = QStringList();
+    QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.box(1, 1).center());
+    QCOMPARE(s_chooserCalls, 1);
+    QVERIFY(f.table.data(1, 5).isNull());
+
+    // Outside the package folder, default settings: copied in under its own name.
+    s_chooserAnswer = QStringList { folder.outside(QStringLiteral("scan.png")) };
+    QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.box(1, 1).center());
+    QCOMPARE(s_chooserCalls, 2);
+    QCOMPARE(f.table.data(1, 5).toString(), QStringLiteral("scan.png"));
+    QVERIFY(QFile::exists(folder.file(QStringLiteral("scan.png"))));
+    QVERIFY(f.table.dirtyCells.contains(1 * f.table.colCount + 5));
+    // No text editor opened over the box.
+    QVERIFY(!f.view.findChild<QLineEdit*>());
+
+    // Between boxes: no chooser.
+    const QRect upper = f.box(0, 0);
+    QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(upper.center().x(), upper.bottom() + 5));
+    QCOMPARE(s_chooserCalls, 2);
+}
+
+VERDANO_TEST_MAIN(TestAnnexListView)
+#include "tst_annexlistview.moc"

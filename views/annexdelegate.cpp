@@ -1,0 +1,86 @@
+#include "annexdelegate.h"
+
+#include "annexpaths.h"
+#include "annexviewhelpers.h"
+#include "globalsettings.h"
+#include "imagecache.h"
+#include "names.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+
+AnnexDelegate::AnnexDelegate(ImageCache* cache, int margin, const QList<int>& annexColumns, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , cache(cache)
+    , margin(margin)
+    , annexColumns(annexColumns)
+{ }
+
+QRect AnnexDelegate::boxRect(const QRect& itemRect, int k) const
+{
+    const int w = cache->scaledWidth;
+    const int h = cache->scaledHeight;
+    return QRect(itemRect.left() + (itemRect.width() - w) / 2, itemRect.top() + margin + k * (h + margin), w, h);
+}
+
+QSize AnnexDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    const int n = qMax(1, annexColumns.size());
+    return QSize(cache->scaledWidth + 2 * margin, margin + n * (cache->scaledHeight + margin));
+}
+
+void AnnexDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    const QAbstractItemModel* model = index.model();
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (!view)
+        view = qobject_cast<const QAbstractItemView*>(parent());
+    const QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
+    const bool showInfo = gst[Key::showListInfo].toBool();
+    const QColor currentColor = gst[Key::imgCurrentColor].value<QColor>();
+    const QColor selectedColor = gst[Key::imgSelectedColor].value<QColor>();
+
+    for (int k = 0; k < annexColumns.size(); ++k) {
+        const int c = annexColumns.at(k);
+        const QRect box = boxRect(option.rect, k);
+        const QModelIndex cell = model ? model->index(index.row(), c) : QModelIndex();
+        const QString text = cell.data(Qt::DisplayRole).toString();
+        const QString key = annexKey(text);
+
+        QColor pen = Qt::black;
+        if (selection && cell.isValid() && selection->currentIndex() == cell)
+            pen = currentColor;
+        else if (selection && cell.isValid() && selection->isSelected(cell))
+            pen = selectedColor;
+
+        ImageInfo info;
+        if (!key.isEmpty()) {
+            const QPixmap pixmap = cache->getScaled(key);
+            if (!pixmap.isNull()) {
+                QSize size = pixmap.size();
+                size.scale(box.size(), Qt::KeepAspectRatio);
+                const int cx = (box.left() + box.right()) / 2;
+                const int cy = (box.top() + box.bottom()) / 2;
+                const QRect target(cx - (size.width() - 1) / 2, cy - (size.height() - 1) / 2, size.width(),
+                    size.height());
+                painter->drawPixmap(target, pixmap);
+                info = cache->getInfo(key);
+            }
+        }
+        painter->setPen(pen);
+        if (showInfo) {
+            const QString name = text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
+            drawInfoOverlay(painter, box, 4, 2, QStringLiteral("Яч. %1").arg(c + 1), name, info);
+        } else {
+            painter->drawRect(box);
+        }
+    }
+
+    const QRect r = option.rect;
+    painter->setPen(Qt::darkGray);
+    painter->drawRect(QRect(r.topLeft(), r.bottomRight() - QPoint(1, 1)));
+    painter->drawText(r.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+        QStringLiteral("Ряд %1").arg(index.row() + 1));
+    painter->restore();
+}

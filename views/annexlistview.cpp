@@ -1,0 +1,94 @@
+#include "annexlistview.h"
+
+#include "annexdelegate.h"
+#include "annexviewhelpers.h"
+#include "formtablecontrol.h"
+#include "mytablemodel.h"
+#include "singletable.h"
+
+#include <QMouseEvent>
+
+using Type = InputControl::InputType;
+
+AnnexListView::AnnexListView(ImageCache* cache, QWidget* parent)
+    : QListView(parent)
+    , delegate(new AnnexDelegate(cache, 10, { 0 }, this))
+{
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::TopToBottom);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every item has the size of the delegate's hint, which does not depend on
+    // the row: the list lays out a large table without asking each row.
+    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A double click chooses a file; a text editor over the boxes has no place here.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(delegate);
+}
+
+void AnnexListView::setModel(QAbstractItemModel* model)
+{
+    if (auto* grid = qobject_cast<MyTableModel*>(model)) {
+        const FormTableControl* control = grid->table()->control;
+        if (control->hasInputControlType(Type::FileRef, false))
+            delegate->annexColumns = control->inputControlsByType(Type::FileRef);
+    }
+    QListView::setModel(model);
+    if (!delegate->annexColumns.isEmpty())
+        setModelColumn(delegate->annexColumns.first());
+}
+
+QModelIndex AnnexListView::cellIndexFromPos(const QModelIndex& rowIndex, const QPoint& pos) const
+{
+    if (!rowIndex.isValid() || !model())
+        return QModelIndex();
+    const QRect item = visualRect(rowIndex);
+    for (int k = 0; k < delegate->annexColumns.size(); ++k) {
+        if (delegate->boxRect(item, k).contains(pos))
+            return model()->index(rowIndex.row(), delegate->annexColumns.at(k));
+    }
+    return QModelIndex();
+}
+
+void AnnexListView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex item = indexAt(event->pos());
+    if (!item.isValid()) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    const QModelIndex cell = cellIndexFromPos(item, event->pos());
+    QItemSelectionModel* selection = selectionModel();
+    if (!cell.isValid() || !selection)
+        return;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        const QModelIndex current = selection->currentIndex();
+        QItemSelection range;
+        if (current.isValid() && current.model() == cell.model()) {
+            range.select(model()->index(qMin(current.row(), cell.row()), qMin(current.column(), cell.column())),
+                model()->index(qMax(current.row(), cell.row()), qMax(current.column(), cell.column())));
+        }
+        selection->select(
+            range, QItemSelectionModel::Clear | QItemSelectionModel::Select | QItemSelectionModel::Current);
+    } else {
+        const bool toggle = event->modifiers() & Qt::ControlModifier;
+        selection->select(cell, toggle ? QItemSelectionModel::Toggle : QItemSelectionModel::ClearAndSelect);
+        selection->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    }
+    viewport()->update();
+}
+
+void AnnexListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex item = indexAt(event->pos());
+        // The chooser runs an event loop: the cell's row may move meanwhile.
+        const QPersistentModelIndex cell = cellIndexFromPos(item, event->pos());
+        if (cell.isValid()) {
+            const QString path = selectFile(this);
+            if (!path.isEmpty() && cell.isValid() && qobject_cast<MyTableModel*>(model()))
+                model()->setData(cell, path, Qt::EditRole);
+        }
+    }
+    QListView::mouseDoubleClickEvent(event);
+}
