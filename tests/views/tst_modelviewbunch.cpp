@@ -1,7 +1,14 @@
 #include "../core/tabletrees.h"
+#include "../shell/screenshot.h"
+#include "annexfixture.h"
+#include "samplepack.h"
 #include "testenvironment.h"
 #include "viewsettings.h"
 
+#include "annexdelegate.h"
+#include "anneximageview.h"
+#include "annexlistview.h"
+#include "annexpaths.h"
 #include "imagecache.h"
 #include "modelviewbunch.h"
 #include "mycombobox.h"
@@ -9,6 +16,7 @@
 #include "myformview.h"
 #include "mytablemodel.h"
 #include "mytableview.h"
+#include "packholder.h"
 #include "spatialview.h"
 #include "suggestcompletion.h"
 
@@ -136,6 +144,8 @@ private slots:
     void viewFreedElsewhereIsMadeAgain();
     void mutualExternalFormsEnd();
     void rebindingGathersNoSelectionModels();
+    void imageLoadedReachesTheAttachmentViews();
+    void sampleAttachments();
 };
 
 // Instances of one kind share each view; each has its own model and selection
@@ -456,6 +466,118 @@ void TestModelViewBunch::rebindingGathersNoSelectionModels()
     QCOMPARE(ownSelectionModels(grid->verticalHeader()), 0);
     QCOMPARE(ownSelectionModels(map), 0);
     QCOMPARE(grid->horizontalHeader()->selectionModel(), bunch.tableSelection(doc.use(1)));
+}
+
+namespace {
+
+// The sample package file beside its two attached PDFs, in the current folder.
+std::unique_ptr<PackHolder> loadSample(const PackageFolder& folder)
+{
+    for (const char* name : { "MezhevoiPlan_obrazec.vdp", "vypiska_egrn.pdf", "skhema_raspolozheniya.pdf" }) {
+        const QString file = QString::fromLatin1(name);
+        if (!QFile::copy(TestEnvironment::sourcePath(QStringLiteral("resources/samples/") + file), folder.file(file)))
+            return nullptr;
+    }
+    auto doc = std::make_unique<PackHolder>(samplePack(), nullptr);
+    if (!doc->load(folder.file(QStringLiteral("MezhevoiPlan_obrazec.vdp"))))
+        return nullptr;
+    return doc;
+}
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// The list repaints for any loaded image; the image view refits only for its own.
+void TestModelViewBunch::imageLoadedReachesTheAttachmentViews()
+{
+    PackageFolder folder;
+    std::unique_ptr<PackHolder> doc = loadSample(folder);
+    QVERIFY(doc);
+    NestTable* documents = doc->realChild(QStringLiteral("Documents"));
+    QVERIFY(documents);
+    ModelViewBunch bunch;
+    AnnexListView* list = bunch.annexListView(documents);
+    AnnexImageView* image = bunch.annexImageView(documents);
+    QCOMPARE(bunch.annexListView(documents), list);
+    QCOMPARE(bunch.annexImageView(documents), image);
+    QCOMPARE(list->model(), bunch.tableModel(documents));
+    QCOMPARE(image->selectionModel(), bunch.tableSelection(documents));
+    QCOMPARE(list->selectionModel(), bunch.tableSelection(documents));
+
+    bunch.tableSelection(documents)->setCurrentIndex(
+        bunch.tableModel(documents)->index(1, 3), QItemSelectionModel::NoUpdate);
+    QCOMPARE(image->currentImagePath(), folder.file(QStringLiteral("skhema_raspolozheniya.pdf")));
+    image->zoomIn();
+    QVERIFY(!image->fitMode);
+    ImageCache* cache = bunch.imageCache();
+    emit cache->imageLoaded(folder.file(QStringLiteral("vypiska_egrn.pdf")));
+    QVERIFY(!image->fitMode);
+    emit cache->imageLoaded(image->currentImagePath());
+    QVERIFY(image->fitMode);
+
+    list->resize(200, 300);
+    list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    PaintCounter counter;
+    list->viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    const int before = counter.paints;
+    emit cache->imageLoaded(QStringLiteral("/somewhere/else.png"));
+    QTRY_VERIFY(counter.paints > before);
+    list->viewport()->removeEventFilter(&counter);
+}
+
+// Both attachment views over the sample file's attached PDFs, as the user sees
+// them once the previews have come.
+void TestModelViewBunch::sampleAttachments()
+{
+    PackageFolder folder;
+    std::unique_ptr<PackHolder> doc = loadSample(folder);
+    QVERIFY(doc);
+    NestTable* documents = doc->realChild(QStringLiteral("Documents"));
+    ModelViewBunch bunch;
+    ImageCache* cache = bunch.imageCache();
+    // The program's default thumbnails.
+    cache->setScaledSize(gst[Key::thumbWidth].toInt(), gst[Key::thumbHeight].toInt());
+    AnnexListView* list = bunch.annexListView(documents);
+    list->resize(360, 680);
+    list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    for (const char* name : { "vypiska_egrn.pdf", "skhema_raspolozheniya.pdf" })
+        QTRY_VERIFY_WITH_TIMEOUT(!cache->getScaled(annexKey(QString::fromLatin1(name))).isNull(), 30000);
+    QTRY_VERIFY(cache->getInfo(annexKey(QStringLiteral("vypiska_egrn.pdf"))).widthPx > 0);
+    bunch.tableSelection(documents)->setCurrentIndex(
+        bunch.tableModel(documents)->index(1, 3), QItemSelectionModel::SelectCurrent);
+    list->viewport()->repaint();
+    // The thumbnail box of row 1 holds the rendered first page, not the white of the list.
+    const QRect box = list->delegate->boxRect(list->visualRect(bunch.tableModel(documents)->index(0, 3)), 0);
+    const QImage shot = list->viewport()->grab().toImage();
+    int inked = 0;
+    for (int y = box.top() + 20; y < box.bottom() - 20; y += 3)
+        for (int x = box.left() + 10; x < box.right() - 10; x += 3)
+            inked += QColor(shot.pixel(x, y)).lightness() < 128;
+    QVERIFY(inked > 0);
+    saveScreenshot(list, QStringLiteral("sample-annexlistview"));
+
+    AnnexImageView* image = bunch.annexImageView(documents);
+    image->resize(500, 600);
+    image->show();
+    QVERIFY(QTest::qWaitForWindowExposed(image));
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->getOrigin(image->currentImagePath()).isNull(), 30000);
+    QTRY_VERIFY(image->fitMode && image->imageRect.height() > 0 && image->imageRect.height() >= image->viewport()->height() - 1);
+    saveScreenshot(image, QStringLiteral("sample-anneximageview"));
+    cache->setScaledSize(120, 120);
 }
 
 VERDANO_TEST_MAIN(TestModelViewBunch)
