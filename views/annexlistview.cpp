@@ -17,9 +17,7 @@ AnnexListView::AnnexListView(ImageCache* cache, QWidget* parent)
     setViewMode(QListView::ListMode);
     setFlow(QListView::TopToBottom);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Every item has the size of the delegate's hint, which does not depend on
-    // the row: the list lays out a large table without asking each row.
-    setUniformItemSizes(true);
+    setUniformItemSizes(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // A double click chooses a file; a text editor over the boxes has no place here.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
