@@ -1,0 +1,23 @@
+#include "qttranslation.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+QStringList qtTranslationFolders()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    return {appDir + QStringLiteral("/../share/verdano/translations"),
+            appDir + QStringLiteral("/../Resources/translations"), appDir + QStringLiteral("/translations"),
+            QLibraryInfo::location(QLibraryInfo::TranslationsPath)};
+}
+
+bool loadQtTranslation(QTranslator& translator)
+{
+    const QStringList folders = qtTranslationFolders();
+    for (const QString& folder : folders) {
+        if (translator.load(QStringLiteral("qt_ru"), folder))
+            return true;
+    }
+    return false;
+}
