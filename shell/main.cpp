@@ -1,9 +1,8 @@
 #include "appipcmanager.h"
 #include "mainwindow.h"
 #include "myapplication.h"
-#include "qttranslation.h"
+#include "programstart.h"
 
-#include <QFileInfo>
 #include <QTimer>
 #include <QTranslator>
 
@@ -17,12 +16,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("TALVIK"));
     QCoreApplication::setApplicationName(QStringLiteral("Verdano20"));
 
-    QString fileName;
-    if (argc >= 2)
-        fileName = QString::fromLocal8Bit(argv[1]);
-    // The name is stored and compared later, after the current folder has moved.
-    if (!fileName.isEmpty())
-        fileName = QFileInfo(fileName).absoluteFilePath();
+    const QString fileName = commandLineFileName(argc, argv);
 
     if (AppIpcManager::isDocumentAlreadyOpen(fileName))
         return 0;

@@ -7,7 +7,7 @@
 #include "myformview.h"
 #include "names.h"
 #include "packcontrol.h"
-#include "qttranslation.h"
+#include "programstart.h"
 #include "samplepack.h"
 #include "screenshot.h"
 #include "testenvironment.h"
@@ -739,7 +739,7 @@ private slots:
         QCOMPARE(folders.at(2), appDir + "/translations");
         QCOMPARE(folders.at(3), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
         QTranslator translator;
-        QVERIFY(loadQtTranslation(translator)); // qttranslations5-l10n
+        QVERIFY(loadQtTranslation(translator)); // programstarts5-l10n
         QCoreApplication::installTranslator(&translator);
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save
                              | QDialogButtonBox::Discard);

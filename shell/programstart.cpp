@@ -1,6 +1,7 @@
-#include "qttranslation.h"
+#include "programstart.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -20,4 +21,12 @@ bool loadQtTranslation(QTranslator& translator)
             return true;
     }
     return false;
+}
+
+QString commandLineFileName(int argc, char** argv)
+{
+    if (argc < 2)
+        return QString();
+    const QString name = QString::fromLocal8Bit(argv[1]);
+    return name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 class QTranslator;
@@ -10,3 +11,8 @@ QStringList qtTranslationFolders();
 
 // Loads "qt_ru" from the first folder that has it; false when none has.
 bool loadQtTranslation(QTranslator& translator);
+
+// The package file named by the first argument left after the toolkit took its
+// own, made absolute against the current folder (the window moves it later);
+// empty when there is none.
+QString commandLineFileName(int argc, char** argv);
