@@ -2,7 +2,10 @@
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
 #include "helpers.h"
+#include "imagecache.h"
 #include "inputnormalizer.h"
+#include "packholder.h"
+#include "spellchecker.h"
 #include "mainwindow.h"
 #include "myformview.h"
 #include "names.h"
@@ -142,6 +145,57 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         saveScreenshot(&window, "mainwindow-first");
+    }
+
+    void storedSettingsApplied()
+    {
+        QSettings settings;
+        settings.setValue("BehaviourSettings/behavStatusDateTime", true);
+        settings.setValue("BehaviourSettings/behavOmitGroupSeparator", true);
+        settings.setValue("BehaviourSettings/behavAutoSpellCheck", true);
+        settings.setValue("ImageSettings/thumbWidth", 210);
+        settings.setValue("ImageSettings/thumbHeight", 160);
+        settings.setValue("ImageSettings/pdfRendering", false);
+        settings.setValue("ImageSettings/pdfDpi", 150);
+        const QLocale savedLocale;
+        {
+            MainWindow window;
+            QVERIFY(g_statusDateTime);
+            QVERIFY(QLocale().numberOptions() & QLocale::OmitGroupSeparator);
+            QCOMPARE(QLocale().toString(1234567), QString("1234567"));
+            ImageCache* cache = ImageCache::instance();
+            QCOMPARE(cache->scaledWidth, 210);
+            QCOMPARE(cache->scaledHeight, 160);
+            QCOMPARE(cache->pdfRendering, false);
+            QCOMPARE(cache->pdfDpi, 150);
+            // The dictionary beside the program and the user's word list in the data folder.
+            QCOMPARE(g_defaultDictionaryPath, QCoreApplication::applicationDirPath() + "/ru_RU");
+            const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+            QCOMPARE(g_defaultUserDictionary, data + "/userdict.dic");
+            QVERIFY(QFileInfo(data).isDir());
+            QVERIFY(g_spellChecker.isWorking());
+            QVERIFY(g_spellChecker.isLoaded());
+            QVERIFY(!g_spellChecker.spell("превед"));
+            window.autoSpellCheckAction->setChecked(false);
+        }
+        setStatusDateTime(false);
+        g_spellChecker.stopWorking();
+        QLocale::setDefault(savedLocale);
+    }
+
+    void titleNamesFileAndStructure()
+    {
+        MainWindow window;
+        auto* holder = new PackHolder(samplePack(), &window);
+        holder->setObjectName("MezhevoiPlan");
+        holder->fileName = "/data/report.final.vdp";
+        window.curHolder = holder;
+        window.updateWindowTitle();
+        QCOMPARE(window.windowTitle(), QString("report.final[*] — MezhevoiPlan — Verdano"));
+        holder->fileName.clear();
+        window.updateWindowTitle();
+        QCOMPARE(window.windowTitle(), QString("Без-имени[*] — MezhevoiPlan — Verdano"));
+        window.curHolder = nullptr;
     }
 
     void emptyPagesLinks_data()
