@@ -1,0 +1,220 @@
+#pragma once
+
+#include "myindex.h"
+#include "recentfilesmanager.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class AppIpcManager;
+class ModelViewBunch;
+class MyTableEditor;
+class NestTable;
+class PackControl;
+class PackHolder;
+class PackListControl;
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class QTreeView;
+class TreeItem;
+
+// True when the widget or one of its ancestors is a form view.
+bool isInMyFormView(QWidget* widget);
+
+// The program's one window: the package tree, the status log, the editor
+// pages and every command. Its implementation is split by topic across
+// mainwindow*.cpp.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum StackWidgetPages {
+        NoPackPage = 0,
+        EmptyTablePage = 1,
+        EmptyOneRowTablePage = 2,
+        GroupPage = 3,
+        EditorViewsPage = 4,
+    };
+    Q_ENUM(StackWidgetPages)
+
+    enum EditorViewTypes {
+        FormViewType = 0,
+        TableViewType = 1,
+        SpatialViewType = 2,
+        AnnexListViewType = 3,
+        AnnexImageViewType = 4,
+    };
+    Q_ENUM(EditorViewTypes)
+
+    static constexpr int MaxRecentFiles = 10;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // False when the pack list held no package structure: the window cannot
+    // work and the program ends.
+    bool hasPackList() const { return m_packListLoaded; }
+
+    // The critical message of a start without a pack list; tests answer it without a window.
+    using CriticalMessage = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+    static void setCriticalMessage(CriticalMessage message);
+
+    void updateWindowTitle();
+
+    void openFileName(const QString& fileName);
+    bool maybeSave();
+    void clearClosingFile();
+
+public slots:
+    void newFile();
+    void open();
+    void closeFile();
+    bool save();
+    bool saveAs();
+    void openRecentFile();
+    void updateRecentFileActions();
+    void openTransform();
+    void saveTransform();
+    void paste();
+    void toggleView();
+    void splitView(bool splitted);
+    void updateCurrentViews();
+    void groupTreeView(bool grouped);
+    void fontSizeIncrease();
+    void fontSizeDecrease();
+    void fontSizeDefault();
+    void settingsDialog();
+    void autoSpellCheckToggled(bool checked);
+    void annexNotWatchToggled(bool checked);
+    void showHideTreeWidget();
+    void showHideStatusWidget();
+    void about();
+    void help();
+    void procCurrentTreeIndexChanged(QModelIndex current, QModelIndex previos);
+    void procCurrentTableRowsChanged();
+    void emptyWidgetLinkActivated(QString link);
+    void procPackHolderStatusChanged();
+    void activateIndex(MyIndex index);
+    void importOperation();
+    void handleRaiseRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Construction, in the constructor's order.
+    void createStatusDockWidget();
+    void initGlobalMessageObjects();
+    void loadPackList();
+    void initSpellCheck();
+    void initGlobalSettings();
+    void initRecentFilesManager();
+    void createTreeDockWidget();
+    void createEmptyWidgets();
+    void createCentralWidget();
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void readSettings();
+    void loadPlugins();
+
+public:
+    void writeSettings();
+
+    QMenu* fileMenu = nullptr;
+    QMenu* editMenu = nullptr;
+    QMenu* viewMenu = nullptr;
+    QMenu* importMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QToolBar* fileToolBar = nullptr;
+    QToolBar* editToolBar = nullptr;
+    QToolBar* viewToolBar = nullptr;
+
+    QAction* newAction = nullptr;
+    QAction* openAction = nullptr;
+    QAction* closeAction = nullptr;
+    QAction* saveAction = nullptr;
+    QAction* saveAsAction = nullptr;
+    QAction* exitAction = nullptr;
+    QAction* openTransformAction = nullptr;
+    QAction* saveTransformAction = nullptr;
+    QAction* cutAction = nullptr;
+    QAction* copyAction = nullptr;
+    QAction* pasteAction = nullptr;
+    QAction* pasteInsertAction = nullptr;
+    QAction* insertRowAction = nullptr;
+    QAction* insertRowsAction = nullptr;
+    QAction* deleteRowAction = nullptr;
+    QAction* deleteRowsAction = nullptr;
+    QAction* clearSelectedAction = nullptr;
+    QAction* toggleViewAction = nullptr;
+    QAction* splitViewAction = nullptr;
+    QAction* groupTreeAction = nullptr;
+    QAction* firstAction = nullptr;
+    QAction* previousAction = nullptr;
+    QAction* nextAction = nullptr;
+    QAction* lastAction = nullptr;
+    QAction* showTreeAction = nullptr;
+    QAction* showStatusAction = nullptr;
+    QAction* fontIncreaseAction = nullptr;
+    QAction* fontDecreaseAction = nullptr;
+    QAction* fontDefaultAction = nullptr;
+    QAction* settingsAction = nullptr;
+    QAction* autoSpellCheckAction = nullptr;
+    QAction* annexNotWatchAction = nullptr;
+    QActionGroup* displayModeGroup = nullptr;
+    QActionGroup* copyModeGroup = nullptr;
+    QAction* aboutAction = nullptr;
+    QAction* helpAction = nullptr;
+
+    QAction* recentSeparatorAction = nullptr;
+    QAction* recentFileActions[MaxRecentFiles] = {};
+
+    QString lastPath;
+    PackListControl* packList = nullptr;
+    QHash<QString, PackHolder*> packHolders;
+    PackControl* curPack = nullptr;
+    PackHolder* curHolder = nullptr;
+    TreeItem* treeRoot = nullptr;
+    int curPackIndex = -1;
+    int lastPackIndex = -1;
+
+    QStackedWidget* stackWidget = nullptr;
+    QWidget* noPackPage = nullptr;
+    QWidget* emptyTablePage = nullptr;
+    QWidget* emptyOneRowTablePage = nullptr;
+    QWidget* groupPage = nullptr;
+    QSplitter* splitter = nullptr;
+    QDockWidget* treeDock = nullptr;
+    QTreeView* treeView = nullptr;
+    QDockWidget* statusDock = nullptr;
+    QPlainTextEdit* statusEdit = nullptr;
+
+    ModelViewBunch* modelViewBunch = nullptr;
+    MyTableEditor* tableEditor = nullptr;
+    int defaultFontSize = -1;
+    bool guidRegenerated = false;
+    QHash<QString, QHash<QString, QStringList>> supports;
+    AppIpcManager* ipcManager = nullptr;
+    RecentFilesManager recentFilesManager;
+
+private:
+    // Ctrl+Shift+= is both "one row" and "several rows" on X11; the Shift key decides.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QWidget* createEmptyPage(const QString& html);
+
+    bool m_packListLoaded = false;
+};

@@ -1,0 +1,127 @@
+#include "globalsettingsreset.h"
+#include "mainwindow.h"
+#include "mytableeditor.h"
+#include "screenshot.h"
+#include "testenvironment.h"
+#include "xvfbserver.h"
+
+#include <QAbstractTableModel>
+#include <QItemSelectionModel>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+
+namespace {
+
+XvfbServer* g_x = nullptr;
+
+// Rows of one column, enough for the row commands.
+class RowsModel : public QAbstractTableModel
+{
+public:
+    int rows = 3;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex&, int) const override { return QVariant(); }
+    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override
+    {
+        beginInsertRows(parent, row, row + count - 1);
+        rows += count;
+        endInsertRows();
+        return true;
+    }
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override
+    {
+        beginRemoveRows(parent, row, row + count - 1);
+        rows -= count;
+        endRemoveRows();
+        return true;
+    }
+};
+
+} // namespace
+
+// Real key presses on a real X server: on X11, Ctrl+Shift+= is offered to the
+// shortcut map both with and without Shift, so it matches both insert commands.
+class TestInsertShortcuts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        clearGlobalSettings();
+        QSettings().clear();
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("rowsAdded");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("Ctrl+=") << "ctrl+equal" << 1 << 0;
+        QTest::newRow("Ctrl+Shift+=") << "ctrl+shift+equal" << 0 << 1;
+        QTest::newRow("Ctrl++ typed as plus") << "ctrl+plus" << 0 << 1;
+        QTest::newRow("Ctrl and keypad plus") << "ctrl+KP_Add" << 1 << 0;
+        QTest::newRow("Ctrl+-") << "ctrl+minus" << -1 << 0;
+    }
+
+    void keys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, rowsAdded);
+        QFETCH(int, questions);
+        MainWindow window;
+        RowsModel model;
+        QItemSelectionModel selection(&model);
+        auto* view = new QTableView;
+        view->setModel(&model);
+        view->setSelectionModel(&selection);
+        window.splitter->addWidget(view);
+        window.stackWidget->setCurrentWidget(window.splitter);
+        window.tableEditor->setSelectionModel(&selection);
+        selection.setCurrentIndex(model.index(1, 0), QItemSelectionModel::ClearAndSelect);
+        int asked = 0;
+        window.tableEditor->setInsertQuestion([&asked](bool withCount, QWidget*, InsertDialog::InsertType*, int*) {
+            asked += withCount ? 1 : 100;
+            return false;
+        });
+
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+
+        bool ok = false;
+        g_x->xdotool({"key", "--clearmodifiers", keys}, &ok);
+        QVERIFY(ok);
+        // A sentinel key that does nothing here, so everything before it has arrived.
+        QTRY_COMPARE_WITH_TIMEOUT(model.rows, 3 + rowsAdded, 10000);
+        QTRY_COMPARE(asked, questions);
+        QTest::qWait(100);
+        QCOMPARE(model.rows, 3 + rowsAdded);
+        QCOMPARE(asked, questions);
+        window.tableEditor->setSelectionModel(nullptr);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TestEnvironment environment;
+    XvfbServer x;
+    if (!x.start()) {
+        fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    g_x = &x;
+    qputenv("DISPLAY", x.display().toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    environment.initApplication();
+    TestInsertShortcuts tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_insertshortcuts.moc"

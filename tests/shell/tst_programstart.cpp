@@ -1,0 +1,136 @@
+#include "programstart.h"
+#include "testenvironment.h"
+#include "xvfbserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+namespace {
+
+QString verdano()
+{
+    return QCoreApplication::applicationDirPath() + "/Verdano";
+}
+
+} // namespace
+
+// The program itself, started as the desktop starts it, on a private X server.
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+
+    XvfbServer m_x;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(verdano()));
+        QVERIFY2(m_x.start(), "Xvfb did not start");
+    }
+
+    void init()
+    {
+        QSettings().clear();
+    }
+
+    void commandLineFileName_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("empty") << QStringList{""} << QString();
+        QTest::newRow("relative") << QStringList{"packs/a.vdp"} << "CWD/packs/a.vdp";
+        QTest::newRow("dot-dot") << QStringList{"../a.vdp"} << "PARENT/a.vdp";
+        QTest::newRow("absolute") << QStringList{"/data/b.vdp"} << "/data/b.vdp";
+        QTest::newRow("only the first") << QStringList{"/data/b.vdp", "/data/c.vdp"} << "/data/b.vdp";
+    }
+
+    void commandLineFileName()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("work");
+        const QString cwd = dir.path() + "/work";
+        QVERIFY(QDir::setCurrent(cwd));
+        QList<QByteArray> storage{"Verdano"};
+        for (const QString& a : arguments)
+            storage << a.toLocal8Bit();
+        QVector<char*> argv;
+        for (QByteArray& s : storage)
+            argv << s.data();
+        expected.replace("CWD", cwd).replace("PARENT", dir.path());
+        QCOMPARE(::commandLineFileName(argv.size(), argv.data()), expected);
+    }
+
+    void fatalStartWithoutPackList_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::newRow("no file") << false;
+        QTest::newRow("with a file") << true;
+    }
+
+    // Alone in a folder, the program finds no pack list: one message, then it ends with an error.
+    void fatalStartWithoutPackList()
+    {
+        QFETCH(bool, withFile);
+        QTemporaryDir dir;
+        const QString program = dir.path() + "/Verdano";
+        QVERIFY(QFile::copy(verdano(), program));
+        QStringList arguments;
+        if (withFile) {
+            QVERIFY(QFile::copy(TestEnvironment::sourcePath("resources/samples/MezhevoiPlan_obrazec.vdp"),
+                                dir.path() + "/sample.vdp"));
+            arguments << dir.path() + "/sample.vdp";
+        }
+        QProcess process;
+        process.setProcessEnvironment(m_x.environment());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, arguments);
+        QVERIFY(process.waitForStarted(10000));
+        const QByteArray box = m_x.waitForWindow("^Verdano$");
+        QVERIFY2(!box.isEmpty(), "no message box");
+        bool ok = false;
+        m_x.xdotool({"windowfocus", "--sync", box}, &ok);
+        QVERIFY(ok);
+        m_x.xdotool({"key", "--clearmodifiers", "Return"}, &ok);
+        QVERIFY(ok);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        // Nothing of a window was kept: it never showed, so nothing was written.
+        QVERIFY(!QSettings().contains("windowGeometry"));
+    }
+
+    // With no argument the window shows at once; Alt+F4 ends the run and writes its settings.
+    void startAndQuit()
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_x.environment());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(verdano(), QStringList());
+        QVERIFY(process.waitForStarted(10000));
+        const QByteArray window = m_x.waitForWindow("^Без-имени — Без-структуры — Verdano$");
+        QVERIFY2(!window.isEmpty(), "no main window");
+        QCOMPARE(m_x.xdotool({"getwindowgeometry", "--shell", window}).split('\n').mid(3, 2),
+                 (QList<QByteArray>{"WIDTH=1024", "HEIGHT=768"}));
+        bool ok = false;
+        m_x.xdotool({"windowfocus", "--sync", window}, &ok);
+        QVERIFY(ok);
+        m_x.xdotool({"key", "--clearmodifiers", "alt+F4"}, &ok);
+        QVERIFY(ok);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QSettings settings;
+        settings.sync();
+        QVERIFY(settings.contains("windowGeometry"));
+        QVERIFY(settings.contains("windowState"));
+        QCOMPARE(settings.value("grouped").toBool(), true);
+    }
+};
+
+VERDANO_TEST_MAIN(TestProgramStart)
+#include "tst_programstart.moc"

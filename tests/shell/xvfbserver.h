@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStringList>
+
+// A private X server for tests that need real key events and real windows;
+// xdotool drives it.
+class XvfbServer
+{
+public:
+    ~XvfbServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000))
+                m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+    // The server picks a free display itself and writes its number on standard output.
+    bool start()
+    {
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        QDeadlineTimer deadline(20000);
+        while (!out.contains('\n')) {
+            if (deadline.hasExpired() || !m_server.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+            out += m_server.readAllStandardOutput();
+        }
+        m_display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+        return true;
+    }
+
+    QString display() const { return m_display; }
+
+    // The environment of a program shown on this server.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+
+    // Runs xdotool on this server; its standard output, trimmed. *ok tells whether it ended with 0.
+    QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = 30000) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral("xdotool"), arguments);
+        const bool finished = tool.waitForFinished(timeoutMs);
+        if (!finished)
+            tool.kill();
+        if (ok)
+            *ok = finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        return tool.readAllStandardOutput().trimmed();
+    }
+
+    // The first window whose title matches the pattern, waiting for it to be shown.
+    QByteArray waitForWindow(const QString& titlePattern, int timeoutMs = 60000) const
+    {
+        const QByteArray ids = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern},
+                                       nullptr, timeoutMs);
+        return ids.split('\n').value(0);
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
