@@ -4,12 +4,14 @@
 #include "messagehandler.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QTextDocumentFragment>
+#include <QThread>
 #include <QUrl>
 #include <QXmlFormatter>
 #include <QXmlItem>
@@ -21,7 +23,16 @@
 
 namespace {
 
+// Only the application's thread keeps compiled queries: a QXmlQuery may serve
+// one thread at a time and makes objects bound to the thread that compiles it,
+// so a run on any other thread compiles a query of its own and frees it.
 QHash<QString, QXmlQuery*> g_queryHash;
+
+bool onCacheThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 // Frees the compiled queries at exit; defined after the cache so it runs first.
 struct QueryHashReleaser
@@ -90,11 +101,11 @@ public:
     }
 };
 
-QString diagnostic(const QString& queryPath)
+QString diagnostic(const QString& queryPath, const MessageHandler& handler)
 {
-    return queryPath + QStringLiteral(", ") + QStringLiteral("строка: %1, ").arg(messageHandler.sourceLocation.line())
-        + QStringLiteral("позиция: %1").arg(messageHandler.sourceLocation.column()) + QStringLiteral(" - ")
-        + QTextDocumentFragment::fromHtml(messageHandler.description).toPlainText();
+    return queryPath + QStringLiteral(", ") + QStringLiteral("строка: %1, ").arg(handler.sourceLocation.line())
+        + QStringLiteral("позиция: %1").arg(handler.sourceLocation.column()) + QStringLiteral(" - ")
+        + QTextDocumentFragment::fromHtml(handler.description).toPlainText();
 }
 
 enum class ResultForm { Xml, Text };
@@ -118,8 +129,13 @@ bool runQuery(const QString& source, const QString& query, QIODevice& output, QI
 
     const QString queryPath = QFileInfo(query).absoluteFilePath();
     // A run with the source as URL never keeps its query; it takes a cached one out.
-    std::unique_ptr<QXmlQuery> transient(sourceAsUrl ? g_queryHash.take(queryPath) : nullptr);
-    QXmlQuery* xmlQuery = sourceAsUrl ? transient.get() : g_queryHash.value(queryPath);
+    const bool cached = onCacheThread();
+    const bool keep = cached && !sourceAsUrl;
+    // A query of another thread reports to a handler of its own, which outlives it.
+    std::unique_ptr<MessageHandler> ownHandler(cached ? nullptr : new MessageHandler);
+    const MessageHandler& handler = ownHandler ? *ownHandler : messageHandler;
+    std::unique_ptr<QXmlQuery> transient(cached && sourceAsUrl ? g_queryHash.take(queryPath) : nullptr);
+    QXmlQuery* xmlQuery = keep ? g_queryHash.value(queryPath) : transient.get();
     if (!xmlQuery) {
         if (!QFileInfo::exists(queryPath)) {
             showStatus(QStringLiteral("Ошибка открытия файла запроса: %1").arg(queryPath));
@@ -127,7 +143,7 @@ bool runQuery(const QString& source, const QString& query, QIODevice& output, QI
         }
         transient.reset(new QXmlQuery);
         xmlQuery = transient.get();
-        xmlQuery->setMessageHandler(&messageHandler);
+        xmlQuery->setMessageHandler(ownHandler ? ownHandler.get() : &messageHandler);
     }
 
     InputDetacher detacher;
@@ -137,7 +153,8 @@ bool runQuery(const QString& source, const QString& query, QIODevice& output, QI
                 inputDocumentName, QXmlItem(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath())));
         } else {
             xmlQuery->bindVariable(inputDocumentName, &sourceFile);
-            detacher.query = xmlQuery;
+            if (keep)
+                detacher.query = xmlQuery;
         }
     }
     for (const auto& variable : variables)
@@ -149,14 +166,14 @@ bool runQuery(const QString& source, const QString& query, QIODevice& output, QI
         const QUrl url = QUrl::fromLocalFile(queryPath);
         xmlQuery->setQuery(url, url);
         if (!xmlQuery->isValid()) {
-            showStatus(QStringLiteral("Ошибка разбора запроса: ") + diagnostic(queryPath));
+            showStatus(QStringLiteral("Ошибка разбора запроса: ") + diagnostic(queryPath, handler));
             detacher.query = nullptr;
             if (!transient)
                 delete g_queryHash.take(queryPath);
             return false;
         }
     }
-    if (transient && !sourceAsUrl)
+    if (transient && keep)
         g_queryHash.insert(queryPath, transient.release());
 
     if (!output.open(outputMode)) {
@@ -189,7 +206,7 @@ bool runQuery(const QString& source, const QString& query, QIODevice& output, QI
         ok = xmlQuery->evaluateTo(serializer.get());
     }
     if (!ok)
-        showStatus(QStringLiteral("Ошибка выполнения запроса: ") + diagnostic(queryPath));
+        showStatus(QStringLiteral("Ошибка выполнения запроса: ") + diagnostic(queryPath, handler));
     return ok;
 }
 

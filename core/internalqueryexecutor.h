@@ -7,8 +7,9 @@
 
 class QIODevice;
 
-// Runs XQuery files with Qt's engine; compiled queries are kept by absolute
-// path for the life of the process.
+// Runs XQuery files with Qt's engine, on any thread. Queries run on the
+// application's thread are kept compiled by absolute path for the life of the
+// process; clearQueryHash() belongs to that thread too.
 class InternalQueryExecutor
 {
 public:

@@ -21,5 +21,5 @@ protected:
         const QSourceLocation& sourceLocation) override;
 };
 
-// Shared by every query the in-process executor compiles.
+// Shared by the queries the in-process executor compiles on the application's thread.
 extern MessageHandler messageHandler;

@@ -3,12 +3,13 @@
 #include <functional>
 
 // Long forming work runs on the GUI thread's watch: the window keeps painting,
-// but keyboard, mouse and close requests wait until the work is over, so the
-// package cannot be edited or closed under it.
+// but keyboard, mouse, drops and close requests that arrive meanwhile are
+// dropped, so the package is neither edited nor closed under the run, nor
+// afterwards by input the user gave to a window that seemed frozen.
 
-// Handles what is pending, except user input.
+// Handles what is pending; user input is dropped.
 void pumpEventsWithoutInput();
 
-// Runs work on a thread of its own and waits for it without taking user input;
-// work must not touch widgets or objects of the GUI thread.
+// Runs work on a thread of its own and waits for it, handling events without
+// user input; work must not touch widgets or objects of the GUI thread.
 bool runWithoutInput(const std::function<bool()>& work);

@@ -1,5 +1,6 @@
 #include "packtransformer.h"
 
+#include "eventpump.h"
 #include "globalsettings.h"
 #include "helpers.h"
 #include "names.h"
@@ -8,6 +9,7 @@
 #include "packholder.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 
 PackTransformer::PackTransformer(PackHolder* holder, TreeItem* root)
@@ -83,6 +85,8 @@ void PackTransformer::transform()
         return;
     }
 
+    // Input given while a step held the GUI thread goes, whichever step ends the run.
+    const auto dropLateInput = qScopeGuard([] { pumpEventsWithoutInput(); });
     const bool stopOnError = gst[Key::stopOnError].toBool();
 
     if (gst[Key::preChecks].toBool() && !checkRequiredExclusive() && stopOnError)

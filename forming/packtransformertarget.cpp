@@ -62,7 +62,13 @@ bool PackTransformer::queryRenameBase()
     if (pack->nameQuery.isEmpty())
         return true;
 
-    const QString name = InternalQueryExecutor::executeQuery(nativeFileName(), queryFile(pack->nameQuery), {});
+    const QString source = nativeFileName();
+    const QString query = queryFile(pack->nameQuery);
+    QString name;
+    runWithoutInput([&] {
+        name = InternalQueryExecutor::executeQuery(source, query, {});
+        return true;
+    });
     if (name.isEmpty()) {
         showStatus(QStringLiteral("Ошибка - запрос переименования вернул пустое значение"));
     } else if (!isSafeBaseName(name)) {
@@ -90,16 +96,19 @@ bool PackTransformer::postTransform()
     if (n > extProcs.size())
         n = extProcs.size();
 
+    // A transform may run for minutes, in process or in an outside program:
+    // the window keeps painting meanwhile.
+    const QString encoding = pack->encoding;
     bool ok = false;
     if (n <= 0) {
-        ok = InternalQueryExecutor::executeQuery(
-            source, query, output, pack->encoding, true, true, pack->useUrl, variables);
+        const bool useUrl = pack->useUrl;
+        ok = runWithoutInput([&] {
+            return InternalQueryExecutor::executeQuery(source, query, output, encoding, true, true, useUrl, variables);
+        });
     } else {
         const ExtProcPropsItem& processor = extProcs.at(n - 1);
         ExternalQueryExecutor::setXmlCommand(processor.xmlCommand);
         ExternalQueryExecutor::setVarOption(processor.varOption);
-        const QString encoding = pack->encoding;
-        // An outside program may run for minutes: the window keeps painting meanwhile.
         ok = runWithoutInput(
             [&] { return ExternalQueryExecutor::executeQuery(source, query, output, encoding, variables); });
     }
