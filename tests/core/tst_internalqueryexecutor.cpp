@@ -1,4 +1,6 @@
+#include "helpers.h"
 #include "internalqueryexecutor.h"
+#include "messagesenderobject.h"
 #include "statuscollector.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -6,10 +8,56 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QTextCodec>
+#include <QThread>
 #include <QXmlStreamReader>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 using Variables = InternalQueryExecutor::Variables;
+
+namespace {
+
+QString onOtherThread(const std::function<QString()>& work)
+{
+    QString result;
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = work(); }));
+    thread->start();
+    thread->wait();
+    return result;
+}
+
+// Status lines of every thread, for as long as it lives.
+class LockedStatus
+{
+public:
+    LockedStatus()
+        : m_saved(g_messageSender)
+    {
+        QObject::connect(&m_sender, &MessageSenderObject::sendMessageSignal, [this](const QString& line) {
+            const QMutexLocker lock(&m_mutex);
+            m_lines << line;
+        });
+        setGlobalMessageSender(&m_sender);
+    }
+    ~LockedStatus() { setGlobalMessageSender(m_saved); }
+    QStringList lines()
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+
+private:
+    MessageSenderObject* m_saved;
+    MessageSenderObject m_sender;
+    QMutex m_mutex;
+    QStringList m_lines;
+};
+
+} // namespace
 
 class TestInternalQueryExecutor : public QObject
 {
@@ -110,6 +158,65 @@ private slots:
 
         InternalQueryExecutor::clearQueryHash();
         QCOMPARE(InternalQueryExecutor::executeQuery(QString(), query, {}), QString("second"));
+    }
+
+    // Another thread compiles a query of its own: it neither sees nor changes
+    // what the application's thread keeps compiled.
+    void otherThreadLeavesCacheAlone()
+    {
+        const QString query = path("q.xq");
+        writeFile(query, "'first'");
+        QCOMPARE(InternalQueryExecutor::executeQuery(QString(), query, {}), QString("first"));
+
+        writeFile(query, "declare variable $inputDocument external; count(doc($inputDocument)//Row)");
+        QCOMPARE(onOtherThread([&] { return InternalQueryExecutor::executeQuery(fixture("source.xml"), query, {}); }),
+            QString("2"));
+        QBuffer output;
+        QVERIFY(onOtherThread([&] {
+            return InternalQueryExecutor::executeQuery(fixture("source.xml"), query, output, "UTF-8", false, false,
+                       true, {})
+                ? QStringLiteral("ok")
+                : QString();
+        }) == "ok");
+        QCOMPARE(output.data(), QByteArray("2"));
+        QCOMPARE(InternalQueryExecutor::executeQuery(QString(), query, {}), QString("first"));
+    }
+
+    // Queries run at once on two threads each report their own failure.
+    void threadsRunAtOnceWithTheirOwnDiagnostics()
+    {
+        const QString slow = path("slow.xq");
+        writeFile(slow, "declare variable $limit external;\n"
+                        "if (sum(for $i in 1 to $limit return $i mod 7) ge 0)\n"
+                        "then error(QName('urn:test', 'slow'), 'медленный') else 0\n");
+        const QString fast = fixture("failing.xq");
+        LockedStatus status;
+        std::atomic<bool> done { false };
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            for (int i = 0; i < 3; ++i)
+                InternalQueryExecutor::executeQuery(QString(), slow, { { "limit", 200000 } });
+            done = true;
+        }));
+        thread->start();
+        int fastRuns = 0;
+        while (!done) {
+            QCOMPARE(InternalQueryExecutor::executeQuery(fixture("source.xml"), fast, {}), QString());
+            ++fastRuns;
+        }
+        thread->wait();
+
+        QStringList slowLines;
+        QStringList fastLines;
+        for (const QString& line : status.lines())
+            (line.contains(slow) ? slowLines : fastLines) << line;
+        QCOMPARE(slowLines.size(), 3);
+        QCOMPARE(fastLines.size(), fastRuns);
+        for (const QString& line : qAsConst(slowLines))
+            QVERIFY2(line.contains(", строка: 3, ") && line.endsWith("медленный"), qPrintable(line));
+        for (const QString& line : qAsConst(fastLines))
+            QVERIFY2(line.startsWith("Ошибка выполнения запроса: " + fast + ", строка: 1, ")
+                    && line.endsWith("to xs:integer"),
+                qPrintable(line));
     }
 
     void sourceAsUrlTakesCachedQueryOutOfCache()
