@@ -16,10 +16,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -234,35 +234,66 @@ private slots:
         PipeGate gate(path("tiny.vdp"), native);
         QVERIFY(gate.ok());
 
+        // During the run only the run's own event loop may handle events: the
+        // test acts from a timer and watches from a polling timer, never
+        // spinning a loop of its own.
         bool running = true;
-        bool acted = false;
+        bool actedWhileRunning = false;
+        bool inputSent = false;
+        bool markerArrived = false;
+        QString textDuring;
+        int clicksDuring = -1;
+        int closesDuring = -1;
+        bool visibleDuring = false;
+        int paintsAtInput = 0;
+        const auto marker = resizeMarker(30);
+        QElapsedTimer clock;
+        QTimer poll;
+        poll.setInterval(20);
+        const auto letThrough = [&] {
+            poll.stop();
+            gate.letThrough();
+        };
+        connect(&poll, &QTimer::timeout, [&] {
+            // The resize is asked last, so once it arrived the keys, the click
+            // and the close request had arrived before it.
+            if (window.size() != marker.first || painter->paints < paintsAtInput + 3) {
+                if (clock.elapsed() > 20000)
+                    letThrough();
+                return;
+            }
+            markerArrived = true;
+            textDuring = edit->text();
+            clicksDuring = clicks;
+            closesDuring = window.closes;
+            visibleDuring = window.isVisible();
+            letThrough();
+        });
         QTimer::singleShot(0, [&] {
-            const auto release = qScopeGuard([&gate] { gate.letThrough(); });
-            QVERIFY(running);
-            acted = true;
-            const int paints = painter->paints;
-            QVERIFY(sendCloseRequest(window.winId()));
+            actedWhileRunning = running;
+            paintsAtInput = painter->paints;
             const QPoint click = button->mapToGlobal(button->rect().center());
-            const auto marker = resizeMarker(30);
-            // The resize is the last thing asked, so once it arrived the keys
-            // and the click had arrived before it.
-            QVERIFY(xdotool({ "type", "xyz" }));
-            QVERIFY(xdotool(
-                QStringList { "mousemove", QString::number(click.x()), QString::number(click.y()), "click", "1" }
-                + marker.second));
-            QTRY_COMPARE(window.size(), marker.first);
-            QTRY_VERIFY(painter->paints >= paints + 3);
-            QCOMPARE(edit->text(), QString("ab"));
-            QCOMPARE(clicks, 0);
-            QCOMPARE(window.closes, 0);
-            QVERIFY(window.isVisible());
+            inputSent = sendCloseRequest(window.winId()) && xdotool({ "type", "xyz" })
+                && xdotool(
+                    QStringList { "mousemove", QString::number(click.x()), QString::number(click.y()), "click", "1" }
+                    + marker.second);
+            if (!inputSent) {
+                letThrough();
+                return;
+            }
+            clock.start();
+            poll.start();
         });
         PackTransformer transformer(&holder, root.get());
         transformer.transform();
         running = false;
-        QVERIFY(acted);
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY(actedWhileRunning);
+        QVERIFY(inputSent);
+        QVERIFY2(markerArrived, "the window neither took the resize nor painted while the run went on");
+        QCOMPARE(textDuring, QString("ab"));
+        QCOMPARE(clicksDuring, 0);
+        QCOMPARE(closesDuring, 0);
+        QVERIFY(visibleDuring);
         const QStringList lines = StatusCollector::instance().takeLines();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(!lines.first().startsWith("Ошибка"), qPrintable(lines.first()));
