@@ -144,6 +144,18 @@ void AppIpcManager::startListening()
     connect(server, &QLocalServer::newConnection, this, &AppIpcManager::handleNewConnection);
 }
 
+void AppIpcManager::listenAs(const QString& path)
+{
+    if (socket) {
+        socket->deleteLater();
+        socket = nullptr;
+    }
+    documentPath = path;
+    serverName = documentServerName(path);
+    m_ownerFound = false;
+    startListening();
+}
+
 void AppIpcManager::stopListening()
 {
     if (server) {

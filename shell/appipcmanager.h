@@ -29,6 +29,9 @@ public:
 
     void checkDocumentAlreadyOpen(const QString& path);
     void startListening();
+    // Listens under another document's name without asking who owns it: the
+    // document was just saved there by this process.
+    void listenAs(const QString& path);
     void stopListening();
     bool isListening() const;
 

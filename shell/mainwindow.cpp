@@ -105,6 +105,7 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    releaseDocuments();
     // Status lines written after the window is gone must not reach its dead sender.
     if (g_messageSender && g_messageSender->parent() == this)
         setGlobalMessageSender(nullptr);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -72,9 +73,33 @@ public:
 
     void updateWindowTitle();
 
+    // Opening, saving and closing a package file (mainwindowdocument.cpp).
     void openFileName(const QString& fileName);
+    bool setCurPack(int index);
+    bool setCurPack(const QString& name);
+    bool maybeSelectCurPack();
     bool maybeSave();
     void clearClosingFile();
+
+    // The central pages and the views of the selected table (mainwindowpages.cpp).
+    static EditorViewTypes getViewType(QWidget* view);
+    static EditorViewTypes nextViewType(EditorViewTypes type, bool spatial, bool annex);
+    static EditorViewTypes allowViewType(EditorViewTypes type, bool spatial, bool annex);
+    QWidget* getViewFormBunch(NestTable* table, EditorViewTypes type);
+    void setTablePageViews(NestTable* table, bool toggle);
+    void setEditorViews(QWidget* left, QWidget* right);
+    void setStackWidgetPage(StackWidgetPages page);
+    StackWidgetPages getStackWidgetPage() const;
+    NestTable* currentTable() const;
+    NestTable* tableFromTreeIndex(const QModelIndex& index) const;
+    void setPackHolderTree();
+
+    // Tree positions (mainwindowpositions.cpp).
+    QString getCurrentTreeXPathWithRowCol() const;
+    bool setCurrentTreeXPathWithRowCol(const QString& path);
+    void selectFirstTableIndex();
+    QModelIndex findTreeXPath(const QString& path) const;
+    void printTreeXPath() const;
 
 public slots:
     void newFile();
@@ -215,6 +240,13 @@ private:
     // Ctrl+Shift+= is both "one row" and "several rows" on X11; the Shift key decides.
     bool eventFilter(QObject* watched, QEvent* event) override;
     QWidget* createEmptyPage(const QString& html);
+    // Takes the tree model away at once, with the table bound to the commands.
+    void releaseTreeModel();
+    // Before the documents go: nothing that outlives the window may keep one.
+    void releaseDocuments();
 
     bool m_packListLoaded = false;
+    // The table whose row insertions and removals the page follows; guarded,
+    // as removing a row of its parent destroys it.
+    QPointer<NestTable> m_shownTable;
 };

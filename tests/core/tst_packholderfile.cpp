@@ -4,6 +4,7 @@
 #include "packholder.h"
 #include "statuscollector.h"
 #include "testenvironment.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -44,23 +45,6 @@ QByteArray barePack(const QByteArray& tables)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Pack Name=\"Bare\">" + tables + "</Pack>";
 }
-
-// Runs a block with the effective user of nobody, for whom folder permissions count.
-class AsUnprivileged
-{
-public:
-    AsUnprivileged()
-        : m_switched(geteuid() == 0 && seteuid(65534) == 0)
-    { }
-    ~AsUnprivileged()
-    {
-        if (m_switched)
-            QVERIFY(seteuid(0) == 0);
-    }
-
-private:
-    bool m_switched;
-};
 
 // Lets files grow no larger than limit bytes; a write past it fails as on a full disk.
 class FileSizeLimit

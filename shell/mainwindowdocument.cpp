@@ -1,0 +1,341 @@
+// Opening, saving and closing package files.
+#include "mainwindow.h"
+
+#include "annexrenamer.h"
+#include "annexwatcher.h"
+#include "appipcmanager.h"
+#include "globalsettings.h"
+#include "helpers.h"
+#include "modelviewbunch.h"
+#include "mytableeditor.h"
+#include "names.h"
+#include "nesttable.h"
+#include "packcontrol.h"
+#include "packholder.h"
+#include "packlistcontrol.h"
+#include "treeitem.h"
+#include "userquestions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTreeView>
+#include <QUrl>
+
+namespace {
+
+const QString FileFilter = QStringLiteral("vdp файлы (*.vdp)");
+
+// The same file under two spellings (a link, "..", a double slash) is one document.
+bool sameDocument(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
+// Leaving the focused editor commits the value being typed.
+void commitFocusedEditor()
+{
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+}
+
+} // namespace
+
+void MainWindow::openFileName(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    const QString nativeName = QDir::toNativeSeparators(fileName);
+    const QString path = QDir::fromNativeSeparators(nativeName);
+
+    if (curHolder && curPackIndex >= 0 && !curHolder->fileName.isEmpty() && sameDocument(curHolder->fileName, path)) {
+        handleRaiseRequested();
+        return;
+    }
+    if (!QFileInfo::exists(path)) {
+        showStatus(tr("Ошибка! Файл %1 не найден!").arg(nativeName));
+        recentFilesManager.fileRemoved(path);
+        return;
+    }
+    ipcManager->checkDocumentAlreadyOpen(path);
+    clearClosingFile();
+
+    QString packName;
+    if (readXmlRootName(path, &packName) != TagName::PackTag) {
+        UserQuestions::message(QMessageBox::Critical, this, QStringLiteral("Verdano"),
+            tr("XML файл не является файлом в родном формате Verdano - загрузка не возможна"), QMessageBox::Ok);
+        return;
+    }
+    if (!setCurPack(packName)) {
+        const auto answer = UserQuestions::message(QMessageBox::Warning, this, QStringLiteral("Verdano"),
+            tr("Структура загружаемого файла не указана или не найдена - попробовать загрузить в существующую?"),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok || !maybeSelectCurPack())
+            return;
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    if (curHolder->load(path)) {
+        showStatus(tr("Загружен файл: %1").arg(nativeName));
+        g_nativeFileName = curHolder->fileName;
+        recentFilesManager.fileOpened(path, packName);
+        lastPath = curHolder->fileDir;
+        if (gst[Key::behavStoreCurrentXPath].toBool()) {
+            const QString position = recentFilesManager.entries.constLast().currentXPath;
+            if (position.isEmpty())
+                selectFirstTableIndex();
+            else
+                setCurrentTreeXPathWithRowCol(position);
+        }
+        ipcManager->startListening();
+        guidRegenerated
+            = gst[Key::behavStoreGuidRegeneration].toBool() && recentFilesManager.isGuidRegenerated(path);
+        AnnexRenamer::resetAnnexCounter();
+        AnnexWatcher::instance()->startWatching(true, {});
+    } else {
+        showStatus(tr("Ошибка загрузки файла %1. Файл поврежден или закрыт доступ на чтение.").arg(nativeName));
+    }
+    updateRecentFileActions();
+    updateWindowTitle();
+    QApplication::restoreOverrideCursor();
+}
+
+bool MainWindow::setCurPack(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    const QList<AbstractControl*>& packs = packList->realChildren;
+    if (curHolder && curHolder->objectName() == name) {
+        for (int i = 0; i < packs.size(); ++i) {
+            if (packs.at(i)->name == name) {
+                curPackIndex = i;
+                break;
+            }
+        }
+        setPackHolderTree();
+        return true;
+    }
+    for (int i = 0; i < packs.size(); ++i) {
+        if (packs.at(i)->name == name)
+            return setCurPack(i);
+    }
+    return false;
+}
+
+bool MainWindow::setCurPack(int index)
+{
+    if (index == curPackIndex)
+        return false;
+    PackControl* pack = packList->setCurrentPack(index);
+    if (!pack)
+        return false;
+    curPack = pack;
+    curPackIndex = index;
+    lastPackIndex = index;
+    g_curPackName = pack->name;
+
+    PackHolder* holder = packHolders.value(pack->name);
+    if (!holder) {
+        holder = new PackHolder(pack, this);
+        packHolders.insert(pack->name, holder);
+    }
+    AnnexWatcher::instance()->setPackHolder(holder);
+    if (curHolder)
+        disconnect(curHolder, &PackHolder::packHolderStatusChanged, this, &MainWindow::procPackHolderStatusChanged);
+    curHolder = holder;
+    connect(curHolder, &PackHolder::packHolderStatusChanged, this, &MainWindow::procPackHolderStatusChanged);
+
+    // The grouped tree model reads the old status tree until it goes.
+    releaseTreeModel();
+    delete treeRoot;
+    treeRoot = TreeItem::createPackNodeItem(curHolder);
+    // Owned by the window, freed after the documents whose tables it watches.
+    treeRoot->setParent(this);
+    setPackHolderTree();
+    return true;
+}
+
+bool MainWindow::maybeSelectCurPack()
+{
+    if (curPackIndex >= 0)
+        return true;
+    const int index = UserQuestions::packStructure(this, packList, lastPackIndex);
+    return index >= 0 && setCurPack(index);
+}
+
+bool MainWindow::maybeSave()
+{
+    if (!curHolder)
+        return true;
+    commitFocusedEditor();
+    if (!curHolder->modified)
+        return true;
+    const auto answer = UserQuestions::message(QMessageBox::Warning, this, QStringLiteral("Verdano"),
+        tr("Данные в пакете модифицированы.\nХотите сохранить?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Save)
+        return save();
+    return answer == QMessageBox::Discard;
+}
+
+void MainWindow::newFile()
+{
+    if (!maybeSave())
+        return;
+    clearClosingFile();
+    if (!maybeSelectCurPack())
+        return;
+    if (gst[Key::behavStoreCurrentXPath].toBool())
+        selectFirstTableIndex();
+    showStatus(tr("Создан новый файл пакета."));
+    updateWindowTitle();
+}
+
+void MainWindow::open()
+{
+    if (!maybeSave())
+        return;
+    openFileName(UserQuestions::openFileName(this, tr("Открыть файл пакета"), lastPath, FileFilter));
+}
+
+void MainWindow::openRecentFile()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action || !maybeSave())
+        return;
+    openFileName(action->data().toString());
+}
+
+void MainWindow::closeFile()
+{
+    if (maybeSave())
+        clearClosingFile();
+}
+
+bool MainWindow::save()
+{
+    // A closed package keeps its emptied document; there is nothing to save.
+    if (!curHolder || curPackIndex < 0)
+        return false;
+    if (curHolder->fileName.isEmpty())
+        return saveAs();
+    commitFocusedEditor();
+    if (!curHolder->save(QString())) {
+        showStatus(tr("Ошибка сохранения файла пакета"));
+        return false;
+    }
+    if (!curHolder->hasNotRegeneratedGuids())
+        recentFilesManager.setGuidRegenerated(curHolder->fileName);
+    showStatus(tr("Файл пакета сохранен успешно"));
+    return true;
+}
+
+bool MainWindow::saveAs()
+{
+    if (!curHolder || curPackIndex < 0)
+        return false;
+    const QString start = curHolder->fileName.isEmpty() ? lastPath : curHolder->fileName;
+    const QString name = UserQuestions::saveFileName(this, tr("Сохранить файл пакета"), start, FileFilter);
+    if (name.isEmpty())
+        return false;
+    commitFocusedEditor();
+    const QString nativeName = QDir::toNativeSeparators(name);
+    if (!curHolder->save(name)) {
+        showStatus(tr("Ошибка сохранения файла пакета с именем: %1").arg(nativeName));
+        return false;
+    }
+    guidRegenerated = false;
+    g_nativeFileName = curHolder->fileName;
+    recentFilesManager.fileOpened(curHolder->fileName, curPack ? curPack->name : QString());
+    // The file has a new name: a second process must find this one under it,
+    // and attachments are now looked for beside it.
+    ipcManager->listenAs(curHolder->fileName);
+    AnnexWatcher::instance()->startWatching(true, {});
+    updateWindowTitle();
+    updateRecentFileActions();
+    showStatus(tr("Файл пакета сохранен успешно с именем: %1").arg(nativeName));
+    lastPath = curHolder->fileDir;
+    return true;
+}
+
+void MainWindow::clearClosingFile()
+{
+    if (!curHolder)
+        return;
+    if (gst[Key::behavStoreCurrentXPath].toBool())
+        recentFilesManager.fileClosed(curHolder->fileName, getCurrentTreeXPathWithRowCol());
+    releaseTreeModel();
+    if (modelViewBunch)
+        modelViewBunch->clear();
+    curHolder->clear();
+    ipcManager->stopListening();
+    guidRegenerated = false;
+    g_nativeFileName.clear();
+    AnnexRenamer::resetAnnexCounter();
+    AnnexWatcher::instance()->stopWatching();
+    setStackWidgetPage(NoPackPage);
+    setEditorViews(nullptr, nullptr);
+    updateWindowTitle();
+    curPackIndex = -1;
+}
+
+void MainWindow::releaseTreeModel()
+{
+    if (m_shownTable)
+        disconnect(m_shownTable.data(), nullptr, this, nullptr);
+    m_shownTable = nullptr;
+    tableEditor->setSelectionModel(nullptr);
+    QAbstractItemModel* model = treeView->model();
+    QItemSelectionModel* selection = treeView->selectionModel();
+    if (selection) {
+        disconnect(selection, nullptr, this, nullptr);
+        selection->clearCurrentIndex();
+    }
+    treeView->setModel(nullptr);
+    delete selection;
+    delete model;
+}
+
+void MainWindow::releaseDocuments()
+{
+    releaseTreeModel();
+    AnnexWatcher* watcher = AnnexWatcher::instance();
+    if (watcher->packHolder && watcher->packHolder->parent() == this) {
+        watcher->stopWatching();
+        watcher->setPackHolder(nullptr);
+    }
+    ipcManager->stopListening();
+}
+
+void MainWindow::procPackHolderStatusChanged()
+{
+    if (!curHolder || sender() != curHolder)
+        return;
+    setWindowModified(curHolder->modified);
+    updateWindowTitle();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    event->acceptProposedAction();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1)
+        return;
+    const QString fileName = urls.constFirst().toLocalFile();
+    if (fileName.isEmpty() || !maybeSave())
+        return;
+    openFileName(fileName);
+}

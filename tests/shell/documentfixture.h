@@ -1,0 +1,104 @@
+#pragma once
+
+#include "resourcepaths.h"
+#include "testenvironment.h"
+#include "userquestions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQueue>
+#include <QTemporaryDir>
+
+// The program's sample structures, and tests/fixtures/shell ahead of them: its
+// pack list adds a structure whose table is both mapped and has attachments.
+inline void initShellResourcePaths()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    initGlobalResourcePaths();
+    QStringList& paths = globalResourcePaths();
+    paths.insert(qMin(1, paths.size()), TestEnvironment::sourcePath(QStringLiteral("tests/fixtures/shell")));
+}
+
+// Copies the sample package file with its attachments into a folder; the path of the copy.
+inline QString copySample(const QString& folder, const QString& name = QStringLiteral("MezhevoiPlan_obrazec.vdp"))
+{
+    const QDir samples(TestEnvironment::sourcePath(QStringLiteral("resources/samples")));
+    const QStringList files = samples.entryList(QDir::Files);
+    for (const QString& file : files) {
+        const QString target = folder + QLatin1Char('/') + file;
+        if (!QFile::exists(target))
+            QFile::copy(samples.filePath(file), target);
+    }
+    const QString path = folder + QLatin1Char('/') + name;
+    if (name != QLatin1String("MezhevoiPlan_obrazec.vdp"))
+        QFile::copy(samples.filePath(QStringLiteral("MezhevoiPlan_obrazec.vdp")), path);
+    return path;
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Answers the questions of the document roads and remembers what was asked.
+class ScriptedUser
+{
+public:
+    struct Message
+    {
+        QMessageBox::Icon icon;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+    };
+
+    ScriptedUser()
+    {
+        UserQuestions::setMessage([this](QMessageBox::Icon icon, QWidget*, const QString&, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) {
+            messages.append({icon, text, buttons, defaultButton});
+            return buttonAnswers.isEmpty() ? QMessageBox::Cancel : buttonAnswers.dequeue();
+        });
+        UserQuestions::setOpenFileName([this](QWidget*, const QString& caption, const QString& dir, const QString&) {
+            fileDialogs.append(caption + QLatin1Char('|') + dir);
+            return openName;
+        });
+        UserQuestions::setSaveFileName([this](QWidget*, const QString& caption, const QString& dir, const QString&) {
+            fileDialogs.append(caption + QLatin1Char('|') + dir);
+            return saveName;
+        });
+        UserQuestions::setPackStructure([this](QWidget*, PackListControl*, int index) {
+            packDialogs.append(index);
+            return packChoice;
+        });
+    }
+    ~ScriptedUser()
+    {
+        UserQuestions::setMessage({});
+        UserQuestions::setOpenFileName({});
+        UserQuestions::setSaveFileName({});
+        UserQuestions::setPackStructure({});
+    }
+
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Message& m : messages)
+            list << m.text;
+        return list;
+    }
+
+    QQueue<QMessageBox::StandardButton> buttonAnswers;
+    QString openName;
+    QString saveName;
+    int packChoice = -1;
+
+    QList<Message> messages;
+    QStringList fileDialogs;
+    QList<int> packDialogs;
+};

@@ -1,0 +1,319 @@
+#include "annexwatcher.h"
+#include "appipcmanager.h"
+#include "documentfixture.h"
+#include "formtablecontrol.h"
+#include "globalsettings.h"
+#include "globalsettingsreset.h"
+#include "helpers.h"
+#include "holdergrouptreemodel.h"
+#include "holdertreemodel.h"
+#include "mainwindow.h"
+#include "mytableeditor.h"
+#include "names.h"
+#include "nesttable.h"
+#include "packholder.h"
+#include "screenshot.h"
+#include "testenvironment.h"
+#include "unprivileged.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QUrl>
+
+namespace {
+
+QString recentStorePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/recentfiles.dat";
+}
+
+RecentFileEntry storedEntry(const QString& path)
+{
+    RecentFilesManager store;
+    store.loadRecentFiles(recentStorePath());
+    return store.getFileEntry(path);
+}
+
+const QString notNative = "XML файл не является файлом в родном формате Verdano - загрузка не возможна";
+const QString unknownStructureText
+    = "Структура загружаемого файла не указана или не найдена - попробовать загрузить в существующую?";
+const QString saveQuestion = "Данные в пакете модифицированы.\nХотите сохранить?";
+
+// Changes one cell of the open package, as typing would.
+void modify(MainWindow& window)
+{
+    NestTable* info = window.curHolder->realChild("GeneralInfo");
+    QVERIFY(info && info->rowCount == 1);
+    info->setData(0, info->control->indexByNameReal("FamilyName"), QStringLiteral("Петров"));
+    QVERIFY(window.curHolder->modified);
+}
+
+void drop(MainWindow& window, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &dropEvent);
+    QVERIFY(dropEvent.isAccepted());
+}
+
+} // namespace
+
+// Opening, saving and closing package files through every road of the window.
+class TestDocumentRoads : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QString m_sample;
+
+    QString path(const QString& name) const { return m_dir->path() + "/" + name; }
+
+private slots:
+    void initTestCase()
+    {
+        initShellResourcePaths();
+        installQtRussian();
+    }
+
+    void init()
+    {
+        clearGlobalSettings();
+        QSettings().clear();
+        QFile::remove(recentStorePath());
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        m_sample = copySample(m_dir->path());
+    }
+
+    void cleanup()
+    {
+        m_dir->setAutoRemove(!QTest::currentTestFailed());
+        // Views released by a close go with the next turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void openSample()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(window.windowTitle(), QString("MezhevoiPlan_obrazec[*] — MezhevoiPlan — Verdano"));
+        QVERIFY(!window.isWindowModified());
+        QCOMPARE(window.curPackIndex, 0);
+        QCOMPARE(window.curHolder->fileName, m_sample);
+        QCOMPARE(g_nativeFileName, m_sample);
+        QCOMPARE(window.lastPath, m_dir->path());
+        QCOMPARE(g_curPackName, QString("MezhevoiPlan"));
+        QTRY_VERIFY(window.statusEdit->toPlainText().contains("Загружен файл: " + m_sample));
+        // The grouped tree by default, with its first table current and shown.
+        QVERIFY(qobject_cast<HolderGroupTreeModel*>(window.treeView->model()));
+        NestTable* table = window.currentTable();
+        QVERIFY(table);
+        QCOMPARE(table->xmlPath(false), QString("Pack/FormTable[1]"));
+        QCOMPARE(window.getStackWidgetPage(), MainWindow::EditorViewsPage);
+        // The instance channel listens under the file's name; the watcher runs.
+        QVERIFY(window.ipcManager->isListening());
+        QVERIFY(QFile::exists(AppIpcManager::socketPath(documentServerName(m_sample))));
+        QVERIFY(AnnexWatcher::instance()->folderWatcher);
+        const RecentFileEntry entry = window.recentFilesManager.getFileEntry(m_sample);
+        QCOMPARE(entry.structure, QString("MezhevoiPlan"));
+        QCOMPARE(window.recentFileActions[0]->data().toString(), m_sample);
+        QVERIFY(window.recentFileActions[0]->isVisible());
+    }
+
+    void alreadyOpenHere_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("same path") << "SAMPLE";
+        QTest::newRow("symbolic link") << "LINK";
+        QTest::newRow("dot dot") << "DIR/../DIRNAME/MezhevoiPlan_obrazec.vdp";
+        QTest::newRow("double slash") << "DIR//MezhevoiPlan_obrazec.vdp";
+    }
+
+    // Another spelling of the open file only raises the window: nothing is
+    // reloaded, the edit survives, and the process does not end.
+    void alreadyOpenHere()
+    {
+        QFETCH(QString, spelling);
+        const QString link = path("link.vdp");
+        QVERIFY(QFile::link(m_sample, link));
+        spelling.replace("SAMPLE", m_sample).replace("LINK", link).replace("DIRNAME", QFileInfo(m_dir->path()).fileName());
+        spelling.replace("DIR", m_dir->path());
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        modify(window);
+        QSignalSpy quit(window.ipcManager, &AppIpcManager::documentAlreadyOpened);
+        window.openFileName(spelling);
+        QVERIFY(user.messages.isEmpty());
+        QVERIFY(window.curHolder->modified);
+        QCOMPARE(window.curHolder->fileName, m_sample);
+        QVERIFY(window.ipcManager->isListening());
+        QTest::qWait(50);
+        QCOMPARE(quit.count(), 0);
+    }
+
+    void notANativeFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><Packs Name=\"MezhevoiPlan\"/>");
+        QTest::newRow("not XML") << QByteArray("просто текст");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    // Refused with a message; the package open before is closed all the same.
+    void notANativeFile()
+    {
+        QFETCH(QByteArray, content);
+        QFile file(path("other.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        window.openFileName(file.fileName());
+        QCOMPARE(user.texts(), QStringList(notNative));
+        QCOMPARE(user.messages.first().icon, QMessageBox::Critical);
+        QCOMPARE(window.curPackIndex, -1);
+        QVERIFY(!window.treeView->model());
+        QCOMPARE(window.getStackWidgetPage(), MainWindow::NoPackPage);
+        QVERIFY(!window.ipcManager->isListening());
+        QCOMPARE(window.windowTitle(), QString("Без-имени[*] — MezhevoiPlan — Verdano"));
+    }
+
+    void unknownStructure_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("loaded");
+        const QByteArray unknown = "<Pack Name=\"Nothing\">";
+        const QByteArray nameless = "<Pack>";
+        QTest::newRow("unknown, Cancel") << unknown << int(QMessageBox::Cancel) << 0 << false;
+        QTest::newRow("unknown, OK, dialog cancelled") << unknown << int(QMessageBox::Ok) << -1 << false;
+        QTest::newRow("unknown, OK, chosen") << unknown << int(QMessageBox::Ok) << 0 << true;
+        QTest::newRow("no name, OK, chosen") << nameless << int(QMessageBox::Ok) << 0 << true;
+    }
+
+    // A file that names no known structure is loaded into one the user picks.
+    void unknownStructure()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(int, answer);
+        QFETCH(int, choice);
+        QFETCH(bool, loaded);
+        QByteArray content = fileBytes(m_sample);
+        const int start = content.indexOf("<Pack ");
+        content.replace(start, content.indexOf('>', start) - start + 1, root);
+        const QString file = path("renamed.vdp");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        out.close();
+
+        ScriptedUser user;
+        user.buttonAnswers.enqueue(QMessageBox::StandardButton(answer));
+        user.packChoice = choice;
+        MainWindow window;
+        window.lastPackIndex = 1;
+        window.openFileName(file);
+        QCOMPARE(user.texts(), QStringList(unknownStructureText));
+        QCOMPARE(user.messages.first().icon, QMessageBox::Warning);
+        QCOMPARE(user.messages.first().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(user.messages.first().defaultButton, QMessageBox::Cancel);
+        QCOMPARE(user.packDialogs, answer == QMessageBox::Ok ? QList<int>{1} : QList<int>{});
+        QCOMPARE(window.curPackIndex >= 0, loaded);
+        QCOMPARE(window.curHolder && window.curHolder->fileName == file, loaded);
+        QCOMPARE(window.recentFilesManager.contains(file), loaded);
+        if (loaded) {
+            // The store keeps what the file says, not what the user chose.
+            QString name;
+            readXmlRootName(file, &name);
+            QCOMPARE(window.recentFilesManager.getFileEntry(file).structure, name);
+            QCOMPARE(window.curHolder->realChild("GeneralInfo")->rowCount, 1);
+        }
+    }
+
+    // A recent entry whose file is gone is reported and dropped from the store.
+    void missingRecentFile()
+    {
+        const QString gone = path("gone.vdp");
+        {
+            RecentFilesManager store;
+            store.loadRecentFiles(recentStorePath());
+            store.fileOpened(gone, "MezhevoiPlan");
+            QVERIFY(store.saveRecentFiles());
+        }
+        ScriptedUser user;
+        {
+            MainWindow window;
+            QCOMPARE(window.recentFileActions[0]->data().toString(), gone);
+            window.recentFileActions[0]->trigger();
+            QVERIFY(user.messages.isEmpty());
+            QVERIFY(!window.recentFilesManager.contains(gone));
+            QTRY_VERIFY(window.statusEdit->toPlainText().contains(
+                "Ошибка! Файл " + QDir::toNativeSeparators(gone) + " не найден!"));
+            QCOMPARE(window.curPackIndex, -1);
+        }
+        QVERIFY(!storedEntry(gone).fileName.size());
+    }
+
+    void dropOneFile()
+    {
+        ScriptedUser user;
+        user.buttonAnswers.enqueue(QMessageBox::Discard);
+        MainWindow window;
+        window.openFileName(m_sample);
+        modify(window);
+        const QString second = copySample(m_dir->path(), "second.vdp");
+        drop(window, {QUrl::fromLocalFile(second)});
+        QCOMPARE(user.texts(), QStringList(saveQuestion));
+        QCOMPARE(window.curHolder->fileName, second);
+    }
+
+    void dropTwoFiles()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        modify(window);
+        const QString second = copySample(m_dir->path(), "second.vdp");
+        drop(window, {QUrl::fromLocalFile(second), QUrl::fromLocalFile(m_sample)});
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(window.curHolder->fileName, m_sample);
+        QVERIFY(window.curHolder->modified);
+    }
+
+    void openCommand()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        const QString startedIn = window.lastPath;
+        user.openName = m_sample;
+        window.openAction->trigger();
+        QCOMPARE(user.fileDialogs, QStringList{QString("Открыть файл пакета|" + startedIn)});
+        QCOMPARE(window.curHolder->fileName, m_sample);
+        // A cancelled dialog opens nothing and keeps the package.
+        user.openName.clear();
+        window.openAction->trigger();
+        QCOMPARE(window.curHolder->fileName, m_sample);
+        QCOMPARE(window.curPackIndex, 0);
+    }
+};
+
+VERDANO_TEST_MAIN(TestDocumentRoads)
+#include "tst_documentroads.moc"
