@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QFileSystemWatcher>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -51,7 +52,9 @@ const QString saveQuestion = "Данные в пакете модифициро�
 void modify(MainWindow& window)
 {
     NestTable* info = window.curHolder->realChild("GeneralInfo");
-    QVERIFY(info && info->rowCount == 1);
+    QVERIFY(info);
+    if (info->rowCount == 0)
+        info->appendRows(1);
     info->setData(0, info->control->indexByNameReal("FamilyName"), QStringLiteral("Петров"));
     QVERIFY(window.curHolder->modified);
 }
@@ -296,6 +299,254 @@ private slots:
         QVERIFY(user.messages.isEmpty());
         QCOMPARE(window.curHolder->fileName, m_sample);
         QVERIFY(window.curHolder->modified);
+    }
+
+    void saveQuestionOnClose_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false << false;
+        QTest::newRow("Discard") << int(QMessageBox::Discard) << true << false;
+        QTest::newRow("Save") << int(QMessageBox::Save) << true << true;
+    }
+
+    // Closing the window with a modified package: the file's bytes after each answer.
+    void saveQuestionOnClose()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, written);
+        const QByteArray before = fileBytes(m_sample);
+        ScriptedUser user;
+        user.buttonAnswers.enqueue(QMessageBox::StandardButton(answer));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFileName(m_sample);
+        modify(window);
+        QVERIFY(window.isWindowModified());
+        QCOMPARE(window.close(), closes);
+        QCOMPARE(user.texts(), QStringList(saveQuestion));
+        QCOMPARE(user.messages.first().icon, QMessageBox::Warning);
+        QCOMPARE(user.messages.first().buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QCOMPARE(user.messages.first().defaultButton, QMessageBox::NoButton);
+        const QByteArray after = fileBytes(m_sample);
+        QCOMPARE(after != before, written);
+        QCOMPARE(after.contains("Петров"), written);
+        QCOMPARE(window.isVisible(), !closes);
+        QCOMPARE(window.curPackIndex >= 0, !closes);
+        QCOMPARE(window.ipcManager->isListening(), !closes);
+        if (closes) {
+            QCOMPARE(window.getStackWidgetPage(), MainWindow::NoPackPage);
+            QCOMPARE(window.splitter->count(), 0);
+            QVERIFY(!window.treeView->model());
+            QVERIFY(g_nativeFileName.isEmpty());
+        } else {
+            QVERIFY(window.curHolder->modified);
+        }
+    }
+
+    // The close command with nothing open asks nothing and changes nothing.
+    void closeWithNothingOpen()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.closeAction->trigger();
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(window.getStackWidgetPage(), MainWindow::NoPackPage);
+        QVERIFY(!window.saveAs());
+        QVERIFY(!window.save());
+        QVERIFY(user.fileDialogs.isEmpty());
+    }
+
+    // A new package has no name: its first save asks for one, starting in the
+    // last folder, and from then on the channel listens under that name.
+    void newThenSave()
+    {
+        ScriptedUser user;
+        user.packChoice = 0;
+        MainWindow window;
+        window.lastPath = m_dir->path();
+        window.newAction->trigger();
+        QCOMPARE(user.packDialogs, QList<int>{0});
+        QCOMPARE(window.curPackIndex, 0);
+        QCOMPARE(window.windowTitle(), QString("Без-имени[*] — MezhevoiPlan — Verdano"));
+        QTRY_VERIFY(window.statusEdit->toPlainText().contains("Создан новый файл пакета."));
+        QVERIFY(window.currentTable());
+        QVERIFY(!window.ipcManager->isListening());
+
+        const QString target = path("new.vdp");
+        user.saveName = target;
+        QVERIFY(window.save());
+        QCOMPARE(user.fileDialogs, QStringList(QString("Сохранить файл пакета|" + m_dir->path())));
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(window.curHolder->fileName, target);
+        QCOMPARE(window.windowTitle(), QString("new[*] — MezhevoiPlan — Verdano"));
+        QCOMPARE(window.recentFilesManager.getFileEntry(target).structure, QString("MezhevoiPlan"));
+        QCOMPARE(window.recentFileActions[0]->data().toString(), target);
+        QTRY_VERIFY(window.statusEdit->toPlainText().contains(
+            "Файл пакета сохранен успешно с именем: " + QDir::toNativeSeparators(target)));
+        QVERIFY(window.ipcManager->isListening());
+        QVERIFY(AppIpcManager::isDocumentAlreadyOpen(target));
+
+        // A second save writes under the name without asking.
+        modify(window);
+        QVERIFY(window.save());
+        QCOMPARE(user.fileDialogs.size(), 1);
+        QVERIFY(fileBytes(target).contains("Петров"));
+        QVERIFY(!window.isWindowModified());
+    }
+
+    // Cancelling the structure choice of a new package leaves nothing open.
+    void newCancelled()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        window.newFile();
+        QCOMPARE(user.packDialogs.size(), 1);
+        QCOMPARE(window.curPackIndex, -1);
+        QCOMPARE(window.getStackWidgetPage(), MainWindow::NoPackPage);
+    }
+
+    // Save as under a new name in another folder: the channel moves to the new
+    // name, the old name is free, attachments are watched in the new folder.
+    void saveAsElsewhere()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        QVERIFY(QDir(m_dir->path()).mkdir("other"));
+        const QString target = path("other/moved.vdp");
+        user.saveName = target;
+        window.saveAsAction->trigger();
+        QCOMPARE(user.fileDialogs, QStringList(QString("Сохранить файл пакета|" + m_sample)));
+        QCOMPARE(window.curHolder->fileName, target);
+        QCOMPARE(window.lastPath, path("other"));
+        QCOMPARE(g_nativeFileName, target);
+        QVERIFY(AppIpcManager::isDocumentAlreadyOpen(target));
+        QVERIFY(!AppIpcManager::isDocumentAlreadyOpen(m_sample));
+        QVERIFY(AnnexWatcher::instance()->folderWatcher->directories().contains(path("other")));
+        QVERIFY(!AnnexWatcher::instance()->folderWatcher->directories().contains(m_dir->path()));
+    }
+
+    void failedSave_data()
+    {
+        QTest::addColumn<bool>("asNewName");
+        QTest::newRow("save") << false;
+        QTest::newRow("save as") << true;
+    }
+
+    // A save that cannot be written keeps the old bytes and the document
+    // modified, says so, and stops the road that asked for it.
+    void failedSave()
+    {
+        QFETCH(bool, asNewName);
+        QVERIFY(QDir(m_dir->path()).mkdir("locked"));
+        const QString locked = path("locked");
+        const QString target = asNewName ? locked + "/old.vdp" : copySample(locked, "old.vdp");
+        if (asNewName) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old bytes");
+        }
+        const QByteArray before = fileBytes(target);
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ExeOther | QFile::ExeGroup));
+        ScriptedUser user;
+        user.saveName = target;
+        MainWindow window;
+        window.openFileName(asNewName ? m_sample : target);
+        const QString openName = window.curHolder->fileName;
+        modify(window);
+        bool saved = true;
+        {
+            AsUnprivileged nobody;
+            saved = asNewName ? window.saveAs() : window.save();
+        }
+        QVERIFY(!saved);
+        QCOMPARE(fileBytes(target), before);
+        QVERIFY(window.curHolder->modified);
+        QVERIFY(window.isWindowModified());
+        QCOMPARE(window.curHolder->fileName, openName);
+        const QString line = asNewName
+            ? "Ошибка сохранения файла пакета с именем: " + QDir::toNativeSeparators(target)
+            : QString("Ошибка сохранения файла пакета");
+        QTRY_VERIFY(window.statusEdit->toPlainText().contains(line));
+        QVERIFY(!window.statusEdit->toPlainText().contains("сохранен успешно"));
+        // The close that asked to save stays cancelled.
+        user.buttonAnswers.enqueue(QMessageBox::Save);
+        {
+            AsUnprivileged nobody;
+            window.closeFile();
+        }
+        QCOMPARE(window.curPackIndex, 0);
+        QVERIFY(window.curHolder->modified);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void positionKept_data()
+    {
+        QTest::addColumn<bool>("storedGrouped");
+        QTest::addColumn<bool>("restoredGrouped");
+        QTest::newRow("plain, plain") << false << false;
+        QTest::newRow("plain, grouped") << false << true;
+        QTest::newRow("grouped, plain") << true << false;
+        QTest::newRow("grouped, grouped") << true << true;
+    }
+
+    // The place left at close comes back at the next open, in either tree.
+    void positionKept()
+    {
+        QFETCH(bool, storedGrouped);
+        QFETCH(bool, restoredGrouped);
+        ScriptedUser user;
+        QString stored;
+        {
+            MainWindow window;
+            window.groupTreeAction->setChecked(storedGrouped);
+            window.openFileName(m_sample);
+            NestTable* plots = window.curHolder->realChild("Plots");
+            QVERIFY(plots->rowCount >= 2);
+            NestTable* contours = plots->nestedChild(1, "Contours");
+            QVERIFY(contours && contours->rowCount >= 3);
+            QVERIFY(window.setCurrentTreeXPathWithRowCol(contours->xmlPath(false) + "/Row[3]/Cell[2]"));
+            QCOMPARE(window.currentTable(), contours);
+            stored = window.getCurrentTreeXPathWithRowCol();
+            QCOMPARE(stored, contours->xmlPath(false) + "/Row[3]/Cell[2]");
+            window.closeFile();
+            QCOMPARE(window.recentFilesManager.getFileEntry(m_sample).currentXPath, stored);
+        }
+        QCOMPARE(storedEntry(m_sample).currentXPath, stored);
+        MainWindow window;
+        window.groupTreeAction->setChecked(restoredGrouped);
+        window.openFileName(m_sample);
+        NestTable* table = window.currentTable();
+        QVERIFY(table);
+        QCOMPARE(table->objectName(), QString("Contours"));
+        int row = -1;
+        int column = -1;
+        QVERIFY(window.tableEditor->getCurrentRowColumn(&row, &column));
+        QCOMPARE(row, 2);
+        QCOMPARE(column, 1);
+        QCOMPARE(window.getCurrentTreeXPathWithRowCol(), stored);
+    }
+
+    // With the setting off nothing is selected and nothing is stored.
+    void positionSettingOff()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        mutableGst[Key::behavStoreCurrentXPath] = false;
+        window.openFileName(m_sample);
+        QVERIFY(!window.currentTable());
+        QCOMPARE(window.getStackWidgetPage(), MainWindow::NoPackPage);
+        window.selectFirstTableIndex();
+        window.closeFile();
+        QVERIFY(window.recentFilesManager.getFileEntry(m_sample).currentXPath.isEmpty());
     }
 
     void openCommand()
