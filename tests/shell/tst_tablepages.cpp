@@ -49,6 +49,14 @@ void selectTable(MainWindow& window, NestTable* table)
     QCOMPARE(window.currentTable(), table);
 }
 
+// Toggles until the table shows the kind (at most once round the cycle).
+void showKind(MainWindow& window, V kind)
+{
+    for (int i = 0; i < 6 && shownKinds(window) != QList<V>{kind}; ++i)
+        window.toggleView();
+    QCOMPARE(shownKinds(window), QList<V>{kind});
+}
+
 const V Form = MainWindow::FormViewType;
 const V Table = MainWindow::TableViewType;
 const V Spatial = MainWindow::SpatialViewType;
@@ -385,19 +393,22 @@ private slots:
         window.treeView->expandAll();
         NestTable* plots = window.curHolder->realChild("Plots");
         selectTable(window, window.curHolder->realChild("GeneralInfo"));
+        showKind(window, Form);
         saveScreenshot(&window, "view-form");
         selectTable(window, plots);
+        showKind(window, Table);
         saveScreenshot(&window, "view-table");
-        window.toggleView();
-        QTest::qWait(200);
+        showKind(window, Spatial);
         saveScreenshot(&window, "view-spatial");
         selectTable(window, window.curHolder->realChild("Documents"));
+        showKind(window, List);
+        QTest::qWait(1000);
         saveScreenshot(&window, "view-annexlist");
-        window.toggleView();
-        QTest::qWait(500);
+        showKind(window, Image);
+        QTest::qWait(1500);
         saveScreenshot(&window, "view-anneximage");
         selectTable(window, plots);
-        window.toggleView();
+        showKind(window, Form);
         window.splitViewAction->setChecked(true);
         saveScreenshot(&window, "view-split");
         window.splitViewAction->setChecked(false);
