@@ -1,0 +1,55 @@
+#pragma once
+
+#include "apikeykeeper.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+
+class QDataWidgetMapper;
+class SimpleTableModel;
+class Ui_Dialog;
+
+namespace placehint {
+
+class CredentialStore;
+class SuggestCompletion;
+
+// Fills the address components of the current row from the suggestion the user picks while
+// typing an address.
+class Dialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Without a store of its own the dialog keeps the key in the desktop's credential store.
+    explicit Dialog(QWidget* parent = nullptr, std::shared_ptr<CredentialStore> store = nullptr);
+    ~Dialog() override;
+
+    QString stringResult();
+
+protected slots:
+    void doFill();
+
+private slots:
+    void on_inRegion_currentIndexChanged(int index);
+    void on_inApiKey_editingFinished();
+
+private:
+    void readSettings();
+    void writeSettings();
+    void showStoredKey(const QString& key);
+
+    Ui_Dialog* ui;
+    SuggestCompletion* suggest;
+    QHash<QString, QString> columnMatch;
+    SimpleTableModel* resultModel;
+    QStringList columns;
+    QDataWidgetMapper* mapper;
+    SimpleTableModel* regionsModel;
+    QString result;
+    ApiKeyKeeper m_keyKeeper;
+};
+
+} // namespace placehint

@@ -1,0 +1,237 @@
+#include "suggestcompletion.h"
+
+#include "editoreventfilter.h"
+#include "simpletablemodel.h"
+#include "suggestionurl.h"
+
+#include <QBuffer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QtDebug>
+
+namespace placehint {
+
+namespace {
+
+const char* const requestNumberProperty = "requestNumber";
+const char* const oversizedProperty = "oversized";
+
+// The contents of a JSON string: quotes, backslashes and control characters escaped.
+QString jsonStringContents(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\b': out += QLatin1String("\\b"); break;
+        case '\f': out += QLatin1String("\\f"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+SuggestCompletion::SuggestCompletion(QLineEdit* editor)
+    : QObject(editor)
+    , editor(editor)
+    , popup(new QListView)
+    , timer(new QTimer(this))
+    , networkManager(new QNetworkAccessManager(this))
+    , url(suggestionUrl(defaultServiceAddress))
+    , model(new SimpleTableModel(this))
+{
+    popup->setWindowFlags(Qt::Popup);
+    popup->setFocusPolicy(Qt::NoFocus);
+    popup->setFocusProxy(editor);
+    popup->setMouseTracking(false);
+    popup->setFrameStyle(QFrame::Box | QFrame::Plain);
+    popup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    popup->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    popup->setSelectionBehavior(QAbstractItemView::SelectRows);
+    popup->setSelectionMode(QAbstractItemView::SingleSelection);
+    popup->installEventFilter(this);
+    popup->setModel(model);
+    connect(popup, &QListView::clicked, this, &SuggestCompletion::doneCompletion);
+
+    timer->setSingleShot(true);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &SuggestCompletion::autoSuggest);
+    connect(editor, &QLineEdit::textEdited, timer, QOverload<>::of(&QTimer::start));
+
+    connect(networkManager, &QNetworkAccessManager::finished, this, &SuggestCompletion::handleNetworkData);
+
+    editor->installEventFilter(new EditorEventFilter(this));
+}
+
+SuggestCompletion::~SuggestCompletion()
+{
+    delete popup;
+}
+
+bool SuggestCompletion::setServiceAddress(const QString& address)
+{
+    url = suggestionUrl(address);
+    if (url.isEmpty())
+        qWarning().noquote() << QStringLiteral("Suggestion service address refused (HTTPS, or HTTP to this machine only):")
+                             << address;
+    return !url.isEmpty();
+}
+
+bool SuggestCompletion::eventFilter(QObject* object, QEvent* event)
+{
+    if (object != popup)
+        return false;
+
+    if (event->type() == QEvent::MouseButtonPress) {
+        popup->hide();
+        editor->setFocus();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        doneCompletion();
+        editor->setFocus();
+        popup->hide();
+        return true;
+    case Qt::Key_Escape:
+        editor->setFocus();
+        popup->hide();
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return false;
+    default:
+        // Typing goes on in the field.
+        editor->setFocus();
+        editor->event(event);
+        popup->hide();
+        return false;
+    }
+}
+
+void SuggestCompletion::showCompletion()
+{
+    const int rows = model->rowCount();
+    if (rows == 0)
+        return;
+    popup->setUpdatesEnabled(false);
+    popup->setUpdatesEnabled(true);
+    popup->resize(editor->width(), popup->sizeHintForRow(0) * qMin(rows, 7) + 3);
+    popup->move(editor->mapToGlobal(QPoint(0, editor->height())));
+    popup->setFocus();
+    popup->show();
+}
+
+void SuggestCompletion::doneCompletion()
+{
+    timer->stop();
+    popup->hide();
+    editor->setFocus();
+    const QModelIndex current = popup->currentIndex();
+    selectedRow = current.isValid() ? current.row() : -1;
+    if (selectedRow < 0)
+        return;
+    const QString text = model->data(model->index(selectedRow, 0)).toString();
+    if (!text.isEmpty()) {
+        editor->setText(text);
+        emit editor->returnPressed();
+    }
+}
+
+void SuggestCompletion::preventSuggest()
+{
+    timer->stop();
+}
+
+QByteArray SuggestCompletion::requestBody(const QString& text) const
+{
+    const QString query = jsonStringContents(text);
+    QString body;
+    if (region.isEmpty()) {
+        body = QStringLiteral("{ \"query\": \"") + query + QStringLiteral("\" }");
+    } else {
+        body = QStringLiteral("{") + QStringLiteral("\"query\": \"") + query + QStringLiteral("\", ")
+            + QStringLiteral("\"locations\": { \"region\": \"") + jsonStringContents(region)
+            + QStringLiteral("\" }, ") + QStringLiteral("\"restrict_value\": true ") + QStringLiteral("}");
+    }
+    qDebug().noquote() << body;
+    return body.toUtf8();
+}
+
+void SuggestCompletion::autoSuggest()
+{
+    const QString text = editor->text();
+    if (text.isEmpty())
+        return;
+    const QByteArray body = requestBody(text);
+    if (url.isEmpty())
+        return;
+
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Accept", "application/xml");
+    request.setRawHeader("Authorization", QByteArray("Token ") + apiKey.toUtf8());
+    // Redirects stay unfollowed: the key must reach the configured host only.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkReply* reply = networkManager->post(request, body);
+    reply->setProperty(requestNumberProperty, ++m_lastRequest);
+    watchSize(reply);
+}
+
+void SuggestCompletion::watchSize(QNetworkReply* reply)
+{
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > maxReplySize || total > maxReplySize) {
+            reply->setProperty(oversizedProperty, true);
+            reply->abort();
+        }
+    });
+}
+
+void SuggestCompletion::handleNetworkData(QNetworkReply* networkReply)
+{
+    const QNetworkReply::NetworkError error = networkReply->error();
+    qDebug() << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+
+    if (networkReply->property(oversizedProperty).toBool() || networkReply->bytesAvailable() > maxReplySize) {
+        qWarning("Suggestion reply larger than %lld bytes refused", maxReplySize);
+    } else if (networkReply->property(requestNumberProperty).toULongLong() != m_lastRequest) {
+        // The user has typed on since: these addresses answer text that is gone.
+        qDebug("Reply to an earlier suggestion request dropped");
+    } else if (error == QNetworkReply::NoError) {
+        QByteArray body = networkReply->readAll();
+        QBuffer buffer(&body);
+        model->clear();
+        model->load(&buffer);
+        showCompletion();
+    }
+    networkReply->deleteLater();
+}
+
+} // namespace placehint

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QLineEdit;
+class QListView;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class SimpleTableModel;
+
+namespace placehint {
+
+// Asks the suggestion service for addresses after each pause in typing and offers them in a
+// pop-up list under the address field.
+class SuggestCompletion : public QObject
+{
+    Q_OBJECT
+public:
+    // A reply beyond this size is refused rather than read.
+    static constexpr qint64 maxReplySize = 4 * 1024 * 1024;
+
+    explicit SuggestCompletion(QLineEdit* editor);
+    ~SuggestCompletion() override;
+
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void showCompletion();
+
+    void setApiKey(const QString& key) { apiKey = key; }
+    void setRegion(const QString& name) { region = name; }
+    // False when the address is refused; then nothing is sent until another one is accepted.
+    bool setServiceAddress(const QString& address);
+
+    SimpleTableModel* suggestionModel() const { return model; }
+    int chosenRow() const { return selectedRow; }
+    QListView* popupView() const { return popup; }
+
+public slots:
+    void doneCompletion();
+    void preventSuggest();
+    void autoSuggest();
+    void handleNetworkData(QNetworkReply* networkReply);
+
+private:
+    QByteArray requestBody(const QString& text) const;
+    void watchSize(QNetworkReply* reply);
+
+    QLineEdit* editor;
+    QListView* popup;
+    QTimer* timer;
+    QNetworkAccessManager* networkManager;
+    QString apiKey;
+    QUrl url;
+    SimpleTableModel* model;
+    int selectedRow = -1;
+    QString region;
+    quint64 m_lastRequest = 0;
+};
+
+} // namespace placehint
