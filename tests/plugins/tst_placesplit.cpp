@@ -1,0 +1,312 @@
+#include "dialog.h"
+#include "importinterface.h"
+#include "pluginharness.h"
+#include "testenvironment.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+namespace {
+
+using Cells = QList<QPair<QString, QString>>;
+
+const QStringList cellNames = {"Region", "District", "City",   "UrbanDistrict", "Locality",
+                               "Street", "Level1",   "Level2", "Level3",        "Other",
+                               "Note",   "KLADR",    "OKATO",  "OKTMO"};
+const QString operationName = QStringLiteral("Адрес из выписки");
+
+// The cells of a result as the host reads them: wrapped in its own element.
+Cells parseCells(const QString& result)
+{
+    Cells cells;
+    QXmlStreamReader reader(QStringLiteral("<ImportData>\n") + result + QStringLiteral("\n</ImportData>"));
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("ImportData"))
+            continue;
+        const QString name = reader.attributes().value(QStringLiteral("Name")).toString();
+        cells.append({name, reader.readElementText()});
+    }
+    if (reader.hasError())
+        cells.append({QStringLiteral("XML error"), reader.errorString()});
+    return cells;
+}
+
+// All fourteen cells, empty but for the given ones.
+Cells expectedCells(const QHash<QString, QString>& filled)
+{
+    Cells cells;
+    for (const QString& name : cellNames)
+        cells.append({name, filled.value(name)});
+    return cells;
+}
+
+QString fixture(const QString& name)
+{
+    return TestEnvironment::sourcePath(QStringLiteral("tests/fixtures/placesplit/") + name);
+}
+
+QString writeFile(const QString& dir, const QString& name, const QByteArray& content)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(content);
+    return path;
+}
+
+// Reads `path` as the extract the user chose.
+Cells readExtract(placesplit::Dialog& dialog, const QString& path)
+{
+    dialog.setFileChooser([path](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    dialog.findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
+    return parseCells(dialog.stringResult());
+}
+
+} // namespace
+
+class TestPlaceSplit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QSettings().clear();
+        QVERIFY(m_dir.isValid());
+    }
+    void cleanup() { m_dir.setAutoRemove(!QTest::currentTestFailed()); }
+
+    void readsNewerExtract()
+    {
+        placesplit::Dialog dialog;
+        QCOMPARE(readExtract(dialog, fixture(QStringLiteral("extract_new.xml"))),
+                 expectedCells({{"Region", "77"},
+                                {"District", "р-н Тверской"},
+                                {"City", "г Москва"},
+                                {"Street", "ул Тверская"},
+                                {"Level1", "д 7"},
+                                {"Note", "г. Москва, ул. Тверская, д. 7"},
+                                {"KLADR", "77000000000713400"},
+                                {"OKATO", "45286585000"},
+                                {"OKTMO", "45382000"}}));
+        QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("Region"))->currentText(), QStringLiteral("Г. Москва"));
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("fileLineEdit"))->text(),
+                 QDir::toNativeSeparators(fixture(QStringLiteral("extract_new.xml"))));
+    }
+
+    void readsOlderExtract()
+    {
+        // The second block fills what it names; the first block's other values stay.
+        placesplit::Dialog dialog;
+        QCOMPARE(readExtract(dialog, fixture(QStringLiteral("extract_old.xml"))),
+                 expectedCells({{"Region", "16"},
+                                {"District", "р-н Лаишевский"},
+                                {"Locality", "с Сокуры"},
+                                {"Street", "пер Садовый"},
+                                {"Level1", "д 5"},
+                                {"Level2", "корп 2"},
+                                {"Note", "Республика Татарстан, р-н Лаишевский, с Сокуры, ул Ленина, д 5"},
+                                {"KLADR", "1602400012300"},
+                                {"OKATO", "92236000000"},
+                                {"OKTMO", "92636000"}}));
+    }
+
+    void readsExtractEdgeCases_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<Cells>("expected");
+
+        QTest::newRow("level element without type and name gives one blank")
+            << QByteArray("<extract_x><address><street><kind>x</kind></street></address></extract_x>")
+            << expectedCells({{"Region", "01"}, {"Street", " "}});
+        QTest::newRow("type without name")
+            << QByteArray("<extract_x><address><level2><type_level2>корп</type_level2></level2></address></extract_x>")
+            << expectedCells({{"Region", "01"}, {"Level2", "корп "}});
+        QTest::newRow("region code not in the table keeps the selection")
+            << QByteArray("<extract_x><address><region><code>98</code></region><Other>у реки</Other></address>"
+                          "</extract_x>")
+            << expectedCells({{"Region", "01"}, {"Other", "у реки"}});
+        QTest::newRow("newer root read with a prefix and a namespace")
+            << QByteArray("<e:extract_base xmlns:e=\"urn:e\"><e:address><e:region><e:code>99</e:code></e:region>"
+                          "<e:oktmo>55000000</e:oktmo></e:address></e:extract_base>")
+            << expectedCells({{"Region", "99"}, {"OKTMO", "55000000"}});
+        QTest::newRow("root not starting with extract is read as the older generation")
+            << QByteArray("<Extract><address><city><type_city>г</type_city><name_city>Тула</name_city></city>"
+                          "</address></Extract>")
+            << expectedCells({{"Region", "01"}});
+        QTest::newRow("older block inside an unrelated root")
+            << QByteArray("<Doc><Address><Region>50</Region><City Type=\"г\" Name=\"Химки\"/>"
+                          "<UrbanDistrict Name=\"Левобережный\"/><Level3 Value=\"1\"/></Address></Doc>")
+            << expectedCells({{"Region", "50"}, {"City", "г Химки"}, {"UrbanDistrict", " Левобережный"},
+                              {"Level3", " 1"}});
+        QTest::newRow("older components outside Address fill nothing")
+            << QByteArray("<Doc><City Type=\"г\" Name=\"Тула\"/><Note>вне</Note><Address><Other>x</Other></Address>"
+                          "</Doc>")
+            << expectedCells({{"Region", "01"}, {"Other", "x"}});
+        QTest::newRow("malformed XML keeps what was read before the error")
+            << QByteArray("<extract_x><address><oktmo>1</oktmo><kladr>2</kladr><okato>3</oka></address>")
+            << expectedCells({{"Region", "01"}, {"OKTMO", "1"}, {"KLADR", "2"}});
+        QTest::newRow("text with markup characters")
+            << QByteArray("<Doc><Address><Other>&lt;&amp;&quot;&gt;</Other></Address></Doc>")
+            << expectedCells({{"Region", "01"}, {"Other", "<&\">"}});
+    }
+
+    void readsExtractEdgeCases()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(Cells, expected);
+        placesplit::Dialog dialog;
+        QCOMPARE(readExtract(dialog, writeFile(m_dir.path(), QStringLiteral("extract.xml"), xml)), expected);
+    }
+
+    void fileThatIsNoXmlFillsNothing()
+    {
+        placesplit::Dialog dialog;
+        QCOMPARE(readExtract(dialog, fixture(QStringLiteral("not_xml.xml"))), expectedCells({{"Region", "01"}}));
+    }
+
+    void newFileClearsTheFieldsFirst()
+    {
+        placesplit::Dialog dialog;
+        readExtract(dialog, fixture(QStringLiteral("extract_new.xml")));
+        // A file that does not open leaves cleared fields, the path shown and the region kept.
+        const QString missing = m_dir.filePath(QStringLiteral("gone.xml"));
+        QCOMPARE(readExtract(dialog, missing), expectedCells({{"Region", "77"}}));
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("fileLineEdit"))->text(),
+                 QDir::toNativeSeparators(missing));
+    }
+
+    void cancelledFileChoiceChangesNothing()
+    {
+        placesplit::Dialog dialog;
+        const Cells read = readExtract(dialog, fixture(QStringLiteral("extract_new.xml")));
+        QCOMPARE(readExtract(dialog, QString()), read);
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("fileLineEdit"))->text(),
+                 QDir::toNativeSeparators(fixture(QStringLiteral("extract_new.xml"))));
+    }
+
+    void withoutFileGivesFourteenEmptyCells()
+    {
+        placesplit::Dialog dialog;
+        QCOMPARE(parseCells(dialog.stringResult()), expectedCells({}));
+        QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("Region"))->count(), 0);
+    }
+
+    void typedTextGoesIntoTheResultUnchanged()
+    {
+        placesplit::Dialog dialog;
+        readExtract(dialog, fixture(QStringLiteral("extract_new.xml")));
+        auto* street = dialog.findChild<QLineEdit*>(QStringLiteral("Street"));
+        street->selectAll();
+        street->insert(QStringLiteral("  пр-т <Мира> & \"1\" "));
+        dialog.findChild<QComboBox*>(QStringLiteral("Region"))->setCurrentIndex(0);
+        const Cells cells = parseCells(dialog.stringResult());
+        QCOMPARE(cells.at(0), qMakePair(QStringLiteral("Region"), QStringLiteral("01")));
+        QCOMPARE(cells.at(5), qMakePair(QStringLiteral("Street"), QStringLiteral("  пр-т <Мира> & \"1\" ")));
+    }
+
+    void remembersSizeAndLastPath()
+    {
+        const QString path = fixture(QStringLiteral("extract_old.xml"));
+        {
+            placesplit::Dialog dialog;
+            QCOMPARE(dialog.size(), QSize(400, 600));
+            readExtract(dialog, path);
+            dialog.resize(500, 610);
+        }
+        QSettings settings;
+        QCOMPARE(settings.value(QStringLiteral("placesplit/lastPath")).toString(), path);
+        QCOMPARE(settings.value(QStringLiteral("placesplit/size")).toSize(), QSize(500, 610));
+
+        placesplit::Dialog dialog;
+        QCOMPARE(dialog.size(), QSize(500, 610));
+        QString start;
+        QString caption;
+        QString filter;
+        dialog.setFileChooser([&](QWidget*, const QString& c, const QString& s, const QString& f) {
+            caption = c;
+            start = s;
+            filter = f;
+            return QString();
+        });
+        dialog.findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
+        QCOMPARE(start, path);
+        QCOMPARE(caption, QStringLiteral("Выбрать файл"));
+        QCOMPARE(filter, QStringLiteral("Файлы XML (*.xml)"));
+    }
+
+    void pluginOffersItsOperation()
+    {
+        QObject* plugin = loadImportPlugin(QStringLiteral("libplacesplit"));
+        QVERIFY(plugin);
+        QVERIFY(plugin->qt_metacast("ImportPlugin"));
+        QVERIFY(plugin->qt_metacast(ImportInterface_iid));
+        auto* import = qobject_cast<ImportInterface*>(plugin);
+        QVERIFY(import);
+        QCOMPARE(import->operations(), QStringList{operationName});
+        QTest::ignoreMessage(QtDebugMsg, "Unsupported operation");
+        QCOMPARE(import->operation(QStringLiteral("Адрес по подсказкам DaData"), QString(), QString()), QString());
+    }
+
+    void pluginCancelReturnsNothing()
+    {
+        auto* import = qobject_cast<ImportInterface*>(loadImportPlugin(QStringLiteral("libplacesplit")));
+        QVERIFY(import);
+        bool shown = false;
+        whenModalShown([&shown](QDialog* dialog) {
+            shown = dialog->windowTitle() == QStringLiteral("Импорт адреса из выписки");
+            dialog->findChild<QLineEdit*>(QStringLiteral("City"))->setText(QStringLiteral("г Тула"));
+            dialog->reject();
+        });
+        QCOMPARE(import->operation(operationName, QStringLiteral("pack"), QStringLiteral("table")), QString());
+        QVERIFY(shown);
+        QVERIFY(QSettings().contains(QStringLiteral("placesplit/size")));
+    }
+
+    void pluginReadsTheChosenExtract()
+    {
+        // The whole road through the loaded plug-in, the real file chooser included.
+        auto* import = qobject_cast<ImportInterface*>(loadImportPlugin(QStringLiteral("libplacesplit")));
+        QVERIFY(import);
+        const QString path = fixture(QStringLiteral("extract_new.xml"));
+        bool chosen = false;
+        whenModalShown([&](QDialog* dialog) {
+            whenModalShown([&](QDialog* chooser) {
+                auto* files = qobject_cast<QFileDialog*>(chooser);
+                if (!files)
+                    return chooser->reject();
+                files->selectFile(path);
+                chosen = true;
+                static_cast<QDialog*>(files)->accept();
+            });
+            dialog->findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
+            dialog->findChild<QLineEdit*>(QStringLiteral("Level3"))->setText(QStringLiteral("стр 2"));
+            dialog->accept();
+        });
+        const QString result = import->operation(operationName, QString(), QString());
+        QVERIFY(chosen);
+        QCOMPARE(parseCells(result), expectedCells({{"Region", "77"},
+                                                    {"District", "р-н Тверской"},
+                                                    {"City", "г Москва"},
+                                                    {"Street", "ул Тверская"},
+                                                    {"Level1", "д 7"},
+                                                    {"Level3", "стр 2"},
+                                                    {"Note", "г. Москва, ул. Тверская, д. 7"},
+                                                    {"KLADR", "77000000000713400"},
+                                                    {"OKATO", "45286585000"},
+                                                    {"OKTMO", "45382000"}}));
+        QVERIFY(!result.startsWith(QLatin1String("<?xml")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+VERDANO_TEST_MAIN(TestPlaceSplit)
+#include "tst_placesplit.moc"
