@@ -206,6 +206,8 @@ void SuggestCompletion::autoSuggest()
 
 void SuggestCompletion::watchSize(QNetworkReply* reply)
 {
+    // A full buffer holds the rest back, so a huge reply is cut off instead of read whole.
+    reply->setReadBufferSize(maxReplySize + 1);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > maxReplySize || total > maxReplySize) {
             reply->setProperty(oversizedProperty, true);

@@ -1,0 +1,731 @@
+#include "apikeykeeper.h"
+#include "dialog.h"
+#include "importinterface.h"
+#include "keychaincredentialstore.h"
+#include "memorycredentialstore.h"
+#include "pluginharness.h"
+#include "simpletablemodel.h"
+#include "suggestcompletion.h"
+#include "suggestionurl.h"
+#include "suggestservice.h"
+#include "testenvironment.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+using placehint::Dialog;
+using placehint::SuggestCompletion;
+
+namespace {
+
+using Cells = QList<QPair<QString, QString>>;
+using Leaves = QList<QPair<QString, QString>>;
+
+const QString operationName = QStringLiteral("Адрес по подсказкам DaData");
+const QString keyEntry = QStringLiteral("placehint/apiKey");
+const int moscowRow = 76;
+const int replyWait = 8000;
+
+Leaves leaves(const QString& house, const QString& houseType)
+{
+    return {{"area_type", ""},
+            {"area", ""},
+            {"city_type", "г"},
+            {"city", "Москва"},
+            {"city_district_type", ""},
+            {"city_district", ""},
+            {"settlement_type", ""},
+            {"settlement", ""},
+            {"street_type", "ул"},
+            {"street", "Тверская"},
+            {"house_type", houseType},
+            {"house", house},
+            {"block_type", ""},
+            {"block", ""},
+            {"fias_id", "fias-" + house},
+            {"kladr_id", "7700000000071340" + house},
+            {"okato", "45286585000"},
+            {"oktmo", "45382000"},
+            {"postal_code", "125009"}};
+}
+
+// Two houses of one street; the first without a house type.
+QString tverskayaReply()
+{
+    return suggestionReply({{"г Москва, ул Тверская, 5", leaves("5", "")},
+                            {"г Москва, ул Тверская, д 7", leaves("7", "д")}});
+}
+
+QJsonObject answer(const QString& body, int status = 200)
+{
+    return QJsonObject{{"status", status}, {"body", body}};
+}
+
+Cells parseCells(const QString& result)
+{
+    Cells cells;
+    QXmlStreamReader reader(QStringLiteral("<ImportData>\n") + result + QStringLiteral("\n</ImportData>"));
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("ImportData"))
+            continue;
+        const QString name = reader.attributes().value(QStringLiteral("Name")).toString();
+        cells.append({name, reader.readElementText()});
+    }
+    if (reader.hasError())
+        cells.append({QStringLiteral("XML error"), reader.errorString()});
+    return cells;
+}
+
+QStringList suggestionTexts(const SimpleTableModel* model)
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->data(model->index(row, 0)).toString());
+    return texts;
+}
+
+QString header(const SuggestService::Request& request, const QString& name)
+{
+    for (const auto& h : request.headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return QStringLiteral("<missing>");
+}
+
+int headerPosition(const SuggestService::Request& request, const QString& name)
+{
+    for (int i = 0; i < request.headers.size(); ++i) {
+        if (request.headers.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString settingsFileText()
+{
+    QSettings settings;
+    settings.sync();
+    QFile file(settings.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+template <typename T>
+T* child(QObject* parent, const char* name)
+{
+    return parent->findChild<T*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestPlaceHint : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A shown dialog on the loopback service with the given key, region and store.
+    std::unique_ptr<Dialog> openDialog(std::shared_ptr<MemoryCredentialStore> store = nullptr,
+                                       int regionIndex = moscowRow)
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("placehint/serviceAddress"), m_service->address());
+        settings.setValue(QStringLiteral("placehint/regionIndex"), regionIndex);
+        settings.sync();
+        if (!store)
+            store = std::make_shared<MemoryCredentialStore>();
+        auto dialog = std::make_unique<Dialog>(nullptr, store);
+        dialog->show();
+        return dialog;
+    }
+
+    static void enterKey(Dialog& dialog, const QString& key)
+    {
+        auto* field = child<QLineEdit>(&dialog, "inApiKey");
+        field->setText(key);
+        emit field->editingFinished();
+    }
+
+    // Types into the address field and waits for the request and its reply.
+    bool typeAndAwaitReply(Dialog& dialog, const QString& text)
+    {
+        auto* manager = dialog.findChild<QNetworkAccessManager*>();
+        QSignalSpy finished(manager, &QNetworkAccessManager::finished);
+        const int before = m_service->requestCount();
+        QTest::keyClicks(child<QLineEdit>(&dialog, "inAddress"), text);
+        return QTest::qWaitFor([&] { return m_service->requestCount() == before + 1 && finished.count() == 1; },
+                               replyWait);
+    }
+
+    static SuggestCompletion* completion(Dialog& dialog) { return dialog.findChild<SuggestCompletion*>(); }
+
+private slots:
+    void initTestCase() { qRegisterMetaType<QNetworkReply*>(); }
+
+    void init()
+    {
+        QSettings().clear();
+        placehint::ApiKeyKeeper::forgetSessionKey();
+        m_service = std::make_unique<SuggestService>();
+        QVERIFY(m_service->isRunning());
+    }
+
+    void cleanup()
+    {
+        // The store's late answers of this test must not reach the next one's settings.
+        QTest::qWait(0);
+        m_service.reset();
+        m_dir.setAutoRemove(!QTest::currentTestFailed());
+    }
+
+    void serviceAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("url");
+        const QString path = QStringLiteral("/suggestions/api/4_1/rs/suggest/address");
+        QTest::newRow("default") << placehint::defaultServiceAddress
+                                 << "https://suggestions.dadata.ru" + path;
+        QTest::newRow("https with port and its own path") << "https://proxy.example.org:8443/x?y=1"
+                                                          << "https://proxy.example.org:8443" + path;
+        QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080" + path;
+        QTest::newRow("http to another loopback") << "http://127.1.2.3" << "http://127.1.2.3" + path;
+        QTest::newRow("http to localhost") << "http://LocalHost:9" << "http://localhost:9" + path;
+        QTest::newRow("http to ::1") << "http://[::1]:9" << "http://[::1]:9" + path;
+        QTest::newRow("http to a remote host") << "http://suggestions.dadata.ru" << QString();
+        QTest::newRow("http to a host named like loopback") << "http://127.0.0.1.example.org" << QString();
+        QTest::newRow("http to a private address") << "http://192.168.1.5" << QString();
+        QTest::newRow("other scheme") << "ftp://127.0.0.1" << QString();
+        QTest::newRow("credentials in the address") << "https://user:pw@example.org" << QString();
+        QTest::newRow("no host") << "https://" << QString();
+        QTest::newRow("empty") << "" << QString();
+    }
+
+    void serviceAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, url);
+        QCOMPARE(placehint::suggestionUrl(address).toString(), url);
+    }
+
+    void refusedAddressSendsNothing()
+    {
+        QLineEdit editor;
+        auto* suggest = new SuggestCompletion(&editor);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Suggestion service address refused"));
+        QVERIFY(!suggest->setServiceAddress(QStringLiteral("http://suggestions.dadata.ru")));
+        editor.setText(QStringLiteral("Москва"));
+        suggest->autoSuggest();
+        QVERIFY(suggest->findChild<QNetworkAccessManager*>()->findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    void requestIsExact_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("restricted to a region")
+            << "Москва, Тверская" << "Москва"
+            << QByteArray("{\"query\": \"Москва, Тверская\", \"locations\": { \"region\": \"Москва\" }, "
+                          "\"restrict_value\": true }");
+        QTest::newRow("quotes and backslashes escaped")
+            << "ул \"Мира\" \\ 5" << "Северная Осетия"
+            << QByteArray("{\"query\": \"ул \\\"Мира\\\" \\\\ 5\", \"locations\": { \"region\": \"Северная Осетия\" "
+                          "}, \"restrict_value\": true }");
+        QTest::newRow("control characters escaped")
+            << QString("a\tb\nc") + QChar(1) << ""
+            << QByteArray("{ \"query\": \"a\\tb\\nc\\u0001\" }");
+        QTest::newRow("without a region") << "Тверская" << "" << QByteArray("{ \"query\": \"Тверская\" }");
+    }
+
+    void requestIsExact()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, region);
+        QFETCH(QByteArray, body);
+        QLineEdit editor;
+        auto* suggest = new SuggestCompletion(&editor);
+        QVERIFY(suggest->setServiceAddress(m_service->address()));
+        suggest->setApiKey(QStringLiteral("ключ-\"1\""));
+        suggest->setRegion(region);
+        editor.setText(text);
+        suggest->autoSuggest();
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+
+        const SuggestService::Request request = m_service->requests().first();
+        QCOMPARE(request.method, QStringLiteral("POST"));
+        QCOMPARE(request.path, QStringLiteral("/suggestions/api/4_1/rs/suggest/address"));
+        QCOMPARE(request.body, body);
+        QVERIFY(QJsonDocument::fromJson(request.body).isObject());
+        QCOMPARE(QJsonDocument::fromJson(request.body).object().value("query").toString(), text);
+        QCOMPARE(header(request, "Content-Type"), QStringLiteral("application/json"));
+        QCOMPARE(header(request, "Accept"), QStringLiteral("application/xml"));
+        // The service stand-in reads header bytes as Latin-1.
+        QCOMPARE(header(request, "Authorization").toLatin1(), QString("Token ключ-\"1\"").toUtf8());
+        QVERIFY(headerPosition(request, "Content-Type") < headerPosition(request, "Accept"));
+        QVERIFY(headerPosition(request, "Accept") < headerPosition(request, "Authorization"));
+    }
+
+    void oneRequestPerTypingPause()
+    {
+        QLineEdit editor;
+        editor.show();
+        auto* suggest = new SuggestCompletion(&editor);
+        QVERIFY(suggest->setServiceAddress(m_service->address()));
+        auto* timer = suggest->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(timer);
+        QCOMPARE(timer->interval(), 1000);
+
+        // Keys 300 ms apart keep restarting the wait.
+        QTest::keyClicks(&editor, "Tver", Qt::NoModifier, 300);
+        QCOMPARE(m_service->requestCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        QVERIFY(!timer->isActive());
+        QCOMPARE(QJsonDocument::fromJson(m_service->requests().first().body).object().value("query").toString(),
+                 QStringLiteral("Tver"));
+
+        // Text set by the program starts no wait.
+        editor.setText(QStringLiteral("Tverskaya"));
+        QVERIFY(!timer->isActive());
+
+        // Clearing the field waits, then sends nothing.
+        auto* manager = suggest->findChild<QNetworkAccessManager*>();
+        QTRY_VERIFY(manager->findChildren<QNetworkReply*>().isEmpty());
+        QSignalSpy pause(timer, &QTimer::timeout);
+        editor.selectAll();
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        QVERIFY(timer->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(pause.count(), 1, replyWait);
+        QVERIFY(manager->findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    void choosingASuggestionFillsTheFields()
+    {
+        m_service->setReplies({{"*", answer(tverskayaReply())}});
+        auto store = std::make_shared<MemoryCredentialStore>();
+        auto dialog = openDialog(store);
+        enterKey(*dialog, QStringLiteral("k1"));
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tver")));
+        const SuggestService::Request request = m_service->requests().first();
+        QCOMPARE(header(request, "Authorization"), QStringLiteral("Token k1"));
+        QCOMPARE(QJsonDocument::fromJson(request.body).object().value("locations").toObject().value("region"),
+                 QJsonValue(QStringLiteral("Москва")));
+
+        SuggestCompletion* suggest = completion(*dialog);
+        QAbstractItemModelTester tester(suggest->suggestionModel());
+        QListView* popup = suggest->popupView();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(suggestionTexts(suggest->suggestionModel()),
+                 QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
+        QVERIFY(!popup->currentIndex().isValid());
+        QCOMPARE(popup->width(), child<QLineEdit>(dialog.get(), "inAddress")->width());
+        QCOMPARE(popup->height(), popup->sizeHintForRow(0) * 2 + 3);
+
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QVERIFY(!popup->isVisible());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(child<QLineEdit>(dialog.get(), "inAddress")->text(), QStringLiteral("г Москва, ул Тверская, 5"));
+        QCOMPARE(child<QLineEdit>(dialog.get(), "Level1")->text(), QStringLiteral("5"));
+        QCOMPARE(child<QLineEdit>(dialog.get(), "City")->text(), QStringLiteral("г Москва"));
+
+        // Up in the address field brings the list back; another choice refills the fields.
+        QTest::keyClick(child<QLineEdit>(dialog.get(), "inAddress"), Qt::Key_Up);
+        QVERIFY(popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(popup->currentIndex()).center());
+        QVERIFY(!popup->isVisible());
+
+        const Cells expected = {{"Region", "77"},
+                                {"District", ""},
+                                {"City", "г Москва"},
+                                {"UrbanDistrict", ""},
+                                {"Locality", ""},
+                                {"Street", "ул Тверская"},
+                                {"Level1", "д 7"},
+                                {"Level2", ""},
+                                {"FIAS", "fias-7"},
+                                {"KLADR", "77000000000713407"},
+                                {"OKATO", "45286585000"},
+                                {"OKTMO", "45382000"},
+                                {"PostalCode", "125009"}};
+        QCOMPARE(parseCells(dialog->stringResult()), expected);
+        QVERIFY(!dialog->stringResult().startsWith(QLatin1String("<?xml")));
+        dialog->grab().save(m_dir.filePath(QStringLiteral("placehint.png")));
+    }
+
+    void popupKeys()
+    {
+        m_service->setReplies({{"*", answer(tverskayaReply())}});
+        auto dialog = openDialog();
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
+        QListView* popup = completion(*dialog)->popupView();
+        auto* address = child<QLineEdit>(dialog.get(), "inAddress");
+        QTRY_VERIFY(popup->isVisible());
+
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(address->text(), QStringLiteral("Tv"));
+
+        // Another key hides the list and goes on in the field.
+        QTest::keyClick(address, Qt::Key_Down);
+        QVERIFY(popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_E);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(address->text(), QStringLiteral("Tve"));
+
+        // A press outside the list closes it without a choice.
+        QTest::keyClick(address, Qt::Key_PageDown);
+        QVERIFY(popup->isVisible());
+        QTest::mousePress(popup, Qt::LeftButton, {}, QPoint(1, 1));
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(completion(*dialog)->chosenRow(), -1);
+        QCOMPARE(parseCells(dialog->stringResult()), Cells());
+    }
+
+    void upWithoutSuggestionsIsConsumed()
+    {
+        auto dialog = openDialog();
+        int upReachedDialog = 0;
+        struct Watch : QObject
+        {
+            int* count;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Up)
+                    ++*count;
+                return false;
+            }
+        } watch;
+        watch.count = &upReachedDialog;
+        dialog->installEventFilter(&watch);
+        QTest::keyClick(child<QLineEdit>(dialog.get(), "inAddress"), Qt::Key_Up);
+        QVERIFY(!completion(*dialog)->popupView()->isVisible());
+        QCOMPARE(upReachedDialog, 0);
+        QTest::keyClick(child<QLineEdit>(dialog.get(), "inAddress"), Qt::Key_Left);
+        dialog->removeEventFilter(&watch);
+    }
+
+    void returnInAddressRefillsFromLatestSuggestions()
+    {
+        m_service->setReplies({{"Tv", answer(tverskayaReply())},
+                               {"Tvx", answer(suggestionReply({{"a", leaves("1", "д")}, {"b", leaves("2", "вл")}}))}});
+        auto dialog = openDialog();
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
+        QListView* popup = completion(*dialog)->popupView();
+        QTRY_VERIFY(popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(child<QLineEdit>(dialog.get(), "Level1")->text(), QStringLiteral("д 7"));
+
+        auto* address = child<QLineEdit>(dialog.get(), "inAddress");
+        address->setText(QStringLiteral("Tv"));
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("x")));
+        QTRY_VERIFY(popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTest::keyClick(address, Qt::Key_Return);
+        QCOMPARE(child<QLineEdit>(dialog.get(), "Level1")->text(), QStringLiteral("вл 2"));
+    }
+
+    void enterInAnOutputFieldKeepsTheEdit()
+    {
+        m_service->setReplies({{"*", answer(tverskayaReply())}});
+        auto dialog = openDialog();
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
+        QListView* popup = completion(*dialog)->popupView();
+        QTRY_VERIFY(popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+
+        auto* block = child<QLineEdit>(dialog.get(), "Level2");
+        block->setFocus();
+        QTest::keyClicks(block, "k 3");
+        QTest::keyClick(block, Qt::Key_Return);
+        QCOMPARE(static_cast<QDialog*>(dialog.get())->result(), int(QDialog::Accepted));
+        QCOMPARE(parseCells(dialog->stringResult()).at(7), qMakePair(QStringLiteral("Level2"), QStringLiteral("k 3")));
+    }
+
+    void failedRepliesKeepTheSuggestions_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QStringList>("after");
+        const QStringList kept = {"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"};
+        QTest::newRow("401") << answer(suggestionReply({{"x", {}}}), 401) << kept;
+        QTest::newRow("403") << answer(suggestionReply({{"x", {}}}), 403) << kept;
+        QTest::newRow("500") << answer(QString(), 500) << kept;
+        QJsonObject big = answer(suggestionReply({{"big", {}}}));
+        big.insert("size", 5 * 1024 * 1024);
+        QTest::newRow("oversized") << big << kept;
+        big.insert("length", false);
+        QTest::newRow("oversized without length") << big << kept;
+        QTest::newRow("malformed keeps the rows before the error")
+            << answer("<r><suggestions><value>X</value></suggestions><suggestions><value>Y</valu></r>")
+            << QStringList({"X"});
+    }
+
+    void failedRepliesKeepTheSuggestions()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QStringList, after);
+        m_service->setReplies({{"Tv", answer(tverskayaReply())}, {"Tvx", reply}});
+        auto dialog = openDialog();
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("x")));
+        QCOMPARE(suggestionTexts(completion(*dialog)->suggestionModel()), after);
+    }
+
+    void lateReplyToAnEarlierRequestIsDropped()
+    {
+        QJsonObject slow = answer(suggestionReply({{"stale", {}}}));
+        slow.insert("delay", 2.5);
+        m_service->setReplies({{"Tv", slow}, {"Tvx", answer(tverskayaReply())}});
+        auto dialog = openDialog();
+        auto* manager = dialog->findChild<QNetworkAccessManager*>();
+        QSignalSpy finished(manager, &QNetworkAccessManager::finished);
+        QTest::keyClicks(child<QLineEdit>(dialog.get(), "inAddress"), "Tv");
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        QTest::keyClicks(child<QLineEdit>(dialog.get(), "inAddress"), "x");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, replyWait);
+        QCOMPARE(suggestionTexts(completion(*dialog)->suggestionModel()),
+                 QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
+    }
+
+    void regionIndexIsClamped_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("beyond the last") << 120 << 89 << "Г. Байконур";
+        QTest::newRow("negative") << -5 << 0 << "Республика Адыгея (Адыгея)";
+        QTest::newRow("Moscow") << moscowRow << moscowRow << "Г. Москва";
+    }
+
+    void regionIndexIsClamped()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, row);
+        QFETCH(QString, shown);
+        {
+            auto dialog = openDialog(nullptr, stored);
+            auto* region = child<QComboBox>(dialog.get(), "inRegion");
+            QCOMPARE(region->currentIndex(), row);
+            QCOMPARE(region->currentText(), shown);
+            QCOMPARE(region->count(), 90);
+            dialog->resize(700, 760);
+        }
+        QCOMPARE(QSettings().value("placehint/regionIndex").toInt(), row);
+        QCOMPARE(QSettings().value("placehint/size").toSize(), QSize(700, 760));
+    }
+
+    void storedKeyIsShownAndSent()
+    {
+        auto store = std::make_shared<MemoryCredentialStore>();
+        store->m_entries.insert(keyEntry, QStringLiteral("stored-key"));
+        m_service->setReplies({{"*", answer(tverskayaReply())}});
+        auto dialog = openDialog(store);
+        auto* key = child<QLineEdit>(dialog.get(), "inApiKey");
+        QTRY_COMPARE(key->text(), QStringLiteral("stored-key"));
+        QCOMPARE(key->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->focusWidget(), child<QLineEdit>(dialog.get(), "inAddress"));
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
+        QCOMPARE(header(m_service->requests().first(), "Authorization"), QStringLiteral("Token stored-key"));
+    }
+
+    void withoutKeyTheTokenIsEmpty()
+    {
+        auto dialog = openDialog();
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
+        QCOMPARE(header(m_service->requests().first(), "Authorization").trimmed(), QStringLiteral("Token"));
+    }
+
+    void keyGoesToTheStoreNeverToTheSettings()
+    {
+        auto store = std::make_shared<MemoryCredentialStore>();
+        {
+            auto dialog = openDialog(store);
+            QTRY_VERIFY(store->writes == 0 && !child<QLineEdit>(dialog.get(), "inApiKey")->isModified());
+            enterKey(*dialog, QStringLiteral("typed-key-4711"));
+        }
+        QCOMPARE(store->m_entries.value(keyEntry), QStringLiteral("typed-key-4711"));
+        QVERIFY(!QSettings().contains(keyEntry));
+        QVERIFY(settingsFileText().contains(QStringLiteral("regionIndex")));
+        QVERIFY(!settingsFileText().contains(QStringLiteral("typed-key-4711")));
+    }
+
+    void keyInTheSettingsMovesToTheStore_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::newRow("store accepts") << true;
+        QTest::newRow("no store") << false;
+    }
+
+    void keyInTheSettingsMovesToTheStore()
+    {
+        QFETCH(bool, available);
+        auto store = std::make_shared<MemoryCredentialStore>(available);
+        QSettings().setValue(keyEntry, QStringLiteral("old-key"));
+        {
+            auto dialog = openDialog(store);
+            QTRY_COMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QStringLiteral("old-key"));
+        }
+        QCOMPARE(store->writes, 1);
+        // The settings lose the key only once the store has taken it.
+        QVERIFY(QSettings().contains(keyEntry));
+        QTRY_COMPARE(QSettings().contains(keyEntry), !available);
+        QCOMPARE(store->m_entries.value(keyEntry), available ? QStringLiteral("old-key") : QString());
+    }
+
+    void withoutStoreTheKeyLastsForTheSession()
+    {
+        auto store = std::make_shared<MemoryCredentialStore>(false);
+        {
+            auto dialog = openDialog(store);
+            QTRY_VERIFY(store->writes == 0);
+            QTest::qWait(0);
+            enterKey(*dialog, QStringLiteral("session-key-99"));
+        }
+        QTest::qWait(0);
+        auto dialog = openDialog(store);
+        QTRY_COMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QStringLiteral("session-key-99"));
+        QVERIFY(!settingsFileText().contains(QStringLiteral("session-key-99")));
+    }
+
+    void closingBeforeTheStoreAnswersKeepsTheKey()
+    {
+        auto store = std::make_shared<MemoryCredentialStore>();
+        store->m_entries.insert(keyEntry, QStringLiteral("kept"));
+        openDialog(store).reset();
+        QTest::qWait(0);
+        QCOMPARE(store->writes, 0);
+        QCOMPARE(store->m_entries.value(keyEntry), QStringLiteral("kept"));
+    }
+
+    void pluginOffersItsOperation()
+    {
+        QObject* plugin = loadImportPlugin(QStringLiteral("libplacehint"));
+        QVERIFY(plugin);
+        QVERIFY(plugin->qt_metacast("ImportPlugin"));
+        auto* import = qobject_cast<ImportInterface*>(plugin);
+        QVERIFY(import);
+        QCOMPARE(import->operations(), QStringList{operationName});
+        QTest::ignoreMessage(QtDebugMsg, "Unsupported operation");
+        QCOMPARE(import->operation(QStringLiteral("Адрес из выписки"), QString(), QString()), QString());
+    }
+
+    void pluginCancelReturnsNothingAndWritesSettings()
+    {
+        auto* import = qobject_cast<ImportInterface*>(loadImportPlugin(QStringLiteral("libplacehint")));
+        QVERIFY(import);
+        QSettings().setValue("placehint/regionIndex", 5);
+        whenModalShown([](QDialog* dialog) {
+            dialog->findChild<QComboBox*>(QStringLiteral("inRegion"))->setCurrentIndex(10);
+            dialog->reject();
+        });
+        QCOMPARE(import->operation(operationName, QStringLiteral("pack"), QStringLiteral("table")), QString());
+        QCOMPARE(QSettings().value("placehint/regionIndex").toInt(), 10);
+    }
+
+    void pluginRoadWithTheLoopbackService()
+    {
+        auto* import = qobject_cast<ImportInterface*>(loadImportPlugin(QStringLiteral("libplacehint")));
+        QVERIFY(import);
+        QSettings settings;
+        settings.setValue("placehint/serviceAddress", m_service->address());
+        settings.setValue("placehint/regionIndex", moscowRow);
+        settings.sync();
+        m_service->setReplies({{"*", answer(tverskayaReply())}});
+        bool chosen = false;
+        whenModalShown([&](QDialog* dialog) {
+            auto* key = dialog->findChild<QLineEdit*>(QStringLiteral("inApiKey"));
+            key->setText(QStringLiteral("road-key"));
+            emit key->editingFinished();
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("inAddress")), "Tv");
+            QListView* popup = nullptr;
+            QTest::qWaitFor(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets()) {
+                        if (qobject_cast<QListView*>(w) && w->isVisible())
+                            popup = static_cast<QListView*>(w);
+                    }
+                    return popup != nullptr;
+                },
+                replyWait);
+            if (!popup)
+                return dialog->reject();
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+            chosen = true;
+            dialog->accept();
+        });
+        const Cells cells = parseCells(import->operation(operationName, QString(), QString()));
+        QVERIFY(chosen);
+        QCOMPARE(cells.size(), 13);
+        QCOMPARE(cells.at(0), qMakePair(QStringLiteral("Region"), QStringLiteral("77")));
+        QCOMPARE(cells.at(6), qMakePair(QStringLiteral("Level1"), QStringLiteral("5")));
+        QCOMPARE(header(m_service->requests().first(), "Authorization"), QStringLiteral("Token road-key"));
+        QVERIFY(!settingsFileText().contains(QStringLiteral("road-key")));
+    }
+
+    void realCredentialStoreRoundTrip()
+    {
+        if (qEnvironmentVariableIsSet("VERDANO_KEYRING_CHILD")) {
+            placehint::KeychainCredentialStore store;
+            const QString entry = QStringLiteral("placehint/apiKey");
+            int accepted = -1;
+            store.write(entry, QStringLiteral("ключ-в-хранилище"), [&](bool ok) { accepted = ok; });
+            QTRY_VERIFY_WITH_TIMEOUT(accepted >= 0, 20000);
+            if (!accepted)
+                QSKIP("the Secret Service did not take the key");
+            QString read = QStringLiteral("<none>");
+            store.read(entry, [&](bool answered, const QString& secret) { read = answered ? secret : "<no store>"; });
+            QTRY_COMPARE_WITH_TIMEOUT(read, QStringLiteral("ключ-в-хранилище"), 20000);
+            accepted = -1;
+            store.write(entry, QString(), [&](bool ok) { accepted = ok; });
+            QTRY_COMPARE_WITH_TIMEOUT(accepted, 1, 20000);
+            read = QStringLiteral("<none>");
+            store.read(entry, [&](bool answered, const QString& secret) { read = answered ? secret : "<no store>"; });
+            QTRY_COMPARE_WITH_TIMEOUT(read, QString(), 20000);
+            return;
+        }
+        const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (session.isEmpty() || keyring.isEmpty())
+            QSKIP("dbus-run-session or gnome-keyring-daemon is not installed");
+        // A private session bus with a keyring unlocked by a throw-away password, and this test
+        // once more inside it.
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VERDANO_KEYRING_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(session, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("printf test | \"$1\" --unlock --components=secrets >/dev/null && "
+                                             "exec \"$2\" realCredentialStoreRoundTrip"),
+                              QStringLiteral("sh"), keyring, QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (output.contains(QLatin1String("SKIP   : TestPlaceHint::realCredentialStoreRoundTrip")))
+            QSKIP(qPrintable(output.section(QLatin1String("SKIP   : "), 1).section(QLatin1Char('\n'), 0, 1)));
+        QVERIFY2(child.exitCode() == 0 && output.contains(QLatin1String("PASS   : TestPlaceHint::realCredentialStoreRoundTrip")),
+                 qPrintable(output));
+    }
+
+private:
+    std::unique_ptr<SuggestService> m_service;
+    QTemporaryDir m_dir;
+};
+
+VERDANO_TEST_MAIN(TestPlaceHint)
+#include "tst_placehint.moc"
