@@ -19,7 +19,8 @@ class ApiKeyKeeper
 public:
     explicit ApiKeyKeeper(std::shared_ptr<CredentialStore> store);
 
-    // Calls `done` with the key (empty when there is none), unless `context` is gone by then.
+    // Calls `done` with the key (empty when there is none), unless `context`, the object that
+    // owns this keeper, is gone by then.
     void read(QObject* context, std::function<void(const QString& key)> done);
     void write(const QString& key);
 

@@ -23,7 +23,8 @@ public:
         QByteArray body;
     };
 
-    SuggestService()
+    // With `pemFile` (certificate and key) the stand-in speaks HTTPS.
+    explicit SuggestService(const QString& pemFile = QString())
     {
         m_log = m_dir.filePath(QStringLiteral("requests.log"));
         m_config = m_dir.filePath(QStringLiteral("replies.json"));
@@ -31,8 +32,11 @@ public:
         QString python = QStringLiteral("/usr/bin/python3");
         if (!QFile::exists(python))
             python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        m_process.start(python, {TestEnvironment::sourcePath(QStringLiteral("tests/plugins/suggestservice.py")),
-                                 m_log, m_config});
+        QStringList arguments = {TestEnvironment::sourcePath(QStringLiteral("tests/plugins/suggestservice.py")),
+                                 m_log, m_config};
+        if (!pemFile.isEmpty())
+            arguments.append(pemFile);
+        m_process.start(python, arguments);
         if (m_process.waitForReadyRead(20000))
             m_port = m_process.readLine().trimmed().toInt();
     }
@@ -45,6 +49,7 @@ public:
 
     bool isRunning() const { return m_port > 0; }
     QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString secureAddress() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
 
     // Replies by query text; the key "*" answers every other query.
     void setReplies(const QJsonObject& replies)

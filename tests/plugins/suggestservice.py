@@ -5,9 +5,11 @@ Prints its port on the first line of standard output, appends one JSON line per 
 log file, and answers from the config file, read anew for every request:
 {"<query>": {"status": 200, "delay": 0.0, "body": "...", "size": 0, "length": true}, "*": {...}}
 "size" pads the body to that many bytes; "length": false sends no Content-Length.
+With a third argument, a PEM file holding a certificate and its key, it speaks HTTPS.
 """
 import base64
 import json
+import ssl
 import sys
 import threading
 import time
@@ -59,5 +61,9 @@ class Handler(BaseHTTPRequestHandler):
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if len(sys.argv) > 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[3])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()

@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -502,6 +503,40 @@ private slots:
                  QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
     }
 
+    void untrustedCertificateIsNeverAccepted()
+    {
+        // A self-signed certificate for 127.0.0.1, made by openssl for this test.
+        const QString pem = m_dir.filePath(QStringLiteral("service.pem"));
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", pem, "-out", pem + ".crt"});
+        QVERIFY(openssl.waitForFinished(60000));
+        QVERIFY2(openssl.exitCode() == 0, openssl.readAll().constData());
+        QFile key(pem);
+        QFile certificate(pem + ".crt");
+        QVERIFY(key.open(QIODevice::Append) && certificate.open(QIODevice::ReadOnly));
+        key.write(certificate.readAll());
+        key.close();
+
+        SuggestService secure(pem);
+        QVERIFY(secure.isRunning());
+        secure.setReplies({{"*", answer(tverskayaReply())}});
+        QLineEdit editor;
+        auto* suggest = new SuggestCompletion(&editor);
+        QVERIFY(suggest->setServiceAddress(secure.secureAddress()));
+        QList<QNetworkReply::NetworkError> errors;
+        connect(suggest->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
+                [&errors](QNetworkReply* reply) { errors.append(reply->error()); });
+        editor.setText(QStringLiteral("Tv"));
+        suggest->autoSuggest();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, replyWait);
+        QCOMPARE(errors.first(), QNetworkReply::SslHandshakeFailedError);
+        QCOMPARE(suggest->suggestionModel()->rowCount(), 0);
+        QCOMPARE(secure.requestCount(), 0);
+    }
+
     void regionIndexIsClamped_data()
     {
         QTest::addColumn<int>("stored");
@@ -653,7 +688,7 @@ private slots:
             emit key->editingFinished();
             QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("inAddress")), "Tv");
             QListView* popup = nullptr;
-            QTest::qWaitFor(
+            const bool shown = QTest::qWaitFor(
                 [&] {
                     for (QWidget* w : QApplication::topLevelWidgets()) {
                         if (qobject_cast<QListView*>(w) && w->isVisible())
@@ -662,7 +697,7 @@ private slots:
                     return popup != nullptr;
                 },
                 replyWait);
-            if (!popup)
+            if (!shown)
                 return dialog->reject();
             QTest::keyClick(popup, Qt::Key_Down);
             QTest::keyClick(popup, Qt::Key_Return);
