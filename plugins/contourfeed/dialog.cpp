@@ -1,0 +1,335 @@
+#include "dialog.h"
+
+#include "dxfimport.h"
+#include "fieldmapsettings.h"
+#include "filechooser.h"
+#include "mifimport.h"
+#include "objectordering.h"
+#include "ui_dialog.h"
+
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <QXmlStreamWriter>
+
+#include <memory>
+
+namespace {
+
+const int maxFieldPairs = 5;
+const QString settingsGroup = QStringLiteral("contourfeed");
+const QString formTableTag = QStringLiteral("FormTable");
+const QString rowTag = QStringLiteral("Row");
+const QString cellTag = QStringLiteral("Cell");
+const QString nameAttribute = QStringLiteral("Name");
+
+QString fieldSpinName(int pair)
+{
+    return QStringLiteral("fieldSpin_%1").arg(pair);
+}
+
+QString fieldEditName(int pair)
+{
+    return QStringLiteral("fieldEdit_%1").arg(pair);
+}
+
+} // namespace
+
+Dialog::Dialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::Dialog)
+{
+    ui->setupUi(this);
+
+    QFont font = ui->plusToolButton->font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() + 1);
+    else
+        font.setPixelSize(font.pixelSize() + 1);
+    ui->plusToolButton->setFont(font);
+    ui->minusToolButton->setFont(font);
+    ui->minusToolButton->setFixedWidth(ui->plusToolButton->sizeHint().width());
+
+    ui->listView->setModel(&mapModel);
+    ui->tableView->setModel(&polygonModel);
+    connect(ui->listView->selectionModel(), &QItemSelectionModel::currentChanged, this, &Dialog::procCurrentChanged);
+
+    fieldCount = 1;
+    readSettings();
+
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+Dialog::~Dialog()
+{
+    writeSettings();
+    // The views go with the form; they must not outlive the models' data.
+    ui->listView->setModel(nullptr);
+    ui->tableView->setModel(nullptr);
+    delete ui;
+}
+
+void Dialog::setTarget(bool dxf, const QString& packName, const QString& tableName, const QString& coordTableName,
+                       const GeometryInfo& info)
+{
+    isDxf = dxf;
+    this->packName = packName;
+    this->tableName = tableName;
+    this->coordTableName = coordTableName;
+    geometryInfo = info;
+    polygonModel.setNxyColNum(info.nCol, info.xCol, info.yCol);
+}
+
+void Dialog::readSettings()
+{
+    QSettings settings;
+    settings.beginGroup(settingsGroup);
+    resize(settings.value(QStringLiteral("size"), QSize(400, 600)).toSize());
+    const QByteArray splitterState = settings.value(QStringLiteral("splitterSizes")).toByteArray();
+    if (!splitterState.isEmpty())
+        ui->splitter->restoreState(splitterState);
+    lastPath = settings.value(QStringLiteral("lastPath")).toString();
+    ui->searchPointDefsCheck->setChecked(settings.value(QStringLiteral("searchPointDefs"), true).toBool());
+    ui->pointPrefEdit->setText(settings.value(QStringLiteral("pointPref"), QStringLiteral("н")).toString());
+    ui->pointStartNumSpin->setValue(settings.value(QStringLiteral("pointStartNum"), 1).toInt());
+    ui->searchObjectDefsCheck->setChecked(settings.value(QStringLiteral("searchObjectDefs"), true).toBool());
+    ui->objectPrefEdit->setText(settings.value(QStringLiteral("objectPref"), QStringLiteral(":ЗУ")).toString());
+    ui->objectStartNumSpin->setValue(settings.value(QStringLiteral("objectStartNum"), 1).toInt());
+    ui->usePointFileCheck->setChecked(settings.value(QStringLiteral("usePointFile"), false).toBool());
+    ui->updateCheck->setChecked(settings.value(QStringLiteral("update"), false).toBool());
+    loadFieldMap(settings, fieldNumValueMap);
+    settings.endGroup();
+    writeFields();
+}
+
+void Dialog::writeSettings()
+{
+    QSettings settings;
+    settings.beginGroup(settingsGroup);
+    settings.setValue(QStringLiteral("size"), size());
+    settings.setValue(QStringLiteral("splitterSizes"), ui->splitter->saveState());
+    settings.setValue(QStringLiteral("lastPath"), lastPath);
+    settings.setValue(QStringLiteral("searchPointDefs"), ui->searchPointDefsCheck->isChecked());
+    settings.setValue(QStringLiteral("pointPref"), ui->pointPrefEdit->text());
+    settings.setValue(QStringLiteral("pointStartNum"), ui->pointStartNumSpin->value());
+    settings.setValue(QStringLiteral("searchObjectDefs"), ui->searchObjectDefsCheck->isChecked());
+    settings.setValue(QStringLiteral("objectPref"), ui->objectPrefEdit->text());
+    settings.setValue(QStringLiteral("objectStartNum"), ui->objectStartNumSpin->value());
+    settings.setValue(QStringLiteral("usePointFile"), ui->usePointFileCheck->isChecked());
+    settings.setValue(QStringLiteral("update"), ui->updateCheck->isChecked());
+    readFields();
+    saveFieldMap(settings, fieldNumValueMap);
+    settings.endGroup();
+}
+
+void Dialog::readFields()
+{
+    fieldNumValueMap.clear();
+    for (int pair = 0; pair < maxFieldPairs; ++pair) {
+        auto* spin = findChild<QSpinBox*>(fieldSpinName(pair));
+        auto* edit = findChild<QLineEdit*>(fieldEditName(pair));
+        if (!spin || !edit)
+            break;
+        if (!edit->text().isEmpty())
+            fieldNumValueMap.insert(spin->value() - 1, edit->text());
+    }
+}
+
+void Dialog::writeFields()
+{
+    int pair = 0;
+    for (auto it = fieldNumValueMap.cbegin(); it != fieldNumValueMap.cend() && pair < maxFieldPairs; ++it, ++pair) {
+        while (fieldCount <= pair && fieldCount < maxFieldPairs)
+            on_plusToolButton_clicked();
+        auto* spin = findChild<QSpinBox*>(fieldSpinName(pair));
+        auto* edit = findChild<QLineEdit*>(fieldEditName(pair));
+        if (!spin || !edit)
+            break;
+        // The spin box keeps the number within its range: column 25 shows as field 20.
+        spin->setValue(it.key() >= spin->maximum() ? spin->maximum() : it.key() + 1);
+        edit->setText(it.value());
+    }
+}
+
+QString Dialog::chooseFile()
+{
+    const QString filter = isDxf ? tr("Файлы dxf (*.dxf)") : tr("Файлы mif (*.mif)");
+    return chooseOpenFile(this, tr("Выбрать файл"), lastPath, filter);
+}
+
+void Dialog::on_objectFileButton_clicked()
+{
+    const QString fileName = chooseFile();
+    if (fileName.isEmpty())
+        return;
+    lastPath = fileName;
+    ui->objectFileNameEdit->setText(QDir::toNativeSeparators(fileName));
+}
+
+void Dialog::on_pointFileButton_clicked()
+{
+    const QString fileName = chooseFile();
+    if (fileName.isEmpty())
+        return;
+    lastPath = fileName;
+    ui->pointFileNameEdit->setText(QDir::toNativeSeparators(fileName));
+}
+
+void Dialog::on_objectFileNameEdit_textChanged(const QString& arg1)
+{
+    ui->startButton->setEnabled(!arg1.isEmpty());
+}
+
+void Dialog::on_usePointFileCheck_toggled(bool checked)
+{
+    ui->pointFileLabel->setVisible(checked);
+    ui->pointFileNameEdit->setVisible(checked);
+    ui->pointFileButton->setVisible(checked);
+    ui->objectFileLabel->setText(checked ? tr("Файл объектов:") : tr("Файл:"));
+}
+
+void Dialog::on_plusToolButton_clicked()
+{
+    if (fieldCount >= maxFieldPairs)
+        return;
+    auto* previous = findChild<QSpinBox*>(fieldSpinName(fieldCount - 1));
+    if (!previous)
+        return;
+    auto* spin = new QSpinBox(this);
+    spin->setObjectName(fieldSpinName(fieldCount));
+    spin->setRange(previous->minimum(), previous->maximum());
+    spin->setValue(previous->value() + 1);
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(fieldEditName(fieldCount));
+    ui->horizontalLayout_7->addWidget(spin);
+    ui->horizontalLayout_7->addWidget(edit);
+    ++fieldCount;
+}
+
+void Dialog::on_minusToolButton_clicked()
+{
+    if (fieldCount == 1)
+        return;
+    --fieldCount;
+    delete findChild<QSpinBox*>(fieldSpinName(fieldCount));
+    delete findChild<QLineEdit*>(fieldEditName(fieldCount));
+}
+
+void Dialog::unbindModels()
+{
+    polygonModel.setPolygon(nullptr, -1);
+    mapModel.setMap(nullptr);
+}
+
+void Dialog::bindModels(int row)
+{
+    polygonModel.setFieldNumValueMap(fieldNumValueMap);
+    polygonModel.setPolygon(&objects, row);
+    mapModel.setMap(&objects);
+    // The list's current row names the object the table shows.
+    const QSignalBlocker blocker(ui->listView->selectionModel());
+    ui->listView->setCurrentIndex(mapModel.index(row, 0));
+}
+
+void Dialog::on_startButton_clicked()
+{
+    unbindModels();
+    objects.clear();
+    fieldNumValueMap.clear();
+
+    std::unique_ptr<MapImport> reader;
+    if (isDxf)
+        reader = std::make_unique<DxfImport>();
+    else
+        reader = std::make_unique<MifImport>();
+    reader->objectFileName = ui->objectFileNameEdit->text();
+    reader->pointFileName = ui->usePointFileCheck->isChecked() ? ui->pointFileNameEdit->text() : QString();
+    reader->searchPointDefs = ui->searchPointDefsCheck->isChecked();
+    reader->pointPref = ui->pointPrefEdit->text();
+    reader->pointStartNum = ui->pointStartNumSpin->value();
+    reader->searchObjectDefs = ui->searchObjectDefsCheck->isChecked();
+    reader->objectPref = ui->objectPrefEdit->text();
+    reader->objectStartNum = ui->objectStartNumSpin->value();
+    reader->setEncoding(ui->encodingCombo->currentText().toLatin1());
+    reader->result = &objects;
+    // The reader reports its own errors; the run is judged by the objects it delivered.
+    reader->importMap();
+    reader.reset();
+
+    if (objects.isEmpty())
+        return;
+    readFields();
+    bindModels(0);
+}
+
+void Dialog::procCurrentChanged(const QModelIndex& current, const QModelIndex&)
+{
+    if (!current.isValid())
+        return;
+    polygonModel.setFieldNumValueMap(fieldNumValueMap);
+    polygonModel.setPolygon(&objects, current.row());
+}
+
+void Dialog::on_sortButton_clicked()
+{
+    if (objects.isEmpty())
+        return;
+    unbindModels();
+    sortObjects(objects);
+    // After a sort the table shows the first object, the one the list marks as current.
+    bindModels(0);
+}
+
+QString Dialog::stringResult()
+{
+    DefPolygonTableModel exportModel;
+    exportModel.setNxyColNum(geometryInfo.nCol, geometryInfo.xCol, geometryInfo.yCol);
+    exportModel.setFieldNumValueMap(fieldNumValueMap);
+
+    QString text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(4);
+    writer.writeStartElement(formTableTag);
+    if (!tableName.isEmpty())
+        writer.writeAttribute(nameAttribute, tableName);
+    if (ui->updateCheck->isChecked())
+        writer.writeAttribute(QStringLiteral("Update"), QStringLiteral("1"));
+    for (int i = 0; i < objects.size(); ++i) {
+        exportModel.setPolygon(&objects, i);
+        writer.writeStartElement(rowTag);
+        for (int cell = 0; cell < geometryInfo.leadingEmptyCells; ++cell)
+            writer.writeEmptyElement(cellTag);
+        writer.writeTextElement(cellTag, objects.at(i).def);
+        writer.writeStartElement(formTableTag);
+        if (!coordTableName.isEmpty())
+            writer.writeAttribute(nameAttribute, coordTableName);
+        const int rowCount = exportModel.rowCount();
+        const int columnCount = exportModel.columnCount();
+        for (int row = 0; row < rowCount; ++row) {
+            bool separator = true;
+            for (int column = 0; column < columnCount && separator; ++column)
+                separator = exportModel.index(row, column).data(Qt::DisplayRole).isNull();
+            if (separator) {
+                writer.writeEmptyElement(rowTag);
+                continue;
+            }
+            writer.writeStartElement(rowTag);
+            for (int column = 0; column < columnCount; ++column) {
+                const QModelIndex index = exportModel.index(row, column);
+                if (index.data(Qt::DisplayRole).isNull())
+                    writer.writeEmptyElement(cellTag);
+                else
+                    writer.writeTextElement(cellTag, index.data(Qt::EditRole).toString());
+            }
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    return text;
+}

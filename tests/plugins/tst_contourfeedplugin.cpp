@@ -1,0 +1,524 @@
+#include "drawingreadertools.h"
+#include "importgeometryinterface.h"
+#include "importinterface.h"
+#include "pluginharness.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+const QString fromMif = QStringLiteral("Объекты из MIF");
+const QString fromDxf = QStringLiteral("Объекты из DXF");
+
+// A plot with a hole, a plot sharing its edge, and a polyline; names that sort differently
+// from the drawing order.
+const char* const plotsGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Б10"},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10.126,0],[10.126,10],[0,10],[0,0]],[[2,2],[4,2],[4,4],[2,2]]]}},
+{"type":"Feature","properties":{"name":"Б2"},"geometry":{"type":"Polygon","coordinates":[[[10.126,0],[20,0],[20,10],[10.126,10],[10.126,0]]]}},
+{"type":"Feature","properties":{"name":"А"},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[1234567.891,7654321.5]]}}
+]})";
+
+const char* const plotsDxfScript = R"(import sys, ezdxf
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (10, 0), (10, 10), (0, 10)], close=True)
+msp.add_text(':ЗУ7', dxfattribs={'insert': (5, 5)})
+msp.add_line((0, 20), (5.5, 25))
+doc.saveas(sys.argv[1])
+)";
+
+const GeometryInfo plainLayout{0, 1, 2, 0};
+
+template<typename T>
+T* child(QDialog* dialog, const char* name)
+{
+    auto* widget = dialog->findChild<T*>(QLatin1String(name));
+    if (!widget)
+        qWarning() << "no widget" << name;
+    return widget;
+}
+
+void clickButton(QDialog* dialog, QDialogButtonBox::StandardButton which)
+{
+    child<QDialogButtonBox>(dialog, "buttonBox")->button(which)->click();
+}
+
+QString settingsValue(const QString& key)
+{
+    return QSettings().value(QStringLiteral("contourfeed/") + key).toString();
+}
+
+} // namespace
+
+class TestContourfeedPlugin : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    ImportGeometryInterface* m_plugin = nullptr;
+    QString m_plotsMif;
+
+    QString run(const QString& op, std::function<void(QDialog*)> act, const GeometryInfo& info = plainLayout,
+                const QString& table = QStringLiteral("Objects"), const QString& coordTable = QStringLiteral("Coords"))
+    {
+        if (act)
+            whenModalShown(act);
+        return m_plugin->operation(op, QStringLiteral("Pack"), table, coordTable, info, &collectPluginStatus);
+    }
+
+    // Types the drawing in, processes it and leaves the dialog open.
+    static void process(QDialog* dialog, const QString& drawing)
+    {
+        child<QComboBox>(dialog, "encodingCombo")->setCurrentText(QStringLiteral("UTF-8"));
+        child<QLineEdit>(dialog, "objectFileNameEdit")->setText(drawing);
+        child<QPushButton>(dialog, "startButton")->click();
+    }
+
+    static QStringList listed(QDialog* dialog)
+    {
+        QStringList defs;
+        QAbstractItemModel* model = child<QListView>(dialog, "listView")->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            defs.append(model->index(row, 0).data().toString());
+        return defs;
+    }
+
+    static QStringList tableColumn(QDialog* dialog, int column)
+    {
+        QStringList cells;
+        QAbstractItemModel* model = child<QTableView>(dialog, "tableView")->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            cells.append(model->index(row, column).data(Qt::EditRole).toString());
+        return cells;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QObject* instance = loadImportPlugin(QStringLiteral("libcontourfeed"));
+        QVERIFY(instance);
+        m_plugin = qobject_cast<ImportGeometryInterface*>(instance);
+        QVERIFY(m_plugin);
+
+        writeFile(m_dir.filePath(QStringLiteral("plots.geojson")), plotsGeoJson);
+        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
+        const QString failure = runPeer(ogr2ogr,
+            {"-f", "MapInfo File", "plots.mif", "plots.geojson", "-dsco", "FORMAT=MIF"}, m_dir.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        m_plotsMif = m_dir.filePath(QStringLiteral("plots.mif"));
+    }
+
+    void init()
+    {
+        QSettings().remove(QStringLiteral("contourfeed"));
+        pluginStatusLines().clear();
+    }
+
+    void cleanup() { m_dir.setAutoRemove(!QTest::currentTestFailed()); }
+
+    void contract()
+    {
+        QPluginLoader loader(QCoreApplication::applicationDirPath() + QStringLiteral("/imports/libcontourfeed.so"));
+        QCOMPARE(loader.metaData().value(QStringLiteral("IID")).toString(),
+                 QStringLiteral("ru.talvik.Verdano.ImportGeometryInterface"));
+        QCOMPARE(loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("ImportPlugin"));
+        QObject* instance = loader.instance();
+        QCOMPARE(instance, dynamic_cast<QObject*>(m_plugin));
+        QCOMPARE(instance->metaObject()->className(), "ImportPlugin");
+        QVERIFY(instance->qt_metacast("ImportPlugin"));
+        QVERIFY(instance->qt_metacast("ImportGeometryInterface"));
+        QVERIFY(instance->qt_metacast(ImportGeometryInterface_iid));
+        QVERIFY(!qobject_cast<ImportInterface*>(instance));
+        QCOMPARE(m_plugin->operations(), QStringList({fromMif, fromDxf}));
+    }
+
+    void unknownOperation()
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("contourfeed/pointPref"), QStringLiteral("т"));
+        settings.setValue(QStringLiteral("contourfeed/FieldNumValueMap/3"), QStringLiteral("А"));
+        settings.sync();
+
+        QCOMPARE(run(QStringLiteral("Точки из SHP"), nullptr), QString());
+        QCOMPARE(pluginStatusLines(),
+                 QStringList(QStringLiteral("Ошибка. Операция импорта \"Точки из SHP\" планином не поддерживается.")));
+        // Written back unchanged.
+        QCOMPARE(settingsValue(QStringLiteral("pointPref")), QStringLiteral("т"));
+        QCOMPARE(settingsValue(QStringLiteral("FieldNumValueMap/3")), QStringLiteral("А"));
+        QCOMPARE(QSettings().value(QStringLiteral("contourfeed/size")).toSize(), QSize(400, 600));
+    }
+
+    void firstUse()
+    {
+        QStringList seen;
+        const QString result = run(fromMif, [&seen](QDialog* d) {
+            seen << d->windowTitle() << QStringLiteral("%1x%2").arg(d->width()).arg(d->height())
+                 << child<QLineEdit>(d, "pointPrefEdit")->text()
+                 << QString::number(child<QSpinBox>(d, "pointStartNumSpin")->value())
+                 << QString::number(child<QSpinBox>(d, "objectStartNumSpin")->value())
+                 << child<QLineEdit>(d, "objectPrefEdit")->text()
+                 << QString::number(child<QCheckBox>(d, "searchPointDefsCheck")->isChecked())
+                 << QString::number(child<QCheckBox>(d, "searchObjectDefsCheck")->isChecked())
+                 << QString::number(child<QCheckBox>(d, "usePointFileCheck")->isChecked())
+                 << QString::number(child<QLineEdit>(d, "pointFileNameEdit")->isVisible())
+                 << child<QLabel>(d, "objectFileLabel")->text()
+                 << QString::number(child<QCheckBox>(d, "updateCheck")->isChecked())
+                 << QString::number(child<QSpinBox>(d, "fieldSpin_0")->value())
+                 << child<QLineEdit>(d, "fieldEdit_0")->text()
+                 << QString::number(d->findChildren<QSpinBox*>(QRegularExpression(QStringLiteral("^fieldSpin_"))).size())
+                 << child<QComboBox>(d, "encodingCombo")->currentText()
+                 << QString::number(child<QPushButton>(d, "startButton")->isEnabled());
+            child<QLineEdit>(d, "objectFileNameEdit")->setText(QStringLiteral("x"));
+            seen << QString::number(child<QPushButton>(d, "startButton")->isEnabled());
+            child<QCheckBox>(d, "usePointFileCheck")->setChecked(true);
+            seen << QString::number(child<QLineEdit>(d, "pointFileNameEdit")->isVisible())
+                 << child<QLabel>(d, "objectFileLabel")->text();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(result, QString());
+        QCOMPARE(seen, QStringList({"Импорт объектов с каталогами координат", "400x600", "н", "1", "1", ":ЗУ", "1", "1",
+                                    "0", "0", "Файл:", "0", "4", "", "1", "Default", "0", "1", "1",
+                                    "Файл объектов:"}));
+        QCOMPARE(settingsValue(QStringLiteral("usePointFile")), QStringLiteral("true"));
+        QCOMPARE(QSettings().value(QStringLiteral("contourfeed/objectStartNum")).toInt(), 1);
+    }
+
+    void fieldPairs()
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("contourfeed/FieldNumValueMap/3"), QStringLiteral("а"));
+        settings.setValue(QStringLiteral("contourfeed/FieldNumValueMap/7"), QStringLiteral("б"));
+        settings.setValue(QStringLiteral("contourfeed/FieldNumValueMap/25"), QStringLiteral("в"));
+        settings.setValue(QStringLiteral("contourfeed/FieldNumValueMap/-2"), QStringLiteral("г"));
+        settings.setValue(QStringLiteral("contourfeed/FieldNumValueMap/x"), QStringLiteral("д"));
+        settings.setValue(QStringLiteral("contourfeed/FieldNumValueMap/9"), QString());
+        settings.sync();
+
+        QStringList shown;
+        run(fromMif, [&shown](QDialog* d) {
+            auto pairs = [d] {
+                QStringList list;
+                for (int i = 0; i < 6; ++i) {
+                    auto* spin = d->findChild<QSpinBox*>(QStringLiteral("fieldSpin_%1").arg(i));
+                    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fieldEdit_%1").arg(i));
+                    if (spin && edit)
+                        list << QStringLiteral("%1=%2").arg(spin->value()).arg(edit->text());
+                }
+                return list.join(QLatin1Char(' '));
+            };
+            shown << pairs();
+            for (int i = 0; i < 4; ++i)
+                child<QToolButton>(d, "plusToolButton")->click();
+            shown << pairs();
+            // A later pair with the same number wins; an empty text is not kept.
+            d->findChild<QSpinBox*>(QStringLiteral("fieldSpin_3"))->setValue(8);
+            d->findChild<QLineEdit*>(QStringLiteral("fieldEdit_3"))->setText(QStringLiteral("е"));
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(shown, QStringList({"4=а 8=б 20=в", "4=а 8=б 20=в 20= 20="}));
+        settings.beginGroup(QStringLiteral("contourfeed/FieldNumValueMap"));
+        QCOMPARE(settings.childKeys(), QStringList({"19", "3", "7"}));
+        QCOMPARE(settings.value(QStringLiteral("7")).toString(), QStringLiteral("е"));
+        QCOMPARE(settings.value(QStringLiteral("19")).toString(), QStringLiteral("в"));
+        settings.endGroup();
+
+        run(fromMif, [&shown](QDialog* d) {
+            for (int i = 0; i < 6; ++i)
+                child<QToolButton>(d, "minusToolButton")->click();
+            shown << QString::number(d->findChildren<QSpinBox*>(QRegularExpression(QStringLiteral("^fieldSpin_"))).size());
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(shown.last(), QStringLiteral("1"));
+        QCOMPARE(settings.value(QStringLiteral("contourfeed/FieldNumValueMap/3")).toString(), QStringLiteral("а"));
+        QVERIFY(!settings.contains(QStringLiteral("contourfeed/FieldNumValueMap/7")));
+    }
+
+    void mifResult()
+    {
+        QSettings().setValue(QStringLiteral("contourfeed/update"), true);
+        QStringList seen;
+        const QString result = run(
+            fromMif,
+            [this, &seen](QDialog* d) {
+                child<QLineEdit>(d, "fieldEdit_0")->setText(QStringLiteral("ГП"));
+                process(d, m_plotsMif);
+                seen << listed(d).join(QLatin1Char(' ')) << tableColumn(d, 0).join(QLatin1Char(' '));
+                // Changed after processing: neither the table nor the result takes it.
+                child<QLineEdit>(d, "fieldEdit_0")->setText(QStringLiteral("поздно"));
+                clickButton(d, QDialogButtonBox::Ok);
+            },
+            GeometryInfo{0, 1, 2, 1});
+        QCOMPARE(pluginStatusLines(), QStringList());
+        QCOMPARE(seen, QStringList({"Б10 Б2 А", "н1 н2 н3 н4 н1  н5 н6 н7 н5"}));
+        const QString expected = QStringLiteral(R"(<FormTable Name="Objects" Update="1">
+    <Row>
+        <Cell/>
+        <Cell>Б10</Cell>
+        <FormTable Name="Coords">
+            <Row>
+                <Cell>н1</Cell>
+                <Cell>0.00</Cell>
+                <Cell>0.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н2</Cell>
+                <Cell>10.13</Cell>
+                <Cell>0.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н3</Cell>
+                <Cell>10.13</Cell>
+                <Cell>10.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н4</Cell>
+                <Cell>0.00</Cell>
+                <Cell>10.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н1</Cell>
+                <Cell>0.00</Cell>
+                <Cell>0.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row/>
+            <Row>
+                <Cell>н5</Cell>
+                <Cell>2.00</Cell>
+                <Cell>2.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н6</Cell>
+                <Cell>4.00</Cell>
+                <Cell>2.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н7</Cell>
+                <Cell>4.00</Cell>
+                <Cell>4.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н5</Cell>
+                <Cell>2.00</Cell>
+                <Cell>2.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+        </FormTable>
+    </Row>
+    <Row>
+        <Cell/>
+        <Cell>Б2</Cell>
+        <FormTable Name="Coords">
+            <Row>
+                <Cell>н2</Cell>
+                <Cell>10.13</Cell>
+                <Cell>0.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н8</Cell>
+                <Cell>20.00</Cell>
+                <Cell>0.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н9</Cell>
+                <Cell>20.00</Cell>
+                <Cell>10.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н3</Cell>
+                <Cell>10.13</Cell>
+                <Cell>10.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н2</Cell>
+                <Cell>10.13</Cell>
+                <Cell>0.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+        </FormTable>
+    </Row>
+    <Row>
+        <Cell/>
+        <Cell>А</Cell>
+        <FormTable Name="Coords">
+            <Row>
+                <Cell>н10</Cell>
+                <Cell>0.00</Cell>
+                <Cell>20.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н11</Cell>
+                <Cell>5.00</Cell>
+                <Cell>25.00</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+            <Row>
+                <Cell>н12</Cell>
+                <Cell>1234567.89</Cell>
+                <Cell>7654321.50</Cell>
+                <Cell>ГП</Cell>
+            </Row>
+        </FormTable>
+    </Row>
+</FormTable>
+)");
+        QCOMPARE(result.trimmed(), expected.trimmed());
+        // The extra value changed after processing is still stored.
+        QCOMPARE(settingsValue(QStringLiteral("FieldNumValueMap/3")), QStringLiteral("поздно"));
+    }
+
+    // Designation, X and Y in other columns, no names and no update: the cells in between
+    // stay empty, and every point row is as wide as the widest column.
+    void otherLayout()
+    {
+        const QString result = run(
+            fromMif,
+            [this](QDialog* d) {
+                child<QCheckBox>(d, "searchObjectDefsCheck")->setChecked(false);
+                child<QLineEdit>(d, "objectPrefEdit")->setText(QStringLiteral("Уч"));
+                child<QSpinBox>(d, "objectStartNumSpin")->setValue(5);
+                child<QLineEdit>(d, "pointPrefEdit")->clear();
+                child<QSpinBox>(d, "pointStartNumSpin")->setValue(100);
+                process(d, m_plotsMif);
+                clickButton(d, QDialogButtonBox::Ok);
+            },
+            GeometryInfo{4, 1, 2, 0}, QString(), QString());
+        const QString start = QStringLiteral(R"(<FormTable>
+    <Row>
+        <Cell>Уч5</Cell>
+        <FormTable>
+            <Row>
+                <Cell/>
+                <Cell>0.00</Cell>
+                <Cell>0.00</Cell>
+                <Cell/>
+                <Cell>100</Cell>
+            </Row>)");
+        QVERIFY2(result.trimmed().startsWith(start), qPrintable(result));
+        QVERIFY(result.contains(QStringLiteral("<Cell>Уч7</Cell>")));
+        QVERIFY(!result.contains(QStringLiteral("Update")));
+    }
+
+    void unreadableDrawing()
+    {
+        const QString missing = m_dir.filePath(QStringLiteral("нет.mif"));
+        QStringList seen;
+        const QString result = run(fromMif, [&seen, missing](QDialog* d) {
+            process(d, missing);
+            seen << QString::number(child<QListView>(d, "listView")->model()->rowCount())
+                 << QString::number(child<QTableView>(d, "tableView")->model()->rowCount());
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(seen, QStringList({"0", "0"}));
+        QCOMPARE(pluginStatusLines(),
+                 QStringList(QStringLiteral("Ошибка открытия файла ") + QDir::toNativeSeparators(missing)));
+        QCOMPARE(result.trimmed(), QStringLiteral(R"(<FormTable Name="Objects"/>)"));
+    }
+
+    void renameSortAndReprocess()
+    {
+        QStringList seen;
+        const QString result = run(fromMif, [this, &seen](QDialog* d) {
+            process(d, m_plotsMif);
+            QAbstractItemModel* list = child<QListView>(d, "listView")->model();
+            QAbstractItemModel* table = child<QTableView>(d, "tableView")->model();
+            QAbstractItemModelTester listTester(list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            QAbstractItemModelTester tableTester(table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            child<QListView>(d, "listView")->setCurrentIndex(list->index(2, 0));
+            seen << tableColumn(d, 0).join(QLatin1Char(' '));
+            child<QPushButton>(d, "sortButton")->click();
+            seen << listed(d).join(QLatin1Char(' ')) << tableColumn(d, 0).join(QLatin1Char(' '))
+                 << QString::number(child<QListView>(d, "listView")->currentIndex().row());
+            // Renamed in place: the object in the list, a point in the table.
+            list->setData(list->index(0, 0), QStringLiteral("Дорога"));
+            table->setData(table->index(1, 0), QStringLiteral("т5"));
+            // Processing again replaces the objects and forgets the edits.
+            process(d, m_plotsMif);
+            seen << listed(d).join(QLatin1Char(' '));
+            child<QPushButton>(d, "sortButton")->click();
+            list->setData(list->index(0, 0), QStringLiteral("Дорога"));
+            table->setData(table->index(1, 0), QStringLiteral("т5"));
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(seen, QStringList({"н10 н11 н12", "А Б2 Б10", "н10 н11 н12", "0", "Б10 Б2 А"}));
+        QVERIFY2(result.indexOf(QStringLiteral("Дорога")) < result.indexOf(QStringLiteral("Б2")), qPrintable(result));
+        QVERIFY(result.indexOf(QStringLiteral("Б2")) < result.indexOf(QStringLiteral("Б10")));
+        QVERIFY(result.contains(QStringLiteral("<Cell>т5</Cell>")));
+        QVERIFY(!result.contains(QStringLiteral("<Cell>н11</Cell>")));
+    }
+
+    void dxfThroughFileDialog()
+    {
+        const QString python = ezdxfPython();
+        QVERIFY2(!python.isEmpty(), "python3-ezdxf is needed");
+        const QString script = m_dir.filePath(QStringLiteral("plots.py"));
+        writeFile(script, plotsDxfScript);
+        const QString drawing = m_dir.filePath(QStringLiteral("plots.dxf"));
+        const QString failure = runPeer(python, {script, drawing}, m_dir.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QSettings().setValue(QStringLiteral("contourfeed/lastPath"), m_dir.filePath(QStringLiteral("old.dxf")));
+
+        QStringList fileDialog;
+        QStringList seen;
+        const QString result = run(fromDxf, [&](QDialog* d) {
+            whenFileDialogShown(drawing, &fileDialog);
+            child<QPushButton>(d, "objectFileButton")->click();
+            seen << child<QLineEdit>(d, "objectFileNameEdit")->text();
+            child<QComboBox>(d, "encodingCombo")->setCurrentText(QStringLiteral("UTF-8"));
+            child<QPushButton>(d, "startButton")->click();
+            seen << listed(d).join(QLatin1Char(' ')) << tableColumn(d, 0).join(QLatin1Char(' '));
+            d->grab().save(m_dir.filePath(QStringLiteral("contourfeed.png")));
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(fileDialog, QStringList({"Выбрать файл", m_dir.path(), "Файлы dxf (*.dxf)"}));
+        QCOMPARE(seen, QStringList({QDir::toNativeSeparators(drawing), ":ЗУ7 :ЗУ1", "н1 н2 н3 н4 н1"}));
+        QCOMPARE(settingsValue(QStringLiteral("lastPath")), drawing);
+        QVERIFY2(result.contains(QStringLiteral(R"(<Cell>:ЗУ1</Cell>
+        <FormTable Name="Coords">
+            <Row>
+                <Cell>н5</Cell>
+                <Cell>0.00</Cell>
+                <Cell>20.00</Cell>
+            </Row>
+            <Row>
+                <Cell>н6</Cell>
+                <Cell>5.50</Cell>
+                <Cell>25.00</Cell>
+            </Row>
+        </FormTable>)")),
+                 qPrintable(result));
+    }
+};
+
+VERDANO_TEST_MAIN(TestContourfeedPlugin)
+#include "tst_contourfeedplugin.moc"
