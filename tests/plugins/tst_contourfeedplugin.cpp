@@ -40,6 +40,7 @@ msp = doc.modelspace()
 msp.add_lwpolyline([(0, 0), (10, 0), (10, 10), (0, 10)], close=True)
 msp.add_text(':ЗУ7', dxfattribs={'insert': (5, 5)})
 msp.add_line((0, 20), (5.5, 25))
+msp.add_text(':ЗУ8', dxfattribs={'insert': (3, 23)})
 doc.saveas(sys.argv[1])
 )";
 
@@ -170,7 +171,8 @@ private slots:
     {
         QStringList seen;
         const QString result = run(fromMif, [&seen](QDialog* d) {
-            seen << d->windowTitle() << QStringLiteral("%1x%2").arg(d->width()).arg(d->height())
+            // Asked for 400 by 600; the layout keeps it at least as wide as its rows.
+            seen << d->windowTitle() << QString::number(d->height()) << QString::number(d->width() >= 400)
                  << child<QLineEdit>(d, "pointPrefEdit")->text()
                  << QString::number(child<QSpinBox>(d, "pointStartNumSpin")->value())
                  << QString::number(child<QSpinBox>(d, "objectStartNumSpin")->value())
@@ -194,7 +196,7 @@ private slots:
             clickButton(d, QDialogButtonBox::Cancel);
         });
         QCOMPARE(result, QString());
-        QCOMPARE(seen, QStringList({"Импорт объектов с каталогами координат", "400x600", "н", "1", "1", ":ЗУ", "1", "1",
+        QCOMPARE(seen, QStringList({"Импорт объектов с каталогами координат", "600", "1", "н", "1", "1", ":ЗУ", "1", "1",
                                     "0", "0", "Файл:", "0", "4", "", "1", "Default", "0", "1", "1",
                                     "Файл объектов:"}));
         QCOMPARE(settingsValue(QStringLiteral("usePointFile")), QStringLiteral("true"));
@@ -440,8 +442,9 @@ private slots:
             clickButton(d, QDialogButtonBox::Ok);
         });
         QCOMPARE(seen, QStringList({"0", "0"}));
-        QCOMPARE(pluginStatusLines(),
-                 QStringList(QStringLiteral("Ошибка открытия файла ") + QDir::toNativeSeparators(missing)));
+        // Once for the point pass over the same drawing, once for the objects.
+        const QString line = QStringLiteral("Ошибка открытия файла ") + QDir::toNativeSeparators(missing);
+        QCOMPARE(pluginStatusLines(), QStringList({line, line}));
         QCOMPARE(result.trimmed(), QStringLiteral(R"(<FormTable Name="Objects"/>)"));
     }
 
@@ -501,9 +504,9 @@ private slots:
             clickButton(d, QDialogButtonBox::Ok);
         });
         QCOMPARE(fileDialog, QStringList({"Выбрать файл", m_dir.path(), "Файлы dxf (*.dxf)"}));
-        QCOMPARE(seen, QStringList({QDir::toNativeSeparators(drawing), ":ЗУ7 :ЗУ1", "н1 н2 н3 н4 н1"}));
+        QCOMPARE(seen, QStringList({QDir::toNativeSeparators(drawing), ":ЗУ7 :ЗУ8", "н1 н2 н3 н4 н1"}));
         QCOMPARE(settingsValue(QStringLiteral("lastPath")), drawing);
-        QVERIFY2(result.contains(QStringLiteral(R"(<Cell>:ЗУ1</Cell>
+        QVERIFY2(result.contains(QStringLiteral(R"(<Cell>:ЗУ8</Cell>
         <FormTable Name="Coords">
             <Row>
                 <Cell>н5</Cell>

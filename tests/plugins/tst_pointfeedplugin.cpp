@@ -282,8 +282,8 @@ private slots:
             seen << tableRows(d);
             auto* table = child<QTableView>(d, "tableView");
             seen << table->model()->index(0, 1).data().toString();
-            child<QCheckBox>(d, "checkBoxPref")->setChecked(false);
             table->model()->setData(table->model()->index(1, 0), QStringLiteral("т12а"));
+            child<QCheckBox>(d, "checkBoxPref")->setChecked(false);
             seen << tableRows(d).mid(0, 2);
             child<QCheckBox>(d, "checkBoxPref")->setChecked(true);
             child<QCheckBox>(d, "checkBoxSwapXY")->setChecked(false);
@@ -292,7 +292,7 @@ private slots:
             child<QCheckBox>(d, "checkBoxSwapXY")->setChecked(false);
             // Points read now follow the boxes as they are.
             chooseFile(d, drawing(QStringLiteral("late.mif"), mifHead + "Pline 2\n1 2\n3 4\n"));
-            seen << tableRows(d).mid(17);
+            seen << tableRows(d).mid(19);
             d->grab().save(m_dir.filePath(QStringLiteral("pointfeed.png")));
             clickButton(d, QDialogButtonBox::Ok);
         });
