@@ -4,10 +4,10 @@
 
 OpenFileChooser& openFileChooser()
 {
-    static OpenFileChooser chooser = [](QWidget* parent, const QString& caption, const QString& folder,
-                                        const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
-    };
+    static OpenFileChooser chooser
+        = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+              return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+          };
     return chooser;
 }
 

@@ -73,7 +73,7 @@ Dialog::~Dialog()
 }
 
 void Dialog::setTarget(bool dxf, const QString& packName, const QString& tableName, const QString& coordTableName,
-                       const GeometryInfo& info)
+    const GeometryInfo& info)
 {
     isDxf = dxf;
     this->packName = packName;

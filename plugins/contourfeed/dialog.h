@@ -27,7 +27,7 @@ public:
 
     // What the host asked for: the operation's kind and the tables the result is for.
     void setTarget(bool dxf, const QString& packName, const QString& tableName, const QString& coordTableName,
-                   const GeometryInfo& info);
+        const GeometryInfo& info);
 
     QString stringResult();
 

@@ -10,18 +10,17 @@ const QString strImportFromDxf = QStringLiteral("Объекты из DXF");
 
 ImportPlugin::ImportPlugin(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 ImportPlugin::~ImportPlugin() = default;
 
 QStringList ImportPlugin::operations() const
 {
-    return {strImportFromMif, strImportFromDxf};
+    return { strImportFromMif, strImportFromDxf };
 }
 
 QString ImportPlugin::operation(const QString& op, const QString& packName, const QString& tableName,
-                                const QString& coordTableName, const GeometryInfo& info, StatusFunc message)
+    const QString& coordTableName, const GeometryInfo& info, StatusFunc message)
 {
     contourfeed::setStatusFunc(message);
     Dialog dialog;

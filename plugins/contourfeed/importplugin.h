@@ -16,5 +16,5 @@ public:
 
     QStringList operations() const override;
     QString operation(const QString& op, const QString& packName, const QString& tableName,
-                      const QString& coordTableName, const GeometryInfo& info, StatusFunc message) override;
+        const QString& coordTableName, const GeometryInfo& info, StatusFunc message) override;
 };

@@ -48,8 +48,7 @@ Dialog::Dialog(QWidget* parent)
     dxfMode = false;
     numObjects = 0;
     numPoints = 0;
-    model = new CoordinateTableModel(
-        {QStringLiteral("N"), QStringLiteral("X"), QStringLiteral("Y")}, this);
+    model = new CoordinateTableModel({ QStringLiteral("N"), QStringLiteral("X"), QStringLiteral("Y") }, this);
     ui->tableView->setModel(model);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -369,18 +368,27 @@ bool Dialog::readLine(QTextStream& stream)
     if (numObjects >= 1)
         appendSeparator();
     // Start X and Y, end X and Y, by the group codes 10, 20, 11, 21.
-    double numbers[4] = {0.0, 0.0, 0.0, 0.0};
-    bool seen[4] = {false, false, false, false};
+    double numbers[4] = { 0.0, 0.0, 0.0, 0.0 };
+    bool seen[4] = { false, false, false, false };
     while (!(seen[0] && seen[1] && seen[2] && seen[3])) {
         if (!readPair(stream) || code == 0)
             return false;
         int slot = -1;
         switch (code) {
-        case 10: slot = 0; break;
-        case 20: slot = 1; break;
-        case 11: slot = 2; break;
-        case 21: slot = 3; break;
-        default: break;
+        case 10:
+            slot = 0;
+            break;
+        case 20:
+            slot = 1;
+            break;
+        case 11:
+            slot = 2;
+            break;
+        case 21:
+            slot = 3;
+            break;
+        default:
+            break;
         }
         if (slot < 0)
             continue;
@@ -413,8 +421,12 @@ bool Dialog::readLwpolyline(QTextStream& stream)
             return false;
         bool converted = true;
         switch (code) {
-        case 90: count = valueStr.simplified().toInt(); break;
-        case 70: closed = (valueStr.trimmed().toInt() & 1) != 0; break;
+        case 90:
+            count = valueStr.simplified().toInt();
+            break;
+        case 70:
+            closed = (valueStr.trimmed().toInt() & 1) != 0;
+            break;
         case 10:
             x = toFiniteDouble(valueStr, &converted);
             hasX = true;
@@ -423,7 +435,8 @@ bool Dialog::readLwpolyline(QTextStream& stream)
             y = toFiniteDouble(valueStr, &converted);
             hasY = true;
             break;
-        default: break;
+        default:
+            break;
         }
         if (!converted)
             return false;

@@ -11,14 +11,13 @@ const QString strImportFromDxf = QStringLiteral("Координаты из DXF")
 
 ImportPlugin::ImportPlugin(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 ImportPlugin::~ImportPlugin() = default;
 
 QStringList ImportPlugin::operations() const
 {
-    return {strImportFromMif, strImportFromDxf};
+    return { strImportFromMif, strImportFromDxf };
 }
 
 QString ImportPlugin::operation(const QString& op, const QString&, const QString&)

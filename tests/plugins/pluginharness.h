@@ -14,8 +14,8 @@
 // Loads a built import plug-in the way the program does: from "imports" beside the executable.
 inline QObject* loadImportPlugin(const QString& baseName)
 {
-    QPluginLoader loader(QCoreApplication::applicationDirPath() + QStringLiteral("/imports/") + baseName
-                         + QStringLiteral(".so"));
+    QPluginLoader loader(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/imports/") + baseName + QStringLiteral(".so"));
     QObject* plugin = loader.instance();
     if (!plugin)
         qWarning() << loader.errorString();
@@ -78,7 +78,7 @@ inline void whenFileDialogShown(const QString& path, QStringList* seen = nullptr
             return;
         }
         if (seen)
-            *seen = QStringList{fileDialog->windowTitle(), fileDialog->directory().absolutePath()}
+            *seen = QStringList { fileDialog->windowTitle(), fileDialog->directory().absolutePath() }
                 + fileDialog->nameFilters();
         if (path.isEmpty()) {
             fileDialog->reject();

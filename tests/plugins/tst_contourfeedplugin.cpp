@@ -34,6 +34,12 @@ const char* const plotsGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"А"},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[1234567.891,7654321.5]]}}
 ]})";
 
+// Named points on two corners of the plots above.
+const char* const pointsGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"т1"},"geometry":{"type":"Point","coordinates":[10.126,10]}},
+{"type":"Feature","properties":{"name":"т2"},"geometry":{"type":"Point","coordinates":[20.004,0.003]}}
+]})";
+
 const char* const plotsDxfScript = R"(import sys, ezdxf
 doc = ezdxf.new('R2010')
 msp = doc.modelspace()
@@ -44,10 +50,9 @@ msp.add_text(':ЗУ8', dxfattribs={'insert': (3, 23)})
 doc.saveas(sys.argv[1])
 )";
 
-const GeometryInfo plainLayout{0, 1, 2, 0};
+const GeometryInfo plainLayout { 0, 1, 2, 0 };
 
-template<typename T>
-T* child(QDialog* dialog, const char* name)
+template <typename T> T* child(QDialog* dialog, const char* name)
 {
     auto* widget = dialog->findChild<T*>(QLatin1String(name));
     if (!widget)
@@ -76,7 +81,7 @@ private:
     QString m_plotsMif;
 
     QString run(const QString& op, std::function<void(QDialog*)> act, const GeometryInfo& info = plainLayout,
-                const QString& table = QStringLiteral("Objects"), const QString& coordTable = QStringLiteral("Coords"))
+        const QString& table = QStringLiteral("Objects"), const QString& coordTable = QStringLiteral("Coords"))
     {
         if (act)
             whenModalShown(act);
@@ -121,10 +126,14 @@ private slots:
         writeFile(m_dir.filePath(QStringLiteral("plots.geojson")), plotsGeoJson);
         const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
         QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
-        const QString failure = runPeer(ogr2ogr,
-            {"-f", "MapInfo File", "plots.mif", "plots.geojson", "-dsco", "FORMAT=MIF"}, m_dir.path());
+        const QString failure = runPeer(
+            ogr2ogr, { "-f", "MapInfo File", "plots.mif", "plots.geojson", "-dsco", "FORMAT=MIF" }, m_dir.path());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         m_plotsMif = m_dir.filePath(QStringLiteral("plots.mif"));
+        writeFile(m_dir.filePath(QStringLiteral("points.geojson")), pointsGeoJson);
+        const QString pointsFailure = runPeer(
+            ogr2ogr, { "-f", "MapInfo File", "points.mif", "points.geojson", "-dsco", "FORMAT=MIF" }, m_dir.path());
+        QVERIFY2(pointsFailure.isEmpty(), qPrintable(pointsFailure));
     }
 
     void init()
@@ -139,7 +148,7 @@ private slots:
     {
         QPluginLoader loader(QCoreApplication::applicationDirPath() + QStringLiteral("/imports/libcontourfeed.so"));
         QCOMPARE(loader.metaData().value(QStringLiteral("IID")).toString(),
-                 QStringLiteral("ru.talvik.Verdano.ImportGeometryInterface"));
+            QStringLiteral("ru.talvik.Verdano.ImportGeometryInterface"));
         QCOMPARE(loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("ImportPlugin"));
         QObject* instance = loader.instance();
         QCOMPARE(instance, dynamic_cast<QObject*>(m_plugin));
@@ -148,7 +157,7 @@ private slots:
         QVERIFY(instance->qt_metacast("ImportGeometryInterface"));
         QVERIFY(instance->qt_metacast(ImportGeometryInterface_iid));
         QVERIFY(!qobject_cast<ImportInterface*>(instance));
-        QCOMPARE(m_plugin->operations(), QStringList({fromMif, fromDxf}));
+        QCOMPARE(m_plugin->operations(), QStringList({ fromMif, fromDxf }));
     }
 
     void unknownOperation()
@@ -160,7 +169,7 @@ private slots:
 
         QCOMPARE(run(QStringLiteral("Точки из SHP"), nullptr), QString());
         QCOMPARE(pluginStatusLines(),
-                 QStringList(QStringLiteral("Ошибка. Операция импорта \"Точки из SHP\" планином не поддерживается.")));
+            QStringList(QStringLiteral("Ошибка. Операция импорта \"Точки из SHP\" планином не поддерживается.")));
         // Written back unchanged.
         QCOMPARE(settingsValue(QStringLiteral("pointPref")), QStringLiteral("т"));
         QCOMPARE(settingsValue(QStringLiteral("FieldNumValueMap/3")), QStringLiteral("А"));
@@ -185,7 +194,8 @@ private slots:
                  << QString::number(child<QCheckBox>(d, "updateCheck")->isChecked())
                  << QString::number(child<QSpinBox>(d, "fieldSpin_0")->value())
                  << child<QLineEdit>(d, "fieldEdit_0")->text()
-                 << QString::number(d->findChildren<QSpinBox*>(QRegularExpression(QStringLiteral("^fieldSpin_"))).size())
+                 << QString::number(
+                        d->findChildren<QSpinBox*>(QRegularExpression(QStringLiteral("^fieldSpin_"))).size())
                  << child<QComboBox>(d, "encodingCombo")->currentText()
                  << QString::number(child<QPushButton>(d, "startButton")->isEnabled());
             child<QLineEdit>(d, "objectFileNameEdit")->setText(QStringLiteral("x"));
@@ -196,9 +206,9 @@ private slots:
             clickButton(d, QDialogButtonBox::Cancel);
         });
         QCOMPARE(result, QString());
-        QCOMPARE(seen, QStringList({"Импорт объектов с каталогами координат", "600", "1", "н", "1", "1", ":ЗУ", "1", "1",
-                                    "0", "0", "Файл:", "0", "4", "", "1", "Default", "0", "1", "1",
-                                    "Файл объектов:"}));
+        QCOMPARE(seen,
+            QStringList({ "Импорт объектов с каталогами координат", "600", "1", "н", "1", "1", ":ЗУ", "1", "1", "0",
+                "0", "Файл:", "0", "4", "", "1", "Default", "0", "1", "1", "Файл объектов:" }));
         QCOMPARE(settingsValue(QStringLiteral("usePointFile")), QStringLiteral("true"));
         QCOMPARE(QSettings().value(QStringLiteral("contourfeed/objectStartNum")).toInt(), 1);
     }
@@ -235,9 +245,9 @@ private slots:
             d->findChild<QLineEdit*>(QStringLiteral("fieldEdit_3"))->setText(QStringLiteral("е"));
             clickButton(d, QDialogButtonBox::Cancel);
         });
-        QCOMPARE(shown, QStringList({"4=а 8=б 20=в", "4=а 8=б 20=в 20= 20="}));
+        QCOMPARE(shown, QStringList({ "4=а 8=б 20=в", "4=а 8=б 20=в 20= 20=" }));
         settings.beginGroup(QStringLiteral("contourfeed/FieldNumValueMap"));
-        QCOMPARE(settings.childKeys(), QStringList({"19", "3", "7"}));
+        QCOMPARE(settings.childKeys(), QStringList({ "19", "3", "7" }));
         QCOMPARE(settings.value(QStringLiteral("7")).toString(), QStringLiteral("е"));
         QCOMPARE(settings.value(QStringLiteral("19")).toString(), QStringLiteral("в"));
         settings.endGroup();
@@ -245,7 +255,8 @@ private slots:
         run(fromMif, [&shown](QDialog* d) {
             for (int i = 0; i < 6; ++i)
                 child<QToolButton>(d, "minusToolButton")->click();
-            shown << QString::number(d->findChildren<QSpinBox*>(QRegularExpression(QStringLiteral("^fieldSpin_"))).size());
+            shown << QString::number(
+                d->findChildren<QSpinBox*>(QRegularExpression(QStringLiteral("^fieldSpin_"))).size());
             clickButton(d, QDialogButtonBox::Cancel);
         });
         QCOMPARE(shown.last(), QStringLiteral("1"));
@@ -267,9 +278,9 @@ private slots:
                 child<QLineEdit>(d, "fieldEdit_0")->setText(QStringLiteral("поздно"));
                 clickButton(d, QDialogButtonBox::Ok);
             },
-            GeometryInfo{0, 1, 2, 1});
+            GeometryInfo { 0, 1, 2, 1 });
         QCOMPARE(pluginStatusLines(), QStringList());
-        QCOMPARE(seen, QStringList({"Б10 Б2 А", "н1 н2 н3 н4 н1  н5 н6 н7 н5"}));
+        QCOMPARE(seen, QStringList({ "Б10 Б2 А", "н1 н2 н3 н4 н1  н5 н6 н7 н5" }));
         const QString expected = QStringLiteral(R"(<FormTable Name="Objects" Update="1">
     <Row>
         <Cell/>
@@ -414,7 +425,7 @@ private slots:
                 process(d, m_plotsMif);
                 clickButton(d, QDialogButtonBox::Ok);
             },
-            GeometryInfo{4, 1, 2, 0}, QString(), QString());
+            GeometryInfo { 4, 1, 2, 0 }, QString(), QString());
         const QString start = QStringLiteral(R"(<FormTable>
     <Row>
         <Cell>Уч5</Cell>
@@ -431,6 +442,36 @@ private slots:
         QVERIFY(!result.contains(QStringLiteral("Update")));
     }
 
+    void pointFile_data()
+    {
+        QTest::addColumn<bool>("usePointFile");
+        QTest::addColumn<QStringList>("shapes");
+        QTest::newRow("separate point file")
+            << true << QStringList({ "н1 н2 т1 н3 н1  н4 н5 н6 н4", "н2 т2 н7 т1 н2" });
+        QTest::newRow("point file unchecked")
+            << false << QStringList({ "н1 н2 н3 н4 н1  н5 н6 н7 н5", "н2 н8 н9 н3 н2" });
+    }
+
+    void pointFile()
+    {
+        QFETCH(bool, usePointFile);
+        QFETCH(QStringList, shapes);
+        QStringList seen;
+        run(fromMif, [&](QDialog* d) {
+            child<QCheckBox>(d, "usePointFileCheck")->setChecked(usePointFile);
+            whenFileDialogShown(m_dir.filePath(QStringLiteral("points.mif")));
+            child<QPushButton>(d, "pointFileButton")->click();
+            process(d, m_plotsMif);
+            seen << tableColumn(d, 0).join(QLatin1Char(' '));
+            auto* list = child<QListView>(d, "listView");
+            list->setCurrentIndex(list->model()->index(1, 0));
+            seen << tableColumn(d, 0).join(QLatin1Char(' '));
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(pluginStatusLines(), QStringList());
+        QCOMPARE(seen, shapes);
+    }
+
     void unreadableDrawing()
     {
         const QString missing = m_dir.filePath(QStringLiteral("нет.mif"));
@@ -441,10 +482,10 @@ private slots:
                  << QString::number(child<QTableView>(d, "tableView")->model()->rowCount());
             clickButton(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(seen, QStringList({"0", "0"}));
+        QCOMPARE(seen, QStringList({ "0", "0" }));
         // Once for the point pass over the same drawing, once for the objects.
         const QString line = QStringLiteral("Ошибка открытия файла ") + QDir::toNativeSeparators(missing);
-        QCOMPARE(pluginStatusLines(), QStringList({line, line}));
+        QCOMPARE(pluginStatusLines(), QStringList({ line, line }));
         QCOMPARE(result.trimmed(), QStringLiteral(R"(<FormTable Name="Objects"/>)"));
     }
 
@@ -473,7 +514,7 @@ private slots:
             table->setData(table->index(1, 0), QStringLiteral("т5"));
             clickButton(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(seen, QStringList({"н10 н11 н12", "А Б2 Б10", "н10 н11 н12", "0", "Б10 Б2 А"}));
+        QCOMPARE(seen, QStringList({ "н10 н11 н12", "А Б2 Б10", "н10 н11 н12", "0", "Б10 Б2 А" }));
         QVERIFY2(result.indexOf(QStringLiteral("Дорога")) < result.indexOf(QStringLiteral("Б2")), qPrintable(result));
         QVERIFY(result.indexOf(QStringLiteral("Б2")) < result.indexOf(QStringLiteral("Б10")));
         QVERIFY(result.contains(QStringLiteral("<Cell>т5</Cell>")));
@@ -487,7 +528,7 @@ private slots:
         const QString script = m_dir.filePath(QStringLiteral("plots.py"));
         writeFile(script, plotsDxfScript);
         const QString drawing = m_dir.filePath(QStringLiteral("plots.dxf"));
-        const QString failure = runPeer(python, {script, drawing}, m_dir.path());
+        const QString failure = runPeer(python, { script, drawing }, m_dir.path());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QSettings().setValue(QStringLiteral("contourfeed/lastPath"), m_dir.filePath(QStringLiteral("old.dxf")));
 
@@ -503,8 +544,8 @@ private slots:
             d->grab().save(m_dir.filePath(QStringLiteral("contourfeed.png")));
             clickButton(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(fileDialog, QStringList({"Выбрать файл", m_dir.path(), "Файлы dxf (*.dxf)"}));
-        QCOMPARE(seen, QStringList({QDir::toNativeSeparators(drawing), ":ЗУ7 :ЗУ8", "н1 н2 н3 н4 н1"}));
+        QCOMPARE(fileDialog, QStringList({ "Выбрать файл", m_dir.path(), "Файлы dxf (*.dxf)" }));
+        QCOMPARE(seen, QStringList({ QDir::toNativeSeparators(drawing), ":ЗУ7 :ЗУ8", "н1 н2 н3 н4 н1" }));
         QCOMPARE(settingsValue(QStringLiteral("lastPath")), drawing);
         QVERIFY2(result.contains(QStringLiteral(R"(<Cell>:ЗУ8</Cell>
         <FormTable Name="Coords">
@@ -519,7 +560,7 @@ private slots:
                 <Cell>25.00</Cell>
             </Row>
         </FormTable>)")),
-                 qPrintable(result));
+            qPrintable(result));
     }
 };
 

@@ -15,8 +15,8 @@ private slots:
     {
         QTest::addColumn<QString>("library");
         const QDir imports(QCoreApplication::applicationDirPath() + QStringLiteral("/imports"));
-        QStringList libraries = imports.entryList({QStringLiteral("lib*.so")}, QDir::Files);
-        for (const char* required : {"libcontourfeed.so", "libpointfeed.so"}) {
+        QStringList libraries = imports.entryList({ QStringLiteral("lib*.so") }, QDir::Files);
+        for (const char* required : { "libcontourfeed.so", "libpointfeed.so" }) {
             if (!libraries.contains(QLatin1String(required)))
                 libraries.append(QLatin1String(required));
         }
@@ -31,15 +31,15 @@ private slots:
         const QString nm = QStandardPaths::findExecutable(QStringLiteral("nm"));
         QVERIFY2(!nm.isEmpty(), "nm (binutils) is needed");
         QProcess process;
-        process.start(nm, {QStringLiteral("-D"), QStringLiteral("--defined-only"), library});
+        process.start(nm, { QStringLiteral("-D"), QStringLiteral("--defined-only"), library });
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
 
         // Qt's two entry points, the linker's section bounds, and what the sanitizers of the
         // test build generate.
-        const QRegularExpression allowed(QStringLiteral(
-            "^(qt_plugin_instance|qt_plugin_query_metadata|_init|_fini|_edata|_end|__bss_start"
-            "|__asan_.*|__ubsan_.*|__sanitizer_.*|___asan_.*|__odr_asan.*)$"));
+        const QRegularExpression allowed(
+            QStringLiteral("^(qt_plugin_instance|qt_plugin_query_metadata|_init|_fini|_edata|_end|__bss_start"
+                           "|__asan_.*|__ubsan_.*|__sanitizer_.*|___asan_.*|__odr_asan.*)$"));
         QStringList stray;
         QStringList entryPoints;
         const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'));
@@ -55,7 +55,7 @@ private slots:
         }
         QCOMPARE(stray, QStringList());
         entryPoints.sort();
-        QCOMPARE(entryPoints, QStringList({"qt_plugin_instance", "qt_plugin_query_metadata"}));
+        QCOMPARE(entryPoints, QStringList({ "qt_plugin_instance", "qt_plugin_query_metadata" }));
     }
 };
 

@@ -20,7 +20,8 @@ namespace {
 const QString fromMif = QStringLiteral("Координаты из MIF");
 const QString fromDxf = QStringLiteral("Координаты из DXF");
 
-const QByteArray mifHead = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\nColumns 1\n  name Char(10)\nData\n\n";
+const QByteArray mifHead
+    = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\nColumns 1\n  name Char(10)\nData\n\n";
 const QByteArray dxfHead = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
 const QByteArray dxfTail = "0\nENDSEC\n0\nEOF\n";
 
@@ -50,8 +51,7 @@ msp.add_line((7, 8), (9, 10))
 doc.saveas(sys.argv[1])
 )";
 
-template<typename T>
-T* child(QDialog* dialog, const char* name)
+template <typename T> T* child(QDialog* dialog, const char* name)
 {
     auto* widget = dialog->findChild<T*>(QLatin1String(name));
     if (!widget)
@@ -128,13 +128,13 @@ private slots:
     {
         QPluginLoader loader(QCoreApplication::applicationDirPath() + QStringLiteral("/imports/libpointfeed.so"));
         QCOMPARE(loader.metaData().value(QStringLiteral("IID")).toString(),
-                 QStringLiteral("ru.talvik.Verdano.ImportInterface"));
+            QStringLiteral("ru.talvik.Verdano.ImportInterface"));
         QCOMPARE(loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("ImportPlugin"));
         QObject* instance = loader.instance();
         QCOMPARE(instance->metaObject()->className(), "ImportPlugin");
         QVERIFY(instance->qt_metacast(ImportInterface_iid));
         QVERIFY(!qobject_cast<ImportGeometryInterface*>(instance));
-        QCOMPARE(m_plugin->operations(), QStringList({fromMif, fromDxf}));
+        QCOMPARE(m_plugin->operations(), QStringList({ fromMif, fromDxf }));
     }
 
     void unknownOperation()
@@ -157,7 +157,7 @@ private slots:
                          chooseFile(d, path);
                          clickButton(d, QDialogButtonBox::Cancel);
                      }),
-                 QString());
+            QString());
         QCOMPARE(run(fromMif, [](QDialog* d) { clickButton(d, QDialogButtonBox::Ok); }), QString());
     }
 
@@ -170,72 +170,71 @@ private slots:
 
         QTest::newRow("MIF Pline, axes swapped")
             << fromMif << "a.mif" << mifHead + "Pline 3\n1 2\n3 4\n5.25 6\n    Pen (1,2,0)\n"
-            << QStringList({"н1|2|1", "н2|4|3", "н3|6|5.25"});
-        QTest::newRow("MIF two objects")
-            << fromMif << "a.mif" << mifHead + "Pline 2\n1 2\n3 4\nline 5 6 7 8\n"
-            << QStringList({"н1|2|1", "н2|4|3", "", "н3|6|5", "н4|8|7"});
+            << QStringList({ "н1|2|1", "н2|4|3", "н3|6|5.25" });
+        QTest::newRow("MIF two objects") << fromMif << "a.mif" << mifHead + "Pline 2\n1 2\n3 4\nline 5 6 7 8\n"
+                                         << QStringList({ "н1|2|1", "н2|4|3", "", "н3|6|5", "н4|8|7" });
         QTest::newRow("MIF Region closes on its first number")
             << fromMif << "a.mif" << mifHead + "Region 1\n  5\n0 0\n10 0\n10 10\n0 10\n0 0\nPline 2\n1 1\n2 2\n"
-            << QStringList({"н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0", "н1|0|0", "", "н5|1|1", "н6|2|2"});
+            << QStringList({ "н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0", "н1|0|0", "", "н5|1|1", "н6|2|2" });
         QTest::newRow("MIF Pline Multiple")
             << fromMif << "a.mif" << mifHead + "PLINE MULTIPLE 2\n  2\n1 1\n2 2\n  2\n3 3\n4 4\n"
-            << QStringList({"н1|1|1", "н2|2|2", "", "н3|3|3", "н4|4|4"});
+            << QStringList({ "н1|1|1", "н2|2|2", "", "н3|3|3", "н4|4|4" });
         QTest::newRow("MIF Pline of one vertex stops")
             << fromMif << "a.mif" << mifHead + "Pline 2\n1 1\n2 2\nPline 1\n5 5\nPline 2\n3 3\n4 4\n"
-            << QStringList({"н1|1|1", "н2|2|2"});
+            << QStringList({ "н1|1|1", "н2|2|2" });
         QTest::newRow("MIF counts of zero read nothing")
             << fromMif << "a.mif" << mifHead + "Pline Multiple 0\nRegion 0\nPline 2\n1 1\n2 2\n"
-            << QStringList({"н1|1|1", "н2|2|2"});
+            << QStringList({ "н1|1|1", "н2|2|2" });
         QTest::newRow("MIF Pline keyword alone is no object")
             << fromMif << "a.mif" << mifHead + "Pline\n2\n1 1\n2 2\nLine 1 2 3 4\n"
-            << QStringList({"н1|2|1", "н2|4|3"});
+            << QStringList({ "н1|2|1", "н2|4|3" });
         QTest::newRow("MIF decimal comma stops")
             << fromMif << "a.mif" << mifHead + "Pline 2\n1 1\n2 2\nPline 2\n1,5 2\n3 4\nPline 2\n5 5\n6 6\n"
-            << QStringList({"н1|1|1", "н2|2|2", ""});
-        QTest::newRow("MIF three numbers stop")
-            << fromMif << "a.mif" << mifHead + "Pline 3\n1 1\n2 2 2\n3 3\n"
-            << QStringList({"н1|1|1"});
-        QTest::newRow("MIF tab is no separator")
-            << fromMif << "a.mif" << mifHead + "Pline 2\n1\t1\n2 2\n" << QStringList();
-        QTest::newRow("MIF nan stops")
-            << fromMif << "a.mif" << mifHead + "Pline 2\n1 1\nnan 2\nPline 2\n3 3\n4 4\n" << QStringList({"н1|1|1"});
+            << QStringList({ "н1|1|1", "н2|2|2", "" });
+        QTest::newRow("MIF three numbers stop") << fromMif << "a.mif" << mifHead + "Pline 3\n1 1\n2 2 2\n3 3\n"
+                                                << QStringList({ "н1|1|1" });
+        QTest::newRow("MIF tab is no separator") << fromMif << "a.mif" << mifHead + "Pline 2\n1\t1\n2 2\n"
+                                                 << QStringList();
+        QTest::newRow("MIF nan stops") << fromMif << "a.mif" << mifHead + "Pline 2\n1 1\nnan 2\nPline 2\n3 3\n4 4\n"
+                                       << QStringList({ "н1|1|1" });
         QTest::newRow("MIF inf in a Line stops")
-            << fromMif << "a.mif" << mifHead + "Line 1 2 inf 4\nPline 2\n3 3\n4 4\n" << QStringList();
+            << fromMif << "a.mif" << mifHead + "Line 1 2 inf 4\nPline 2\n3 3\n4 4\n"
+            << QStringList();
         QTest::newRow("MIF without Version")
             << fromMif << "a.mif" << QByteArray("Version\nData\nPline 2\n1 1\n2 2\n") << QStringList();
         QTest::newRow("MIF ending read in the DXF operation")
-            << fromDxf << "upper.MIF" << mifHead + "Pline 2\n1 2\n3 4\n" << QStringList({"н1|2|1", "н2|4|3"});
+            << fromDxf << "upper.MIF" << mifHead + "Pline 2\n1 2\n3 4\n"
+            << QStringList({ "н1|2|1", "н2|4|3" });
 
-        QTest::newRow("DXF LWPOLYLINE closed")
-            << fromDxf << "a.dxf" << dxfHead + lwpolyline(1) + dxfTail
-            << QStringList({"н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0", "н1|0|0"});
+        QTest::newRow("DXF LWPOLYLINE closed") << fromDxf << "a.dxf" << dxfHead + lwpolyline(1) + dxfTail
+                                               << QStringList({ "н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0", "н1|0|0" });
         QTest::newRow("DXF LWPOLYLINE closed with the plinegen bit")
             << fromDxf << "a.dxf" << dxfHead + lwpolyline(129) + dxfTail
-            << QStringList({"н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0", "н1|0|0"});
-        QTest::newRow("DXF LWPOLYLINE open")
-            << fromDxf << "a.dxf" << dxfHead + lwpolyline(0) + dxfTail
-            << QStringList({"н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0"});
+            << QStringList({ "н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0", "н1|0|0" });
+        QTest::newRow("DXF LWPOLYLINE open") << fromDxf << "a.dxf" << dxfHead + lwpolyline(0) + dxfTail
+                                             << QStringList({ "н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0" });
         QTest::newRow("DXF POLYLINE closed")
-            << fromDxf << "a.dxf" << dxfHead + polyline(1) + dxfTail << QStringList({"н1|2|1", "н2|4|3", "н1|2|1"});
+            << fromDxf << "a.dxf" << dxfHead + polyline(1) + dxfTail << QStringList({ "н1|2|1", "н2|4|3", "н1|2|1" });
         QTest::newRow("DXF POLYLINE 129 is not closed")
-            << fromDxf << "a.dxf" << dxfHead + polyline(129) + dxfTail << QStringList({"н1|2|1", "н2|4|3"});
+            << fromDxf << "a.dxf" << dxfHead + polyline(129) + dxfTail << QStringList({ "н1|2|1", "н2|4|3" });
         QTest::newRow("DXF LINE and objects apart")
             << fromDxf << "a.dxf"
             << dxfHead + "0\nLINE\n8\n0\n10\n1.5\n20\n2\n30\n0\n11\n3\n21\n4\n31\n0\n" + polyline(0) + dxfTail
-            << QStringList({"н1|2|1.5", "н2|4|3", "", "н3|2|1", "н4|4|3"});
-        QTest::newRow("DXF blocks passed over")
-            << fromDxf << "a.dxf"
-            << "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n" + lwpolyline(1)
-                   + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail
-            << QStringList({"н1|2|1", "н2|4|3"});
+            << QStringList({ "н1|2|1.5", "н2|4|3", "", "н3|2|1", "н4|4|3" });
+        QTest::newRow("DXF blocks passed over") << fromDxf << "a.dxf"
+                                                << "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n"
+                + lwpolyline(1) + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail
+                                                << QStringList({ "н1|2|1", "н2|4|3" });
         QTest::newRow("DXF starting with ENTITIES")
-            << fromDxf << "a.dxf" << "0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail << QStringList();
+            << fromDxf << "a.dxf"
+            << "0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail << QStringList();
         QTest::newRow("DXF section in lower case")
-            << fromDxf << "a.dxf" << "0\nsection\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail
-            << QStringList();
+            << fromDxf << "a.dxf"
+            << "0\nsection\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail << QStringList();
         QTest::newRow("DXF nan vertex stops")
-            << fromDxf << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\nnan\n11\n3\n21\n4\n" + polyline(0) + dxfTail
-            << QStringList({"н1|2|1", "н2|4|3", ""});
+            << fromDxf << "a.dxf"
+            << dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\nnan\n11\n3\n21\n4\n" + polyline(0) + dxfTail
+            << QStringList({ "н1|2|1", "н2|4|3", "" });
     }
 
     void reading()
@@ -261,21 +260,21 @@ private slots:
         writeFile(m_dir.filePath(QStringLiteral("peer.geojson")), peerGeoJson);
         const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
         QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
-        QString failure = runPeer(ogr2ogr, {"-f", "MapInfo File", "peer.mif", "peer.geojson", "-dsco", "FORMAT=MIF"},
-                                  m_dir.path());
+        QString failure = runPeer(
+            ogr2ogr, { "-f", "MapInfo File", "peer.mif", "peer.geojson", "-dsco", "FORMAT=MIF" }, m_dir.path());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString python = ezdxfPython();
         QVERIFY2(!python.isEmpty(), "python3-ezdxf is needed");
         const QString script = drawing(QStringLiteral("peer.py"), peerDxfScript);
         const QString dxf = m_dir.filePath(QStringLiteral("peer.dxf"));
-        failure = runPeer(python, {script, dxf}, m_dir.path());
+        failure = runPeer(python, { script, dxf }, m_dir.path());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString mif = m_dir.filePath(QStringLiteral("peer.mif"));
 
         QStringList seen;
         const QString result = run(fromMif, [&](QDialog* d) {
-            QAbstractItemModelTester tester(child<QTableView>(d, "tableView")->model(),
-                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+            QAbstractItemModelTester tester(
+                child<QTableView>(d, "tableView")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
             chooseFile(d, mif);
             seen << child<QLineEdit>(d, "fileLineEdit")->text();
             chooseFile(d, dxf);
@@ -296,16 +295,11 @@ private slots:
             d->grab().save(m_dir.filePath(QStringLiteral("pointfeed.png")));
             clickButton(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(seen, QStringList({QDir::toNativeSeparators(mif),
-                                    "н1|200.125|100.25", "н2|200.125|110", "н3|210|110", "н1|200.125|100.25", "",
-                                    "н4|2|1", "н5|4|3.5", "н6|6|5", "",
-                                    "н7|0|0", "н8|0|10", "н9|10|10", "н7|0|0", "",
-                                    "н10|2|1", "н11|4|3", "",
-                                    "н12|8|7", "н13|10|9",
-                                    "200,13",
-                                    "1|200.125|100.25", "12|200.125|110",
-                                    "н1|100.25|200.125", "н12|110|200.125",
-                                    "", "н14|1|2", "н15|3|4"}));
+        QCOMPARE(seen,
+            QStringList({ QDir::toNativeSeparators(mif), "н1|200.125|100.25", "н2|200.125|110", "н3|210|110",
+                "н1|200.125|100.25", "", "н4|2|1", "н5|4|3.5", "н6|6|5", "", "н7|0|0", "н8|0|10", "н9|10|10", "н7|0|0",
+                "", "н10|2|1", "н11|4|3", "", "н12|8|7", "н13|10|9", "200,13", "1|200.125|100.25", "12|200.125|110",
+                "н1|100.25|200.125", "н12|110|200.125", "", "н14|1|2", "н15|3|4" }));
         QVERIFY2(result.startsWith(QStringLiteral(R"(
 <Row>
     <Cell>н1</Cell>
@@ -314,13 +308,15 @@ private slots:
 </Row>
 <Row>
     <Cell>н12</Cell>)")),
-                 qPrintable(result));
+            qPrintable(result));
         QVERIFY(result.contains(QStringLiteral("</Row>\n<Row/>\n<Row>\n    <Cell>н4</Cell>")));
-        QVERIFY(result.trimmed().endsWith(QStringLiteral("<Row>\n    <Cell>н15</Cell>\n    <Cell>3</Cell>\n    <Cell>4</Cell>\n</Row>")));
+        QVERIFY(result.trimmed().endsWith(
+            QStringLiteral("<Row>\n    <Cell>н15</Cell>\n    <Cell>3</Cell>\n    <Cell>4</Cell>\n</Row>")));
         QSettings settings;
         QCOMPARE(settings.value(QStringLiteral("pointfeed/pref")).toInt(), 2);
         QCOMPARE(settings.value(QStringLiteral("pointfeed/swapXY")).toInt(), 0);
-        QCOMPARE(settings.value(QStringLiteral("pointfeed/lastPath")).toString(), m_dir.filePath(QStringLiteral("late.mif")));
+        QCOMPARE(settings.value(QStringLiteral("pointfeed/lastPath")).toString(),
+            m_dir.filePath(QStringLiteral("late.mif")));
 
         // The next dialog starts from the stored boxes and numbers from 1 again.
         run(fromDxf, [this, &seen](QDialog* d) {
@@ -330,7 +326,7 @@ private slots:
             seen = fileDialog + tableRows(d).mid(0, 1);
             clickButton(d, QDialogButtonBox::Cancel);
         });
-        QCOMPARE(seen, QStringList({"Выбрать файл", m_dir.path(), "Файлы dxf (*.dxf)", "н1|0|0"}));
+        QCOMPARE(seen, QStringList({ "Выбрать файл", m_dir.path(), "Файлы dxf (*.dxf)", "н1|0|0" }));
     }
 };
 
