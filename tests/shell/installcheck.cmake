@@ -8,7 +8,8 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "install failed: ${result}")
 endif()
 foreach(f bin/Verdano share/applications/verdano.desktop share/mime/packages/verdano-vdp.xml
-          share/TALVIK/Verdano20/Settings/Verdano.xml)
+          share/TALVIK/Verdano20/Settings/Verdano.xml bin/imports/libcontourfeed.so
+          bin/imports/libpointfeed.so)
     if(NOT EXISTS ${prefix}/${f})
         message(FATAL_ERROR "not installed: ${f}")
     endif()
