@@ -1,5 +1,6 @@
 #include "dialog.h"
 
+#include "coordinatedelegate.h"
 #include "coordinatetablemodel.h"
 #include "filechooser.h"
 #include "finitenumber.h"
@@ -50,6 +51,9 @@ Dialog::Dialog(QWidget* parent)
     numPoints = 0;
     model = new CoordinateTableModel({ QStringLiteral("N"), QStringLiteral("X"), QStringLiteral("Y") }, this);
     ui->tableView->setModel(model);
+    // Coordinates are edited with all their digits, never through a two-decimal spin box.
+    ui->tableView->setItemDelegateForColumn(1, new CoordinateDelegate(ui->tableView));
+    ui->tableView->setItemDelegateForColumn(2, new CoordinateDelegate(ui->tableView));
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     readSettings();

@@ -1,8 +1,12 @@
+#include "coordinatedelegate.h"
 #include "coordinatetablemodel.h"
 #include "testenvironment.h"
 
 #include <QAbstractItemModelTester>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
+#include <QTableView>
 #include <limits>
 
 namespace {
@@ -140,6 +144,68 @@ private slots:
         appendPoint(model, QVariant(), 5.0, QVariant());
         QVERIFY(!model.data(model.index(0, 0)).isValid());
         QCOMPARE(model.data(model.index(0, 1), Qt::EditRole), QVariant(5.0));
+    }
+    // What the user types into a coordinate cell of the view, and what is stored after Enter.
+    void editingKeepsEveryDigit_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: commit the editor as it opened
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("unchanged") << QString() << QVariant(1234.56789);
+        QTest::newRow("point") << "2345.678901" << QVariant(2345.678901);
+        QTest::newRow("comma") << "1,5" << QVariant(1.5);
+        QTest::newRow("blanks") << " 7.25 " << QVariant(7.25);
+        QTest::newRow("not a number") << "abc" << QVariant(1234.56789);
+        QTest::newRow("not finite") << "nan" << QVariant(1234.56789);
+    }
+
+    void editingKeepsEveryDigit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        CoordinateTableModel model({"N", "X", "Y"}, nullptr);
+        appendPoint(model, "н1", 1234.56789, 2.0);
+        QTableView view;
+        view.setModel(&model);
+        view.setItemDelegateForColumn(1, new CoordinateDelegate(&view));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QModelIndex cell = model.index(0, 1);
+        view.setCurrentIndex(cell);
+        view.edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("1234.56789"));
+        if (!typed.isEmpty()) {
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+        }
+        QPointer<QLineEdit> closed(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits a closing editor from its queue.
+        QTRY_VERIFY(closed.isNull());
+        QCOMPARE(model.data(cell, Qt::EditRole), stored);
+    }
+
+    void editingToEmptyClearsTheCell()
+    {
+        CoordinateTableModel model({"N", "X", "Y"}, nullptr);
+        appendPoint(model, "н1", 3.5, 2.0);
+        QTableView view;
+        view.setModel(&model);
+        view.setItemDelegateForColumn(2, new CoordinateDelegate(&view));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QModelIndex cell = model.index(0, 2);
+        view.setCurrentIndex(cell);
+        view.edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->clear();
+        QPointer<QLineEdit> closed(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(closed.isNull());
+        QVERIFY(!model.data(cell, Qt::EditRole).isValid());
+        QCOMPARE(model.data(model.index(0, 1), Qt::EditRole), QVariant(3.5));
     }
 };
 

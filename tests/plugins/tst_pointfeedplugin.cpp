@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -159,6 +160,30 @@ private slots:
                      }),
             QString());
         QCOMPARE(run(fromMif, [](QDialog* d) { clickButton(d, QDialogButtonBox::Ok); }), QString());
+    }
+
+
+    // A coordinate opened in the table's editor and confirmed unchanged keeps every digit.
+    void editedCoordinateKeepsItsDigits()
+    {
+        const QString path = drawing(QStringLiteral("fine.mif"), mifHead + "Pline 2\n1234.56789 2.5\n3 4\n");
+        const QString result = run(fromMif, [path](QDialog* d) {
+            chooseFile(d, path);
+            auto* table = child<QTableView>(d, "tableView");
+            for (int column : { 1, 2 }) {
+                const QModelIndex cell = table->model()->index(0, column);
+                table->setCurrentIndex(cell);
+                table->edit(cell);
+                const auto editors
+                    = table->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                QCOMPARE(editors.size(), 1);
+                QPointer<QWidget> editor = editors.first();
+                QTest::keyClick(editor, Qt::Key_Return);
+                QTRY_VERIFY(editor.isNull());
+            }
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QVERIFY2(result.contains(QStringLiteral("<Cell>1234.56789</Cell>")), qPrintable(result));
     }
 
     void reading_data()
