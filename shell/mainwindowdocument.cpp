@@ -86,7 +86,8 @@ void MainWindow::openFileName(const QString& fileName)
     if (curHolder->load(path)) {
         showStatus(tr("Загружен файл: %1").arg(nativeName));
         g_nativeFileName = curHolder->fileName;
-        recentFilesManager.fileOpened(path, packName);
+        // Kept under the name the close will look it up by.
+        recentFilesManager.fileOpened(curHolder->fileName, packName);
         lastPath = curHolder->fileDir;
         if (gst[Key::behavStoreCurrentXPath].toBool()) {
             const QString position = recentFilesManager.entries.constLast().currentXPath;
@@ -96,8 +97,8 @@ void MainWindow::openFileName(const QString& fileName)
                 setCurrentTreeXPathWithRowCol(position);
         }
         ipcManager->startListening();
-        guidRegenerated
-            = gst[Key::behavStoreGuidRegeneration].toBool() && recentFilesManager.isGuidRegenerated(path);
+        guidRegenerated = gst[Key::behavStoreGuidRegeneration].toBool()
+            && recentFilesManager.isGuidRegenerated(curHolder->fileName);
         AnnexRenamer::resetAnnexCounter();
         AnnexWatcher::instance()->startWatching(true, {});
     } else {

@@ -175,14 +175,14 @@ void MainWindow::setEditorViews(QWidget* left, QWidget* right)
     // Taken out and put back in order, which also swaps two views in place.
     for (int i = splitter->count() - 1; i >= 0; --i)
         detachView(splitter->widget(i));
-    for (QWidget* view : {left, right}) {
+    for (QWidget* view : { left, right }) {
         if (view) {
             splitter->addWidget(view);
             view->show();
         }
     }
     if (right)
-        splitter->setSizes(keepSizes ? sizes : QList<int>{100, 100});
+        splitter->setSizes(keepSizes ? sizes : QList<int> { 100, 100 });
 }
 
 void MainWindow::setStackWidgetPage(StackWidgetPages page)
@@ -218,7 +218,7 @@ void MainWindow::setPackHolderTree()
         : static_cast<QAbstractItemModel*>(new HolderTreeModel(curHolder, this));
     treeView->setModel(model);
     connect(treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &MainWindow::procCurrentTreeIndexChanged);
+        &MainWindow::procCurrentTreeIndexChanged);
     if (oldSelection)
         oldSelection->deleteLater();
     if (oldModel)

@@ -88,7 +88,8 @@ void traverseTreeModel2(const QAbstractItemModel* model, const QModelIndex& pare
             showStatus(QStringLiteral("Узел таблицы: %1").arg(table->xmlPath(false)));
         } else {
             const bool grouped = qobject_cast<const HolderGroupTreeModel*>(model);
-            const auto* item = grouped && child.isValid() ? static_cast<const TreeItem*>(child.internalPointer()) : nullptr;
+            const auto* item
+                = grouped && child.isValid() ? static_cast<const TreeItem*>(child.internalPointer()) : nullptr;
             showStatus(QStringLiteral("Узел группы: %1").arg(item ? item->labelPath(false, true) : QString()));
         }
         if (model->hasChildren(child))

@@ -11,7 +11,7 @@ class QAbstractItemModel;
 struct TreePosition
 {
     QString tablePath;
-    int row = -1;    // 0-based; -1 when the text names no row
+    int row = -1; // 0-based; -1 when the text names no row
     int column = -1; // 0-based; -1 when the text names no cell
 };
 

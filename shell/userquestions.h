@@ -13,9 +13,9 @@ class QWidget;
 class UserQuestions
 {
 public:
-    using Message = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, QWidget* parent,
-        const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
-        QMessageBox::StandardButton defaultButton)>;
+    using Message
+        = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+            const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)>;
     using FileName
         = std::function<QString(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)>;
     // The index of the chosen package structure, -1 when the user declined.

@@ -59,9 +59,8 @@ public:
     ScriptedUser()
     {
         UserQuestions::setMessage([this](QMessageBox::Icon icon, QWidget*, const QString&, const QString& text,
-                                         QMessageBox::StandardButtons buttons,
-                                         QMessageBox::StandardButton defaultButton) {
-            messages.append({icon, text, buttons, defaultButton});
+                                      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+            messages.append({ icon, text, buttons, defaultButton });
             return buttonAnswers.isEmpty() ? QMessageBox::Cancel : buttonAnswers.dequeue();
         });
         UserQuestions::setOpenFileName([this](QWidget*, const QString& caption, const QString& dir, const QString&) {

@@ -67,7 +67,7 @@ private slots:
         QProcess owner;
         owner.setProcessEnvironment(m_x.environment());
         owner.setProcessChannelMode(QProcess::ForwardedChannels);
-        owner.start(verdano(), {sample});
+        owner.start(verdano(), { sample });
         QVERIFY(owner.waitForStarted(10000));
         const QByteArray window = m_x.waitForWindow("^MezhevoiPlan_obrazec — MezhevoiPlan — Verdano$");
         QVERIFY2(!window.isEmpty(), "the package did not open");
@@ -79,7 +79,7 @@ private slots:
         second.setProcessChannelMode(QProcess::ForwardedChannels);
         QElapsedTimer clock;
         clock.start();
-        second.start(verdano(), {spelling});
+        second.start(verdano(), { spelling });
         QVERIFY(second.waitForFinished(30000));
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -93,9 +93,9 @@ private slots:
         QVERIFY(QFile::exists(socket));
 
         bool ok = false;
-        m_x.xdotool({"windowfocus", "--sync", window}, &ok);
+        m_x.xdotool({ "windowfocus", "--sync", window }, &ok);
         QVERIFY(ok);
-        m_x.xdotool({"key", "--clearmodifiers", "alt+F4"}, &ok);
+        m_x.xdotool({ "key", "--clearmodifiers", "alt+F4" }, &ok);
         QVERIFY(ok);
         QVERIFY(owner.waitForFinished(60000));
         QCOMPARE(owner.exitCode(), 0);

@@ -21,8 +21,8 @@
 #include <QFileSystemWatcher>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QSignalSpy>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -153,7 +153,9 @@ private slots:
         QFETCH(QString, spelling);
         const QString link = path("link.vdp");
         QVERIFY(QFile::link(m_sample, link));
-        spelling.replace("SAMPLE", m_sample).replace("LINK", link).replace("DIRNAME", QFileInfo(m_dir->path()).fileName());
+        spelling.replace("SAMPLE", m_sample)
+            .replace("LINK", link)
+            .replace("DIRNAME", QFileInfo(m_dir->path()).fileName());
         spelling.replace("DIR", m_dir->path());
         ScriptedUser user;
         MainWindow window;
@@ -238,7 +240,7 @@ private slots:
         QCOMPARE(user.messages.first().icon, QMessageBox::Warning);
         QCOMPARE(user.messages.first().buttons, QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(user.messages.first().defaultButton, QMessageBox::Cancel);
-        QCOMPARE(user.packDialogs, answer == QMessageBox::Ok ? QList<int>{1} : QList<int>{});
+        QCOMPARE(user.packDialogs, answer == QMessageBox::Ok ? QList<int> { 1 } : QList<int> {});
         QCOMPARE(window.curPackIndex >= 0, loaded);
         QCOMPARE(window.curHolder && window.curHolder->fileName == file, loaded);
         QCOMPARE(window.recentFilesManager.contains(file), loaded);
@@ -283,7 +285,7 @@ private slots:
         window.openFileName(m_sample);
         modify(window);
         const QString second = copySample(m_dir->path(), "second.vdp");
-        drop(window, {QUrl::fromLocalFile(second)});
+        drop(window, { QUrl::fromLocalFile(second) });
         QCOMPARE(user.texts(), QStringList(saveQuestion));
         QCOMPARE(window.curHolder->fileName, second);
     }
@@ -295,7 +297,7 @@ private slots:
         window.openFileName(m_sample);
         modify(window);
         const QString second = copySample(m_dir->path(), "second.vdp");
-        drop(window, {QUrl::fromLocalFile(second), QUrl::fromLocalFile(m_sample)});
+        drop(window, { QUrl::fromLocalFile(second), QUrl::fromLocalFile(m_sample) });
         QVERIFY(user.messages.isEmpty());
         QCOMPARE(window.curHolder->fileName, m_sample);
         QVERIFY(window.curHolder->modified);
@@ -369,7 +371,7 @@ private slots:
         MainWindow window;
         window.lastPath = m_dir->path();
         window.newAction->trigger();
-        QCOMPARE(user.packDialogs, QList<int>{0});
+        QCOMPARE(user.packDialogs, QList<int> { 0 });
         QCOMPARE(window.curPackIndex, 0);
         QCOMPARE(window.windowTitle(), QString("Без-имени[*] — MezhevoiPlan — Verdano"));
         QTRY_VERIFY(window.statusEdit->toPlainText().contains("Создан новый файл пакета."));
@@ -452,10 +454,11 @@ private slots:
             old.write("old bytes");
         }
         const QByteArray before = fileBytes(target);
-        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
-        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                         | QFile::ExeOther | QFile::ExeGroup));
+        QVERIFY(QFile::setPermissions(locked,
+            QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                | QFile::ExeGroup));
+        QVERIFY(QFile::setPermissions(
+            m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ExeGroup));
         ScriptedUser user;
         user.saveName = target;
         MainWindow window;
@@ -472,9 +475,8 @@ private slots:
         QVERIFY(window.curHolder->modified);
         QVERIFY(window.isWindowModified());
         QCOMPARE(window.curHolder->fileName, openName);
-        const QString line = asNewName
-            ? "Ошибка сохранения файла пакета с именем: " + QDir::toNativeSeparators(target)
-            : QString("Ошибка сохранения файла пакета");
+        const QString line = asNewName ? "Ошибка сохранения файла пакета с именем: " + QDir::toNativeSeparators(target)
+                                       : QString("Ошибка сохранения файла пакета");
         QTRY_VERIFY(window.statusEdit->toPlainText().contains(line));
         QVERIFY(!window.statusEdit->toPlainText().contains("сохранен успешно"));
         // The close that asked to save stays cancelled.
@@ -556,7 +558,7 @@ private slots:
         const QString startedIn = window.lastPath;
         user.openName = m_sample;
         window.openAction->trigger();
-        QCOMPARE(user.fileDialogs, QStringList{QString("Открыть файл пакета|" + startedIn)});
+        QCOMPARE(user.fileDialogs, QStringList { QString("Открыть файл пакета|" + startedIn) });
         QCOMPARE(window.curHolder->fileName, m_sample);
         // A cancelled dialog opens nothing and keeps the package.
         user.openName.clear();

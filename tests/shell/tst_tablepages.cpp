@@ -20,6 +20,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -52,9 +54,9 @@ void selectTable(MainWindow& window, NestTable* table)
 // Toggles until the table shows the kind (at most once round the cycle).
 void showKind(MainWindow& window, V kind)
 {
-    for (int i = 0; i < 6 && shownKinds(window) != QList<V>{kind}; ++i)
+    for (int i = 0; i < 6 && shownKinds(window) != QList<V> { kind }; ++i)
         window.toggleView();
-    QCOMPARE(shownKinds(window), QList<V>{kind});
+    QCOMPARE(shownKinds(window), QList<V> { kind });
 }
 
 const V Form = MainWindow::FormViewType;
@@ -137,9 +139,12 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::newRow("cell") << "Pack/FormTable[3]/Row[2]/FormTable[1]/Row[5]/Cell[2]"
                               << "Pack/FormTable[3]/Row[2]/FormTable[1]" << 4 << 1;
-        QTest::newRow("table only") << "Pack/FormTable[2]" << "Pack/FormTable[2]" << -1 << -1;
-        QTest::newRow("row without cell") << "Pack/FormTable[2]/Row[4]" << "Pack/FormTable[2]" << 3 << -1;
-        QTest::newRow("empty") << "" << "" << -1 << -1;
+        QTest::newRow("table only") << "Pack/FormTable[2]"
+                                    << "Pack/FormTable[2]" << -1 << -1;
+        QTest::newRow("row without cell") << "Pack/FormTable[2]/Row[4]"
+                                          << "Pack/FormTable[2]" << 3 << -1;
+        QTest::newRow("empty") << ""
+                               << "" << -1 << -1;
     }
 
     void positionText()
@@ -162,13 +167,14 @@ private slots:
         QTest::addColumn<QString>("structure");
         QTest::addColumn<QString>("tableName");
         QTest::addColumn<QList<V>>("cycle");
-        QTest::newRow("plain, form first") << "MezhevoiPlan" << "GeneralInfo" << QList<V>{Form, Table, Form};
-        QTest::newRow("attachments, table first")
-            << "MezhevoiPlan" << "Documents" << QList<V>{Table, List, Image, Form, Table};
-        QTest::newRow("nested map, table first")
-            << "MezhevoiPlan" << "Plots" << QList<V>{Table, Spatial, Form, Table};
-        QTest::newRow("map and attachments")
-            << "Mapped" << "Parcels" << QList<V>{Form, Table, Spatial, List, Image, Form};
+        QTest::newRow("plain, form first") << "MezhevoiPlan"
+                                           << "GeneralInfo" << QList<V> { Form, Table, Form };
+        QTest::newRow("attachments, table first") << "MezhevoiPlan"
+                                                  << "Documents" << QList<V> { Table, List, Image, Form, Table };
+        QTest::newRow("nested map, table first") << "MezhevoiPlan"
+                                                 << "Plots" << QList<V> { Table, Spatial, Form, Table };
+        QTest::newRow("map and attachments") << "Mapped"
+                                             << "Parcels" << QList<V> { Form, Table, Spatial, List, Image, Form };
     }
 
     // One view: every toggle shows the next kind the table can show.
@@ -193,10 +199,10 @@ private slots:
             table->appendRows(1);
         selectTable(window, table);
         QCOMPARE(window.getStackWidgetPage(), MainWindow::EditorViewsPage);
-        QCOMPARE(shownKinds(window), QList<V>{cycle.first()});
+        QCOMPARE(shownKinds(window), QList<V> { cycle.first() });
         for (int i = 1; i < cycle.size(); ++i) {
             window.toggleViewAction->trigger();
-            QCOMPARE(shownKinds(window), QList<V>{cycle.at(i)});
+            QCOMPARE(shownKinds(window), QList<V> { cycle.at(i) });
             QCOMPARE(window.getStackWidgetPage(), MainWindow::EditorViewsPage);
         }
     }
@@ -208,16 +214,19 @@ private slots:
         QTest::addColumn<bool>("rightOnly");
         QTest::addColumn<QList<QList<V>>>("steps");
         QTest::newRow("plain, both move")
-            << "MezhevoiPlan" << "GeneralInfo" << false
-            << QList<QList<V>>{{Form, Table}, {Table, Form}, {Form, Table}};
+            << "MezhevoiPlan"
+            << "GeneralInfo" << false << QList<QList<V>> { { Form, Table }, { Table, Form }, { Form, Table } };
         QTest::newRow("plain, right only")
-            << "MezhevoiPlan" << "GeneralInfo" << true << QList<QList<V>>{{Form, Table}, {Form, Table}};
+            << "MezhevoiPlan"
+            << "GeneralInfo" << true << QList<QList<V>> { { Form, Table }, { Form, Table } };
         QTest::newRow("map and attachments, right only")
-            << "Mapped" << "Parcels" << true
-            << QList<QList<V>>{{Form, Table}, {Form, Spatial}, {Form, List}, {Form, Image}, {Form, Table}};
+            << "Mapped"
+            << "Parcels" << true
+            << QList<QList<V>> { { Form, Table }, { Form, Spatial }, { Form, List }, { Form, Image }, { Form, Table } };
         QTest::newRow("map and attachments, both move")
-            << "Mapped" << "Parcels" << false
-            << QList<QList<V>>{{Form, Table}, {Form, Spatial}, {Form, List}, {Form, Image}, {Table, Form}};
+            << "Mapped"
+            << "Parcels" << false
+            << QList<QList<V>> { { Form, Table }, { Form, Spatial }, { Form, List }, { Form, Image }, { Table, Form } };
     }
 
     // Split view: the right view moves on, and where it would meet the left one
@@ -251,7 +260,7 @@ private slots:
             QCOMPARE(shownKinds(window), steps.at(i));
         }
         // The user's pane sizes stay while both panes stay.
-        window.splitter->setSizes({300, 500});
+        window.splitter->setSizes({ 300, 500 });
         const QList<int> sizes = window.splitter->sizes();
         window.toggleViewAction->trigger();
         QCOMPARE(window.splitter->sizes(), sizes);
@@ -267,18 +276,18 @@ private slots:
         mutableGst[Key::behavStoreCurrentXPath] = false;
         window.openFileName(m_sample);
         selectTable(window, window.curHolder->realChild("Plots"));
-        QCOMPARE(shownKinds(window), QList<V>{Table});
+        QCOMPARE(shownKinds(window), QList<V> { Table });
         window.toggleView();
-        QCOMPARE(shownKinds(window), QList<V>{Spatial});
+        QCOMPARE(shownKinds(window), QList<V> { Spatial });
         selectTable(window, window.curHolder->realChild("Documents"));
-        QCOMPARE(shownKinds(window), QList<V>{List});
+        QCOMPARE(shownKinds(window), QList<V> { List });
         selectTable(window, window.curHolder->realChild("GeneralInfo"));
-        QCOMPARE(shownKinds(window), QList<V>{Form});
+        QCOMPARE(shownKinds(window), QList<V> { Form });
         // A closed package starts the next one from each table's own kind.
         window.closeFile();
         window.openFileName(m_sample);
         selectTable(window, window.curHolder->realChild("Plots"));
-        QCOMPARE(shownKinds(window), QList<V>{Table});
+        QCOMPARE(shownKinds(window), QList<V> { Table });
     }
 
     // An empty table shows its page until a row comes, and again when the last goes.
@@ -295,7 +304,7 @@ private slots:
         window.insertRowAction->trigger();
         QCOMPARE(documents->rowCount, 1);
         QCOMPARE(window.getStackWidgetPage(), MainWindow::EditorViewsPage);
-        QCOMPARE(shownKinds(window), QList<V>{Table});
+        QCOMPARE(shownKinds(window), QList<V> { Table });
         window.deleteRowAction->trigger();
         QCOMPARE(documents->rowCount, 0);
         QCOMPARE(window.getStackWidgetPage(), MainWindow::EmptyTablePage);
@@ -377,6 +386,42 @@ private slots:
         window.toggleView();
         window.insertRowAction->trigger();
         QVERIFY(window.isVisible());
+    }
+
+    // Paste goes into a focused text editor of a form, else into the table's selection.
+    void pasteTarget()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        window.openFileName(m_sample);
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        selectTable(window, info);
+        showKind(window, Form);
+        auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+        QVERIFY(form);
+        const int conclusion = info->control->indexByNameReal("Conclusion");
+        QPlainTextEdit* edit = nullptr;
+        for (QPlainTextEdit* e : form->findChildren<QPlainTextEdit*>()) {
+            if (e->toPlainText() == info->stringData(0, conclusion, false))
+                edit = e;
+        }
+        QVERIFY(edit);
+        QApplication::clipboard()->setText("вставка");
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+        edit->moveCursor(QTextCursor::End);
+        window.pasteAction->trigger();
+        QVERIFY(edit->toPlainText().endsWith("вставка"));
+
+        // The grid's selected cell takes the clipboard as a value.
+        showKind(window, Table);
+        const int family = info->control->indexByNameReal("FamilyName");
+        window.tableEditor->setCurrentRowColumn(0, family, false);
+        window.pasteAction->trigger();
+        QCOMPARE(info->stringData(0, family, false), QString("вставка"));
     }
 
     // The pages and every kind of view, as the user sees them.
