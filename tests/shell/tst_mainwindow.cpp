@@ -7,6 +7,9 @@
 #include "packholder.h"
 #include "spellchecker.h"
 #include "mainwindow.h"
+#include "modelviewbunch.h"
+#include "mytableeditor.h"
+#include "appipcmanager.h"
 #include "myformview.h"
 #include "names.h"
 #include "packcontrol.h"
@@ -136,6 +139,14 @@ private slots:
         QVERIFY(!window.splitter->childrenCollapsible());
         QCOMPARE(window.noPackPage->minimumHeight(), 300);
         QVERIFY(window.acceptDrops());
+        QVERIFY(window.modelViewBunch);
+        QCOMPARE(window.modelViewBunch->parent(), static_cast<QObject*>(&window));
+        // Made first, so freed first: the views it owns go before the pages that show them.
+        const QObjectList children = window.children();
+        QVERIFY(children.indexOf(window.modelViewBunch) >= 0);
+        QVERIFY(children.indexOf(window.modelViewBunch) < children.indexOf(window.tableEditor));
+        QVERIFY(children.indexOf(window.tableEditor) < children.indexOf(window.ipcManager));
+        QVERIFY(children.indexOf(window.ipcManager) < children.indexOf(window.statusDock));
         QCOMPARE(window.curPackIndex, -1);
         QVERIFY(!window.curHolder);
         // An empty store: the tree grouped, the view not split.
