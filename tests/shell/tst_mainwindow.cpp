@@ -5,6 +5,7 @@
 #include "imagecache.h"
 #include "inputnormalizer.h"
 #include "packholder.h"
+#include "packtransformdialog.h"
 #include "spellchecker.h"
 #include "mainwindow.h"
 #include "modelviewbunch.h"
@@ -192,6 +193,16 @@ private slots:
         setStatusDateTime(false);
         g_spellChecker.stopWorking();
         QLocale::setDefault(savedLocale);
+    }
+
+    void formingOptionsOpenTheSettings()
+    {
+        PackTransformDialog::setMoreSettingsOpener({});
+        MainWindow window;
+        PackTransformDialog dialog(&window);
+        auto* more = dialog.findChild<QPushButton*>("moreButton");
+        QVERIFY(more);
+        QVERIFY(more->isEnabled());
     }
 
     void titleNamesFileAndStructure()
