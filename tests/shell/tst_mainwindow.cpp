@@ -1,3 +1,4 @@
+#include "externalqueryexecutor.h"
 #include "formtablecontrol.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
@@ -193,6 +194,40 @@ private slots:
         setStatusDateTime(false);
         g_spellChecker.stopWorking();
         QLocale::setDefault(savedLocale);
+    }
+
+    // The stored folder of the external XQuery processors is where they are looked for.
+    void storedProcessorFolderIsSearched()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("procs");
+        const QString program = dir.path() + "/procs/fakexq";
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho '<done/>' > \"$3\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const QString& f : {QString("source.xml"), QString("query.xq")}) {
+            QFile file(dir.path() + "/" + f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<x/>");
+        }
+        const QString output = dir.path() + "/out.xml";
+        ExternalQueryExecutor::setXmlCommand("fakexq %1 %2 %3");
+        auto run = [&] {
+            return ExternalQueryExecutor::executeQuery(dir.path() + "/source.xml", dir.path() + "/query.xq", output,
+                                                       "UTF-8", {});
+        };
+        {
+            MainWindow window;
+            QVERIFY(!run()); // no folder stored: the program is not found
+        }
+        clearGlobalSettings();
+        QSettings().setValue("extProcPath", QDir::toNativeSeparators(dir.path() + "/procs"));
+        MainWindow window;
+        QVERIFY(run());
+        QVERIFY(QFile::exists(output));
+        ExternalQueryExecutor::setSearchPath(QString());
     }
 
     void formingOptionsOpenTheSettings()
