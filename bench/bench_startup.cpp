@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -145,6 +146,12 @@ int main(int argc, char** argv)
     const double load = timeRuns({QStringLiteral("--load"), sample}, runs);
     const double withPackage = timeRuns({QStringLiteral("--verdano"), sample}, runs);
     const double withoutPackage = timeRuns({QStringLiteral("--verdano")}, runs);
+    // How much of it is the spelling dictionary, loaded at start while automatic checking is on.
+    QCoreApplication::setOrganizationName(QStringLiteral("TALVIK"));
+    QCoreApplication::setApplicationName(QStringLiteral("Verdano20"));
+    QSettings().setValue(QStringLiteral("BehaviourSettings/behavAutoSpellCheck"), false);
+    QSettings().sync();
+    const double withoutSpelling = timeRuns({QStringLiteral("--verdano"), sample}, runs);
     std::printf("best of %d runs, process start to first paint (ms)\n", runs);
     std::printf("  bare Qt main window          %8.1f\n", bare);
     std::printf("  package load alone           %8.1f\n", load);
@@ -152,5 +159,6 @@ int main(int argc, char** argv)
     std::printf("  Verdano with the sample      %8.1f   %.2f x floor (goal < 1.5)\n", withPackage,
                 withPackage / (bare + load));
     std::printf("  Verdano, window only         %8.1f\n", withoutPackage);
+    std::printf("  Verdano with the sample, no automatic spell checking %8.1f\n", withoutSpelling);
     return 0;
 }

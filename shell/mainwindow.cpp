@@ -5,6 +5,7 @@
 #include "helpers.h"
 #include "imagecache.h"
 #include "messagesenderobject.h"
+#include "modelviewbunch.h"
 #include "mytableeditor.h"
 #include "packlistcontrol.h"
 #include "resourcepaths.h"
@@ -13,10 +14,6 @@
 #include "packholder.h"
 #include "packtransformdialog.h"
 
-#if __has_include("modelviewbunch.h")
-#include "modelviewbunch.h"
-#define VERDANO_HAVE_MODELVIEWBUNCH 1
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -62,9 +59,7 @@ void MainWindow::setCriticalMessage(CriticalMessage message)
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
-#ifdef VERDANO_HAVE_MODELVIEWBUNCH
     modelViewBunch = new ModelViewBunch(this);
-#endif
     tableEditor = new MyTableEditor(this);
     defaultFontSize = QApplication::font().pointSize();
 

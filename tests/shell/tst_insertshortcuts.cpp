@@ -65,6 +65,7 @@ private slots:
         QTest::newRow("Ctrl++ typed as plus") << "ctrl+plus" << 0 << 1;
         QTest::newRow("Ctrl and keypad plus") << "ctrl+KP_Add" << 1 << 0;
         QTest::newRow("Ctrl+-") << "ctrl+minus" << -1 << 0;
+        QTest::newRow("Ctrl+Shift+-") << "ctrl+shift+minus" << -2 << 0;
     }
 
     void keys()
@@ -81,7 +82,9 @@ private slots:
         window.splitter->addWidget(view);
         window.stackWidget->setCurrentWidget(window.splitter);
         window.tableEditor->setSelectionModel(&selection);
-        selection.setCurrentIndex(model.index(1, 0), QItemSelectionModel::ClearAndSelect);
+        // Two rows selected, the second current: one row or both go.
+        selection.select(QItemSelection(model.index(0, 0), model.index(1, 0)), QItemSelectionModel::ClearAndSelect);
+        selection.setCurrentIndex(model.index(1, 0), QItemSelectionModel::Current);
         int asked = 0;
         window.tableEditor->setInsertQuestion([&asked](bool withCount, QWidget*, InsertDialog::InsertType*, int*) {
             asked += withCount ? 1 : 100;

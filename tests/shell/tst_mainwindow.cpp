@@ -1,3 +1,4 @@
+#include "externalqueryexecutor.h"
 #include "formtablecontrol.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
@@ -5,8 +6,12 @@
 #include "imagecache.h"
 #include "inputnormalizer.h"
 #include "packholder.h"
+#include "packtransformdialog.h"
 #include "spellchecker.h"
 #include "mainwindow.h"
+#include "modelviewbunch.h"
+#include "mytableeditor.h"
+#include "appipcmanager.h"
 #include "myformview.h"
 #include "names.h"
 #include "packcontrol.h"
@@ -136,6 +141,14 @@ private slots:
         QVERIFY(!window.splitter->childrenCollapsible());
         QCOMPARE(window.noPackPage->minimumHeight(), 300);
         QVERIFY(window.acceptDrops());
+        QVERIFY(window.modelViewBunch);
+        QCOMPARE(window.modelViewBunch->parent(), static_cast<QObject*>(&window));
+        // Made first, so freed first: the views it owns go before the pages that show them.
+        const QObjectList children = window.children();
+        QVERIFY(children.indexOf(window.modelViewBunch) >= 0);
+        QVERIFY(children.indexOf(window.modelViewBunch) < children.indexOf(window.tableEditor));
+        QVERIFY(children.indexOf(window.tableEditor) < children.indexOf(window.ipcManager));
+        QVERIFY(children.indexOf(window.ipcManager) < children.indexOf(window.statusDock));
         QCOMPARE(window.curPackIndex, -1);
         QVERIFY(!window.curHolder);
         // An empty store: the tree grouped, the view not split.
@@ -181,6 +194,50 @@ private slots:
         setStatusDateTime(false);
         g_spellChecker.stopWorking();
         QLocale::setDefault(savedLocale);
+    }
+
+    // The stored folder of the external XQuery processors is where they are looked for.
+    void storedProcessorFolderIsSearched()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("procs");
+        const QString program = dir.path() + "/procs/fakexq";
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho '<done/>' > \"$3\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const QString& f : {QString("source.xml"), QString("query.xq")}) {
+            QFile file(dir.path() + "/" + f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<x/>");
+        }
+        const QString output = dir.path() + "/out.xml";
+        ExternalQueryExecutor::setXmlCommand("fakexq %1 %2 %3");
+        auto run = [&] {
+            return ExternalQueryExecutor::executeQuery(dir.path() + "/source.xml", dir.path() + "/query.xq", output,
+                                                       "UTF-8", {});
+        };
+        {
+            MainWindow window;
+            QVERIFY(!run()); // no folder stored: the program is not found
+        }
+        clearGlobalSettings();
+        QSettings().setValue("extProcPath", QDir::toNativeSeparators(dir.path() + "/procs"));
+        MainWindow window;
+        QVERIFY(run());
+        QVERIFY(QFile::exists(output));
+        ExternalQueryExecutor::setSearchPath(QString());
+    }
+
+    void formingOptionsOpenTheSettings()
+    {
+        PackTransformDialog::setMoreSettingsOpener({});
+        MainWindow window;
+        PackTransformDialog dialog(&window);
+        auto* more = dialog.findChild<QPushButton*>("moreButton");
+        QVERIFY(more);
+        QVERIFY(more->isEnabled());
     }
 
     void titleNamesFileAndStructure()
