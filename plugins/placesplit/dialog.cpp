@@ -1,11 +1,12 @@
 #include "dialog.h"
 
+#include "filechooser.h"
+
 #include "simpletablemodel.h"
 #include "ui_dialog.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QSet>
 #include <QSettings>
@@ -22,9 +23,6 @@ const QString regionField = QStringLiteral("Region");
 Dialog::Dialog(QWidget* parent)
     : QDialog(parent)
     , form(new Ui_Dialog)
-    , m_fileChooser([](QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, caption, start, filter);
-    })
 {
     form->setupUi(this);
     connect(form->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -60,11 +58,6 @@ Dialog::~Dialog()
     delete form;
 }
 
-void Dialog::setFileChooser(FileChooser chooser)
-{
-    m_fileChooser = std::move(chooser);
-}
-
 void Dialog::readSettings()
 {
     QSettings settings;
@@ -83,8 +76,8 @@ void Dialog::writeSettings()
 
 void Dialog::on_pushButton_clicked()
 {
-    const QString fileName = m_fileChooser(this, QStringLiteral("Выбрать файл"), lastPath,
-                                           QStringLiteral("Файлы XML (*.xml)"));
+    const QString fileName
+        = chooseOpenFile(this, QStringLiteral("Выбрать файл"), lastPath, QStringLiteral("Файлы XML (*.xml)"));
     if (fileName.isEmpty())
         return;
     lastPath = fileName;

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QString>
 
-#include <functional>
 
 class QXmlStreamReader;
 class SimpleTableModel;
@@ -18,15 +17,10 @@ class Dialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Asks for the extract to read; an empty name means the user cancelled.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& caption, const QString& start,
-                                              const QString& filter)>;
-
     explicit Dialog(QWidget* parent = nullptr);
     ~Dialog() override;
 
     QString stringResult();
-    void setFileChooser(FileChooser chooser);
 
 private slots:
     void on_pushButton_clicked();
@@ -45,7 +39,6 @@ private:
     SimpleTableModel* regionModel;
     QString result;
     QString lastPath;
-    FileChooser m_fileChooser;
 };
 
 } // namespace placesplit

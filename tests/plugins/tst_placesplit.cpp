@@ -1,5 +1,6 @@
 #include "dialog.h"
 #include "importinterface.h"
+#include "filechooser.h"
 #include "pluginharness.h"
 #include "testenvironment.h"
 
@@ -63,7 +64,7 @@ QString writeFile(const QString& dir, const QString& name, const QByteArray& con
 // Reads `path` as the extract the user chose.
 Cells readExtract(placesplit::Dialog& dialog, const QString& path)
 {
-    dialog.setFileChooser([path](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    openFileChooser() = [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
     dialog.findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
     return parseCells(dialog.stringResult());
 }
@@ -229,13 +230,15 @@ private slots:
         QString start;
         QString caption;
         QString filter;
-        dialog.setFileChooser([&](QWidget*, const QString& c, const QString& s, const QString& f) {
+        const OpenFileChooser saved = openFileChooser();
+        openFileChooser() = [&](QWidget*, const QString& c, const QString& s, const QString& f) {
             caption = c;
             start = s;
             filter = f;
             return QString();
-        });
+        };
         dialog.findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
+        openFileChooser() = saved;
         QCOMPARE(start, path);
         QCOMPARE(caption, QStringLiteral("Выбрать файл"));
         QCOMPARE(filter, QStringLiteral("Файлы XML (*.xml)"));
