@@ -55,6 +55,22 @@ NestTable* topTableOf(const PackHolder* holder, const AbstractControl* definitio
     return nullptr;
 }
 
+// The row of a table that the target writes as its ordinal-th element. The
+// empty rows of a coordinate table only part its contours and are written as
+// no element of their own.
+int sourceRow(const NestTable* table, int ordinal)
+{
+    if (!table || ordinal < 0 || !table->control->spatial || table->emptyRows.isEmpty())
+        return ordinal;
+    int written = -1;
+    for (int row = 0; row < table->rowCount; ++row) {
+        if (!table->emptyRows.contains(row) && ++written == ordinal)
+            return row;
+    }
+    // Past the last written row: out of the table either way.
+    return ordinal + table->emptyRows.size();
+}
+
 } // namespace
 
 bool PackTransformer::validateTarget(int& line, int& column, QString& message)
@@ -157,11 +173,25 @@ void PackTransformer::detectValidateError(int line, int column, const QString& m
         }
     }
 
+    // The counts above are ordinals among the target's elements; map them back to rows.
+    NestTable* table = topTableOf(holder, ft);
+    const int row = sourceRow(table, f);
+    NestTable* nested = nullptr;
+    int nestedRow = g;
+    if (nt && table && row >= 0 && row < table->rowCount) {
+        for (int kind = 0; kind < table->nestedCount && !nested; ++kind) {
+            NestTable* candidate = table->nestedChild(row, kind);
+            if (candidate && candidate->control == nt)
+                nested = candidate;
+        }
+        nestedRow = sourceRow(nested, g);
+    }
+
     QString tableLine = QStringLiteral("Форма-таблица, которой соответствует ошибка: %1, Ряд %2")
                             .arg(ft->labelPath(false, true, true))
-                            .arg(f + 1);
+                            .arg(row + 1);
     if (nt)
-        tableLine += QStringLiteral(", вложенная форма-таблица: %1, Ряд %2").arg(nt->labelText(false)).arg(g + 1);
+        tableLine += QStringLiteral(", вложенная форма-таблица: %1, Ряд %2").arg(nt->labelText(false)).arg(nestedRow + 1);
     showStatus(tableLine);
 
     int fieldIndex = -1;
@@ -171,19 +201,12 @@ void PackTransformer::detectValidateError(int line, int column, const QString& m
     const int fieldColumn = fd && fieldIndex >= 0 ? fieldIndex : 0;
 
     // A query may leave rows out or reorder them: a row the table does not have is no location.
-    NestTable* table = topTableOf(holder, ft);
-    if (!table || f < 0 || f >= table->rowCount)
+    if (!table || row < 0 || row >= table->rowCount)
         return;
-    if (nt && table->nestedCount > 0) {
-        for (int kind = 0; kind < table->nestedCount; ++kind) {
-            NestTable* nested = table->nestedChild(f, kind);
-            if (!nested || nested->control != nt)
-                continue;
-            if (g < 0 || g >= nested->rowCount)
-                return;
-            setError(nested, g, fieldColumn);
-            return;
-        }
+    if (nested) {
+        if (nestedRow >= 0 && nestedRow < nested->rowCount)
+            setError(nested, nestedRow, fieldColumn);
+        return;
     }
-    setError(table, f, fieldColumn);
+    setError(table, row, fieldColumn);
 }

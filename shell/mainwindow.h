@@ -81,6 +81,12 @@ public:
     bool maybeSave();
     void clearClosingFile();
 
+    // Asks, once per open file, whether GUIDs never changed since the file was
+    // created or loaded get new values.
+    void checkRegenerateGuids();
+    // Runs the structure's load query over a target file into a native file.
+    bool preTransform(const QString& sourceFile, const QString& targetFile);
+
     // The central pages and the views of the selected table (mainwindowpages.cpp).
     static EditorViewTypes getViewType(QWidget* view);
     static EditorViewTypes nextViewType(EditorViewTypes type, bool spatial, bool annex);

@@ -12,6 +12,7 @@ struct Hooks
     UserQuestions::FileName openFileName;
     UserQuestions::FileName saveFileName;
     UserQuestions::PackStructure packStructure;
+    UserQuestions::Dialog dialog;
 };
 
 Hooks& hooks()
@@ -40,6 +41,11 @@ void UserQuestions::setSaveFileName(FileName question)
 void UserQuestions::setPackStructure(PackStructure question)
 {
     hooks().packStructure = std::move(question);
+}
+
+void UserQuestions::setDialog(Dialog run)
+{
+    hooks().dialog = std::move(run);
 }
 
 QMessageBox::StandardButton UserQuestions::message(QMessageBox::Icon icon, QWidget* parent, const QString& title,
@@ -72,4 +78,9 @@ int UserQuestions::packStructure(QWidget* parent, PackListControl* packList, int
         return hooks().packStructure(parent, packList, index);
     PackStructDialog dialog(parent, packList, index);
     return dialog.exec();
+}
+
+int UserQuestions::dialog(QDialog& dialog)
+{
+    return hooks().dialog ? hooks().dialog(dialog) : dialog.exec();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class PackListControl;
+class QDialog;
 class QWidget;
 
 // Every question the document roads put to the user, each behind a function
@@ -21,10 +22,15 @@ public:
     // The index of the chosen package structure, -1 when the user declined.
     using PackStructure = std::function<int(QWidget* parent, PackListControl* packList, int index)>;
 
+    // Runs a built dialog and gives what its exec() gives; a test's function may
+    // set the dialog's widgets and accept or reject it before it returns.
+    using Dialog = std::function<int(QDialog& dialog)>;
+
     static void setMessage(Message message);
     static void setOpenFileName(FileName question);
     static void setSaveFileName(FileName question);
     static void setPackStructure(PackStructure question);
+    static void setDialog(Dialog run);
 
     static QMessageBox::StandardButton message(QMessageBox::Icon icon, QWidget* parent, const QString& title,
         const QString& text, QMessageBox::StandardButtons buttons,
@@ -32,4 +38,5 @@ public:
     static QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     static int packStructure(QWidget* parent, PackListControl* packList, int index);
+    static int dialog(QDialog& dialog);
 };

@@ -136,6 +136,16 @@ private slots:
                "вложенная форма-таблица: Координаты контуров, Ряд 3"
             << "Координата X, м"
             << "Plots/Contours" << 1 << 2 << 1;
+        // The empty row before the second contour is written as no element of the target.
+        QTest::newRow("letter in a coordinate of a second contour")
+            << 138 << "472345.00"
+            << "47234S.00"
+            << "MP/Package[1]/FormParcels[1]/NewParcel[2]/EntitySpatial[1]/SpatialElement[2]/SpelementUnit[2]/"
+               "Ordinate[1]/@X"
+            << "Форма-таблица, которой соответствует ошибка: Земельные участки/Образуемые участки, Ряд 2, "
+               "вложенная форма-таблица: Координаты контуров, Ряд 8"
+            << "Координата X, м"
+            << "Plots/Contours" << 1 << 7 << 1;
         QTest::newRow("top-level attribute") << 8 << ">4<"
                                              << ">четыре<"
                                              << "MP/GeneralCadastralWorks[1]/@Sheets"

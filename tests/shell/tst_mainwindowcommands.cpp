@@ -1,0 +1,564 @@
+#include "aboutdialog.h"
+#include "annexwatcher.h"
+#include "externalqueryexecutor.h"
+#include "globalsettings.h"
+#include "globalsettingsreset.h"
+#include "helpdocument.h"
+#include "helpers.h"
+#include "imagecache.h"
+#include "inputnormalizer.h"
+#include "internalqueryexecutor.h"
+#include "mainwindow.h"
+#include "modelviewbunch.h"
+#include "mytablemodel.h"
+#include "myformview.h"
+#include "names.h"
+#include "nesttable.h"
+#include "packcontrol.h"
+#include "packholder.h"
+#include "resourcepaths.h"
+#include "samplepack.h"
+#include "screenshot.h"
+#include "settingsdialog.h"
+#include "shelldialogs.h"
+#include "spellchecker.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+
+#include <memory>
+
+namespace {
+
+// Catches what the window asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void openUrl(const QUrl& url) { urls << url; }
+};
+
+void setBox(QDialog& dialog, const QString& name, bool checked)
+{
+    auto* box = dialog.findChild<QCheckBox*>(name);
+    QVERIFY2(box, qPrintable(name));
+    box->setChecked(checked);
+}
+
+void setSpin(QDialog& dialog, const QString& name, int value)
+{
+    auto* spin = dialog.findChild<QSpinBox*>(name);
+    QVERIFY2(spin, qPrintable(name));
+    spin->setValue(value);
+}
+
+// Pixels of the spelling underline's red in a grab.
+int redPixels(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QString sampleFile()
+{
+    return QCoreApplication::applicationDirPath() + "/samples/MezhevoiPlan_obrazec.vdp";
+}
+
+} // namespace
+
+// The window's settings, help and about commands, and its target-file and
+// forming commands as far as they run without a package road.
+class TestMainWindowCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QLocale m_locale;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    // The sample package loaded into a document of the window, as the open road leaves it.
+    PackHolder* loadSample(MainWindow& window, const QString& name = "obrazec.vdp")
+    {
+        if (!QFile::exists(path(name)))
+            QFile::copy(sampleFile(), path(name));
+        auto* holder = new PackHolder(samplePack(), &window);
+        holder->setObjectName("MezhevoiPlan");
+        if (!holder->load(path(name)))
+            return nullptr;
+        window.curPack = samplePack();
+        window.curHolder = holder;
+        window.curPackIndex = 0;
+        AnnexWatcher::instance()->setPackHolder(holder);
+        return holder;
+    }
+
+    static void detach(MainWindow& window)
+    {
+        AnnexWatcher::instance()->stopWatching();
+        AnnexWatcher::instance()->setPackHolder(nullptr);
+        window.curHolder = nullptr;
+        window.curPack = nullptr;
+        window.curPackIndex = -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installQtRussian();
+        m_locale = QLocale();
+    }
+
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        clearGlobalSettings();
+        QSettings().clear();
+        ShellDialogs::setRunner({});
+        ShellDialogs::setOpenFileChooser({});
+        InputNormalizer::s_skipFileRef = false;
+    }
+
+    void cleanup()
+    {
+        ShellDialogs::setRunner([](QDialog&) { return int(QDialog::Rejected); });
+        setStatusDateTime(false);
+        g_spellChecker.stopWorking();
+        InputNormalizer::s_skipFileRef = false;
+        QLocale::setDefault(m_locale);
+        m_dir->setAutoRemove(!QTest::currentTestFailed());
+    }
+
+    // Accepting the settings applies them in the order the window's state
+    // depends on: time stamps, attachment watching, spelling, number format,
+    // the mode actions, the image cache.
+    void settingsAccepted()
+    {
+        MainWindow window;
+        QStringList events;
+        connect(window.annexNotWatchAction, &QAction::toggled, &window, [&](bool on) {
+            events << QString("annex %1 skip %2").arg(on).arg(InputNormalizer::s_skipFileRef);
+        });
+        connect(window.autoSpellCheckAction, &QAction::toggled, &window,
+                [&](bool on) { events << QString("spell %1").arg(on); });
+        connect(window.displayModeGroup->actions().at(1), &QAction::toggled, &window, [&](bool on) {
+            events << QString("display %1 group separator %2")
+                          .arg(on)
+                          .arg(!(QLocale().numberOptions() & QLocale::OmitGroupSeparator));
+        });
+        connect(window.copyModeGroup->actions().at(1), &QAction::toggled, &window,
+                [&](bool on) { events << QString("copy %1").arg(on); });
+
+        bool asked = false;
+        ShellDialogs::setRunner([&](QDialog& dialog) {
+            auto* settings = qobject_cast<SettingsDialog*>(&dialog);
+            asked = settings && settings->parentWidget() == &window;
+            setBox(dialog, "behavStatusDateTimeBox", true);
+            setBox(dialog, "annexNotWatchBox", true);
+            setBox(dialog, "behavAutoSpellCheckBox", true);
+            setBox(dialog, "behavOmitGroupSeparatorBox", true);
+            setBox(dialog, "behavDisplayUserDataBox", true);
+            setBox(dialog, "behavCopyUserDataBox", true);
+            setSpin(dialog, "thumbWidthSpin", 222);
+            setSpin(dialog, "thumbHeightSpin", 111);
+            setBox(dialog, "pdfRenderingBox", false);
+            setSpin(dialog, "pdfDpiSpin", 123);
+            dialog.accept();
+            return int(QDialog::Accepted);
+        });
+        window.settingsAction->trigger();
+        QVERIFY(asked);
+
+        QCOMPARE(events, QStringList({ "annex 1 skip 1", "spell 1", "display 1 group separator 1", "copy 1" }));
+        QVERIFY(g_statusDateTime);
+        QVERIFY(InputNormalizer::s_skipFileRef);
+        QVERIFY(window.annexNotWatchAction->isChecked());
+        QVERIFY(window.autoSpellCheckAction->isChecked());
+        QVERIFY(g_spellChecker.isWorking());
+        QCOMPARE(QLocale().toString(1234567), QString("1234567"));
+        QVERIFY(window.displayModeGroup->actions().at(1)->isChecked());
+        QVERIFY(window.copyModeGroup->actions().at(1)->isChecked());
+        ImageCache* cache = ImageCache::instance();
+        QCOMPARE(cache->scaledWidth, 222);
+        QCOMPARE(cache->scaledHeight, 111);
+        QCOMPARE(cache->pdfRendering, false);
+        QCOMPARE(cache->pdfDpi, 123);
+
+        // A status line written now carries its time stamp.
+        showStatus("после настроек");
+        QTRY_VERIFY(window.statusEdit->toPlainText().contains(" : после настроек"));
+        QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} : после настроек$")
+                    .match(window.statusEdit->toPlainText().split('\n').last())
+                    .hasMatch());
+
+        // Switching back off: the group separator returns, spelling and skipping stop.
+        ShellDialogs::setRunner([&](QDialog& dialog) {
+            setBox(dialog, "annexNotWatchBox", false);
+            setBox(dialog, "behavAutoSpellCheckBox", false);
+            setBox(dialog, "behavOmitGroupSeparatorBox", false);
+            dialog.accept();
+            return int(QDialog::Accepted);
+        });
+        window.settingsDialog();
+        QVERIFY(!InputNormalizer::s_skipFileRef);
+        QVERIFY(!window.annexNotWatchAction->isChecked());
+        QVERIFY(!g_spellChecker.isWorking());
+        QVERIFY(!(QLocale().numberOptions() & QLocale::OmitGroupSeparator));
+    }
+
+    // OK without changes re-checks the modes and reapplies the images, but
+    // leaves spelling and watching alone; Cancel applies nothing.
+    void settingsUnchangedOrCancelled_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void settingsUnchangedOrCancelled()
+    {
+        QFETCH(bool, accept);
+        MainWindow window;
+        window.displayModeGroup->actions().at(1)->setChecked(true);
+        window.copyModeGroup->actions().at(1)->setChecked(true);
+        ImageCache::instance()->setScaledSize(33, 44);
+        QSignalSpy annex(window.annexNotWatchAction, &QAction::toggled);
+        QSignalSpy spell(window.autoSpellCheckAction, &QAction::toggled);
+        ShellDialogs::setRunner([&](QDialog& dialog) {
+            if (accept) {
+                dialog.accept();
+                return int(QDialog::Accepted);
+            }
+            setBox(dialog, "annexNotWatchBox", true);
+            setSpin(dialog, "thumbWidthSpin", 500);
+            dialog.reject();
+            return int(QDialog::Rejected);
+        });
+        window.settingsDialog();
+        QCOMPARE(annex.count(), 0);
+        QCOMPARE(spell.count(), 0);
+        QCOMPARE(window.displayModeGroup->actions().at(0)->isChecked(), accept);
+        QCOMPARE(window.copyModeGroup->actions().at(0)->isChecked(), accept);
+        QCOMPARE(ImageCache::instance()->scaledWidth, accept ? gst[Key::thumbWidth].toInt() : 33);
+        QCOMPARE(ImageCache::instance()->scaledHeight, accept ? gst[Key::thumbHeight].toInt() : 44);
+        QVERIFY(!gst[Key::annexNotWatch].toBool());
+        QVERIFY(!InputNormalizer::s_skipFileRef);
+    }
+
+    // The spelling switch repaints the open form: its underlines come and go at once.
+    void spellingSwitchRepaintsForm()
+    {
+        MainWindow window;
+        PackHolder* holder = loadSample(window);
+        QVERIFY(holder);
+        NestTable* plots = holder->realChild("Plots");
+        QVERIFY(plots);
+        int address = -1;
+        for (int c = 0; c < plots->colCount; ++c) {
+            if (plots->inputControl(c)->name == "Address")
+                address = c;
+        }
+        QVERIFY(address >= 0);
+        QVERIFY(plots->setData(0, address, "Московская обл., превед медвед"));
+
+        MyFormView* form = window.modelViewBunch->formView(plots);
+        window.splitter->addWidget(form);
+        window.stackWidget->setCurrentIndex(MainWindow::EditorViewsPage);
+        window.modelViewBunch->tableSelection(plots)->setCurrentIndex(
+            window.modelViewBunch->tableModel(plots)->index(0, address), QItemSelectionModel::ClearAndSelect);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QPlainTextEdit* editor = nullptr;
+        for (QPlainTextEdit* e : form->findChildren<QPlainTextEdit*>()) {
+            if (e->toPlainText().contains("превед"))
+                editor = e;
+        }
+        QVERIFY(editor);
+        QCOMPARE(redPixels(editor->viewport()), 0);
+
+        window.autoSpellCheckAction->setChecked(true);
+        QVERIFY(g_spellChecker.isWorking());
+        QTRY_VERIFY(redPixels(editor->viewport()) > 0);
+        saveScreenshot(&window, "spelling-on");
+        QVERIFY(gst[Key::behavAutoSpellCheck].toBool());
+
+        window.autoSpellCheckAction->setChecked(false);
+        QVERIFY(!g_spellChecker.isWorking());
+        QCOMPARE(redPixels(editor->viewport()), 0);
+        saveScreenshot(&window, "spelling-off");
+
+        window.splitter->widget(0)->setParent(nullptr);
+        detach(window);
+    }
+
+    // Not watching attachments: a missing attached file no longer marks its cell.
+    void attachmentWatchSwitch()
+    {
+        MainWindow window;
+        PackHolder* holder = loadSample(window); // without its two PDF files
+        QVERIFY(holder);
+        NestTable* documents = holder->realChild("Documents");
+        QVERIFY(!documents->valid);
+        AnnexWatcher* watcher = AnnexWatcher::instance();
+        watcher->startWatching(true, {});
+        QVERIFY(!watcher->fileStates.isEmpty());
+
+        window.annexNotWatchAction->setChecked(true);
+        QVERIFY(InputNormalizer::s_skipFileRef);
+        QVERIFY(gst[Key::annexNotWatch].toBool());
+        QVERIFY(watcher->fileStates.isEmpty());
+        QVERIFY(documents->valid);
+
+        window.annexNotWatchAction->setChecked(false);
+        QVERIFY(!InputNormalizer::s_skipFileRef);
+        QVERIFY(!watcher->fileStates.isEmpty());
+        QVERIFY(!documents->valid);
+        detach(window);
+    }
+
+    void helpAddress_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("document");
+        QTest::newRow("plain") << "/opt/verdano/bin/Verdano" << "/opt/verdano/bin/Verdano.pdf";
+        QTest::newRow("name with dots") << "/opt/v/Verdano.2.0.bin" << "/opt/v/Verdano.pdf";
+        QTest::newRow("hash") << "/home/u/Проекты #2/Verdano" << "/home/u/Проекты #2/Verdano.pdf";
+        QTest::newRow("question mark") << "/srv/why?/Verdano" << "/srv/why?/Verdano.pdf";
+        QTest::newRow("percent") << "/srv/50%20off/Verdano" << "/srv/50%20off/Verdano.pdf";
+        QTest::newRow("spaces") << "/home/u/My Apps/Verdano" << "/home/u/My Apps/Verdano.pdf";
+    }
+    void helpAddress()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, document);
+        const QUrl url = helpDocumentUrl(executable);
+        QVERIFY(url.isValid());
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.scheme(), QString("file"));
+        QVERIFY(!url.hasQuery());
+        QVERIFY(!url.hasFragment());
+        QCOMPARE(url.toLocalFile(), document);
+        // What the desktop is handed reads back as the same file.
+        QCOMPARE(QUrl(url.toString(QUrl::FullyEncoded)).toLocalFile(), document);
+    }
+
+    // The desktop is asked to open the PDF beside the program; no message either way.
+    void helpOpensDocumentBesideProgram()
+    {
+        MainWindow window;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "openUrl");
+        window.helpAction->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.urls.size(), 1);
+        const QString expected = QCoreApplication::applicationDirPath() + '/'
+            + QFileInfo(QCoreApplication::applicationFilePath()).fileName().section('.', 0, 0) + ".pdf";
+        QCOMPARE(catcher.urls.first().toLocalFile(), expected);
+        QCOMPARE(window.helpAction->shortcut(), QKeySequence(Qt::Key_F1));
+    }
+
+    void aboutBox()
+    {
+        MainWindow window;
+        QString label;
+        ShellDialogs::setRunner([&](QDialog& dialog) {
+            auto* about = qobject_cast<AboutDialog*>(&dialog);
+            if (about && about->parentWidget() == &window)
+                label = about->findChild<QLabel*>("aboutLabel")->text();
+            return int(QDialog::Accepted);
+        });
+        window.aboutAction->trigger();
+        QVERIFY(label.contains(softwareVersion(true)));
+        QVERIFY(!label.contains("[%SV%]"));
+    }
+
+    // The question about GUIDs never changed: its two answers, its two wordings, and once per file.
+    void guidQuestion_data()
+    {
+        QTest::addColumn<bool>("store");
+        QTest::addColumn<bool>("regenerate");
+        QTest::newRow("remembered per file, regenerate") << true << true;
+        QTest::newRow("remembered per file, keep") << true << false;
+        QTest::newRow("until closed, regenerate") << false << true;
+        QTest::newRow("until closed, keep") << false << false;
+    }
+    void guidQuestion()
+    {
+        QFETCH(bool, store);
+        QFETCH(bool, regenerate);
+        MainWindow window;
+        mutableGst[Key::behavStoreGuidRegeneration] = store;
+        PackHolder* holder = loadSample(window);
+        QVERIFY(holder);
+        NestTable* info = holder->realChild("GeneralInfo");
+        const QString guid = info->data(0, 0).toString();
+        QVERIFY(!guid.isEmpty());
+        QVERIFY(holder->hasNotRegeneratedGuids());
+
+        QStringList texts;
+        ShellDialogs::setRunner([&](QDialog& dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            if (!box)
+                return int(QDialog::Rejected);
+            texts << box->windowTitle() + "|" + box->text() + "|" + QString::number(box->icon());
+            QStringList buttons;
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text() + ":" + QString::number(box->buttonRole(b));
+            texts << buttons.join(',');
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == (regenerate ? "Да, сгенерировать" : "Нет, не изменять"))
+                    b->click();
+            }
+            return box->result();
+        });
+        window.checkRegenerateGuids();
+        const QString when = store ? "создания" : "загрузки";
+        const QString kept = store ? "для данного файла" : "до закрытия файла";
+        QCOMPARE(texts,
+                 QStringList({ "Verdano|В пакете имеются поля GUID, значения которых не заданы или не изменены с момента "
+                                   + when + ".\nВыбранное далее действие будет запомнено " + kept
+                                   + ".\nСгенерировать новые значения полей GUID?|"
+                                   + QString::number(QMessageBox::Warning),
+                               QString("Да, сгенерировать:%1,Нет, не изменять:%2")
+                                   .arg(QMessageBox::AcceptRole)
+                                   .arg(QMessageBox::RejectRole) }));
+        QCOMPARE(info->data(0, 0).toString() != guid, regenerate);
+        QCOMPARE(holder->hasNotRegeneratedGuids(), !regenerate);
+        QVERIFY(window.guidRegenerated);
+        QCOMPARE(window.recentFilesManager.isGuidRegenerated(holder->fileName), store);
+
+        // Settled: not asked again while the file stays open.
+        texts.clear();
+        window.checkRegenerateGuids();
+        QVERIFY(texts.isEmpty());
+        detach(window);
+    }
+
+    // A package whose GUIDs were all given new values asks nothing.
+    void guidQuestionNotNeeded()
+    {
+        MainWindow window;
+        PackHolder* holder = loadSample(window);
+        QVERIFY(holder);
+        holder->regenerateGuids();
+        int asked = 0;
+        ShellDialogs::setRunner([&](QDialog&) {
+            ++asked;
+            return int(QDialog::Rejected);
+        });
+        window.checkRegenerateGuids();
+        QCOMPARE(asked, 0);
+        detach(window);
+        window.checkRegenerateGuids();
+        QCOMPARE(asked, 0);
+    }
+
+    // The load query through the chosen processor, into a native file that is
+    // replaced only by a complete result.
+    void loadQueryProcessor_data()
+    {
+        QTest::addColumn<int>("procNum");
+        QTest::addColumn<QString>("ran"); // "internal" or the processor's name
+        QTest::newRow("internal") << 0 << "internal";
+        QTest::newRow("negative") << -2 << "internal";
+        QTest::newRow("first") << 1 << "first";
+        QTest::newRow("beyond the list: the last") << 3 << "second";
+    }
+    void loadQueryProcessor()
+    {
+        QFETCH(int, procNum);
+        QFETCH(QString, ran);
+        MainWindow window;
+        mutableGst[Key::procNum] = procNum;
+        window.curPack = samplePack();
+
+        // A target made by the sample's own transform.
+        const QString target = path("GKUZU_x_MP.xml");
+        QVERIFY(InternalQueryExecutor::executeQuery(sampleFile(),
+                                                    locateInResource("Queries/MezhevoiPlan", "MP_transform.xq"), target,
+                                                    "UTF-8", true, true, false, { { "inputSoftwareVersion", "2.0.7" } }));
+        for (const QString& name : { "first", "second" }) {
+            writeFile(path("bin/" + name),
+                      QString("#!/bin/sh\necho \"$@\" > '%1'\nprintf '<Pack Name=\"MezhevoiPlan\"/>' > \"$3\"\n")
+                          .arg(path(name + ".args"))
+                          .toUtf8());
+            QFile::setPermissions(path("bin/" + name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        ExternalQueryExecutor::setSearchPath(path("bin"));
+        QSettings settings;
+        settings.setValue("ExtProcs/ExtProc0/label", "Первый");
+        settings.setValue("ExtProcs/ExtProc0/xmlCommand", "first %1 %2 %3");
+        settings.setValue("ExtProcs/ExtProc1/label", "Второй");
+        settings.setValue("ExtProcs/ExtProc1/command", "second %1 %2 %3");
+
+        const QString native = path("x.vdp");
+        QVERIFY(window.preTransform(target, native));
+        QTRY_VERIFY(window.statusEdit->toPlainText().contains("Преобразование выполнено успешно в файл: " + native));
+        QString root;
+        QCOMPARE(readXmlRootName(native, &root), QString("Pack"));
+        QCOMPARE(root, QString("MezhevoiPlan"));
+        QCOMPARE(QFile::exists(path("first.args")), ran == "first");
+        QCOMPARE(QFile::exists(path("second.args")), ran == "second");
+        if (ran == "internal") {
+            PackHolder holder(samplePack(), nullptr);
+            QVERIFY(holder.load(native));
+            QCOMPARE(holder.realChild("Plots")->rowCount, 2);
+        } else {
+            const QString args = QString::fromUtf8(readFile(path(ran + ".args"))).trimmed();
+            QCOMPARE(args.section(' ', 0, 0), locateInResource("Queries/MezhevoiPlan", "MP_load.xq"));
+            QCOMPARE(args.section(' ', 1, 1), target);
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(".part").size(), 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter("x.vdp.").size(), 0);
+        window.curPack = nullptr;
+    }
+
+    // A failing load query leaves an existing native file as it was, and no scraps beside it.
+    void failedLoadQueryKeepsNativeFile()
+    {
+        MainWindow window;
+        window.curPack = samplePack();
+        mutableGst[Key::procNum] = 1;
+        writeFile(path("bin/broken"), "#!/bin/sh\nprintf '<Pack Na' > \"$3\"\necho 'обработчик упал' >&2\nexit 2\n");
+        QFile::setPermissions(path("bin/broken"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ExternalQueryExecutor::setSearchPath(path("bin"));
+        QSettings().setValue("ExtProcs/ExtProc0/label", "Сломанный");
+        QSettings().setValue("ExtProcs/ExtProc0/command", "broken %1 %2 %3");
+        writeFile(path("t.xml"), "<MP/>");
+        writeFile(path("t.vdp"), "<Pack Name=\"MezhevoiPlan\">старое</Pack>");
+
+        QVERIFY(!window.preTransform(path("t.xml"), path("t.vdp")));
+        QCOMPARE(readFile(path("t.vdp")), QString("<Pack Name=\"MezhevoiPlan\">старое</Pack>").toUtf8());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "t.vdp", "t.xml" }));
+        QTRY_VERIFY(window.statusEdit->toPlainText().contains("обработчик упал"));
+        QVERIFY(!window.statusEdit->toPlainText().contains("Преобразование выполнено успешно"));
+        window.curPack = nullptr;
+    }
+};
+
+VERDANO_TEST_MAIN(TestMainWindowCommands)
+#include "tst_mainwindowcommands.moc"
