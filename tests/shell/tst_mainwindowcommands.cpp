@@ -29,6 +29,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -76,7 +77,8 @@ int redPixels(QWidget* widget)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+            // The wave is antialiased: reddish rather than pure red.
+            if (c.red() > 150 && c.red() - c.green() > 60 && c.red() - c.blue() > 60)
                 ++count;
         }
     }
@@ -114,6 +116,7 @@ class TestMainWindowCommands : public QObject
         window.curHolder = holder;
         window.curPackIndex = 0;
         AnnexWatcher::instance()->setPackHolder(holder);
+        window.recentFilesManager.fileOpened(holder->fileName, "MezhevoiPlan");
         return holder;
     }
 
@@ -165,10 +168,10 @@ private slots:
         });
         connect(window.autoSpellCheckAction, &QAction::toggled, &window,
                 [&](bool on) { events << QString("spell %1").arg(on); });
-        connect(window.displayModeGroup->actions().at(1), &QAction::toggled, &window, [&](bool on) {
-            events << QString("display %1 group separator %2")
+        connect(window.displayModeGroup->actions().at(0), &QAction::toggled, &window, [&](bool on) {
+            events << QString("display system %1 omit separator %2")
                           .arg(on)
-                          .arg(!(QLocale().numberOptions() & QLocale::OmitGroupSeparator));
+                          .arg(bool(QLocale().numberOptions() & QLocale::OmitGroupSeparator));
         });
         connect(window.copyModeGroup->actions().at(1), &QAction::toggled, &window,
                 [&](bool on) { events << QString("copy %1").arg(on); });
@@ -179,9 +182,9 @@ private slots:
             asked = settings && settings->parentWidget() == &window;
             setBox(dialog, "behavStatusDateTimeBox", true);
             setBox(dialog, "annexNotWatchBox", true);
-            setBox(dialog, "behavAutoSpellCheckBox", true);
+            setBox(dialog, "behavAutoSpellCheckBox", false);
             setBox(dialog, "behavOmitGroupSeparatorBox", true);
-            setBox(dialog, "behavDisplayUserDataBox", true);
+            setBox(dialog, "behavDisplayUserDataBox", false);
             setBox(dialog, "behavCopyUserDataBox", true);
             setSpin(dialog, "thumbWidthSpin", 222);
             setSpin(dialog, "thumbHeightSpin", 111);
@@ -193,14 +196,14 @@ private slots:
         window.settingsAction->trigger();
         QVERIFY(asked);
 
-        QCOMPARE(events, QStringList({ "annex 1 skip 1", "spell 1", "display 1 group separator 1", "copy 1" }));
+        QCOMPARE(events, QStringList({ "annex 1 skip 1", "spell 0", "display system 1 omit separator 1", "copy 1" }));
         QVERIFY(g_statusDateTime);
         QVERIFY(InputNormalizer::s_skipFileRef);
         QVERIFY(window.annexNotWatchAction->isChecked());
-        QVERIFY(window.autoSpellCheckAction->isChecked());
-        QVERIFY(g_spellChecker.isWorking());
+        QVERIFY(!window.autoSpellCheckAction->isChecked());
+        QVERIFY(!g_spellChecker.isWorking());
         QCOMPARE(QLocale().toString(1234567), QString("1234567"));
-        QVERIFY(window.displayModeGroup->actions().at(1)->isChecked());
+        QVERIFY(window.displayModeGroup->actions().at(0)->isChecked());
         QVERIFY(window.copyModeGroup->actions().at(1)->isChecked());
         ImageCache* cache = ImageCache::instance();
         QCOMPARE(cache->scaledWidth, 222);
@@ -215,10 +218,10 @@ private slots:
                     .match(window.statusEdit->toPlainText().split('\n').last())
                     .hasMatch());
 
-        // Switching back off: the group separator returns, spelling and skipping stop.
+        // Switching back: the group separator returns, spelling starts, skipping stops.
         ShellDialogs::setRunner([&](QDialog& dialog) {
             setBox(dialog, "annexNotWatchBox", false);
-            setBox(dialog, "behavAutoSpellCheckBox", false);
+            setBox(dialog, "behavAutoSpellCheckBox", true);
             setBox(dialog, "behavOmitGroupSeparatorBox", false);
             dialog.accept();
             return int(QDialog::Accepted);
@@ -226,7 +229,8 @@ private slots:
         window.settingsDialog();
         QVERIFY(!InputNormalizer::s_skipFileRef);
         QVERIFY(!window.annexNotWatchAction->isChecked());
-        QVERIFY(!g_spellChecker.isWorking());
+        QVERIFY(window.autoSpellCheckAction->isChecked());
+        QVERIFY(g_spellChecker.isWorking());
         QVERIFY(!(QLocale().numberOptions() & QLocale::OmitGroupSeparator));
     }
 
@@ -242,7 +246,10 @@ private slots:
     {
         QFETCH(bool, accept);
         MainWindow window;
-        window.displayModeGroup->actions().at(1)->setChecked(true);
+        // The opposite of the stored modes (the user's form shown, the system's copied).
+        QVERIFY(gst[Key::behavDisplayUserData].toBool());
+        QVERIFY(!gst[Key::behavCopyUserData].toBool());
+        window.displayModeGroup->actions().at(0)->setChecked(true);
         window.copyModeGroup->actions().at(1)->setChecked(true);
         ImageCache::instance()->setScaledSize(33, 44);
         QSignalSpy annex(window.annexNotWatchAction, &QAction::toggled);
@@ -260,7 +267,7 @@ private slots:
         window.settingsDialog();
         QCOMPARE(annex.count(), 0);
         QCOMPARE(spell.count(), 0);
-        QCOMPARE(window.displayModeGroup->actions().at(0)->isChecked(), accept);
+        QCOMPARE(window.displayModeGroup->actions().at(1)->isChecked(), accept);
         QCOMPARE(window.copyModeGroup->actions().at(0)->isChecked(), accept);
         QCOMPARE(ImageCache::instance()->scaledWidth, accept ? gst[Key::thumbWidth].toInt() : 33);
         QCOMPARE(ImageCache::instance()->scaledHeight, accept ? gst[Key::thumbHeight].toInt() : 44);
@@ -298,17 +305,20 @@ private slots:
                 editor = e;
         }
         QVERIFY(editor);
-        QCOMPARE(redPixels(editor->viewport()), 0);
+        // Spelling is on by default: off first, to see the underlines come.
+        window.autoSpellCheckAction->setChecked(false);
+        QVERIFY(!g_spellChecker.isWorking());
+        const int clean = redPixels(editor->viewport());
 
         window.autoSpellCheckAction->setChecked(true);
         QVERIFY(g_spellChecker.isWorking());
-        QTRY_VERIFY(redPixels(editor->viewport()) > 0);
+        QTRY_VERIFY(redPixels(editor->viewport()) > clean + 10);
         saveScreenshot(&window, "spelling-on");
         QVERIFY(gst[Key::behavAutoSpellCheck].toBool());
 
         window.autoSpellCheckAction->setChecked(false);
         QVERIFY(!g_spellChecker.isWorking());
-        QCOMPARE(redPixels(editor->viewport()), 0);
+        QCOMPARE(redPixels(editor->viewport()), clean);
         saveScreenshot(&window, "spelling-off");
 
         window.splitter->widget(0)->setParent(nullptr);
@@ -526,7 +536,8 @@ private slots:
         if (ran == "internal") {
             PackHolder holder(samplePack(), nullptr);
             QVERIFY(holder.load(native));
-            QCOMPARE(holder.realChild("Plots")->rowCount, 2);
+            QCOMPARE(holder.realChild("Plots")->rowCount, 3);
+            QCOMPARE(holder.realChild("Plots")->nestedChild(1, "Contours")->rowCount, 11);
         } else {
             const QString args = QString::fromUtf8(readFile(path(ran + ".args"))).trimmed();
             QCOMPARE(args.section(' ', 0, 0), locateInResource("Queries/MezhevoiPlan", "MP_load.xq"));
@@ -543,7 +554,7 @@ private slots:
         MainWindow window;
         window.curPack = samplePack();
         mutableGst[Key::procNum] = 1;
-        writeFile(path("bin/broken"), "#!/bin/sh\nprintf '<Pack Na' > \"$3\"\necho 'обработчик упал' >&2\nexit 2\n");
+        writeFile(path("bin/broken"), "#!/bin/sh\nprintf '<Pack Na' > \"$3\"\necho 'processor failed' >&2\nexit 2\n");
         QFile::setPermissions(path("bin/broken"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ExternalQueryExecutor::setSearchPath(path("bin"));
         QSettings().setValue("ExtProcs/ExtProc0/label", "Сломанный");
@@ -554,7 +565,7 @@ private slots:
         QVERIFY(!window.preTransform(path("t.xml"), path("t.vdp")));
         QCOMPARE(readFile(path("t.vdp")), QString("<Pack Name=\"MezhevoiPlan\">старое</Pack>").toUtf8());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "t.vdp", "t.xml" }));
-        QTRY_VERIFY(window.statusEdit->toPlainText().contains("обработчик упал"));
+        QTRY_VERIFY(window.statusEdit->toPlainText().contains("processor failed"));
         QVERIFY(!window.statusEdit->toPlainText().contains("Преобразование выполнено успешно"));
         window.curPack = nullptr;
     }
