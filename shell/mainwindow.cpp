@@ -10,6 +10,7 @@
 #include "packlistcontrol.h"
 #include "resourcepaths.h"
 #include "settingsdialog.h"
+#include "shelldialogs.h"
 #include "spellchecker.h"
 #include "packholder.h"
 #include "packtransformdialog.h"
@@ -92,7 +93,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The forming options open the settings dialog on its forming page, alone.
     PackTransformDialog::setMoreSettingsOpener([](QWidget* dialogParent) {
         SettingsDialog dialog(dialogParent, 2, true);
-        dialog.exec();
+        ShellDialogs::run(dialog);
     });
 
     setAcceptDrops(true);

@@ -186,12 +186,16 @@ bool MainWindow::preTransform(const QString& sourceFile, const QString& targetFi
     const QString partName = part.fileName();
     part.close();
 
+    // A large file takes a while, in process or in an outside program: the
+    // window keeps painting meanwhile.
     if (ok && n <= 0) {
-        ok = InternalQueryExecutor::executeQuery(sourceFile, query, partName, QStringLiteral("UTF-8"), true, true,
-                                                 curPack->useUrl, {});
+        const bool useUrl = curPack->useUrl;
+        ok = runWithoutInput([&] {
+            return InternalQueryExecutor::executeQuery(sourceFile, query, partName, QStringLiteral("UTF-8"), true, true,
+                                                       useUrl, {});
+        });
     } else if (ok) {
         ExternalQueryExecutor::setXmlCommand(processors.at(n - 1).xmlCommand);
-        // An outside program may run for minutes: the window keeps painting meanwhile.
         ok = runWithoutInput(
             [&] { return ExternalQueryExecutor::executeQuery(sourceFile, query, partName, QStringLiteral("UTF-8"), {}); });
     }

@@ -16,6 +16,7 @@
 #include "nesttable.h"
 #include "packcontrol.h"
 #include "packholder.h"
+#include "packtransformdialog.h"
 #include "resourcepaths.h"
 #include "samplepack.h"
 #include "screenshot.h"
@@ -31,6 +32,7 @@
 #include <QDesktopServices>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QMessageBox>
@@ -406,6 +408,32 @@ private slots:
         QVERIFY(!label.contains("[%SV%]"));
     }
 
+    // "Ещё..." of the forming options opens the forming page of the settings alone.
+    void formingOptionsOpenSettingsPage()
+    {
+        MainWindow window;
+        QStringList pages;
+        ShellDialogs::setRunner([&](QDialog& dialog) {
+            if (qobject_cast<PackTransformDialog*>(&dialog)) {
+                auto* more = dialog.findChild<QPushButton*>("moreButton");
+                if (more && more->isEnabled())
+                    more->click();
+                dialog.reject();
+                return int(QDialog::Rejected);
+            }
+            auto* list = dialog.findChild<QListWidget*>("listWidget");
+            for (int i = 0; list && i < list->count(); ++i) {
+                if (!list->isRowHidden(i))
+                    pages << list->item(i)->text();
+            }
+            pages << dialog.parentWidget()->metaObject()->className();
+            return int(QDialog::Rejected);
+        });
+        PackTransformDialog options(&window);
+        ShellDialogs::run(options);
+        QCOMPARE(pages, QStringList({ "Формирование пакета", "PackTransformDialog" }));
+    }
+
     // The question about GUIDs never changed: its two answers, its two wordings, and once per file.
     void guidQuestion_data()
     {
@@ -511,7 +539,7 @@ private slots:
         QVERIFY(InternalQueryExecutor::executeQuery(sampleFile(),
                                                     locateInResource("Queries/MezhevoiPlan", "MP_transform.xq"), target,
                                                     "UTF-8", true, true, false, { { "inputSoftwareVersion", "2.0.7" } }));
-        for (const QString& name : { "first", "second" }) {
+        for (const QString name : { "first", "second" }) {
             writeFile(path("bin/" + name),
                       QString("#!/bin/sh\necho \"$@\" > '%1'\nprintf '<Pack Name=\"MezhevoiPlan\"/>' > \"$3\"\n")
                           .arg(path(name + ".args"))
