@@ -10,7 +10,7 @@
 #include "packlistcontrol.h"
 #include "resourcepaths.h"
 #include "settingsdialog.h"
-#include "shelldialogs.h"
+#include "userquestions.h"
 #include "spellchecker.h"
 #include "packholder.h"
 #include "packtransformdialog.h"
@@ -93,7 +93,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The forming options open the settings dialog on its forming page, alone.
     PackTransformDialog::setMoreSettingsOpener([](QWidget* dialogParent) {
         SettingsDialog dialog(dialogParent, 2, true);
-        ShellDialogs::run(dialog);
+        UserQuestions::dialog(dialog);
     });
 
     setAcceptDrops(true);

@@ -156,8 +156,8 @@ void MainWindow::openTransform()
         return;
     // The open package's own file is about to change under it: close it, so
     // that the open below reads the new file instead of keeping the old data.
-    if (curHolder && !curHolder->fileName.isEmpty()
-        && QFileInfo(curHolder->fileName).absoluteFilePath() == QFileInfo(native).absoluteFilePath())
+    if (curHolder && curPackIndex >= 0 && !curHolder->fileName.isEmpty()
+        && QFileInfo(curHolder->fileName).canonicalFilePath() == QFileInfo(native).canonicalFilePath())
         clearClosingFile();
 
     if (preTransform(target, native))

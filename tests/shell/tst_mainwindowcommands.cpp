@@ -12,6 +12,7 @@
 #include "modelviewbunch.h"
 #include "mytablemodel.h"
 #include "myformview.h"
+#include "mytableeditor.h"
 #include "names.h"
 #include "nesttable.h"
 #include "packcontrol.h"
@@ -21,10 +22,10 @@
 #include "samplepack.h"
 #include "screenshot.h"
 #include "settingsdialog.h"
-#include "shelldialogs.h"
 #include "spellchecker.h"
 #include "testenvironment.h"
 #include "testfiles.h"
+#include "userquestions.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -42,6 +43,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTreeView>
 
 #include <memory>
 
@@ -105,30 +107,21 @@ class TestMainWindowCommands : public QObject
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
-    // The sample package loaded into a document of the window, as the open road leaves it.
+    // The sample package opened by the window's own road.
     PackHolder* loadSample(MainWindow& window, const QString& name = "obrazec.vdp")
     {
         if (!QFile::exists(path(name)))
             QFile::copy(sampleFile(), path(name));
-        auto* holder = new PackHolder(samplePack(), &window);
-        holder->setObjectName("MezhevoiPlan");
-        if (!holder->load(path(name)))
+        window.openFileName(path(name));
+        if (!window.curHolder || window.curHolder->fileName != path(name))
             return nullptr;
-        window.curPack = samplePack();
-        window.curHolder = holder;
-        window.curPackIndex = 0;
-        AnnexWatcher::instance()->setPackHolder(holder);
-        window.recentFilesManager.fileOpened(holder->fileName, "MezhevoiPlan");
-        return holder;
+        return window.curHolder;
     }
 
+    // Closes the package without the save question.
     static void detach(MainWindow& window)
     {
-        AnnexWatcher::instance()->stopWatching();
-        AnnexWatcher::instance()->setPackHolder(nullptr);
-        window.curHolder = nullptr;
-        window.curPack = nullptr;
-        window.curPackIndex = -1;
+        window.clearClosingFile();
     }
 
 private slots:
@@ -143,14 +136,14 @@ private slots:
         m_dir.reset(new QTemporaryDir);
         clearGlobalSettings();
         QSettings().clear();
-        ShellDialogs::setRunner({});
-        ShellDialogs::setOpenFileChooser({});
+        UserQuestions::setDialog({});
+        UserQuestions::setOpenFileName({});
         InputNormalizer::s_skipFileRef = false;
     }
 
     void cleanup()
     {
-        ShellDialogs::setRunner([](QDialog&) { return int(QDialog::Rejected); });
+        UserQuestions::setDialog([](QDialog&) { return int(QDialog::Rejected); });
         setStatusDateTime(false);
         g_spellChecker.stopWorking();
         InputNormalizer::s_skipFileRef = false;
@@ -179,7 +172,7 @@ private slots:
                 [&](bool on) { events << QString("copy %1").arg(on); });
 
         bool asked = false;
-        ShellDialogs::setRunner([&](QDialog& dialog) {
+        UserQuestions::setDialog([&](QDialog& dialog) {
             auto* settings = qobject_cast<SettingsDialog*>(&dialog);
             asked = settings && settings->parentWidget() == &window;
             setBox(dialog, "behavStatusDateTimeBox", true);
@@ -221,7 +214,7 @@ private slots:
                     .hasMatch());
 
         // Switching back: the group separator returns, spelling starts, skipping stops.
-        ShellDialogs::setRunner([&](QDialog& dialog) {
+        UserQuestions::setDialog([&](QDialog& dialog) {
             setBox(dialog, "annexNotWatchBox", false);
             setBox(dialog, "behavAutoSpellCheckBox", true);
             setBox(dialog, "behavOmitGroupSeparatorBox", false);
@@ -256,7 +249,7 @@ private slots:
         ImageCache::instance()->setScaledSize(33, 44);
         QSignalSpy annex(window.annexNotWatchAction, &QAction::toggled);
         QSignalSpy spell(window.autoSpellCheckAction, &QAction::toggled);
-        ShellDialogs::setRunner([&](QDialog& dialog) {
+        UserQuestions::setDialog([&](QDialog& dialog) {
             if (accept) {
                 dialog.accept();
                 return int(QDialog::Accepted);
@@ -277,6 +270,27 @@ private slots:
         QVERIFY(!InputNormalizer::s_skipFileRef);
     }
 
+    // After OK the shown table is repainted with the new display settings.
+    void settingsRepaintShownTable()
+    {
+        MainWindow window;
+        PackHolder* holder = loadSample(window);
+        QVERIFY(holder);
+        NestTable* plots = holder->realChild("Plots");
+        window.activateIndex({ plots, 1, 1 });
+        QSignalSpy repaint(window.modelViewBunch->tableModel(plots), &QAbstractItemModel::dataChanged);
+        UserQuestions::setDialog([&](QDialog& dialog) {
+            dialog.accept();
+            return int(QDialog::Accepted);
+        });
+        window.settingsDialog();
+        QVERIFY(!repaint.isEmpty());
+        const auto args = repaint.constLast();
+        QCOMPARE(args.at(0).toModelIndex().row(), 0);
+        QCOMPARE(args.at(1).toModelIndex().row(), plots->rowCount - 1);
+        detach(window);
+    }
+
     // The spelling switch repaints the open form: its underlines come and go at once.
     void spellingSwitchRepaintsForm()
     {
@@ -293,13 +307,14 @@ private slots:
         QVERIFY(address >= 0);
         QVERIFY(plots->setData(0, address, "Московская обл., превед медвед"));
 
-        MyFormView* form = window.modelViewBunch->formView(plots);
-        window.splitter->addWidget(form);
-        window.stackWidget->setCurrentIndex(MainWindow::EditorViewsPage);
-        window.modelViewBunch->tableSelection(plots)->setCurrentIndex(
-            window.modelViewBunch->tableModel(plots)->index(0, address), QItemSelectionModel::ClearAndSelect);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateIndex({ plots, 0, address });
+        for (int i = 0; i < 5 && !qobject_cast<MyFormView*>(window.splitter->widget(0)); ++i)
+            window.toggleView();
+        auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+        QVERIFY(form);
+        QCOMPARE(window.splitter->count(), 1);
 
         QPlainTextEdit* editor = nullptr;
         for (QPlainTextEdit* e : form->findChildren<QPlainTextEdit*>()) {
@@ -323,7 +338,6 @@ private slots:
         QCOMPARE(redPixels(editor->viewport()), clean);
         saveScreenshot(&window, "spelling-off");
 
-        window.splitter->widget(0)->setParent(nullptr);
         detach(window);
     }
 
@@ -397,7 +411,7 @@ private slots:
     {
         MainWindow window;
         QString label;
-        ShellDialogs::setRunner([&](QDialog& dialog) {
+        UserQuestions::setDialog([&](QDialog& dialog) {
             auto* about = qobject_cast<AboutDialog*>(&dialog);
             if (about && about->parentWidget() == &window)
                 label = about->findChild<QLabel*>("aboutLabel")->text();
@@ -408,12 +422,52 @@ private slots:
         QVERIFY(!label.contains("[%SV%]"));
     }
 
+    // The jump to an error location, in either tree form; no location, no move.
+    void activateIndex_data()
+    {
+        QTest::addColumn<bool>("grouped");
+        QTest::newRow("plain tree") << false;
+        QTest::newRow("grouped tree") << true;
+    }
+    void activateIndex()
+    {
+        QFETCH(bool, grouped);
+        MainWindow window;
+        window.groupTreeAction->setChecked(grouped);
+        PackHolder* holder = loadSample(window);
+        QVERIFY(holder);
+        NestTable* contours = holder->realChild("Plots")->nestedChild(1, "Contours");
+        QVERIFY(contours);
+        const QModelIndex before = window.treeView->currentIndex();
+        for (const MyIndex& none : { MyIndex { nullptr, 1, 1 }, MyIndex { contours, -1, 1 }, MyIndex { contours, 7, -1 } }) {
+            window.activateIndex(none);
+            QCOMPARE(window.treeView->currentIndex(), before);
+        }
+
+        window.activateIndex({ contours, 7, 1 });
+        QVERIFY(window.treeView->currentIndex().isValid());
+        QVERIFY(window.treeView->currentIndex() != before);
+        QVERIFY(window.treeView->selectionModel()->isSelected(window.treeView->currentIndex()));
+        const QModelIndex cell = window.modelViewBunch->tableSelection(contours)->currentIndex();
+        QCOMPARE(cell.row(), 7);
+        QCOMPARE(cell.column(), 1);
+        QVERIFY(window.modelViewBunch->tableSelection(contours)->isSelected(cell));
+        int row = -1;
+        int column = -1;
+        QVERIFY(window.tableEditor->getCurrentRowColumn(&row, &column));
+        QCOMPARE(row, 7);
+        QCOMPARE(column, 1);
+        QCOMPARE(window.stackWidget->currentIndex(), int(MainWindow::EditorViewsPage));
+        QCOMPARE(window.getCurrentTreeXPathWithRowCol(), contours->xmlPath(false) + "/Row[8]/Cell[2]");
+        detach(window);
+    }
+
     // "Ещё..." of the forming options opens the forming page of the settings alone.
     void formingOptionsOpenSettingsPage()
     {
         MainWindow window;
         QStringList pages;
-        ShellDialogs::setRunner([&](QDialog& dialog) {
+        UserQuestions::setDialog([&](QDialog& dialog) {
             if (qobject_cast<PackTransformDialog*>(&dialog)) {
                 auto* more = dialog.findChild<QPushButton*>("moreButton");
                 if (more && more->isEnabled())
@@ -430,7 +484,7 @@ private slots:
             return int(QDialog::Rejected);
         });
         PackTransformDialog options(&window);
-        ShellDialogs::run(options);
+        UserQuestions::dialog(options);
         QCOMPARE(pages, QStringList({ "Формирование пакета", "PackTransformDialog" }));
     }
 
@@ -458,7 +512,7 @@ private slots:
         QVERIFY(holder->hasNotRegeneratedGuids());
 
         QStringList texts;
-        ShellDialogs::setRunner([&](QDialog& dialog) {
+        UserQuestions::setDialog([&](QDialog& dialog) {
             auto* box = qobject_cast<QMessageBox*>(&dialog);
             if (!box)
                 return int(QDialog::Rejected);
@@ -504,7 +558,7 @@ private slots:
         QVERIFY(holder);
         holder->regenerateGuids();
         int asked = 0;
-        ShellDialogs::setRunner([&](QDialog&) {
+        UserQuestions::setDialog([&](QDialog&) {
             ++asked;
             return int(QDialog::Rejected);
         });

@@ -1,0 +1,388 @@
+#include "globalsettings.h"
+#include "globalsettingsreset.h"
+#include "holdergrouptreemodel.h"
+#include "internalqueryexecutor.h"
+#include "mainwindow.h"
+#include "modelviewbunch.h"
+#include "mytableeditor.h"
+#include "names.h"
+#include "nesttable.h"
+#include "packholder.h"
+#include "packtransformdialog.h"
+#include "resourcepaths.h"
+#include "screenshot.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+#include "userquestions.h"
+#include "xvfbserver.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+
+XvfbServer* g_x = nullptr;
+
+QString samplesDir()
+{
+    return QCoreApplication::applicationDirPath() + "/samples";
+}
+
+// The forming options as the user ticks them in the dialog.
+struct FormingChoice
+{
+    bool preChecks = false;
+    bool transform = true;
+    bool validate = true;
+    bool sign = false;
+    bool zip = false;
+    bool stop = true;
+};
+
+} // namespace
+
+// The forming and target-file commands on a real X server, driven by real keys.
+class TestFormingCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_asked; // what each question showed, in order
+    FormingChoice m_choice;
+    bool m_regenerate = false;
+    bool m_overwrite = false;
+    int m_structure = 0;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    // The sample package and its attached files in the test's folder, with line
+    // `line` (1-based) of its native file changed from `from` to `to` when given.
+    void writeSample(int line = 0, const QString& from = QString(), const QString& to = QString())
+    {
+        QStringList lines
+            = QString::fromUtf8(readFile(samplesDir() + "/MezhevoiPlan_obrazec.vdp")).split('\n');
+        if (line > 0) {
+            QVERIFY2(lines.at(line - 1).contains(from), qPrintable(lines.at(line - 1)));
+            lines[line - 1].replace(from, to);
+        }
+        writeFile(path("obrazec.vdp"), lines.join('\n').toUtf8());
+        for (const QString pdf : { "vypiska_egrn.pdf", "skhema_raspolozheniya.pdf" })
+            QVERIFY(QFile::copy(samplesDir() + "/" + pdf, path(pdf)));
+    }
+
+    // Answers every question of the commands as the test chose, and notes it.
+    int answer(QDialog& dialog)
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            m_asked << box->text();
+            const QString wanted = m_regenerate ? "Да, сгенерировать" : "Нет, не изменять";
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == wanted)
+                    button->click();
+            }
+            return box->result();
+        }
+        if (qobject_cast<PackTransformDialog*>(&dialog)) {
+            m_asked << "forming options";
+            auto tick = [&](const char* name, bool on) {
+                auto* box = dialog.findChild<QCheckBox*>(name);
+                QVERIFY(box);
+                box->setChecked(on);
+            };
+            tick("preChecksBox", m_choice.preChecks);
+            tick("transformXmlBox", m_choice.transform);
+            tick("validateXmlBox", m_choice.validate);
+            tick("signFilesBox", m_choice.sign);
+            tick("zipFilesBox", m_choice.zip);
+            tick("stopOnErrorBox", m_choice.stop);
+            dialog.accept();
+            return dialog.result();
+        }
+        m_asked << dialog.metaObject()->className();
+        return QDialog::Rejected;
+    }
+
+    QMessageBox::StandardButton message(const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
+    {
+        m_asked << text;
+        if (buttons == (QMessageBox::Yes | QMessageBox::No)) {
+            m_asked << (defaultButton == QMessageBox::No ? "default No" : "default other");
+            return m_overwrite ? QMessageBox::Yes : QMessageBox::No;
+        }
+        // The save question of a package that is not to be formed here.
+        return QMessageBox::Cancel;
+    }
+
+    // Real keys to the window: the shortcut goes through the window's own action.
+    void press(MainWindow& window, const QString& keys)
+    {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        bool ok = false;
+        g_x->xdotool({ "key", "--clearmodifiers", keys }, &ok);
+        QVERIFY(ok);
+    }
+
+    QStringList statusLines(MainWindow& window) const
+    {
+        return window.statusEdit->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+
+    void showWindow(MainWindow& window)
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installQtRussian();
+    }
+
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        clearGlobalSettings();
+        QSettings().clear();
+        m_asked.clear();
+        m_choice = FormingChoice();
+        m_regenerate = false;
+        m_overwrite = false;
+        m_structure = 0;
+        UserQuestions::setDialog([this](QDialog& dialog) { return answer(dialog); });
+        UserQuestions::setMessage([this](QMessageBox::Icon, QWidget*, const QString&, const QString& text,
+                                         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def) {
+            return message(text, buttons, def);
+        });
+        UserQuestions::setPackStructure([this](QWidget*, PackListControl*, int) {
+            m_asked << "structure";
+            return m_structure;
+        });
+        UserQuestions::setOpenFileName({});
+    }
+
+    void cleanup()
+    {
+        UserQuestions::setDialog([](QDialog&) { return int(QDialog::Rejected); });
+        m_dir->setAutoRemove(!QTest::currentTestFailed());
+    }
+
+    // Ctrl+Shift+S on the sample package: the question, the options, and every
+    // step's line in the status dock, ending with the archive in the hand-in folder.
+    void formSamplePackage()
+    {
+        writeSample();
+        MainWindow window;
+        window.openFileName(path("obrazec.vdp"));
+        QVERIFY(window.curHolder);
+        QCOMPARE(window.curHolder->fileName, path("obrazec.vdp"));
+        showWindow(window);
+        const int before = statusLines(window).size();
+        m_choice.zip = true;
+
+        press(window, "ctrl+shift+s");
+        QTRY_VERIFY_WITH_TIMEOUT(statusLines(window).join('\n').contains("сдача"), 60000);
+        QCOMPARE(m_asked.size(), 2);
+        QVERIFY(m_asked.at(0).startsWith("В пакете имеются поля GUID"));
+        QCOMPARE(m_asked.at(1), QString("forming options"));
+
+        const QString target = "GKUZU_3f2b8c1e-7d4a-4e9b-9c61-0a5d2e8f4b17_MP.xml";
+        const QString zip = "GKUZU_3f2b8c1e-7d4a-4e9b-9c61-0a5d2e8f4b17_MP.zip";
+        QTRY_VERIFY(QFile::exists(path("сдача/" + zip)));
+        QCOMPARE(statusLines(window).mid(before),
+                 QStringList({ "Формируемый XML файл будет переименован в: " + target,
+                               "Преобразование выполнено успешно в файл: " + path(target), "Валидация прошла успешно",
+                               "Все файлы успешно добавлены в архив: " + path(zip),
+                               "Результирующий архив пакета с именем: " + zip
+                                   + " успешно перемещен в папку: " + path("сдача") }));
+        saveScreenshot(&window, "forming-sample");
+    }
+
+    // A letter in a coordinate of the second contour: the traced cell is shown.
+    void plantedErrorSelectsCell()
+    {
+        writeSample(138, "472345.00", "47234S.00");
+        MainWindow window;
+        window.openFileName(path("obrazec.vdp"));
+        QVERIFY(window.curHolder);
+        showWindow(window);
+
+        press(window, "ctrl+shift+s");
+        QTRY_VERIFY_WITH_TIMEOUT(statusLines(window).join('\n').contains("Поле формы-таблицы"), 60000);
+        NestTable* contours = window.curHolder->realChild("Plots")->nestedChild(1, "Contours");
+        QVERIFY(contours);
+        QTRY_COMPARE(window.modelViewBunch->tableSelection(contours)->currentIndex().row(), 7);
+        QCOMPARE(window.modelViewBunch->tableSelection(contours)->currentIndex().column(), 1);
+        int row = -1;
+        int column = -1;
+        QVERIFY(window.tableEditor->getCurrentRowColumn(&row, &column));
+        QCOMPARE(row, 7);
+        QCOMPARE(column, 1);
+        QCOMPARE(window.stackWidget->currentIndex(), int(MainWindow::EditorViewsPage));
+        const auto* model = qobject_cast<HolderGroupTreeModel*>(window.treeView->model());
+        QVERIFY(model);
+        QCOMPARE(window.treeView->currentIndex(), model->indexFromTable(contours));
+        saveScreenshot(&window, "forming-error-cell");
+    }
+
+    // The question comes once per open file; remembered per file it does not come back.
+    void guidQuestionPerFile_data()
+    {
+        QTest::addColumn<bool>("store");
+        QTest::newRow("remembered per file") << true;
+        QTest::newRow("until the file is closed") << false;
+    }
+    void guidQuestionPerFile()
+    {
+        QFETCH(bool, store);
+        writeSample();
+        MainWindow window;
+        mutableGst[Key::behavStoreGuidRegeneration] = store;
+        window.openFileName(path("obrazec.vdp"));
+        QVERIFY(window.curHolder);
+        m_choice.transform = false;
+        m_choice.validate = false;
+
+        window.saveTransformAction->trigger();
+        QCOMPARE(m_asked.size(), 2);
+        window.saveTransformAction->trigger();
+        QCOMPARE(m_asked.size(), 3);
+        QCOMPARE(m_asked.last(), QString("forming options"));
+
+        window.closeFile();
+        window.openFileName(path("obrazec.vdp"));
+        m_asked.clear();
+        window.saveTransformAction->trigger();
+        QCOMPARE(m_asked.size(), store ? 1 : 2);
+        QCOMPARE(m_asked.last(), QString("forming options"));
+    }
+
+    // A save that fails ends the command before the options are asked.
+    void failedSaveStopsCommand()
+    {
+        writeSample();
+        MainWindow window;
+        QVERIFY(QDir().mkpath(path("gone")));
+        QVERIFY(QFile::copy(path("obrazec.vdp"), path("gone/obrazec.vdp")));
+        window.openFileName(path("gone/obrazec.vdp"));
+        QCOMPARE(window.curHolder->fileName, path("gone/obrazec.vdp"));
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        QVERIFY(info->setData(0, 3, 5));
+        QVERIFY(window.curHolder->modified);
+        QVERIFY(QDir(path("gone")).removeRecursively());
+
+        window.saveTransformAction->trigger();
+        QVERIFY(!m_asked.contains("forming options"));
+        QTRY_VERIFY(statusLines(window).contains("Ошибка сохранения файла пакета"));
+        QVERIFY(!QFile::exists(path("gone")));
+    }
+
+    // A new package never saved: the save-as chooser is cancelled, and nothing is formed.
+    void cancelledSaveStopsCommand()
+    {
+        MainWindow window;
+        QString chooser;
+        UserQuestions::setSaveFileName([&](QWidget*, const QString& caption, const QString&, const QString&) {
+            chooser = caption;
+            return QString();
+        });
+        window.newFile();
+        QVERIFY(window.curHolder);
+        QVERIFY(window.curHolder->fileName.isEmpty());
+        m_asked.clear();
+        window.saveTransformAction->trigger();
+        UserQuestions::setSaveFileName({});
+        QCOMPARE(chooser, QString("Сохранить файл пакета"));
+        QVERIFY(!m_asked.contains("forming options"));
+        QVERIFY(window.curHolder->fileName.isEmpty());
+        QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // A target file of the structure becomes the native file of its bare base
+    // name, which is opened; an existing native file is replaced only when the
+    // user says so.
+    void openTransform_data()
+    {
+        QTest::addColumn<bool>("nativeExists");
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("new native file") << false << false;
+        QTest::newRow("existing native file kept") << true << false;
+        QTest::newRow("existing native file replaced") << true << true;
+    }
+    void openTransform()
+    {
+        QFETCH(bool, nativeExists);
+        QFETCH(bool, overwrite);
+        writeSample();
+        const QString target = path("GKUZU_plan_MP.xml");
+        QVERIFY(InternalQueryExecutor::executeQuery(path("obrazec.vdp"),
+                                                    locateInResource("Queries/MezhevoiPlan", "MP_transform.xq"),
+                                                    target, "UTF-8", true, true, false,
+                                                    { { "inputSoftwareVersion", "2.0.7" } }));
+        const QByteArray old = "<Pack Name=\"MezhevoiPlan\"/>";
+        if (nativeExists)
+            writeFile(path("plan.vdp"), old);
+        m_overwrite = overwrite;
+        QString filter;
+        QString caption;
+        UserQuestions::setOpenFileName([&](QWidget*, const QString& c, const QString&, const QString& f) {
+            caption = c;
+            filter = f;
+            return target;
+        });
+
+        MainWindow window;
+        showWindow(window);
+        press(window, "ctrl+shift+o");
+        QTRY_VERIFY(!caption.isEmpty());
+        QCOMPARE(caption, QString("Преобразовать и открыть файл"));
+        QCOMPARE(filter, QString("Файлы (*_MP.xml);;Все файлы (*.*)"));
+        QStringList expected = { "structure" };
+        if (nativeExists) {
+            expected << "Файл " + path("plan.vdp") + " уже существует. Перезаписать?" << "default No";
+        }
+        QTRY_VERIFY(m_asked.size() >= expected.size());
+        QCOMPARE(m_asked, expected);
+        if (nativeExists && !overwrite) {
+            QCOMPARE(readFile(path("plan.vdp")), old);
+            QVERIFY(!window.curHolder || window.curHolder->fileName.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(window.curHolder ? window.curHolder->fileName : QString(), path("plan.vdp"));
+        QCOMPARE(window.curHolder->realChild("Plots")->rowCount, 3);
+        QCOMPARE(window.windowTitle(), QString("plan[*] — MezhevoiPlan — Verdano"));
+        QTRY_VERIFY(statusLines(window).contains("Преобразование выполнено успешно в файл: " + path("plan.vdp")));
+        saveScreenshot(&window, "open-transform");
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TestEnvironment environment;
+    XvfbServer x;
+    if (!x.start()) {
+        fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    g_x = &x;
+    qputenv("DISPLAY", x.display().toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    environment.initApplication();
+    TestFormingCommands tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_formingcommands.moc"
