@@ -1,6 +1,7 @@
 #pragma once
 
 #include "myindex.h"
+#include "pluginsupports.h"
 #include "recentfilesmanager.h"
 
 #include <QHash>
@@ -70,6 +71,10 @@ public:
     // The critical message of a start without a pack list; tests answer it without a window.
     using CriticalMessage = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
     static void setCriticalMessage(CriticalMessage message);
+
+    // The folder the import plug-ins are loaded from; empty restores "imports" beside the
+    // executable. Tests load their own plug-ins from a folder of their own.
+    static void setImportsFolder(const QString& folder);
 
     void updateWindowTitle();
 
@@ -163,6 +168,11 @@ private:
     void loadPlugins();
 
 public:
+    // The import plug-in host.
+    void addToMenuPlugin(QObject* plugin, const QString& fileName);
+    void loadPluginSupports(const QString& fileName, const QString& operation);
+    bool pluginOperationSupported(const QString& operation, const QString& packName, const QString& tableName) const;
+
     void writeSettings();
 
     QMenu* fileMenu = nullptr;
@@ -238,7 +248,7 @@ public:
     MyTableEditor* tableEditor = nullptr;
     int defaultFontSize = -1;
     bool guidRegenerated = false;
-    QHash<QString, QHash<QString, QStringList>> supports;
+    PluginSupports::Table supports;
     AppIpcManager* ipcManager = nullptr;
     RecentFilesManager recentFilesManager;
 
