@@ -2,6 +2,7 @@
 #include "importgeometryinterface.h"
 #include "importinterface.h"
 #include "mainwindow.h"
+#include "screenshot.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -98,6 +99,8 @@ private slots:
         QVERIFY(qobject_cast<ImportInterface*>(plain));
         QCOMPARE(actionNamed(window.importMenu, "Тестовые ячейки")->parent(), plain);
         QVERIFY(qobject_cast<ImportGeometryInterface*>(actionNamed(window.importMenu, "Тестовые объекты")->parent()));
+        window.importMenu->adjustSize();
+        saveScreenshot(window.importMenu, "importmenu");
 
         // Nothing about loading is reported, and no supports file means no restriction.
         QCoreApplication::processEvents();
