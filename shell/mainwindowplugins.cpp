@@ -2,8 +2,15 @@
 // import of an operation's result into the current table.
 #include "mainwindow.h"
 
+#include "formtablecontrol.h"
+#include "helpers.h"
 #include "importgeometryinterface.h"
 #include "importinterface.h"
+#include "mytableeditor.h"
+#include "nativetablereader.h"
+#include "nesttable.h"
+#include "packcontrol.h"
+#include "packholder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -11,6 +18,7 @@
 #include <QLibrary>
 #include <QMenu>
 #include <QPluginLoader>
+#include <QPointer>
 
 namespace {
 
@@ -80,4 +88,66 @@ bool MainWindow::pluginOperationSupported(const QString& operation, const QStrin
     return PluginSupports::isSupported(supports, operation, packName, tableName);
 }
 
-void MainWindow::importOperation() {} // TODO
+void MainWindow::importOperation()
+{
+    if (!curHolder || !curPack)
+        return;
+    NestTable* table = currentTable();
+    if (!table) {
+        showStatus(tr("Выберете форму-таблицу, в которую нужно осуществить импорт"));
+        return;
+    }
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const QString op = action->text();
+    const QString packName = curHolder->objectName();
+    const QString tableName = table->objectName();
+    const QString packLabel = curPack->labelText(true);
+    const QString tableLabel = table->control->labelPath(false, true, true);
+    // The plug-in's dialog runs its own event loop: the package may be gone when it returns.
+    const QPointer<PackHolder> holder(curHolder);
+    const QPointer<NestTable> target(table);
+
+    QObject* plugin = action->parent();
+    if (auto* plain = qobject_cast<ImportInterface*>(plugin)) {
+        if (!pluginOperationSupported(op, packName, tableName)) {
+            showStatus(tr("Импорт \"%1\" не поддерживается для формы-таблицы \"%2\" в пакете \"%3\". "
+                          "Выберите подходящую форму-таблицу для импорта.")
+                           .arg(op, tableLabel, packLabel));
+            return;
+        }
+        const QString result = plain->operation(op, packName, tableName);
+        if (result.isEmpty() || !holder || !target)
+            return;
+        int row = -1;
+        tableEditor->getCurrentRowColumn(&row, nullptr);
+        holder->import(QStringLiteral("<ImportData>\n") + result + QStringLiteral("\n</ImportData>"), target, row);
+        return;
+    }
+    if (auto* geometry = qobject_cast<ImportGeometryInterface*>(plugin)) {
+        const FormTableControl* control = table->control;
+        const bool qualifies = control->hasSpatial && !control->spatial && control->spatialChildIndex >= 0
+                               && control->spatialChildIndex < control->nestedFormTables.size();
+        if (!qualifies) {
+            showStatus(tr("Импорт \"%1\" не поддерживается для формы-таблицы \"%2\" в пакете \"%3\". "
+                          "Для импорта геометрии объектов выберите форму-таблицу, которая имеет вложенную "
+                          "таблицу с каталогом координат.")
+                           .arg(op, tableLabel, packLabel));
+            return;
+        }
+        const auto* coordinates = static_cast<const FormTableControl*>(
+            control->nestedFormTables.at(control->spatialChildIndex));
+        GeometryInfo info;
+        info.nCol = coordinates->nCol;
+        info.xCol = coordinates->xCol;
+        info.yCol = coordinates->yCol;
+        // The same leading select that moves the key of an updated row moves the designation.
+        info.leadingEmptyCells = NativeTableReader::keyColumn(control);
+        const QString result = geometry->operation(op, packName, tableName, coordinates->name, info, showStatus);
+        if (!result.isEmpty() && holder && target)
+            holder->import(result, target, -1);
+        return;
+    }
+    showStatus(tr("Ошибка. Не известный интерфейс плагина импорта для операции \"%1\".").arg(op));
+}

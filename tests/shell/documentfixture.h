@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mainwindow.h"
+#include "nesttable.h"
 #include "resourcepaths.h"
 #include "testenvironment.h"
 #include "userquestions.h"
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QQueue>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 // The program's sample structures, and tests/fixtures/shell ahead of them: its
 // pack list adds a structure whose table is both mapped and has attachments.
@@ -36,6 +39,16 @@ inline QString copySample(const QString& folder, const QString& name = QStringLi
     if (name != QLatin1String("MezhevoiPlan_obrazec.vdp"))
         QFile::copy(samples.filePath(QStringLiteral("MezhevoiPlan_obrazec.vdp")), path);
     return path;
+}
+
+// Makes the tree node of a table current, as a click would.
+inline void selectTable(MainWindow& window, NestTable* table)
+{
+    QVERIFY(table);
+    const QModelIndex index = window.findTreeXPath(table->xmlPath(false));
+    QVERIFY(index.isValid());
+    window.treeView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(window.currentTable(), table);
 }
 
 inline QByteArray fileBytes(const QString& path)

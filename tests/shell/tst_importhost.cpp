@@ -1,7 +1,13 @@
+#include "documentfixture.h"
+#include "formtablecontrol.h"
 #include "globalsettingsreset.h"
 #include "importgeometryinterface.h"
 #include "importinterface.h"
 #include "mainwindow.h"
+#include "mytableeditor.h"
+#include "packcontrol.h"
+#include "packholder.h"
+#include "pluginharness.h"
 #include "screenshot.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -40,6 +46,28 @@ QAction* actionNamed(const QMenu* menu, const QString& text)
     return nullptr;
 }
 
+const QString geometryRefusal = "Импорт \"Тестовые объекты\" не поддерживается для формы-таблицы \"%1\" в пакете "
+                                "\"Межевой план\". Для импорта геометрии объектов выберите форму-таблицу, которая "
+                                "имеет вложенную таблицу с каталогом координат.";
+
+// The status log's lines written after `before` lines, once the queued ones have arrived.
+QStringList newStatusLines(const MainWindow& window, int before)
+{
+    QCoreApplication::processEvents();
+    return window.statusEdit->toPlainText().split('\n', Qt::SkipEmptyParts).mid(before);
+}
+
+int statusLineCount(const MainWindow& window)
+{
+    QCoreApplication::processEvents();
+    return window.statusEdit->toPlainText().split('\n', Qt::SkipEmptyParts).size();
+}
+
+bool isDirty(const NestTable* table, int row, int col)
+{
+    return table->dirtyCells.contains(row * table->colCount + col);
+}
+
 } // namespace
 
 class TestImportHost : public QObject
@@ -56,7 +84,26 @@ class TestImportHost : public QObject
         QVERIFY2(QFile::copy(builtTestImport(baseName), target), qPrintable(target));
     }
 
+    // A window over a copy of the sample package with the plain and geometry test plug-ins.
+    void openSample(MainWindow& window)
+    {
+        window.openFileName(copySample(m_dir->path()));
+        QVERIFY(window.curHolder);
+        QVERIFY(!window.curHolder->modified);
+    }
+
+    QObject* pluginOf(const MainWindow& window, const QString& operation)
+    {
+        QAction* action = actionNamed(window.importMenu, operation);
+        return action ? action->parent() : nullptr;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        initShellResourcePaths();
+    }
+
     void init()
     {
         clearGlobalSettings();
@@ -73,6 +120,7 @@ private slots:
         MainWindow::setImportsFolder(QString());
         m_dir->setAutoRemove(!QTest::currentTestFailed());
         m_dir.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void operationsInTheMenu()
@@ -154,6 +202,226 @@ private slots:
         QCOMPARE(parents.size(), 2);
         QVERIFY(window.pluginOperationSupported("Тестовые строки", "MezhevoiPlan", "Plots"));
         QVERIFY(!window.pluginOperationSupported("Тестовые строки", "MezhevoiPlan", "Documents"));
+    }
+
+    void plainImportLandsAsModifiedRows()
+    {
+        addPlugin("libtestplainfeed");
+        ScriptedUser user;
+        MainWindow window;
+        openSample(window);
+        NestTable* documents = window.curHolder->realChild("Documents");
+        selectTable(window, documents);
+        const int rows = documents->rowCount;
+        const int name = documents->control->indexByNameReal("DocName");
+        const int number = documents->control->indexByNameReal("DocNumber");
+        QObject* plugin = pluginOf(window, "Тестовые строки");
+        plugin->setProperty("result", "<Row><Cell>Справка</Cell><Cell>15</Cell></Row>\n"
+                                      "<Row><Cell Name=\"DocNumber\">16</Cell></Row>");
+        const int before = statusLineCount(window);
+
+        bool dialogShown = false;
+        whenModalShown([&](QDialog* dialog) {
+            dialogShown = dialog->objectName() == "testFeedDialog";
+            dialog->accept();
+        });
+        actionNamed(window.importMenu, "Тестовые строки")->trigger();
+
+        QVERIFY(dialogShown);
+        QCOMPARE(plugin->property("lastCall").toStringList(),
+                 QStringList({ "Тестовые строки", "MezhevoiPlan", "Documents" }));
+        QCOMPARE(documents->rowCount, rows + 2);
+        QCOMPARE(documents->data(rows, name).toString(), QString("Справка"));
+        QCOMPARE(documents->data(rows, number).toString(), QString("15"));
+        QCOMPARE(documents->data(rows + 1, number).toString(), QString("16"));
+        QVERIFY(isDirty(documents, rows, name));
+        QVERIFY(isDirty(documents, rows, number));
+        QVERIFY(isDirty(documents, rows + 1, number));
+        QVERIFY(!isDirty(documents, 0, name));
+        QVERIFY(documents->modified);
+        QVERIFY(window.curHolder->modified);
+        QVERIFY(window.isWindowModified());
+        QCOMPARE(newStatusLines(window, before), QStringList());
+        window.resize(1000, 700);
+        saveScreenshot(&window, "plainimport");
+    }
+
+    void plainImportOfCellsAtTheCurrentRow()
+    {
+        addPlugin("libtestplainfeed");
+        ScriptedUser user;
+        MainWindow window;
+        openSample(window);
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        selectTable(window, info);
+        window.tableEditor->setCurrentRowColumn(0, 0, false);
+        const int org = info->control->indexByNameReal("OrgName");
+        const int inn = info->control->indexByNameReal("INN");
+        QObject* plugin = pluginOf(window, "Тестовые ячейки");
+        plugin->setProperty("result", "<Cell Name=\"OrgName\">ООО «Межа»</Cell><Cell Name=\"INN\">5032123456</Cell>");
+
+        whenModalShown([](QDialog* dialog) { dialog->accept(); });
+        actionNamed(window.importMenu, "Тестовые ячейки")->trigger();
+
+        QCOMPARE(info->rowCount, 1);
+        QCOMPARE(info->data(0, org).toString(), QString("ООО «Межа»"));
+        QCOMPARE(info->data(0, inn).toString(), QString("5032123456"));
+        QVERIFY(isDirty(info, 0, org));
+        QVERIFY(window.curHolder->modified);
+    }
+
+    // A cancelled dialog returns nothing: the package stays as it was and the host says nothing.
+    void cancelledImportChangesNothing()
+    {
+        addPlugin("libtestplainfeed");
+        ScriptedUser user;
+        MainWindow window;
+        openSample(window);
+        NestTable* documents = window.curHolder->realChild("Documents");
+        selectTable(window, documents);
+        const int rows = documents->rowCount;
+        pluginOf(window, "Тестовые строки")->setProperty("result", "<Row><Cell>Справка</Cell></Row>");
+        const int before = statusLineCount(window);
+
+        whenModalShown([](QDialog* dialog) { dialog->reject(); });
+        actionNamed(window.importMenu, "Тестовые строки")->trigger();
+
+        QCOMPARE(documents->rowCount, rows);
+        QVERIFY(!window.curHolder->modified);
+        QCOMPARE(newStatusLines(window, before), QStringList());
+    }
+
+    void refusalsAndErrors()
+    {
+        addPlugin("libtestplainfeed");
+        writeFile(m_imports + "/libtestplainfeed-supports.txt", "MezhevoiPlan: Plots\n");
+        ScriptedUser user;
+        MainWindow window;
+        QAction* rows = actionNamed(window.importMenu, "Тестовые строки");
+        QObject* plugin = rows->parent();
+
+        // No package: nothing at all.
+        int before = statusLineCount(window);
+        rows->trigger();
+        QCOMPARE(newStatusLines(window, before), QStringList());
+
+        openSample(window);
+        window.treeView->selectionModel()->clearCurrentIndex();
+        QVERIFY(!window.currentTable());
+        before = statusLineCount(window);
+        rows->trigger();
+        QCOMPARE(newStatusLines(window, before),
+                 QStringList({ "Выберете форму-таблицу, в которую нужно осуществить импорт" }));
+
+        // The supports file keeps the operation to Plots: refused before any dialog.
+        selectTable(window, window.curHolder->realChild("Documents"));
+        before = statusLineCount(window);
+        rows->trigger();
+        QVERIFY(!plugin->property("lastCall").isValid());
+        QCOMPARE(newStatusLines(window, before),
+                 QStringList({ "Импорт \"Тестовые строки\" не поддерживается для формы-таблицы \"Исходные документы\" в "
+                               "пакете \"Межевой план\". Выберите подходящую форму-таблицу для импорта." }));
+
+        // An action whose parent is no plug-in, or that has none.
+        QObject stranger;
+        auto* foreign = new QAction("Чужая операция", &stranger);
+        QAction orphan("Без модуля");
+        connect(foreign, &QAction::triggered, &window, &MainWindow::importOperation);
+        connect(&orphan, &QAction::triggered, &window, &MainWindow::importOperation);
+        before = statusLineCount(window);
+        foreign->trigger();
+        orphan.trigger();
+        // Called without a sending action: nothing.
+        window.importOperation();
+        QCOMPARE(newStatusLines(window, before),
+                 QStringList({ "Ошибка. Не известный интерфейс плагина импорта для операции \"Чужая операция\".",
+                               "Ошибка. Не известный интерфейс плагина импорта для операции \"Без модуля\"." }));
+    }
+
+    void geometryImport()
+    {
+        addPlugin("libtestgeometryfeed");
+        ScriptedUser user;
+        MainWindow window;
+        openSample(window);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        selectTable(window, plots);
+        const int rows = plots->rowCount;
+        QObject* plugin = pluginOf(window, "Тестовые объекты");
+        plugin->setProperty("result",
+                            "<FormTable Name=\"Plots\"><Row><Cell/><Cell>:ЗУ9</Cell>"
+                            "<FormTable Name=\"Contours\">"
+                            "<Row><Cell>н1</Cell><Cell>10.00</Cell><Cell>20.00</Cell></Row>"
+                            "<Row><Cell>н2</Cell><Cell>30.00</Cell><Cell>20.00</Cell></Row>"
+                            "<Row><Cell>н3</Cell><Cell>30.00</Cell><Cell>40.00</Cell></Row>"
+                            "<Row><Cell>н1</Cell><Cell>10.00</Cell><Cell>20.00</Cell></Row>"
+                            "</FormTable></Row></FormTable>");
+        const int before = statusLineCount(window);
+
+        actionNamed(window.importMenu, "Тестовые объекты")->trigger();
+
+        QCOMPARE(plugin->property("lastCall").toStringList(),
+                 QStringList({ "Тестовые объекты", "MezhevoiPlan", "Plots", "Contours" }));
+        // Plots starts with a select column: the designation comes second.
+        QCOMPARE(plugin->property("lastInfo").toList(), QVariantList({ 0, 1, 2, 1 }));
+        QCOMPARE(plots->rowCount, rows + 1);
+        const int definition = plots->control->indexByNameReal("Definition");
+        QCOMPARE(plots->data(rows, definition).toString(), QString(":ЗУ9"));
+        QVERIFY(isDirty(plots, rows, definition));
+        NestTable* contours = plots->nestedChild(rows, "Contours");
+        QVERIFY(contours);
+        QCOMPARE(contours->rowCount, 4);
+        QCOMPARE(contours->data(2, 1).toDouble(), 30.0);
+        QVERIFY(window.curHolder->modified);
+        // The plug-in's own line came through the host's status function.
+        QCOMPARE(newStatusLines(window, before), QStringList({ "Тестовый импорт: Тестовые объекты" }));
+    }
+
+    void geometryImportWithoutLeadingSelect()
+    {
+        addPlugin("libtestgeometryfeed");
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(window.setCurPack("Mapped"));
+        selectTable(window, window.curHolder->realChild("Parcels"));
+        QObject* plugin = pluginOf(window, "Тестовые объекты");
+        plugin->setProperty("result", QString());
+
+        actionNamed(window.importMenu, "Тестовые объекты")->trigger();
+
+        QCOMPARE(plugin->property("lastCall").toStringList(),
+                 QStringList({ "Тестовые объекты", "Mapped", "Parcels", "Points" }));
+        QCOMPARE(plugin->property("lastInfo").toList(), QVariantList({ 0, 1, 2, 0 }));
+        QVERIFY(!window.curHolder->modified);
+    }
+
+    void geometryRefusedOnWrongTables()
+    {
+        addPlugin("libtestgeometryfeed");
+        // A supports file that would allow everything is not consulted for geometry.
+        writeFile(m_imports + "/libtestgeometryfeed-supports.txt", "*:*\n");
+        ScriptedUser user;
+        MainWindow window;
+        openSample(window);
+        QObject* plugin = pluginOf(window, "Тестовые объекты");
+        plugin->setProperty("result", "<FormTable Name=\"Plots\"><Row><Cell/><Cell>:ЗУ9</Cell></Row></FormTable>");
+        NestTable* plots = window.curHolder->realChild("Plots");
+        const int rows = plots->rowCount;
+
+        const QList<QPair<NestTable*, QString>> wrong {
+            { plots->nestedChild(0, "Contours"), "Земельные участки/Образуемые участки/Координаты контуров" },
+            { window.curHolder->realChild("Documents"), "Исходные документы" },
+        };
+        for (const auto& [table, label] : wrong) {
+            selectTable(window, table);
+            const int before = statusLineCount(window);
+            actionNamed(window.importMenu, "Тестовые объекты")->trigger();
+            const QStringList lines = newStatusLines(window, before);
+            QVERIFY2(lines == QStringList({ geometryRefusal.arg(label) }), qPrintable(lines.join('\n')));
+        }
+        QVERIFY(!plugin->property("lastCall").isValid());
+        QCOMPARE(plots->rowCount, rows);
+        QVERIFY(!window.curHolder->modified);
     }
 };
 

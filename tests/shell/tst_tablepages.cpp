@@ -41,16 +41,6 @@ QList<V> shownKinds(const MainWindow& window)
     return kinds;
 }
 
-// Makes the tree node of a table current, as a click would.
-void selectTable(MainWindow& window, NestTable* table)
-{
-    QVERIFY(table);
-    const QModelIndex index = window.findTreeXPath(table->xmlPath(false));
-    QVERIFY(index.isValid());
-    window.treeView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    QCOMPARE(window.currentTable(), table);
-}
-
 // Toggles until the table shows the kind (at most once round the cycle).
 void showKind(MainWindow& window, V kind)
 {
