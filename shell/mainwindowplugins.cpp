@@ -82,8 +82,8 @@ void MainWindow::loadPluginSupports(const QString& fileName, const QString& oper
         supports.insert(operation, packs);
 }
 
-bool MainWindow::pluginOperationSupported(const QString& operation, const QString& packName,
-                                          const QString& tableName) const
+bool MainWindow::pluginOperationSupported(
+    const QString& operation, const QString& packName, const QString& tableName) const
 {
     return PluginSupports::isSupported(supports, operation, packName, tableName);
 }
@@ -128,7 +128,7 @@ void MainWindow::importOperation()
     if (auto* geometry = qobject_cast<ImportGeometryInterface*>(plugin)) {
         const FormTableControl* control = table->control;
         const bool qualifies = control->hasSpatial && !control->spatial && control->spatialChildIndex >= 0
-                               && control->spatialChildIndex < control->nestedFormTables.size();
+            && control->spatialChildIndex < control->nestedFormTables.size();
         if (!qualifies) {
             showStatus(tr("Импорт \"%1\" не поддерживается для формы-таблицы \"%2\" в пакете \"%3\". "
                           "Для импорта геометрии объектов выберите форму-таблицу, которая имеет вложенную "
@@ -136,8 +136,8 @@ void MainWindow::importOperation()
                            .arg(op, tableLabel, packLabel));
             return;
         }
-        const auto* coordinates = static_cast<const FormTableControl*>(
-            control->nestedFormTables.at(control->spatialChildIndex));
+        const auto* coordinates
+            = static_cast<const FormTableControl*>(control->nestedFormTables.at(control->spatialChildIndex));
         GeometryInfo info;
         info.nCol = coordinates->nCol;
         info.xCol = coordinates->xCol;

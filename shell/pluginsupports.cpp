@@ -46,8 +46,8 @@ PluginSupports::PackTables PluginSupports::read(QIODevice& device)
     return packs;
 }
 
-bool PluginSupports::isSupported(const Table& supports, const QString& operation, const QString& packName,
-                                 const QString& tableName)
+bool PluginSupports::isSupported(
+    const Table& supports, const QString& operation, const QString& packName, const QString& tableName)
 {
     const auto entry = supports.constFind(operation);
     if (entry == supports.cend())
@@ -115,8 +115,7 @@ bool PluginSupports::matchesPattern(const QString& pattern, const QString& name)
             }
             for (; k < set.size(); ++k) {
                 const QChar s = set.at(k);
-                if (s == QLatin1Char('\\') || s == QLatin1Char('[') || s == QLatin1Char(']')
-                    || s == QLatin1Char('^'))
+                if (s == QLatin1Char('\\') || s == QLatin1Char('[') || s == QLatin1Char(']') || s == QLatin1Char('^'))
                     out += QLatin1Char('\\');
                 out += s;
             }

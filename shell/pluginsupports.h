@@ -23,8 +23,8 @@ public:
     static bool readFile(const QString& fileName, PackTables* packs);
     static PackTables read(QIODevice& device);
 
-    static bool isSupported(const Table& supports, const QString& operation, const QString& packName,
-                            const QString& tableName);
+    static bool isSupported(
+        const Table& supports, const QString& operation, const QString& packName, const QString& tableName);
 
     // A name with '*' is a pattern: '*' any run, '?' one character, "[...]" a set; letter case ignored.
     static bool isPattern(const QString& name);

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 static_assert(std::is_standard_layout<GeometryInfo>::value && sizeof(GeometryInfo) == 4 * sizeof(qint32),
-              "GeometryInfo crosses the plug-in boundary as four 32-bit ints");
+    "GeometryInfo crosses the plug-in boundary as four 32-bit ints");
 
 namespace {
 
@@ -52,8 +52,10 @@ private slots:
     {
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("iid");
-        QTest::newRow("plain") << "libtestplainfeed" << "ru.talvik.Verdano.ImportInterface";
-        QTest::newRow("geometry") << "libtestgeometryfeed" << "ru.talvik.Verdano.ImportGeometryInterface";
+        QTest::newRow("plain") << "libtestplainfeed"
+                               << "ru.talvik.Verdano.ImportInterface";
+        QTest::newRow("geometry") << "libtestgeometryfeed"
+                                  << "ru.talvik.Verdano.ImportGeometryInterface";
     }
 
     void metadata()
@@ -106,8 +108,8 @@ private slots:
         info.xCol = 1;
         info.yCol = 2;
         info.leadingEmptyCells = 1;
-        QCOMPARE(geometry->operation("Тестовые объекты", "P", "T", "C", info, collectPluginStatus),
-                 QString("<FormTable/>"));
+        QCOMPARE(
+            geometry->operation("Тестовые объекты", "P", "T", "C", info, collectPluginStatus), QString("<FormTable/>"));
         QCOMPARE(pluginStatusLines(), QStringList({ "Тестовый импорт: Тестовые объекты" }));
         QCOMPARE(plugin->property("lastInfo").toList(), QVariantList({ 3, 1, 2, 1 }));
         QCOMPARE(plugin->property("lastCall").toStringList(), QStringList({ "Тестовые объекты", "P", "T", "C" }));

@@ -99,10 +99,7 @@ class TestImportHost : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        initShellResourcePaths();
-    }
+    void initTestCase() { initShellResourcePaths(); }
 
     void init()
     {
@@ -216,8 +213,9 @@ private slots:
         const int name = documents->control->indexByNameReal("DocName");
         const int number = documents->control->indexByNameReal("DocNumber");
         QObject* plugin = pluginOf(window, "Тестовые строки");
-        plugin->setProperty("result", "<Row><Cell>Справка</Cell><Cell>15</Cell></Row>\n"
-                                      "<Row><Cell Name=\"DocNumber\">16</Cell></Row>");
+        plugin->setProperty("result",
+            "<Row><Cell>Справка</Cell><Cell>15</Cell></Row>\n"
+            "<Row><Cell Name=\"DocNumber\">16</Cell></Row>");
         const int before = statusLineCount(window);
 
         bool dialogShown = false;
@@ -229,7 +227,7 @@ private slots:
 
         QVERIFY(dialogShown);
         QCOMPARE(plugin->property("lastCall").toStringList(),
-                 QStringList({ "Тестовые строки", "MezhevoiPlan", "Documents" }));
+            QStringList({ "Тестовые строки", "MezhevoiPlan", "Documents" }));
         QCOMPARE(documents->rowCount, rows + 2);
         QCOMPARE(documents->data(rows, name).toString(), QString("Справка"));
         QCOMPARE(documents->data(rows, number).toString(), QString("15"));
@@ -311,7 +309,7 @@ private slots:
         before = statusLineCount(window);
         rows->trigger();
         QCOMPARE(newStatusLines(window, before),
-                 QStringList({ "Выберете форму-таблицу, в которую нужно осуществить импорт" }));
+            QStringList({ "Выберете форму-таблицу, в которую нужно осуществить импорт" }));
 
         // The supports file keeps the operation to Plots: refused before any dialog.
         selectTable(window, window.curHolder->realChild("Documents"));
@@ -319,8 +317,8 @@ private slots:
         rows->trigger();
         QVERIFY(!plugin->property("lastCall").isValid());
         QCOMPARE(newStatusLines(window, before),
-                 QStringList({ "Импорт \"Тестовые строки\" не поддерживается для формы-таблицы \"Исходные документы\" в "
-                               "пакете \"Межевой план\". Выберите подходящую форму-таблицу для импорта." }));
+            QStringList({ "Импорт \"Тестовые строки\" не поддерживается для формы-таблицы \"Исходные документы\" в "
+                          "пакете \"Межевой план\". Выберите подходящую форму-таблицу для импорта." }));
 
         // An action whose parent is no plug-in, or that has none.
         QObject stranger;
@@ -334,8 +332,8 @@ private slots:
         // Called without a sending action: nothing.
         window.importOperation();
         QCOMPARE(newStatusLines(window, before),
-                 QStringList({ "Ошибка. Не известный интерфейс плагина импорта для операции \"Чужая операция\".",
-                               "Ошибка. Не известный интерфейс плагина импорта для операции \"Без модуля\"." }));
+            QStringList({ "Ошибка. Не известный интерфейс плагина импорта для операции \"Чужая операция\".",
+                "Ошибка. Не известный интерфейс плагина импорта для операции \"Без модуля\"." }));
     }
 
     void geometryImport()
@@ -349,19 +347,19 @@ private slots:
         const int rows = plots->rowCount;
         QObject* plugin = pluginOf(window, "Тестовые объекты");
         plugin->setProperty("result",
-                            "<FormTable Name=\"Plots\"><Row><Cell/><Cell>:ЗУ9</Cell>"
-                            "<FormTable Name=\"Contours\">"
-                            "<Row><Cell>н1</Cell><Cell>10.00</Cell><Cell>20.00</Cell></Row>"
-                            "<Row><Cell>н2</Cell><Cell>30.00</Cell><Cell>20.00</Cell></Row>"
-                            "<Row><Cell>н3</Cell><Cell>30.00</Cell><Cell>40.00</Cell></Row>"
-                            "<Row><Cell>н1</Cell><Cell>10.00</Cell><Cell>20.00</Cell></Row>"
-                            "</FormTable></Row></FormTable>");
+            "<FormTable Name=\"Plots\"><Row><Cell/><Cell>:ЗУ9</Cell>"
+            "<FormTable Name=\"Contours\">"
+            "<Row><Cell>н1</Cell><Cell>10.00</Cell><Cell>20.00</Cell></Row>"
+            "<Row><Cell>н2</Cell><Cell>30.00</Cell><Cell>20.00</Cell></Row>"
+            "<Row><Cell>н3</Cell><Cell>30.00</Cell><Cell>40.00</Cell></Row>"
+            "<Row><Cell>н1</Cell><Cell>10.00</Cell><Cell>20.00</Cell></Row>"
+            "</FormTable></Row></FormTable>");
         const int before = statusLineCount(window);
 
         actionNamed(window.importMenu, "Тестовые объекты")->trigger();
 
         QCOMPARE(plugin->property("lastCall").toStringList(),
-                 QStringList({ "Тестовые объекты", "MezhevoiPlan", "Plots", "Contours" }));
+            QStringList({ "Тестовые объекты", "MezhevoiPlan", "Plots", "Contours" }));
         // Plots starts with a select column: the designation comes second.
         QCOMPARE(plugin->property("lastInfo").toList(), QVariantList({ 0, 1, 2, 1 }));
         QCOMPARE(plots->rowCount, rows + 1);
@@ -390,7 +388,7 @@ private slots:
         actionNamed(window.importMenu, "Тестовые объекты")->trigger();
 
         QCOMPARE(plugin->property("lastCall").toStringList(),
-                 QStringList({ "Тестовые объекты", "Mapped", "Parcels", "Points" }));
+            QStringList({ "Тестовые объекты", "Mapped", "Parcels", "Points" }));
         QCOMPARE(plugin->property("lastInfo").toList(), QVariantList({ 0, 1, 2, 0 }));
         QVERIFY(!window.curHolder->modified);
     }

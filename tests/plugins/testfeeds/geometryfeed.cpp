@@ -20,7 +20,7 @@ public:
     QStringList operations() const override { return { QStringLiteral("Тестовые объекты") }; }
 
     QString operation(const QString& op, const QString& packName, const QString& tableName,
-                      const QString& coordTableName, const GeometryInfo& info, StatusFunc message) override
+        const QString& coordTableName, const GeometryInfo& info, StatusFunc message) override
     {
         setProperty("lastCall", QStringList { op, packName, tableName, coordTableName });
         setProperty("lastInfo", QVariantList { info.nCol, info.xCol, info.yCol, info.leadingEmptyCells });
