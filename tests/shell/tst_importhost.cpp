@@ -375,6 +375,29 @@ private slots:
         QCOMPARE(newStatusLines(window, before), QStringList({ "Тестовый импорт: Тестовые объекты" }));
     }
 
+    // A result whose table has no name is passed over by the package document, with its warning.
+    void geometryResultWithoutTableName()
+    {
+        addPlugin("libtestgeometryfeed");
+        ScriptedUser user;
+        MainWindow window;
+        openSample(window);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        selectTable(window, plots);
+        const int rows = plots->rowCount;
+        pluginOf(window, "Тестовые объекты")
+            ->setProperty("result", "<FormTable><Row><Cell/><Cell>:ЗУ9</Cell></Row></FormTable>");
+        const int before = statusLineCount(window);
+
+        actionNamed(window.importMenu, "Тестовые объекты")->trigger();
+
+        QCOMPARE(newStatusLines(window, before),
+            QStringList({ "Тестовый импорт: Тестовые объекты",
+                "Предупреждение. Импортируемая форма-таблица с именем  не найдена в структуре пакета" }));
+        QCOMPARE(plots->rowCount, rows);
+        QVERIFY(!window.curHolder->modified);
+    }
+
     void geometryImportWithoutLeadingSelect()
     {
         addPlugin("libtestgeometryfeed");

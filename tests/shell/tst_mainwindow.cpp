@@ -100,6 +100,8 @@ private slots:
     void initTestCase()
     {
         m_defaultFont = QApplication::font();
+        // A window without plug-ins, whatever the build put into its imports folder.
+        MainWindow::setImportsFolder(TestEnvironment::root() + "/no-imports");
     }
 
     void init()
