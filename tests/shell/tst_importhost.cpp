@@ -1,6 +1,7 @@
 #include "documentfixture.h"
 #include "formtablecontrol.h"
 #include "globalsettingsreset.h"
+#include "helpers.h"
 #include "importgeometryinterface.h"
 #include "importinterface.h"
 #include "mainwindow.h"
@@ -21,6 +22,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <type_traits>
+
+// The host hands its own status function to geometry plug-ins: one declaration serves both.
+static_assert(std::is_same<decltype(&showStatus), StatusFunc>::value, "showStatus is a StatusFunc");
 
 namespace {
 
