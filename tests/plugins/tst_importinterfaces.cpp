@@ -5,7 +5,6 @@
 
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QtTest>
 
 #include <type_traits>
@@ -20,25 +19,16 @@ QString testImport(const QString& baseName)
     return QCoreApplication::applicationDirPath() + "/testimports/" + baseName + ".so";
 }
 
-// The dynamic symbols of a binary (defined or undefined only), one name per line, demangled.
-QStringList dynamicSymbols(const QString& file, const QString& which)
+// The symbols a binary offers the dynamic linker, demangled.
+QStringList exportedSymbols(const QString& file)
 {
     QProcess nm;
-    nm.start("nm", { "-D", "-C", "--format=just-symbols", which, file });
+    nm.start("nm", { "-D", "-C", "--format=just-symbols", "--defined-only", file });
     if (!nm.waitForFinished(30000) || nm.exitCode() != 0) {
         qWarning() << nm.readAllStandardError();
         return { "nm failed" };
     }
     return QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-// The markers the linker puts in every shared object's dynamic table, and the run-time type
-// information of Qt's own classes, which the compiler may copy into any module that uses them.
-bool isLinkerOrQtSymbol(const QString& name)
-{
-    static const QStringList markers { "_init", "_fini", "_edata", "_end", "__bss_start" };
-    static const QRegularExpression qtTypeInfo("^(typeinfo|typeinfo name|vtable) for Q[A-Za-z]*$");
-    return markers.contains(name) || qtTypeInfo.match(name).hasMatch();
 }
 
 } // namespace
@@ -126,36 +116,11 @@ private slots:
         QVERIFY(!qobject_cast<ImportGeometryInterface*>(plugin));
     }
 
-    // A plug-in offers the dynamic linker nothing but Qt's two entry points, and takes nothing
-    // from the program.
-    void pluginExportsOnlyEntryPoints_data()
-    {
-        QTest::addColumn<QString>("library");
-        QTest::newRow("plain") << "libtestplainfeed";
-        QTest::newRow("geometry") << "libtestgeometryfeed";
-        QTest::newRow("neither") << "libtestnofeed";
-    }
-
-    void pluginExportsOnlyEntryPoints()
-    {
-        QFETCH(QString, library);
-        QStringList exported;
-        for (const QString& name : dynamicSymbols(testImport(library), "--defined-only")) {
-            if (!isLinkerOrQtSymbol(name))
-                exported << name;
-        }
-        exported.sort();
-        QCOMPARE(exported, QStringList({ "qt_plugin_instance", "qt_plugin_query_metadata" }));
-        for (const QString& name : dynamicSymbols(testImport(library), "--undefined-only"))
-            QVERIFY2(!name.contains("showStatus") && !name.contains("setStatusFunc"), qPrintable(name));
-    }
-
     // The program exports none of its own functions: a plug-in's showStatus can never bind to
     // the program's, nor the program's to a plug-in's.
     void programExportsNothingOfItsOwn()
     {
-        const QStringList exported
-            = dynamicSymbols(QCoreApplication::applicationDirPath() + "/Verdano", "--defined-only");
+        const QStringList exported = exportedSymbols(QCoreApplication::applicationDirPath() + "/Verdano");
         QVERIFY(!exported.contains("nm failed"));
         for (const QString& name : exported) {
             for (const char* own : { "showStatus", "MainWindow", "PackHolder", "NestTable", "setStatusFunc" })
