@@ -159,6 +159,21 @@ private slots:
         QVERIFY(window.pluginOperationSupported("Тестовые строки", "MezhevoiPlan", "Plots"));
     }
 
+    // The program's own plug-ins, from "imports" beside the executable, each in its interface.
+    void programPlugins()
+    {
+        MainWindow::setImportsFolder(QString());
+        MainWindow window;
+        QStringList texts = actionTexts(window.importMenu);
+        texts.sort();
+        QStringList expected { "Объекты из MIF", "Объекты из DXF", "Координаты из MIF", "Координаты из DXF",
+            "Адрес из выписки", "Адрес по подсказкам DaData" };
+        expected.sort();
+        QCOMPARE(texts, expected);
+        QVERIFY(qobject_cast<ImportGeometryInterface*>(actionNamed(window.importMenu, "Объекты из DXF")->parent()));
+        QVERIFY(qobject_cast<ImportInterface*>(actionNamed(window.importMenu, "Координаты из DXF")->parent()));
+    }
+
     void noImportsFolder()
     {
         MainWindow::setImportsFolder(m_dir->filePath("missing"));
