@@ -40,16 +40,6 @@ const char* const pointsGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"т2"},"geometry":{"type":"Point","coordinates":[20.004,0.003]}}
 ]})";
 
-const char* const plotsDxfScript = R"(import sys, ezdxf
-doc = ezdxf.new('R2010')
-msp = doc.modelspace()
-msp.add_lwpolyline([(0, 0), (10, 0), (10, 10), (0, 10)], close=True)
-msp.add_text(':ЗУ7', dxfattribs={'insert': (5, 5)})
-msp.add_line((0, 20), (5.5, 25))
-msp.add_text(':ЗУ8', dxfattribs={'insert': (3, 23)})
-doc.saveas(sys.argv[1])
-)";
-
 const GeometryInfo plainLayout { 0, 1, 2, 0 };
 
 template <typename T> T* child(QDialog* dialog, const char* name)

@@ -1,4 +1,5 @@
 #include "documentfixture.h"
+#include "drawingpeers.h"
 #include "formtablecontrol.h"
 #include "globalsettingsreset.h"
 #include "helpers.h"
@@ -14,6 +15,10 @@
 #include "testfiles.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -354,6 +359,58 @@ private slots:
         QCOMPARE(newStatusLines(window, before),
             QStringList({ "Ошибка. Не известный интерфейс плагина импорта для операции \"Чужая операция\".",
                 "Ошибка. Не известный интерфейс плагина импорта для операции \"Без модуля\"." }));
+    }
+
+
+    // The whole road with the program's own object import: menu, the plug-in's dialog over a
+    // drawing written by ezdxf, and the objects with their coordinates in the sample's plots.
+    void realObjectImportLandsInThePlots()
+    {
+        const QString python = ezdxfPython();
+        QVERIFY2(!python.isEmpty(), "python3-ezdxf is needed");
+        const QString script = m_dir->filePath("plots.py");
+        writeFile(script, plotsDxfScript);
+        const QString drawing = m_dir->filePath("plots.dxf");
+        const QString failure = runPeer(python, { script, drawing }, m_dir->path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        MainWindow::setImportsFolder(QString());
+        ScriptedUser user;
+        MainWindow window;
+        window.resize(1100, 700);
+        window.show();
+        openSample(window);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        selectTable(window, plots);
+        const int rows = plots->rowCount;
+        QAction* action = actionNamed(window.importMenu, "Объекты из DXF");
+        QVERIFY(action);
+
+        bool dialogSeen = false;
+        whenModalShown([&](QDialog* d) {
+            dialogSeen = true;
+            d->findChild<QComboBox*>("encodingCombo")->setCurrentText("UTF-8");
+            d->findChild<QLineEdit*>("objectFileNameEdit")->setText(drawing);
+            d->findChild<QPushButton*>("startButton")->click();
+            d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        action->trigger();
+
+        QVERIFY(dialogSeen);
+        QCOMPARE(plots->rowCount, rows + 2);
+        const int definition = plots->control->indexByNameReal("Definition");
+        QCOMPARE(plots->data(rows, definition).toString(), QString(":ЗУ7"));
+        QCOMPARE(plots->data(rows + 1, definition).toString(), QString(":ЗУ8"));
+        QVERIFY(isDirty(plots, rows, definition));
+        NestTable* contours = plots->nestedChild(rows, "Contours");
+        QVERIFY(contours);
+        // The closed square: four vertices and the first again.
+        QCOMPARE(contours->rowCount, 5);
+        QCOMPARE(contours->data(1, 1).toDouble(), 10.0);
+        QCOMPARE(contours->data(4, 0).toString(), contours->data(0, 0).toString());
+        QVERIFY(window.curHolder->modified);
+        QVERIFY(window.windowTitle().contains("*"));
+        saveScreenshot(&window, "import-objects-from-dxf");
     }
 
     void geometryImport()

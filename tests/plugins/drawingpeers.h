@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+// Runs a drawing-writing peer; an empty result means it ran and succeeded.
+inline QString runPeer(const QString& program, const QStringList& arguments, const QString& workDir)
+{
+    QProcess process;
+    process.setWorkingDirectory(workDir);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(30000))
+        return QStringLiteral("%1 does not start: %2").arg(program, process.errorString());
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAll()));
+    return QString();
+}
+
+// The Python that has ezdxf: Debian's, which a Python of the user's may shadow on the path.
+inline QString ezdxfPython()
+{
+    QStringList candidates { QStringLiteral("/usr/bin/python3") };
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!onPath.isEmpty())
+        candidates.append(onPath);
+    for (const QString& python : candidates) {
+        if (QFile::exists(python)
+            && runPeer(python, { QStringLiteral("-c"), QStringLiteral("import ezdxf") }, QStringLiteral("/")).isEmpty())
+            return python;
+    }
+    return QString();
+}
+
+// Writes two plots with ezdxf: a closed square ":ЗУ7" and a line ":ЗУ8" (argument: the file).
+const char* const plotsDxfScript = R"(import sys, ezdxf
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (10, 0), (10, 10), (0, 10)], close=True)
+msp.add_text(':ЗУ7', dxfattribs={'insert': (5, 5)})
+msp.add_line((0, 20), (5.5, 25))
+msp.add_text(':ЗУ8', dxfattribs={'insert': (3, 23)})
+doc.saveas(sys.argv[1])
+)";
