@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QTextStream>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <hunspell.hxx>
 
@@ -80,37 +81,46 @@ QString SpellChecker::locateDictionary(const QString& basePath)
     return dictionaryFilesExist(system) ? system : QString();
 }
 
-void SpellChecker::initialize()
+// What a load brings; built off the GUI thread, so its warnings wait for adopt.
+struct SpellChecker::Loaded
 {
+    std::unique_ptr<Hunspell> engine;
+    bool affixOpened = false;
+    QString encoding;
+    QTextCodec* codec = nullptr;
+    QStringList warnings;
+};
+
+// Touches nothing of a checker: it runs on a worker that may outlive the one that asked.
+std::shared_ptr<SpellChecker::Loaded> SpellChecker::load(const QString& dictionaryPath, const QString& userDictionary)
+{
+    auto loaded = std::make_shared<Loaded>();
     if (dictionaryPath.isEmpty())
-        return;
+        return loaded;
     const QString base = locateDictionary(dictionaryPath);
     if (base.isEmpty()) {
-        qWarning().noquote() << "Spelling dictionary" << dictionaryPath << "not found";
-        return;
+        loaded->warnings << QStringLiteral("Spelling dictionary %1 not found").arg(dictionaryPath);
+        return loaded;
     }
     const QString affixPath = base + QStringLiteral(".aff");
-    bool opened = false;
-    const QString found = readAffixEncoding(affixPath, &opened);
-    if (opened)
-        encoding = found;
-    if (encoding.isEmpty())
-        return;
+    loaded->encoding = readAffixEncoding(affixPath, &loaded->affixOpened);
+    if (loaded->encoding.isEmpty())
+        return loaded;
     // Without a codec words could not be converted: such a dictionary stays unloaded.
-    codec = QTextCodec::codecForName(encoding.toLatin1());
-    if (!codec) {
-        qWarning().noquote() << "Spelling dictionary" << base << "has the unknown encoding" << encoding;
-        return;
+    loaded->codec = QTextCodec::codecForName(loaded->encoding.toLatin1());
+    if (!loaded->codec) {
+        loaded->warnings << QStringLiteral("Spelling dictionary %1 has the unknown encoding %2").arg(base, loaded->encoding);
+        return loaded;
     }
-    hunspell = std::make_unique<Hunspell>(QFile::encodeName(affixPath).constData(),
-                                          QFile::encodeName(base + QStringLiteral(".dic")).constData());
+    loaded->engine = std::make_unique<Hunspell>(QFile::encodeName(affixPath).constData(),
+                                                QFile::encodeName(base + QStringLiteral(".dic")).constData());
 
     if (userDictionary.isEmpty())
-        return;
+        return loaded;
     QFile file(userDictionary);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning().noquote() << "User dictionary in" << userDictionary << "could not be opened";
-        return;
+        loaded->warnings << QStringLiteral("User dictionary in %1 could not be opened").arg(userDictionary);
+        return loaded;
     }
     QTextStream in(&file);
     utf8(in);
@@ -119,8 +129,27 @@ void SpellChecker::initialize()
         // A blank line left by hand must not hide the words below it.
         const QString word = line.trimmed();
         if (!word.isEmpty())
-            put_word(word);
+            loaded->engine->add(loaded->codec->fromUnicode(word).toStdString());
     }
+    return loaded;
+}
+
+void SpellChecker::adopt(Loaded& loaded)
+{
+    for (const QString& warning : qAsConst(loaded.warnings))
+        qWarning().noquote() << warning;
+    // An affix file that could not be read leaves the encoding as it was.
+    if (loaded.affixOpened)
+        encoding = loaded.encoding;
+    if (!loaded.engine)
+        return;
+    codec = loaded.codec;
+    hunspell = std::move(loaded.engine);
+}
+
+void SpellChecker::initialize()
+{
+    adopt(*load(dictionaryPath, userDictionary));
 }
 
 void SpellChecker::put_word(const QString& word)
@@ -181,15 +210,35 @@ void SpellChecker::setDefaultUserDictionary(const QString& path)
 
 void SpellChecker::startWorking()
 {
-    if (!hunspell) {
-        dictionaryPath = g_defaultDictionaryPath;
-        userDictionary = g_defaultUserDictionary;
-        initialize();
+    if (hunspell) {
+        working = true;
+        return;
     }
-    working = isLoaded();
+    m_startWhenLoaded = true;
+    if (m_loader)
+        return; // the running load will do
+    dictionaryPath = g_defaultDictionaryPath;
+    userDictionary = g_defaultUserDictionary;
+    m_loader = new QFutureWatcher<std::shared_ptr<Loaded>>(this);
+    connect(m_loader, &QFutureWatcherBase::finished, this, &SpellChecker::loadFinished);
+    m_loader->setFuture(QtConcurrent::run(&SpellChecker::load, dictionaryPath, userDictionary));
+}
+
+void SpellChecker::loadFinished()
+{
+    const std::shared_ptr<Loaded> loaded = m_loader->result();
+    m_loader->deleteLater();
+    m_loader = nullptr;
+    adopt(*loaded);
+    // A failed load leaves checking off; the next start tries again.
+    working = m_startWhenLoaded && isLoaded();
+    m_startWhenLoaded = false;
+    if (isLoaded())
+        emit dictionaryLoaded();
 }
 
 void SpellChecker::stopWorking()
 {
     working = false;
+    m_startWhenLoaded = false;
 }

@@ -31,6 +31,11 @@ SpellHighlighter::SpellHighlighter(QPlainTextEdit* editor)
     misspeltFormat.setUnderlineColor(QColor(QStringLiteral("red")));
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editor, &QWidget::customContextMenuRequested, this, &SpellHighlighter::customContextMenuRequested);
+    // Editors shown while the dictionary was still loading were checked against nothing.
+    connect(checker, &SpellChecker::dictionaryLoaded, this, [this] {
+        if (checker->isWorking())
+            rehighlight();
+    });
 }
 
 void SpellHighlighter::setMenuRunner(MenuRunner runner)

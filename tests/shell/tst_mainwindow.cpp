@@ -188,7 +188,7 @@ private slots:
             const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
             QCOMPARE(g_defaultUserDictionary, data + "/userdict.dic");
             QVERIFY(QFileInfo(data).isDir());
-            QVERIFY(g_spellChecker.isWorking());
+            QTRY_VERIFY(g_spellChecker.isWorking());
             QVERIFY(g_spellChecker.isLoaded());
             QVERIFY(!g_spellChecker.spell("превед"));
             window.autoSpellCheckAction->setChecked(false);

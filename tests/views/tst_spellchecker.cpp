@@ -256,11 +256,12 @@ private slots:
         SpellChecker::setDefaultUserDictionary(m_userDict);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not found"));
         checker.startWorking();
+        QTRY_VERIFY(!checker.isLoading());
         QVERIFY(!checker.isWorking());
         SpellChecker::setDefaultDictionaryPath(m_dictionary);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be opened"));
         checker.startWorking();
-        QVERIFY(checker.isWorking());
+        QTRY_VERIFY(checker.isWorking());
         checker.stopWorking();
         QVERIFY(!checker.isWorking());
         QVERIFY(checker.isLoaded());
@@ -393,7 +394,7 @@ private:
         if (!g_spellChecker.isLoaded())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be opened"));
         g_spellChecker.startWorking();
-        QVERIFY(g_spellChecker.isWorking());
+        QTRY_VERIFY(g_spellChecker.isWorking());
     }
 };
 

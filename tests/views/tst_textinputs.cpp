@@ -365,6 +365,7 @@ private slots:
         SpellChecker::setDefaultUserDictionary(m_dir.filePath("userdict.dic"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be opened"));
         g_spellChecker.startWorking();
+        QTRY_VERIFY(g_spellChecker.isWorking());
         OneLineEdit edit;
         edit.setPlainText("Мама мыла раму карова");
         QCOMPARE(underlined(edit), (QList<QPair<int, int>>{ { 15, 6 } }));
