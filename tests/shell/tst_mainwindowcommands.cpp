@@ -225,7 +225,7 @@ private slots:
         QVERIFY(!InputNormalizer::s_skipFileRef);
         QVERIFY(!window.annexNotWatchAction->isChecked());
         QVERIFY(window.autoSpellCheckAction->isChecked());
-        QVERIFY(g_spellChecker.isWorking());
+        QTRY_VERIFY(g_spellChecker.isWorking()); // the dictionary loads on a worker
         QVERIFY(!(QLocale().numberOptions() & QLocale::OmitGroupSeparator));
     }
 
