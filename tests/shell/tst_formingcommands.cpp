@@ -19,12 +19,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <memory>
@@ -234,6 +237,15 @@ private slots:
         const auto* model = qobject_cast<HolderGroupTreeModel*>(window.treeView->model());
         QVERIFY(model);
         QCOMPARE(window.treeView->currentIndex(), model->indexFromTable(contours));
+        // The tool bar counts the rows of the table jumped into.
+        QLabel* count = nullptr;
+        for (QLabel* label : window.viewToolBar->findChildren<QLabel*>()) {
+            if (label->toolTip() == "Всего записей (рядов)")
+                count = label;
+        }
+        QVERIFY(count);
+        QCOMPARE(window.viewToolBar->findChild<QLineEdit*>()->text(), QString("8"));
+        QCOMPARE(count->text(), QString(" / %1").arg(contours->rowCount));
         saveScreenshot(&window, "forming-error-cell");
     }
 

@@ -33,6 +33,7 @@
 #include <QDesktopServices>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -43,6 +44,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <memory>
@@ -116,6 +118,17 @@ class TestMainWindowCommands : public QObject
         if (!window.curHolder || window.curHolder->fileName != path(name))
             return nullptr;
         return window.curHolder;
+    }
+
+    // The current-row field and the row count of the view tool bar.
+    static QLineEdit* rowEdit(MainWindow& window) { return window.viewToolBar->findChild<QLineEdit*>(); }
+    static QLabel* rowCountLabel(MainWindow& window)
+    {
+        for (QLabel* label : window.viewToolBar->findChildren<QLabel*>()) {
+            if (label->toolTip() == "Всего записей (рядов)")
+                return label;
+        }
+        return nullptr;
     }
 
     // Closes the package without the save question.
@@ -438,6 +451,8 @@ private slots:
         QVERIFY(holder);
         NestTable* contours = holder->realChild("Plots")->nestedChild(1, "Contours");
         QVERIFY(contours);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QModelIndex before = window.treeView->currentIndex();
         for (const MyIndex& none : { MyIndex { nullptr, 1, 1 }, MyIndex { contours, -1, 1 }, MyIndex { contours, 7, -1 } }) {
             window.activateIndex(none);
@@ -459,6 +474,10 @@ private slots:
         QCOMPARE(column, 1);
         QCOMPARE(window.stackWidget->currentIndex(), int(MainWindow::EditorViewsPage));
         QCOMPARE(window.getCurrentTreeXPathWithRowCol(), contours->xmlPath(false) + "/Row[8]/Cell[2]");
+        // The tool bar counts the rows of the table jumped into.
+        QVERIFY(contours->rowCount > 8);
+        QCOMPARE(rowEdit(window)->text(), QString("8"));
+        QCOMPARE(rowCountLabel(window)->text(), QString(" / %1").arg(contours->rowCount));
         detach(window);
     }
 
