@@ -329,14 +329,17 @@ private slots:
     {
         QTest::addColumn<bool>("nativeExists");
         QTest::addColumn<bool>("overwrite");
-        QTest::newRow("new native file") << false << false;
-        QTest::newRow("existing native file kept") << true << false;
-        QTest::newRow("existing native file replaced") << true << true;
+        QTest::addColumn<bool>("nativeOpen"); // the native file is the open package's own
+        QTest::newRow("new native file") << false << false << false;
+        QTest::newRow("existing native file kept") << true << false << false;
+        QTest::newRow("existing native file replaced") << true << true << false;
+        QTest::newRow("open package's own file replaced") << true << true << true;
     }
     void openTransform()
     {
         QFETCH(bool, nativeExists);
         QFETCH(bool, overwrite);
+        QFETCH(bool, nativeOpen);
         writeSample();
         const QString target = path("GKUZU_plan_MP.xml");
         QVERIFY(InternalQueryExecutor::executeQuery(path("obrazec.vdp"),
@@ -357,11 +360,18 @@ private slots:
 
         MainWindow window;
         showWindow(window);
+        if (nativeOpen) {
+            window.openFileName(path("plan.vdp"));
+            QCOMPARE(window.curHolder->fileName, path("plan.vdp"));
+            QCOMPARE(window.curHolder->realChild("Plots")->rowCount, 0);
+            m_asked.clear();
+        }
         press(window, "ctrl+shift+o");
         QTRY_VERIFY(!caption.isEmpty());
         QCOMPARE(caption, QString("Преобразовать и открыть файл"));
         QCOMPARE(filter, QString("Файлы (*_MP.xml);;Все файлы (*.*)"));
-        QStringList expected = { "structure" };
+        // With a package open its structure is used, without asking.
+        QStringList expected = nativeOpen ? QStringList() : QStringList { "structure" };
         if (nativeExists) {
             expected << "Файл " + path("plan.vdp") + " уже существует. Перезаписать?" << "default No";
         }
