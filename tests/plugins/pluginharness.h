@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPluginLoader>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 #include <QtDebug>
@@ -20,6 +22,21 @@ inline QObject* loadImportPlugin(const QString& baseName)
     if (!plugin)
         qWarning() << loader.errorString();
     return plugin;
+}
+
+// A widget of a plug-in's dialog by its object name; a missing one is said in the log.
+template <typename T> T* child(QDialog* dialog, const char* name)
+{
+    auto* widget = dialog->findChild<T*>(QLatin1String(name));
+    if (!widget)
+        qWarning() << "no widget" << name;
+    return widget;
+}
+
+// Presses one of the standard buttons of a plug-in dialog's "buttonBox".
+inline void clickButton(QDialog* dialog, QDialogButtonBox::StandardButton which)
+{
+    child<QDialogButtonBox>(dialog, "buttonBox")->button(which)->click();
 }
 
 // Runs `act` on the next modal dialog as soon as it runs (from inside the plug-in's exec()).

@@ -42,19 +42,6 @@ const char* const pointsGeoJson = R"({"type":"FeatureCollection","features":[
 
 const GeometryInfo plainLayout { 0, 1, 2, 0 };
 
-template <typename T> T* child(QDialog* dialog, const char* name)
-{
-    auto* widget = dialog->findChild<T*>(QLatin1String(name));
-    if (!widget)
-        qWarning() << "no widget" << name;
-    return widget;
-}
-
-void clickButton(QDialog* dialog, QDialogButtonBox::StandardButton which)
-{
-    child<QDialogButtonBox>(dialog, "buttonBox")->button(which)->click();
-}
-
 QString settingsValue(const QString& key)
 {
     return QSettings().value(QStringLiteral("contourfeed/") + key).toString();

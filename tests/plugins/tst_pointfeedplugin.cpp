@@ -52,19 +52,6 @@ msp.add_line((7, 8), (9, 10))
 doc.saveas(sys.argv[1])
 )";
 
-template <typename T> T* child(QDialog* dialog, const char* name)
-{
-    auto* widget = dialog->findChild<T*>(QLatin1String(name));
-    if (!widget)
-        qWarning() << "no widget" << name;
-    return widget;
-}
-
-void clickButton(QDialog* dialog, QDialogButtonBox::StandardButton which)
-{
-    child<QDialogButtonBox>(dialog, "buttonBox")->button(which)->click();
-}
-
 void chooseFile(QDialog* dialog, const QString& path)
 {
     whenFileDialogShown(path);

@@ -389,10 +389,10 @@ private slots:
         bool dialogSeen = false;
         whenModalShown([&](QDialog* d) {
             dialogSeen = true;
-            d->findChild<QComboBox*>("encodingCombo")->setCurrentText("UTF-8");
-            d->findChild<QLineEdit*>("objectFileNameEdit")->setText(drawing);
-            d->findChild<QPushButton*>("startButton")->click();
-            d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+            child<QComboBox>(d, "encodingCombo")->setCurrentText("UTF-8");
+            child<QLineEdit>(d, "objectFileNameEdit")->setText(drawing);
+            child<QPushButton>(d, "startButton")->click();
+            clickButton(d, QDialogButtonBox::Ok);
         });
         action->trigger();
 
