@@ -329,10 +329,14 @@ void TestMyCryptOperation::signerSubjectsJoined()
 
     QVERIFY(op.prepare(MyCryptOperation::Sign, &m_chosen, 0, false));
     QCOMPARE(op.sign(MyCryptOperation::SignCosign), 2);
-    QCOMPARE(lines(),
-        QStringList({ QString("Для файла %1 данных уже имеется корректная подпись, подписано: %2, %3")
-                          .arg(dataFile, m_other.subject, m_third.subject),
-            "Подпись успешно добавлена в файл подписи: " + dataFile + ".sig" }));
+    // A signature file keeps its signers in DER set order, which depends on the signature bytes.
+    const QString line = QString("Для файла %1 данных уже имеется корректная подпись, подписано: %2, %3");
+    const QStringList got = lines();
+    QCOMPARE(got.size(), 2);
+    QVERIFY2(got[0] == line.arg(dataFile, m_other.subject, m_third.subject)
+            || got[0] == line.arg(dataFile, m_third.subject, m_other.subject),
+        qPrintable(got[0]));
+    QCOMPARE(got[1], "Подпись успешно добавлена в файл подписи: " + dataFile + ".sig");
     QCOMPARE(opensslSigners(dataFile + ".sig", dataFile, work()), 3);
 }
 
@@ -381,6 +385,9 @@ void TestMyCryptOperation::verifyLines()
     op.fileName = sigFile;
     QList<MyCertInfo> found { m_third }; // appended to, never cleared
     QVERIFY(op.verify(&found));
+    // Signers come in the file's DER set order, which depends on their serial numbers.
+    if (expected.size() == 2 && found.size() == 3 && found.at(1).subject == expected.at(1).subject)
+        std::swap(expected[0], expected[1]);
     QStringList expectedLines { "Файл подписи: " + sigFile, "Файл данных: " + dataFile };
     if (expected.size() == 1) {
         expectedLines << "Подпись проверена успешно, подписано: " + expected.first().subject;
