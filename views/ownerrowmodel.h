@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 // One row of another model, seen as row 0: how the grid's dependent select
-// reads the external table's row that owns the edited instance. Read when an
-// editor opens, so it sends no change signals of its own.
+// reads the external table's row that owns the edited instance. The row is
+// followed when rows above it come or go, and disappears with it.
 class OwnerRowModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+
     QPointer<QAbstractItemModel> m_source;
-    int m_row = -1;
+    QPersistentModelIndex m_row;
 };

@@ -4,6 +4,7 @@
 #include "suggestproxymodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 
 namespace {
@@ -48,6 +49,35 @@ private slots:
         model.setSource(nullptr, 0);
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.columnCount(), 0);
+    }
+
+    void ownerRowModelKeepsItsRowWhileTheSourceChanges()
+    {
+        auto* source = dictionary(nullptr);
+        OwnerRowModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setSource(source, 2);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        source->removeRow(0);
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Санкт-Петербург"));
+        source->insertRow(0, {new QStandardItem("01"), new QStandardItem("Адыгея")});
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("78"));
+
+        source->item(2, 1)->setText(QStringLiteral("Петербург"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Петербург"));
+        source->item(0, 1)->setText(QStringLiteral("Республика Адыгея"));
+        QCOMPARE(changed.count(), 1);
+
+        source->removeRow(2);
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.index(0, 1).data(), QVariant());
+
+        model.setSource(source, 0);
+        QCOMPARE(model.rowCount(), 1);
+        delete source;
+        QCOMPARE(model.rowCount(), 0);
     }
 
     void suggestProxyFiltersWithinTheContract()
