@@ -96,14 +96,7 @@ private:
 
     void configure(DxfImport& reader, const QString& path)
     {
-        m_result.clear();
-        reader.result = &m_result;
-        reader.objectFileName = path;
-        reader.pointPref = QStringLiteral("н");
-        reader.pointStartNum = 1;
-        reader.objectPref = QStringLiteral("О");
-        reader.objectStartNum = 1;
-        reader.setEncoding("UTF-8");
+        configureReader(reader, m_result, path, QStringLiteral("О"));
     }
 
     QString writeDrawing(const QByteArray& content)

@@ -44,14 +44,7 @@ private:
 
     void configure(MifImport& reader, const QString& mif)
     {
-        m_result.clear();
-        reader.result = &m_result;
-        reader.objectFileName = mif;
-        reader.pointPref = QStringLiteral("н");
-        reader.pointStartNum = 1;
-        reader.objectPref = QStringLiteral(":ЗУ");
-        reader.objectStartNum = 1;
-        reader.setEncoding("UTF-8");
+        configureReader(reader, m_result, mif, QStringLiteral(":ЗУ"));
     }
 
     QString writeDrawing(const QString& name, const QByteArray& mif, const QByteArray& mid)
