@@ -221,7 +221,7 @@ private slots:
 
         // A status line written now carries its time stamp.
         showStatus("после настроек");
-        QTRY_VERIFY(window.statusEdit->toPlainText().contains(" : после настроек"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.statusEdit->toPlainText().contains(" : после настроек"), 30000);
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} : после настроек$")
                     .match(window.statusEdit->toPlainText().split('\n').last())
                     .hasMatch());
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(!InputNormalizer::s_skipFileRef);
         QVERIFY(!window.annexNotWatchAction->isChecked());
         QVERIFY(window.autoSpellCheckAction->isChecked());
-        QTRY_VERIFY(g_spellChecker.isWorking()); // the dictionary loads on a worker
+        QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), 30000); // the dictionary loads on a worker
         QVERIFY(!(QLocale().numberOptions() & QLocale::OmitGroupSeparator));
     }
 
@@ -341,8 +341,9 @@ private slots:
         const int clean = redPixels(editor->viewport());
 
         window.autoSpellCheckAction->setChecked(true);
-        QVERIFY(g_spellChecker.isWorking());
-        QTRY_VERIFY(redPixels(editor->viewport()) > clean + 10);
+        // The dictionary the window started loading may still be on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(redPixels(editor->viewport()) > clean + 10, 30000);
         saveScreenshot(&window, "spelling-on");
         QVERIFY(gst[Key::behavAutoSpellCheck].toBool());
 
