@@ -6,6 +6,7 @@
 #include "importgeometryinterface.h"
 #include "importinterface.h"
 #include "mainwindow.h"
+#include "modelviewbunch.h"
 #include "mytableeditor.h"
 #include "packcontrol.h"
 #include "packholder.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
@@ -293,6 +295,37 @@ private slots:
         QVERIFY(window.curHolder->modified);
     }
 
+    // Without a current row the cells go to a new row; no existing row takes them.
+    void plainImportOfCellsWithoutCurrentRow()
+    {
+        addPlugin("libtestplainfeed");
+        ScriptedUser user;
+        MainWindow window;
+        openSample(window);
+        NestTable* documents = window.curHolder->realChild("Documents");
+        selectTable(window, documents);
+        window.modelViewBunch->tableSelection(documents)->clearCurrentIndex();
+        int current = 0;
+        window.tableEditor->getCurrentRowColumn(&current, nullptr);
+        QCOMPARE(current, -1);
+        const int rows = documents->rowCount;
+        QVERIFY(rows > 0);
+        const int number = documents->control->indexByNameReal("DocNumber");
+        QStringList numbers;
+        for (int r = 0; r < rows; ++r)
+            numbers << documents->data(r, number).toString();
+        pluginOf(window, "Тестовые ячейки")->setProperty("result", "<Cell Name=\"DocNumber\">77</Cell>");
+
+        whenModalShown([](QDialog* dialog) { dialog->accept(); });
+        actionNamed(window.importMenu, "Тестовые ячейки")->trigger();
+
+        QCOMPARE(documents->rowCount, rows + 1);
+        QCOMPARE(documents->data(rows, number).toString(), QString("77"));
+        QVERIFY(isDirty(documents, rows, number));
+        for (int r = 0; r < rows; ++r)
+            QCOMPARE(documents->data(r, number).toString(), numbers.at(r));
+    }
+
     // A cancelled dialog returns nothing: the package stays as it was and the host says nothing.
     void cancelledImportChangesNothing()
     {
@@ -416,6 +449,8 @@ private slots:
     void geometryImport()
     {
         addPlugin("libtestgeometryfeed");
+        // A supports file that would refuse this structure: geometry operations never consult it.
+        writeFile(m_imports + "/libtestgeometryfeed-supports.txt", "AktObsledovaniya:\n");
         ScriptedUser user;
         MainWindow window;
         openSample(window);
