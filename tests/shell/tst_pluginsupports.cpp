@@ -87,6 +87,8 @@ private slots:
             << QByteArray("Pack1:,T1,,\n") << "Pack1" << "T1" << true;
         QTest::newRow("last line without a line feed") << QByteArray("Pack1:T1") << "Pack1" << "T1" << true;
         QTest::newRow("Windows line ends") << QByteArray("Pack1:T1,T2\r\nPack2:T3\r\n") << "Pack1" << "T2" << true;
+        QTest::newRow("byte order mark of a file saved on Windows")
+            << QByteArray("\xEF\xBB\xBFPack1:T1\r\n") << "Pack1" << "T1" << true;
         QTest::newRow("UTF-8 names")
             << QString("Межевой:Участки\n").toUtf8() << "Межевой" << "участки" << true;
     }
