@@ -88,9 +88,10 @@ SuggestCompletion::~SuggestCompletion()
 bool SuggestCompletion::setServiceAddress(const QString& address)
 {
     url = suggestionUrl(address);
+    // A password written into the address stays out of the log.
     if (url.isEmpty())
         qWarning().noquote() << QStringLiteral("Suggestion service address refused (HTTPS, or HTTP to this machine only):")
-                             << address;
+                             << QUrl(address.trimmed()).toDisplayString(QUrl::RemoveUserInfo);
     return !url.isEmpty();
 }
 

@@ -220,12 +220,26 @@ private slots:
         QCOMPARE(placehint::suggestionUrl(address).toString(), url);
     }
 
+    void refusedAddressSendsNothing_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("http to a remote host") << "http://suggestions.dadata.ru" << "http://suggestions.dadata.ru";
+        // The refusal names the address but never the password in it.
+        QTest::newRow("credentials in the address") << "https://user:secret-pw@example.org:8443/x"
+                                                    << "https://example.org:8443/x";
+    }
+
     void refusedAddressSendsNothing()
     {
+        QFETCH(QString, address);
+        QFETCH(QString, logged);
         QLineEdit editor;
         auto* suggest = new SuggestCompletion(&editor);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Suggestion service address refused"));
-        QVERIFY(!suggest->setServiceAddress(QStringLiteral("http://suggestions.dadata.ru")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("Suggestion service address refused (HTTPS, or HTTP to this machine only): "
+                                        + logged));
+        QVERIFY(!suggest->setServiceAddress(address));
         editor.setText(QStringLiteral("Москва"));
         suggest->autoSuggest();
         QVERIFY(suggest->findChild<QNetworkAccessManager*>()->findChildren<QNetworkReply*>().isEmpty());
