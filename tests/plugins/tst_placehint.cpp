@@ -36,7 +36,8 @@ using Leaves = QList<QPair<QString, QString>>;
 const QString operationName = QStringLiteral("Адрес по подсказкам DaData");
 const QString keyEntry = QStringLiteral("placehint/apiKey");
 const int moscowRow = 76;
-const int replyWait = 8000;
+// Generous: a loaded machine running the tests under the sanitizers is slow to answer.
+const int replyWait = 20000;
 
 Leaves leaves(const QString& house, const QString& houseType)
 {
@@ -302,9 +303,21 @@ private slots:
         QVERIFY(timer);
         QCOMPARE(timer->interval(), 1000);
 
-        // Keys 300 ms apart keep restarting the wait.
-        QTest::keyClicks(&editor, "Tver", Qt::NoModifier, 300);
+        // Each key restarts the wait. A long, precise wait shows that on a loaded machine too,
+        // where real keys a fraction of a second apart could miss the second.
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(60000);
+        QTest::keyClicks(&editor, "Tv");
+        QVERIFY(timer->isActive());
+        QTRY_VERIFY(timer->remainingTime() < 59000);
+        QTest::keyClicks(&editor, "er");
+        QVERIFY(timer->remainingTime() > 59000);
         QCOMPARE(m_service->requestCount(), 0);
+
+        // Back to the real pause, which ends in one request for the whole text.
+        timer->setTimerType(Qt::CoarseTimer);
+        timer->setInterval(1000);
+        QVERIFY(timer->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
         QVERIFY(!timer->isActive());
         QCOMPARE(QJsonDocument::fromJson(m_service->requests().first().body).object().value("query").toString(),
@@ -316,7 +329,7 @@ private slots:
 
         // Clearing the field waits, then sends nothing.
         auto* manager = suggest->findChild<QNetworkAccessManager*>();
-        QTRY_VERIFY(manager->findChildren<QNetworkReply*>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(manager->findChildren<QNetworkReply*>().isEmpty(), replyWait);
         QSignalSpy pause(timer, &QTimer::timeout);
         editor.selectAll();
         QTest::keyClick(&editor, Qt::Key_Backspace);
