@@ -60,12 +60,13 @@ void ApiKeyKeeper::write(const QString& key)
     if (key == m_readKey && sessionKey().isEmpty() && !QSettings().contains(settingsKey))
         return;
     m_store->write(settingsKey, key, [key](bool accepted) {
-        if (accepted) {
+        // A key the user removed goes from the settings too, store or not, or it would come back.
+        if (accepted || key.isEmpty())
             QSettings().remove(settingsKey);
+        if (accepted)
             sessionKey().clear();
-        } else {
+        else
             sessionKey() = key;
-        }
     });
 }
 

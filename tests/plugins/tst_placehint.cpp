@@ -649,6 +649,33 @@ private slots:
         QCOMPARE(store->m_entries.value(keyEntry), available ? QStringLiteral("old-key") : QString());
     }
 
+    void clearedKeyStaysCleared_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::newRow("store accepts") << true;
+        QTest::newRow("no store") << false;
+    }
+
+    void clearedKeyStaysCleared()
+    {
+        // A key the user removes must not come back from the settings of an older version.
+        QFETCH(bool, available);
+        auto store = std::make_shared<MemoryCredentialStore>(available);
+        QSettings().setValue(keyEntry, QStringLiteral("old-key"));
+        {
+            auto dialog = openDialog(store);
+            auto* key = child<QLineEdit>(dialog.get(), "inApiKey");
+            QTRY_COMPARE(key->text(), QStringLiteral("old-key"));
+            key->clear();
+            emit key->editingFinished();
+        }
+        QTRY_VERIFY(!QSettings().contains(keyEntry));
+        auto dialog = openDialog(store);
+        QTest::qWait(0);
+        QCOMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QString());
+        QVERIFY(store->m_entries.isEmpty());
+    }
+
     void withoutStoreTheKeyLastsForTheSession()
     {
         auto store = std::make_shared<MemoryCredentialStore>(false);
