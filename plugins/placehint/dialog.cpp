@@ -7,6 +7,7 @@
 #include "ui_dialog.h"
 
 #include <QDataWidgetMapper>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QXmlStreamWriter>
 
@@ -118,6 +119,18 @@ void Dialog::on_inRegion_currentIndexChanged(int index)
 void Dialog::on_inApiKey_editingFinished()
 {
     suggest->setApiKey(ui->inApiKey->text());
+}
+
+void Dialog::keyPressEvent(QKeyEvent* event)
+{
+    // Return in the address field fills the fields from the suggestions; closing there would
+    // import an address the user has not seen.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && focusWidget() == ui->inAddress) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Dialog::doFill()

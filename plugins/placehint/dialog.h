@@ -32,6 +32,9 @@ public:
 protected slots:
     void doFill();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private slots:
     void on_inRegion_currentIndexChanged(int index);
     void on_inApiKey_editingFinished();

@@ -465,6 +465,9 @@ private slots:
         QTest::keyClick(popup, Qt::Key_Escape);
         QTest::keyClick(address, Qt::Key_Return);
         QCOMPARE(child<QLineEdit>(dialog.get(), "Level1")->text(), QStringLiteral("вл 2"));
+        // The user sees the refilled fields before anything is imported.
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(static_cast<QDialog*>(dialog.get())->result(), int(QDialog::Rejected));
     }
 
     void enterInAnOutputFieldKeepsTheEdit()
