@@ -174,7 +174,15 @@ private:
     static SuggestCompletion* completion(Dialog& dialog) { return dialog.findChild<SuggestCompletion*>(); }
 
 private slots:
-    void initTestCase() { qRegisterMetaType<QNetworkReply*>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<QNetworkReply*>();
+        // The plug-in's own dialog uses the desktop's credential store, under the program's own
+        // name: away from the user's session bus, a test cannot overwrite the user's real key.
+        // The round trip through a real store brings a private bus of its own.
+        if (!qEnvironmentVariableIsSet("VERDANO_KEYRING_CHILD"))
+            qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName("unix:path=" + TestEnvironment::root() + "/no-bus"));
+    }
 
     void init()
     {
