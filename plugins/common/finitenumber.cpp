@@ -1,5 +1,6 @@
 #include "finitenumber.h"
 
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 #include <QtNumeric>
@@ -28,4 +29,9 @@ double toFiniteDouble(const QVariant& value, bool* ok)
     bool converted = false;
     const double number = value.toDouble(&converted);
     return finiteOrZero(number, converted, ok);
+}
+
+QString decimalText(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }

@@ -8,3 +8,7 @@ class QVariant;
 // and distance built on it, so they count as text that does not convert: 0 and *ok false.
 double toFiniteDouble(const QString& text, bool* ok = nullptr);
 double toFiniteDouble(const QVariant& value, bool* ok = nullptr);
+
+// A number as plain decimal text: the shortest digits that read back as the same value, a
+// point as the decimal sign and never an exponent, which "1e+06" would be for a million.
+QString decimalText(double value);

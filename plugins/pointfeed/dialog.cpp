@@ -514,10 +514,13 @@ QString Dialog::stringResult()
         writer.writeStartElement(RowTag);
         for (int column = 0; column < columns; ++column) {
             const QModelIndex index = model->index(row, column);
+            const QVariant value = index.data(Qt::EditRole);
             if (index.data(Qt::DisplayRole).toString().isEmpty())
                 writer.writeEmptyElement(CellTag);
+            else if (value.userType() == QMetaType::Double)
+                writer.writeTextElement(CellTag, decimalText(value.toDouble()));
             else
-                writer.writeTextElement(CellTag, index.data(Qt::EditRole).toString());
+                writer.writeTextElement(CellTag, value.toString());
         }
         writer.writeEndElement();
     }

@@ -3,7 +3,6 @@
 #include "finitenumber.h"
 
 #include <QLineEdit>
-#include <QLocale>
 
 QWidget* CoordinateDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
@@ -17,7 +16,7 @@ void CoordinateDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     const QVariant value = index.data(Qt::EditRole);
     bool ok = false;
     const double number = toFiniteDouble(value, &ok);
-    const QString text = ok ? QString::number(number, 'g', QLocale::FloatingPointShortest) : value.toString();
+    const QString text = ok ? decimalText(number) : value.toString();
     static_cast<QLineEdit*>(editor)->setText(text);
 }
 

@@ -186,6 +186,31 @@ private slots:
         QCOMPARE(model.data(cell, Qt::EditRole), stored);
     }
 
+    // The editor opens on the number as a person writes it, never in exponent form.
+    void editorShowsPlainDecimals_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("million") << 1000000.0 << "1000000";
+        QTest::newRow("round millions") << 2200000.0 << "2200000";
+        QTest::newRow("tiny") << 0.00001 << "0.00001";
+        QTest::newRow("negative") << -0.25 << "-0.25";
+    }
+
+    void editorShowsPlainDecimals()
+    {
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        CoordinateTableModel model({"N", "X", "Y"}, nullptr);
+        appendPoint(model, "н1", stored, 2.0);
+        QLineEdit editor;
+        CoordinateDelegate delegate;
+        delegate.setEditorData(&editor, model.index(0, 1));
+        QCOMPARE(editor.text(), shown);
+        delegate.setModelData(&editor, &model, model.index(0, 1));
+        QCOMPARE(model.data(model.index(0, 1), Qt::EditRole), QVariant(stored));
+    }
+
     void editingToEmptyClearsTheCell()
     {
         CoordinateTableModel model({"N", "X", "Y"}, nullptr);

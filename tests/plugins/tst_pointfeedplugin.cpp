@@ -173,6 +173,34 @@ private slots:
         QVERIFY2(result.contains(QStringLiteral("<Cell>1234.56789</Cell>")), qPrintable(result));
     }
 
+    // Coordinates go out as plain decimals with every digit, never in exponent form, which
+    // a whole-number or text field of the package would not take as the number.
+    void resultNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("vertex");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("round millions") << QByteArray("1000000 2200000") << QStringList({ "2200000", "1000000" });
+        QTest::newRow("tiny fraction") << QByteArray("0.00001 -0.0001") << QStringList({ "-0.0001", "0.00001" });
+        QTest::newRow("every digit")
+            << QByteArray("12.3456 6543210.987654") << QStringList({ "6543210.987654", "12.3456" });
+        QTest::newRow("exponent read") << QByteArray("1e7 2.5e-5") << QStringList({ "0.000025", "10000000" });
+    }
+
+    void resultNumbers()
+    {
+        QFETCH(QByteArray, vertex);
+        QFETCH(QStringList, cells);
+        const QString path = drawing(QStringLiteral("numbers.mif"), mifHead + "Line " + vertex + " 1 2\n");
+        const QString result = run(fromMif, [path](QDialog* d) {
+            chooseFile(d, path);
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        const QString expected
+            = QStringLiteral("<Row>\n    <Cell>н1</Cell>\n    <Cell>%1</Cell>\n    <Cell>%2</Cell>\n</Row>")
+                  .arg(cells.at(0), cells.at(1));
+        QVERIFY2(result.contains(expected), qPrintable(result));
+    }
+
     void reading_data()
     {
         QTest::addColumn<QString>("op");
