@@ -35,6 +35,9 @@
 
 namespace {
 
+// The X server, xdotool and the test share two loaded cores under the sanitizers.
+constexpr int waitMs = 15000;
+
 const QStringList allSwitches = { Key::preChecks, Key::transformXml, Key::renameXml, Key::validateXml,
     Key::detectValidateError, Key::signFiles, Key::skipExistSigFiles, Key::zipFiles, Key::deleteSigFiles,
     Key::stopOnError, Key::deleteOldXml, Key::moveZip };
@@ -213,12 +216,12 @@ private slots:
         window.resize(300, 150);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, waitMs));
         edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), waitMs);
         // The keys reach the field while nothing runs.
         QVERIFY(xdotool({ "type", "ab" }));
-        QTRY_COMPARE(edit->text(), QString("ab"));
+        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QString("ab"), waitMs);
 
         const QString id = QString::number(window.winId());
         // A resize asked of the X server comes back to the window as an event
@@ -301,7 +304,7 @@ private slots:
         // What was given during the run is not replayed after it.
         const auto after = resizeMarker(-20);
         QVERIFY(xdotool(after.second));
-        QTRY_COMPARE(window.size(), after.first);
+        QTRY_COMPARE_WITH_TIMEOUT(window.size(), after.first, waitMs);
         QCOMPARE(edit->text(), QString("ab"));
         QCOMPARE(clicks, 0);
         QCOMPARE(window.closes, 0);
@@ -309,12 +312,12 @@ private slots:
 
         // And input is taken again.
         QVERIFY(xdotool({ "type", "c" }));
-        QTRY_COMPARE(edit->text(), QString("abc"));
+        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QString("abc"), waitMs);
         const QPoint click = button->mapToGlobal(button->rect().center());
         QVERIFY(xdotool({ "mousemove", QString::number(click.x()), QString::number(click.y()), "click", "1" }));
-        QTRY_COMPARE(clicks, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(clicks, 1, waitMs);
         QVERIFY(sendCloseRequest(window.winId()));
-        QTRY_VERIFY(!window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), waitMs);
         QCOMPARE(window.closes, 1);
     }
 };
