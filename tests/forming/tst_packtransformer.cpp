@@ -255,6 +255,28 @@ private slots:
         QCOMPARE(canonicalXml(path("internal.xml")), canonical);
     }
 
+    // The in-process engine reads the native file from an open file or by its
+    // URL, as the structure says; both give the same target.
+    void transformReadsSourceByUrl()
+    {
+        openTiny("42", { "scan.pdf" });
+        switchOn({ Key::transformXml });
+        PackTransformer byFile(m_holder.get(), m_root.get());
+        byFile.transform();
+        const QString target = path("ON_tiny_v1.xml");
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList { success + target });
+        const QByteArray expected = readFile(target);
+        QVERIFY(QFile::remove(target));
+
+        PackControl* pack = formingPack("Tiny");
+        pack->useUrl = true;
+        PackTransformer byUrl(m_holder.get(), m_root.get());
+        byUrl.transform();
+        pack->useUrl = false;
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList { success + target });
+        QCOMPARE(readFile(target), expected);
+    }
+
     // A failing processor stops the run before anything else happens.
     void failingProcessorStopsTheRun()
     {
