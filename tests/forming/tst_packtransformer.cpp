@@ -379,6 +379,10 @@ private slots:
             writeFile(path(name), "<x/>");
         QVERIFY(QDir().mkpath(path("ON_dir_v1.xml")));
         QVERIFY(QDir().mkpath(path("sub")));
+        // Another folder became current since the package was loaded: its files are not the package's.
+        QVERIFY(QDir::setCurrent(path("sub")));
+        writeFile(path("sub/ON_inner_v1.xml"), "<x/>");
+        writeFile(path("sub/ON_other_v1.xml"), "<x/>");
         switchOn({ Key::transformXml, Key::deleteOldXml });
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.transform();
@@ -386,6 +390,27 @@ private slots:
         QCOMPARE(filesIn(m_dir->path()),
             QStringList({ "ON_dir_v1.xml", "ON_scan_v1.xml", "ON_tiny_v1.xml", "ON_v1.xml", "ON_x_v1.xml.bak",
                 "XON_y_v1.xml", "notes.xml", "sub", "tiny.vdp" }));
+        QCOMPARE(filesIn(path("sub")), QStringList({ "ON_inner_v1.xml", "ON_other_v1.xml" }));
+    }
+
+    // Without a prefix or suffix every file of the extension would look like a target: none goes.
+    void removalWithoutPrefixOrSuffix()
+    {
+        PackControl* pack = formingPack("Tiny");
+        const QString pref = pack->pref;
+        const QString suf = pack->suf;
+        pack->pref.clear();
+        pack->suf.clear();
+        openTiny("42");
+        for (const QString& name : QStringList { "tiny.xml", "other.xml", "old.XML" })
+            writeFile(path(name), "<x/>");
+        switchOn({ Key::deleteOldXml });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        pack->pref = pref;
+        pack->suf = suf;
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList());
+        QCOMPARE(filesIn(m_dir->path()), QStringList({ "old.XML", "other.xml", "tiny.vdp", "tiny.xml" }));
     }
 
     // Wildcard characters in the naming are plain text; the native file is never an old target.
