@@ -9,6 +9,7 @@
 #include "anneximageview.h"
 #include "annexlistview.h"
 #include "annexpaths.h"
+#include "annexwatcher.h"
 #include "imagecache.h"
 #include "modelviewbunch.h"
 #include "mycombobox.h"
@@ -145,6 +146,7 @@ private slots:
     void mutualExternalFormsEnd();
     void rebindingGathersNoSelectionModels();
     void imageLoadedReachesTheAttachmentViews();
+    void changedFileReachesTheAttachmentViews();
     void sampleAttachments();
 };
 
@@ -536,6 +538,56 @@ void TestModelViewBunch::imageLoadedReachesTheAttachmentViews()
     emit cache->imageLoaded(QStringLiteral("/somewhere/else.png"));
     QTRY_VERIFY(counter.paints > before);
     list->viewport()->removeEventFilter(&counter);
+}
+
+// The watcher reports a changed file: the cache forgets it (as the shell wires
+// it) and both views show the new picture without any other event.
+void TestModelViewBunch::changedFileReachesTheAttachmentViews()
+{
+    PackageFolder folder;
+    const QString key = folder.file(QStringLiteral("pic.png"));
+    auto writePicture = [&](const QSize& size, const QColor& color) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(color);
+        return picture.save(key, "PNG");
+    };
+    QVERIFY(writePicture(QSize(200, 100), Qt::red));
+    PackControl* p = pack(QStringLiteral("Watched"));
+    FormTableControl* files = formTable(p, QStringLiteral("Files"));
+    input(files, QStringLiteral("f"), Type::FileRef);
+    initTree(p);
+    QObject holder;
+    NestTable table(files, &holder);
+    table.appendRows(1);
+    table.setData(0, 0, QStringLiteral("pic.png"));
+
+    ImageCache* cache = ImageCache::instance();
+    cache->setScaledSize(120, 120);
+    const QMetaObject::Connection dropOnChange
+        = connect(AnnexWatcher::instance(), &AnnexWatcher::fileChanged, cache, &ImageCache::remove);
+    ModelViewBunch bunch;
+    AnnexListView* list = bunch.annexListView(&table);
+    AnnexImageView* image = bunch.annexImageView(&table);
+    bunch.tableSelection(&table)->setCurrentIndex(bunch.tableModel(&table)->index(0, 0), QItemSelectionModel::NoUpdate);
+    list->resize(300, 300);
+    image->setFrameShape(QFrame::NoFrame);
+    image->resize(400, 400);
+    list->show();
+    image->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QVERIFY(QTest::qWaitForWindowExposed(image));
+    QTRY_VERIFY(!cache->getScaled(key).isNull() && !cache->getOrigin(key).isNull());
+    QTRY_COMPARE(image->zoom, 2.0); // 200 wide in 400
+
+    QVERIFY(writePicture(QSize(100, 100), Qt::blue));
+    QSignalSpy loaded(cache, &ImageCache::imageLoaded);
+    emit AnnexWatcher::instance()->fileChanged(key);
+    QTRY_VERIFY(loaded.contains(QVariantList { key }));
+    QTRY_COMPARE(image->zoom, 4.0);
+    QTRY_VERIFY(!cache->getScaled(key).isNull());
+    const QRect box = list->delegate->boxRect(list->visualRect(bunch.tableModel(&table)->index(0, 0)), 0);
+    QCOMPARE(QColor(list->viewport()->grab().toImage().pixel(box.center())), QColor(Qt::blue));
+    disconnect(dropOnChange);
 }
 
 // Both attachment views over the sample file's attached PDFs, as the user sees
