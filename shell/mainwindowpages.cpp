@@ -236,7 +236,8 @@ void MainWindow::procCurrentTreeIndexChanged(QModelIndex current, QModelIndex pr
     NestTable* table = tableFromTreeIndex(current);
     if (!table) {
         tableEditor->setSelectionModel(nullptr);
-        if (current.isValid() && qobject_cast<HolderGroupTreeModel*>(treeView->model()))
+        // In the grouped tree no table means a group, or nothing: no table view may stay.
+        if (qobject_cast<HolderGroupTreeModel*>(treeView->model()))
             setStackWidgetPage(GroupPage);
         return;
     }

@@ -336,6 +336,33 @@ private slots:
         QCOMPARE(window.getStackWidgetPage(), MainWindow::EditorViewsPage);
     }
 
+    void noCurrentNode_data()
+    {
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<int>("page");
+        QTest::newRow("plain tree keeps the page") << false << int(MainWindow::EditorViewsPage);
+        QTest::newRow("grouped tree shows the group page") << true << int(MainWindow::GroupPage);
+    }
+
+    // A tree left without a current node binds no table to the commands; the
+    // grouped tree shows no table's views then.
+    void noCurrentNode()
+    {
+        QFETCH(bool, grouped);
+        QFETCH(int, page);
+        ScriptedUser user;
+        MainWindow window;
+        window.groupTreeAction->setChecked(grouped);
+        window.openFileName(m_sample);
+        selectTable(window, window.curHolder->realChild("GeneralInfo"));
+        QCOMPARE(window.getStackWidgetPage(), MainWindow::EditorViewsPage);
+        window.tableEditor->setCurrentRowColumn(0, 0, false);
+        QVERIFY(window.tableEditor->getCurrentRowColumn(nullptr, nullptr));
+        window.treeView->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+        QCOMPARE(int(window.getStackWidgetPage()), page);
+        QVERIFY(!window.tableEditor->getCurrentRowColumn(nullptr, nullptr));
+    }
+
     // Switching the tree form keeps the table and the cell.
     void treeFormSwitchKeepsPlace()
     {
