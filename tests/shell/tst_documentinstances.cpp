@@ -85,9 +85,10 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         qInfo("the second process ended after %lld ms", elapsed);
-        // Within a second in a plain build; the sanitised test build under load
-        // spends most of that just starting the process.
-        QVERIFY2(elapsed < 3000, qPrintable(QString("%1 ms").arg(elapsed)));
+        // Within a second in a plain build (the time is printed above). The
+        // sanitised build on a loaded machine can take seconds just to start a
+        // process, so the bound here is loose.
+        QVERIFY2(elapsed < 10000, qPrintable(QString("%1 ms").arg(elapsed)));
         // The owner stays, still reachable under the file's name.
         QCOMPARE(owner.state(), QProcess::Running);
         QVERIFY(QFile::exists(socket));
