@@ -14,11 +14,14 @@
 #include "packholder.h"
 #include "screenshot.h"
 #include "testenvironment.h"
+#include "treeitem.h"
 #include "unprivileged.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDropEvent>
 #include <QFileSystemWatcher>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -251,6 +254,119 @@ private slots:
             QCOMPARE(window.recentFilesManager.getFileEntry(file).structure, name);
             QCOMPARE(window.curHolder->realChild("GeneralInfo")->rowCount, 1);
         }
+    }
+
+    // The open command on the open, modified file asks the save question
+    // first and then only raises the window: nothing is reloaded.
+    void openCommandOnOpenFile()
+    {
+        ScriptedUser user;
+        user.buttonAnswers.enqueue(QMessageBox::Discard);
+        MainWindow window;
+        window.openFileName(m_sample);
+        modify(window);
+        user.openName = m_sample;
+        window.openAction->trigger();
+        QCOMPARE(user.texts(), QStringList(saveQuestion));
+        QCOMPARE(user.fileDialogs.size(), 1);
+        QVERIFY(window.curHolder->modified);
+        QCOMPARE(window.curHolder->fileName, m_sample);
+    }
+
+    // A file of the structure used last reuses its document and status tree
+    // without a question.
+    void sameStructureReused()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        PackHolder* holder = window.curHolder;
+        TreeItem* root = window.treeRoot;
+        const QString second = copySample(m_dir->path(), "second.vdp");
+        window.openFileName(second);
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(window.curHolder, holder);
+        QCOMPARE(window.treeRoot, root);
+        QCOMPARE(window.curPackIndex, 0);
+        QCOMPARE(window.curHolder->fileName, second);
+        QVERIFY(window.currentTable());
+    }
+
+    // A file that breaks off: the document keeps what was read, has no name,
+    // and nothing listens for it or remembers it.
+    void failedLoad()
+    {
+        QByteArray content = fileBytes(m_sample);
+        content.truncate(content.indexOf("</FormTable>") + 20);
+        const QString broken = path("broken.vdp");
+        QFile out(broken);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        out.close();
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        window.openFileName(broken);
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(window.curPackIndex, 0);
+        QVERIFY(window.curHolder->fileName.isEmpty());
+        QCOMPARE(window.curHolder->realChild("GeneralInfo")->rowCount, 1);
+        QVERIFY(!window.ipcManager->isListening());
+        QVERIFY(!window.recentFilesManager.contains(broken));
+        QVERIFY(g_nativeFileName.isEmpty());
+        QCOMPARE(window.windowTitle(), QString("Без-имени[*] — MezhevoiPlan — Verdano"));
+        QTRY_VERIFY(window.statusEdit->toPlainText().contains(
+            "Ошибка загрузки файла " + broken + ". Файл поврежден или закрыт доступ на чтение."));
+    }
+
+    void openEditorCommitted_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("grid cell editor") << true;
+        QTest::newRow("form field") << false;
+    }
+
+    // A value still in an open editor is part of the package: closing the
+    // window asks to save it, and Save writes it.
+    void openEditorCommitted()
+    {
+        QFETCH(bool, grid);
+        ScriptedUser user;
+        user.buttonAnswers.enqueue(QMessageBox::Save);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        window.openFileName(m_sample);
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        selectTable(window, info);
+        const int family = info->control->indexByNameReal("FamilyName");
+        QWidget* editor = nullptr;
+        if (grid) {
+            window.toggleView();
+            auto* view = qobject_cast<QAbstractItemView*>(window.splitter->widget(0));
+            QVERIFY(view);
+            const QModelIndex index = view->model()->index(0, family);
+            view->setCurrentIndex(index);
+            view->edit(index);
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != view);
+            editor = QApplication::focusWidget();
+        } else {
+            for (QLineEdit* edit : window.splitter->widget(0)->findChildren<QLineEdit*>()) {
+                if (edit->text() == info->stringData(0, family, false))
+                    editor = edit;
+            }
+            QVERIFY(editor);
+            editor->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), editor);
+        }
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "Sidorov");
+        if (grid)
+            QCOMPARE(info->stringData(0, family, false), QString("Иванов"));
+        QVERIFY(window.close());
+        QCOMPARE(user.texts(), QStringList(saveQuestion));
+        QVERIFY(fileBytes(m_sample).contains("<Cell Name=\"FamilyName\">Sidorov</Cell>"));
     }
 
     // A recent entry whose file is gone is reported and dropped from the store.
