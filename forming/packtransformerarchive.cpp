@@ -125,7 +125,9 @@ bool PackTransformer::zipFiles(bool signedOk)
         return false;
     }
 
-    QuaZip zip(zipFileName);
+    // Our own device, so that a write that fails only in the flush at the close is seen.
+    QFile archive(zipFileName);
+    QuaZip zip(&archive);
     zip.setFileNameCodec(entryNameCodec);
     zip.setOsCode(dosOsCode);
     if (!zip.open(QuaZip::mdCreate)) {
@@ -154,8 +156,10 @@ bool PackTransformer::zipFiles(bool signedOk)
         }
     }
     zip.close();
+    if (archive.isOpen())
+        archive.close();
     // The central directory is written only at close: an archive that failed there is no archive.
-    if (zip.getZipError() != UNZ_OK)
+    if (zip.getZipError() != UNZ_OK || archive.error() != QFileDevice::NoError)
         added = false;
 
     if (!added) {

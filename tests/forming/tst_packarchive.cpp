@@ -10,10 +10,15 @@
 #include "testfiles.h"
 #include "treeitem.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTextCodec>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace CertFactory;
 
@@ -166,6 +171,49 @@ private slots:
             const QString file = path("out/" + name);
             QVERIFY2(opensslVerifies(file, file + ".sig"), qPrintable(name));
         }
+    }
+
+    // The disk fills while the archive is written, in its entries or in its
+    // directory written at the close: an error, and no broken archive left.
+    void archiveWriteFails_data()
+    {
+        QTest::addColumn<int>("missing"); // bytes short of the whole archive
+        QTest::newRow("in the last bytes") << 1;
+        QTest::newRow("in the directory") << 60;
+        QTest::newRow("in an entry") << 40000;
+    }
+    void archiveWriteFails()
+    {
+        QFETCH(int, missing);
+        QByteArray noise(128 * 1024, '\0');
+        QRandomGenerator generator(7);
+        for (char& byte : noise)
+            byte = char(generator.bounded(256));
+        writeFile(path("tiny.xml"), "<Tiny/>");
+        writeFile(path("docs/noise.bin"), noise);
+        openTiny({});
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = QStringList { path("tiny.xml"), path("docs/noise.bin") };
+        QVERIFY(transformer.zipFiles(false));
+        const qint64 whole = QFileInfo(path("tiny.zip")).size();
+        QVERIFY(whole > 3 * 40000);
+        QVERIFY(QFile::remove(path("tiny.zip")));
+        StatusCollector::instance().clear();
+
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = rlim_t(whole - missing);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool zipped = transformer.zipFiles(false);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!zipped);
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList { "Ошибка создания архива: " + path("tiny.zip") });
+        QVERIFY(!QFile::exists(path("tiny.zip")));
     }
 
     // Attachments missing or outside the package folder stop the archive, each named.

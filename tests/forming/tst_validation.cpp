@@ -186,6 +186,42 @@ private slots:
         QCOMPARE(transformer.errorColumn, column);
     }
 
+    // The target holds an object the table has no row for (a query may add,
+    // leave out or reorder them): the lines are written, but no cell is chosen.
+    void tracedRowOutsideTable()
+    {
+        openSample();
+        switchOn({ Key::renameXml, Key::transformXml });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        run(transformer);
+        const QString target = transformer.targetFileName();
+        QString text = QString::fromUtf8(readFile(target));
+        const int from = text.lastIndexOf("<NewParcel");
+        const int to = text.indexOf("</NewParcel>", from) + int(strlen("</NewParcel>"));
+        QVERIFY(from > 0 && to > from);
+        QString extra = text.mid(from, to - from);
+        const int x = extra.indexOf(" X=\"");
+        QVERIFY(x > 0);
+        extra.insert(x + 4, 'Z');
+        text.insert(to, "\n" + extra);
+        writeFile(target, text.toUtf8());
+
+        int line = -1;
+        int column = -1;
+        QString message;
+        QVERIFY(!transformer.validateTarget(line, column, message));
+        StatusCollector::instance().clear();
+        transformer.detectValidateError(line, column, message);
+        const QStringList lines = StatusCollector::instance().takeLines();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).contains("/NewParcel[4]/"), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith("Форма-таблица, которой соответствует ошибка: Земельные участки/Образуемые "
+                                        "участки, Ряд 4"),
+            qPrintable(lines.at(1)));
+        QCOMPARE(transformer.errorTable, nullptr);
+        QCOMPARE(transformer.errorRow, -1);
+    }
+
     // The schema or the target cannot be read: one line, and no guessed location.
     void failures_data()
     {

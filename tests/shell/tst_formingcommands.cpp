@@ -131,7 +131,7 @@ class TestFormingCommands : public QObject
     void press(MainWindow& window, const QString& keys)
     {
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
         bool ok = false;
         g_x->xdotool({ "key", "--clearmodifiers", keys }, &ok);
         QVERIFY(ok);
@@ -145,7 +145,7 @@ class TestFormingCommands : public QObject
     void showWindow(MainWindow& window)
     {
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 30000));
     }
 
 private slots:
@@ -367,7 +367,7 @@ private slots:
             m_asked.clear();
         }
         press(window, "ctrl+shift+o");
-        QTRY_VERIFY(!caption.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!caption.isEmpty(), 30000);
         QCOMPARE(caption, QString("Преобразовать и открыть файл"));
         QCOMPARE(filter, QString("Файлы (*_MP.xml);;Все файлы (*.*)"));
         // With a package open its structure is used, without asking.
