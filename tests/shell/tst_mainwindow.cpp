@@ -188,7 +188,8 @@ private slots:
             const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
             QCOMPARE(g_defaultUserDictionary, data + "/userdict.dic");
             QVERIFY(QFileInfo(data).isDir());
-            QTRY_VERIFY(g_spellChecker.isWorking());
+            // The dictionary loads in the background: slow under the sanitizers on a busy machine.
+            QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), 60000);
             QVERIFY(g_spellChecker.isLoaded());
             QVERIFY(!g_spellChecker.spell("превед"));
             window.autoSpellCheckAction->setChecked(false);
