@@ -1,4 +1,5 @@
 #include "documentfixture.h"
+#include "formtablecontrol.h"
 #include "globalsettingsreset.h"
 #include "mainwindow.h"
 #include "myapplication.h"
