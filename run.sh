@@ -11,7 +11,10 @@ cmake --build build --parallel "$(nproc)"
 if [ $# -eq 0 ]; then
     # The copy, with its attachments, is made once and kept, so edits survive the next start.
     mkdir -p build/sample
-    cp -n resources/samples/* build/sample/
+    # Not "cp -n": newer coreutils fail when it skips a file.
+    for f in resources/samples/*; do
+        [ -e "build/sample/${f##*/}" ] || cp "$f" build/sample/
+    done
     set -- "$PWD/build/sample/MezhevoiPlan_obrazec.vdp"
 fi
 exec build/Verdano "$@"

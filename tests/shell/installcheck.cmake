@@ -14,6 +14,12 @@ foreach(f bin/Verdano share/applications/verdano.desktop share/mime/packages/ver
         message(FATAL_ERROR "not installed: ${f}")
     endif()
 endforeach()
+# The spelling dictionary goes where the program looks for it, when the build found one.
+foreach(ext aff dic)
+    if(EXISTS ${BUILD_DIR}/ru_RU.${ext} AND NOT EXISTS ${prefix}/bin/ru_RU.${ext})
+        message(FATAL_ERROR "not installed: bin/ru_RU.${ext}")
+    endif()
+endforeach()
 file(READ ${prefix}/share/applications/verdano.desktop desktop)
 foreach(line "Exec=Verdano %f" "MimeType=application/x-verdano-package;" "Type=Application")
     string(FIND "${desktop}" "${line}\n" at)

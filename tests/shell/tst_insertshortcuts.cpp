@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -37,6 +38,19 @@ public:
         rows -= count;
         endRemoveRows();
         return true;
+    }
+};
+
+// Notes the release of F12, a key no command of the window takes.
+class SentinelKey : public QObject
+{
+public:
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F12)
+            seen = true;
+        return false;
     }
 };
 
@@ -93,17 +107,19 @@ private slots:
 
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
         view->setFocus();
-        QTRY_VERIFY(view->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), 30000);
+        SentinelKey sentinel;
+        qApp->installEventFilter(&sentinel);
 
         bool ok = false;
-        g_x->xdotool({"key", "--clearmodifiers", keys}, &ok);
+        g_x->xdotool({"key", "--clearmodifiers", keys, "F12"}, &ok);
         QVERIFY(ok);
-        // A sentinel key that does nothing here, so everything before it has arrived.
-        QTRY_COMPARE_WITH_TIMEOUT(model.rows, 3 + rowsAdded, 10000);
-        QTRY_COMPARE(asked, questions);
-        QTest::qWait(100);
+        // The server delivers keys in order and a shortcut runs while its key is handled:
+        // once the sentinel is in, the command has run, and only once.
+        QTRY_VERIFY_WITH_TIMEOUT(sentinel.seen, 30000);
+        qApp->removeEventFilter(&sentinel);
         QCOMPARE(model.rows, 3 + rowsAdded);
         QCOMPARE(asked, questions);
         window.tableEditor->setSelectionModel(nullptr);

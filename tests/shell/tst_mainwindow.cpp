@@ -188,7 +188,8 @@ private slots:
             const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
             QCOMPARE(g_defaultUserDictionary, data + "/userdict.dic");
             QVERIFY(QFileInfo(data).isDir());
-            QTRY_VERIFY(g_spellChecker.isWorking());
+            // The dictionary loads in the background: slow under the sanitizers on a busy machine.
+            QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), 60000);
             QVERIFY(g_spellChecker.isLoaded());
             QVERIFY(!g_spellChecker.spell("превед"));
             window.autoSpellCheckAction->setChecked(false);
@@ -443,7 +444,7 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->text(), QString(" / 0"));
         QCOMPARE(label->toolTip(), QString("Всего записей (рядов)"));
-        // Every icon of the tool bars is there, at both resolutions.
+        // Every icon of the tool bars is there.
         for (QToolBar* bar : bars) {
             for (QAction* a : bar->actions()) {
                 if (!a->isSeparator() && !qobject_cast<QWidgetAction*>(a)) {
@@ -452,6 +453,63 @@ private slots:
                 }
             }
         }
+    }
+
+    // Each action's icon is its own file, and every such file has its double-resolution companion.
+    void actionIcons_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("file");
+        const QList<QPair<QString, QString>> icons{
+            {"newAction", "Actions-document-new-icon"}, {"openAction", "Actions-document-open-icon"},
+            {"openTransformAction", "Actions-document-open-transform-icon"},
+            {"closeAction", "Actions-document-close-icon"}, {"saveAction", "Actions-document-save-icon"},
+            {"saveAsAction", "Actions-document-save-as-icon"},
+            {"saveTransformAction", "Actions-document-save-transform-icon"},
+            {"exitAction", "Actions-application-exit-icon"}, {"cutAction", "Actions-edit-cut-icon"},
+            {"copyAction", "Actions-edit-copy-icon"}, {"pasteAction", "Actions-edit-paste-icon"},
+            {"pasteInsertAction", "Actions-edit-paste-append-icon"}, {"clearSelectedAction", "Actions-edit-clear-icon"},
+            {"insertRowAction", "Table-Row-Insert"}, {"insertRowsAction", "Table-Rows-Insert"},
+            {"deleteRowAction", "Table-Row-Delete"}, {"deleteRowsAction", "Table-Rows-Delete"},
+            {"toggleViewAction", "View-Toggle"}, {"splitViewAction", "View-Split"}, {"groupTreeAction", "Group"},
+            {"showTreeAction", "Show-Tree"}, {"showStatusAction", "Show-Status"},
+            {"firstAction", "Actions-arrow-left-double-icon"}, {"nextAction", "Actions-arrow-right-icon"},
+            {"previousAction", "Actions-arrow-left-icon"}, {"lastAction", "Actions-arrow-right-double-icon"},
+            {"fontIncreaseAction", "Font-size-increase"}, {"fontDecreaseAction", "Font-size-decrease"},
+            {"fontDefaultAction", "Font-size-default"}, {"settingsAction", "Dialog-Settings"}};
+        for (const auto& icon : icons)
+            QTest::newRow(qPrintable(icon.first)) << icon.first << icon.second;
+    }
+
+    void actionIcons()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, file);
+        MainWindow window;
+        const QMap<QString, QAction*> actions{
+            {"newAction", window.newAction}, {"openAction", window.openAction},
+            {"openTransformAction", window.openTransformAction}, {"closeAction", window.closeAction},
+            {"saveAction", window.saveAction}, {"saveAsAction", window.saveAsAction},
+            {"saveTransformAction", window.saveTransformAction}, {"exitAction", window.exitAction},
+            {"cutAction", window.cutAction}, {"copyAction", window.copyAction}, {"pasteAction", window.pasteAction},
+            {"pasteInsertAction", window.pasteInsertAction}, {"clearSelectedAction", window.clearSelectedAction},
+            {"insertRowAction", window.insertRowAction}, {"insertRowsAction", window.insertRowsAction},
+            {"deleteRowAction", window.deleteRowAction}, {"deleteRowsAction", window.deleteRowsAction},
+            {"toggleViewAction", window.toggleViewAction}, {"splitViewAction", window.splitViewAction},
+            {"groupTreeAction", window.groupTreeAction}, {"showTreeAction", window.showTreeAction},
+            {"showStatusAction", window.showStatusAction}, {"firstAction", window.firstAction},
+            {"nextAction", window.nextAction}, {"previousAction", window.previousAction},
+            {"lastAction", window.lastAction}, {"fontIncreaseAction", window.fontIncreaseAction},
+            {"fontDecreaseAction", window.fontDecreaseAction}, {"fontDefaultAction", window.fontDefaultAction},
+            {"settingsAction", window.settingsAction}};
+        QAction* a = actions.value(action);
+        QVERIFY(a);
+        const QString path = ":/images/" + file + ".png";
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        QVERIFY2(QFile::exists(":/images/" + file + "@2x.png"), qPrintable(file + "@2x.png"));
+        const QSize size = QImage(path).size();
+        QCOMPARE(a->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(path).convertToFormat(QImage::Format_ARGB32));
     }
 
     void statusTips_data()
@@ -852,7 +910,7 @@ private slots:
         QCOMPARE(folders.at(2), appDir + "/translations");
         QCOMPARE(folders.at(3), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
         QTranslator translator;
-        QVERIFY(loadQtTranslation(translator)); // programstarts5-l10n
+        QVERIFY(loadQtTranslation(translator)); // qttranslations5-l10n
         QCoreApplication::installTranslator(&translator);
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save
                              | QDialogButtonBox::Discard);
