@@ -246,6 +246,10 @@ private slots:
         QVERIFY(count);
         QCOMPARE(window.viewToolBar->findChild<QLineEdit*>()->text(), QString("8"));
         QCOMPARE(count->text(), QString(" / %1").arg(contours->rowCount));
+        // The tool bar lays the longer count out on the next pass of the event loop;
+        // a picture taken before it shows "8 / 1".
+        QTRY_VERIFY(count->width() >= count->sizeHint().width()
+            && count->geometry().right() < window.viewToolBar->width());
         saveScreenshot(&window, "forming-error-cell");
     }
 
