@@ -1,5 +1,5 @@
 // Real key presses, clicks and a close request given to a window while a
-// forming run goes on. Needs an X display: ctest runs it under Xvfb.
+// forming run goes on, on a private X server.
 #include "externalqueryexecutor.h"
 #include "formingfixture.h"
 #include "globalsettings.h"
@@ -13,12 +13,12 @@
 #include "testfiles.h"
 #include "treeitem.h"
 #include "x11closerequest.h"
+#include "xvfbserver.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -78,10 +78,9 @@ protected:
 
 bool xdotool(const QStringList& arguments)
 {
-    QProcess process;
-    process.start("xdotool", arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    bool ok = false;
+    testXServer()->xdotool(arguments, &ok);
+    return ok;
 }
 
 // Stands in for the native file as a named pipe: whoever reads it waits until
@@ -160,7 +159,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QGuiApplication::platformName() == "xcb", "runs on an X display (xvfb-run)");
+        QVERIFY2(QGuiApplication::platformName() == "xcb", "runs on an X display");
         clearGlobalSettings();
         addDefaultSettingsGroups(mutableGst);
     }
@@ -322,5 +321,5 @@ private slots:
     }
 };
 
-VERDANO_TEST_MAIN(TestInputDuringRun)
+VERDANO_XVFB_TEST_MAIN(TestInputDuringRun)
 #include "tst_inputduringrun.moc"

@@ -34,8 +34,6 @@
 
 namespace {
 
-XvfbServer* g_x = nullptr;
-
 QString samplesDir()
 {
     return QCoreApplication::applicationDirPath() + "/samples";
@@ -133,7 +131,7 @@ class TestFormingCommands : public QObject
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
         bool ok = false;
-        g_x->xdotool({ "key", "--clearmodifiers", keys }, &ok);
+        testXServer()->xdotool({ "key", "--clearmodifiers", keys }, &ok);
         QVERIFY(ok);
     }
 
@@ -394,21 +392,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TestEnvironment environment;
-    XvfbServer x;
-    if (!x.start()) {
-        fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    g_x = &x;
-    qputenv("DISPLAY", x.display().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    environment.initApplication();
-    TestFormingCommands tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+VERDANO_XVFB_TEST_MAIN(TestFormingCommands)
 
 #include "tst_formingcommands.moc"

@@ -15,8 +15,6 @@
 
 namespace {
 
-XvfbServer* g_x = nullptr;
-
 // Rows of one column, enough for the row commands.
 class RowsModel : public QAbstractTableModel
 {
@@ -114,7 +112,7 @@ private slots:
         qApp->installEventFilter(&sentinel);
 
         bool ok = false;
-        g_x->xdotool({"key", "--clearmodifiers", keys, "F12"}, &ok);
+        testXServer()->xdotool({"key", "--clearmodifiers", keys, "F12"}, &ok);
         QVERIFY(ok);
         // The server delivers keys in order and a shortcut runs while its key is handled:
         // once the sentinel is in, the command has run, and only once.
@@ -126,21 +124,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TestEnvironment environment;
-    XvfbServer x;
-    if (!x.start()) {
-        fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    g_x = &x;
-    qputenv("DISPLAY", x.display().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    environment.initApplication();
-    TestInsertShortcuts tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+VERDANO_XVFB_TEST_MAIN(TestInsertShortcuts)
 
 #include "tst_insertshortcuts.moc"

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "testenvironment.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
+
+#include <cstdio>
 
 // A private X server for tests that need real key events and real windows;
 // xdotool drives it.
@@ -79,3 +83,29 @@ private:
     QProcess m_server;
     QString m_display;
 };
+
+// The server of a test process that shows its own windows on it.
+inline XvfbServer*& testXServer()
+{
+    static XvfbServer* server = nullptr;
+    return server;
+}
+
+// VERDANO_TEST_MAIN for tests that need real key events reaching their own windows.
+#define VERDANO_XVFB_TEST_MAIN(TestObject)                                                                 \
+    int main(int argc, char** argv)                                                                        \
+    {                                                                                                      \
+        TestEnvironment environment;                                                                       \
+        XvfbServer x;                                                                                      \
+        if (!x.start()) {                                                                                  \
+            fprintf(stderr, "Xvfb did not start\n");                                                       \
+            return 1;                                                                                      \
+        }                                                                                                  \
+        testXServer() = &x;                                                                                \
+        qputenv("DISPLAY", x.display().toLatin1());                                                        \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                                 \
+        QApplication app(argc, argv);                                                                      \
+        environment.initApplication();                                                                     \
+        TestObject tc;                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                              \
+    }
