@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <QtDebug>
 
 #include <functional>
@@ -105,4 +106,23 @@ inline void whenFileDialogShown(const QString& path, QStringList* seen = nullptr
         // Through the base: accept() is protected in QFileDialog but runs its own checks.
         static_cast<QDialog*>(fileDialog)->accept();
     });
+}
+
+// Name and text of each cell of a plain plug-in's result.
+using Cells = QList<QPair<QString, QString>>;
+
+// The cells of a result as the host reads them: wrapped in its own element.
+inline Cells parseCells(const QString& result)
+{
+    Cells cells;
+    QXmlStreamReader reader(QStringLiteral("<ImportData>\n") + result + QStringLiteral("\n</ImportData>"));
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("ImportData"))
+            continue;
+        const QString name = reader.attributes().value(QStringLiteral("Name")).toString();
+        cells.append({name, reader.readElementText()});
+    }
+    if (reader.hasError())
+        cells.append({QStringLiteral("XML error"), reader.errorString()});
+    return cells;
 }

@@ -21,7 +21,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -30,7 +29,6 @@ using placehint::SuggestCompletion;
 
 namespace {
 
-using Cells = QList<QPair<QString, QString>>;
 using Leaves = QList<QPair<QString, QString>>;
 
 const QString operationName = QStringLiteral("Адрес по подсказкам DaData");
@@ -72,21 +70,6 @@ QString tverskayaReply()
 QJsonObject answer(const QString& body, int status = 200)
 {
     return QJsonObject{{"status", status}, {"body", body}};
-}
-
-Cells parseCells(const QString& result)
-{
-    Cells cells;
-    QXmlStreamReader reader(QStringLiteral("<ImportData>\n") + result + QStringLiteral("\n</ImportData>"));
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("ImportData"))
-            continue;
-        const QString name = reader.attributes().value(QStringLiteral("Name")).toString();
-        cells.append({name, reader.readElementText()});
-    }
-    if (reader.hasError())
-        cells.append({QStringLiteral("XML error"), reader.errorString()});
-    return cells;
 }
 
 QStringList suggestionTexts(const SimpleTableModel* model)

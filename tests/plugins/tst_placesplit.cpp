@@ -10,32 +10,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 namespace {
-
-using Cells = QList<QPair<QString, QString>>;
 
 const QStringList cellNames = {"Region", "District", "City",   "UrbanDistrict", "Locality",
                                "Street", "Level1",   "Level2", "Level3",        "Other",
                                "Note",   "KLADR",    "OKATO",  "OKTMO"};
 const QString operationName = QStringLiteral("Адрес из выписки");
-
-// The cells of a result as the host reads them: wrapped in its own element.
-Cells parseCells(const QString& result)
-{
-    Cells cells;
-    QXmlStreamReader reader(QStringLiteral("<ImportData>\n") + result + QStringLiteral("\n</ImportData>"));
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("ImportData"))
-            continue;
-        const QString name = reader.attributes().value(QStringLiteral("Name")).toString();
-        cells.append({name, reader.readElementText()});
-    }
-    if (reader.hasError())
-        cells.append({QStringLiteral("XML error"), reader.errorString()});
-    return cells;
-}
 
 // All fourteen cells, empty but for the given ones.
 Cells expectedCells(const QHash<QString, QString>& filled)
