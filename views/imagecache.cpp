@@ -316,6 +316,7 @@ void ImageCache::remove(const QString& path)
     m_removedAt.insert(path, ++m_generation);
     lock.unlock();
     releaseElsewhere(std::move(dropped));
+    emit imageRemoved(path);
 }
 
 void ImageCache::clear()

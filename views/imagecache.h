@@ -54,6 +54,8 @@ public slots:
 
 signals:
     void imageLoaded(QString path);
+    // The views showing it ask again on their next paint.
+    void imageRemoved(QString path);
 
 private:
     friend class ImageLoadTask;

@@ -2,7 +2,6 @@
 
 #include "anneximageview.h"
 #include "annexlistview.h"
-#include "annexwatcher.h"
 #include "imagecache.h"
 #include "myformview.h"
 #include "mytablemodel.h"
@@ -173,9 +172,8 @@ AnnexListView* ModelViewBunch::annexListView(NestTable* table)
         keepView(m_annexListViews, kind, view);
         // Any loaded image may be one of the thumbnails on screen.
         connect(m_imageCache, &ImageCache::imageLoaded, view, [view] { view->viewport()->update(); });
-        // A changed file leaves the image cache without a word: the repaint
-        // asks for it again, and the fresh thumbnail follows.
-        connect(AnnexWatcher::instance(), &AnnexWatcher::fileChanged, view, [view] { view->viewport()->update(); });
+        // A changed file leaves the cache: the repaint asks for it again.
+        connect(m_imageCache, &ImageCache::imageRemoved, view, [view] { view->viewport()->update(); });
     }
     bindItemView(view, table);
     return view;
@@ -195,7 +193,7 @@ AnnexImageView* ModelViewBunch::annexImageView(NestTable* table)
             if (path == view->currentImagePath())
                 view->fitToWindow();
         });
-        connect(AnnexWatcher::instance(), &AnnexWatcher::fileChanged, view, [view](const QString& path) {
+        connect(m_imageCache, &ImageCache::imageRemoved, view, [view](const QString& path) {
             if (path == view->currentImagePath())
                 view->viewport()->update();
         });
