@@ -22,7 +22,7 @@ QByteArray content(int size)
 {
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
-        data[i] = char((i * 7919 + (i >> 10)) & 0xff);
+        data[i] = char((uint(i) * 7919u + (uint(i) >> 10)) & 0xffu);
     return data;
 }
 
@@ -169,7 +169,7 @@ void TestSealInterop::checkCosign(const QString& kind, const QString& dataFile)
     QCOMPARE(freshProcessSigners(sigFile, dataFile), QStringList { theirs });
 
     MyCryptOperation verifier(sigFile);
-    QVERIFY(verifier.prepare(MyCryptOperation::Verify, nullptr, 0, false));
+    QVERIFY(verifier.prepare(MyCryptOperation::Verify, static_cast<MyCertInfo*>(nullptr), 0, false));
     QList<MyCertInfo> signers;
     QVERIFY(verifier.verify(&signers));
     QCOMPARE(signers.size(), 1);

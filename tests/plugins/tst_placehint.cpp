@@ -552,7 +552,7 @@ private slots:
                  QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
         // The older requests were cancelled, not left to time out, and a cancel is no failure.
         QCOMPARE(errors.size(), 9);
-        QCOMPARE(errors.mid(0, 8), QList<QNetworkReply::NetworkError>(8, QNetworkReply::OperationCanceledError));
+        QCOMPARE(errors.mid(0, 8), QVector<QNetworkReply::NetworkError>(8, QNetworkReply::OperationCanceledError).toList());
         QCOMPARE(errors.last(), QNetworkReply::NoError);
         QVERIFY(!child<QLabel>(dialog.get(), "statusLine")->isVisible());
     }
