@@ -2,6 +2,7 @@
 
 #include "helpers.h"
 #include "sealkit.h"
+#include "sealrefusals.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,14 @@ QList<MyCertInfo> signerList(MYCERTINFO** records, int count)
     return signers;
 }
 
+// The failure line, then the library's reasons, when this preparation opened the store.
+void failedPreparation(const QString& line, bool storeOpened)
+{
+    showStatus(line);
+    if (storeOpened)
+        showSealRefusals();
+}
+
 QStringList subjectsOf(const QList<MyCertInfo>& signers)
 {
     QStringList subjects;
@@ -130,7 +139,7 @@ bool MyCryptOperation::prepare(CryptOpEnum op, MyCertInfo* cert, CertStoreEnum s
     case Sign:
         if (hash && MySignPrepare(hash))
             return true;
-        showStatus(QStringLiteral("Ошибка подготовки сертификата для подписывания"));
+        failedPreparation(QStringLiteral("Ошибка подготовки сертификата для подписывания"), cert != nullptr);
         return false;
     case Verify:
         return true;
@@ -140,12 +149,12 @@ bool MyCryptOperation::prepare(CryptOpEnum op, MyCertInfo* cert, CertStoreEnum s
             if (toFile ? MyEncryptToFilePrepare(recipients, 1) : MyEncryptMessagePrepare(recipients, 1))
                 return true;
         }
-        showStatus(QStringLiteral("Ошибка подготовки сертификата для шифрования"));
+        failedPreparation(QStringLiteral("Ошибка подготовки сертификата для шифрования"), cert != nullptr);
         return false;
     case Decrypt:
         if (hash && (toFile ? MyDecryptToFilePrepare(hash) : MyDecryptMessagePrepare()))
             return true;
-        showStatus(QStringLiteral("Ошибка подготовки сертификата для расшифровки"));
+        failedPreparation(QStringLiteral("Ошибка подготовки сертификата для расшифровки"), cert != nullptr);
         return false;
     }
     return false;
@@ -175,7 +184,7 @@ bool MyCryptOperation::prepare(CryptOpEnum op, QList<MyCertInfo>* certs, CertSto
     if (complete
         && (toFile ? MyEncryptToFilePrepare(recipients.data(), n) : MyEncryptMessagePrepare(recipients.data(), n)))
         return true;
-    showStatus(QStringLiteral("Ошибка подготовки сертификатов для шифрования"));
+    failedPreparation(QStringLiteral("Ошибка подготовки сертификатов для шифрования"), count > 0);
     return false;
 }
 

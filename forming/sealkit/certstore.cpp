@@ -23,12 +23,6 @@ namespace {
     // Certificates and keys are small; anything bigger is not one of ours.
     constexpr off_t maxFileSize = 1 << 20;
 
-    void refuse(const std::string& path, const char* why)
-    {
-        // Names the file only: nothing of its content may reach a log.
-        std::fprintf(stderr, "sealkit: %s: %s; ignored\n", path.c_str(), why);
-    }
-
     bool makeFolders(const std::string& path)
     {
         for (size_t pos = 1; pos <= path.size(); ++pos) {
@@ -42,9 +36,12 @@ namespace {
     }
 
     // Reads a whole regular file opened without following links; the caller checks what it got.
-    bool readWhole(const std::string& path, std::string& content, struct stat* info)
+    // `link` tells a refusal for being a symbolic link.
+    bool readWhole(const std::string& path, std::string& content, struct stat* info, bool* link = nullptr)
     {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (link)
+            *link = fd < 0 && errno == ELOOP;
         if (fd < 0)
             return false;
         bool ok = ::fstat(fd, info) == 0 && S_ISREG(info->st_mode) && info->st_size <= maxFileSize;
@@ -103,6 +100,14 @@ void CertStore::clear()
 {
     m_entries.clear();
     m_keyFiles.clear();
+    m_refusals.clear();
+}
+
+void CertStore::refuse(int reason, const std::string& path, const char* why) const
+{
+    // Names the file only: nothing of its content may reach a log.
+    std::fprintf(stderr, "sealkit: %s: %s; ignored\n", path.c_str(), why);
+    m_refusals.add(reason, path);
 }
 
 bool CertStore::open(int store)
@@ -119,7 +124,7 @@ bool CertStore::open(int store)
         return false;
     // Whoever else may write here could plant a certificate or a key.
     if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
-        refuse(folder, "store folder is writable by others or not owned by the user");
+        refuse(MyRefusedStoreFolder, folder, "store folder is writable by others or not owned by the user");
         return false;
     }
     DIR* dir = ::opendir(folder.c_str());
@@ -141,8 +146,13 @@ void CertStore::readFile(const std::string& path)
 {
     std::string content;
     struct stat info = {};
-    if (!readWhole(path, content, &info))
+    bool link = false;
+    if (!readWhole(path, content, &info, &link)) {
+        // A link could point at any file of the user's, or be swapped later.
+        if (link)
+            refuse(MyRefusedLink, path, "symbolic link in the store");
         return;
+    }
     // Only a key file's name is kept; its text is read again when the key is needed.
     // Certificates in the same file (a combined PEM) are listed like any other.
     if (content.find("PRIVATE KEY-----") != std::string::npos)
@@ -192,17 +202,17 @@ KeyPtr CertStore::keyFor(X509* cert) const
         // As ssh does: a key others can read is no longer a secret, so it is not used.
         if (info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO))) {
             wipe(text);
-            refuse(path, "private key is accessible by group or others (chmod 600)");
+            refuse(MyRefusedKeyAccess, path, "private key is accessible by group or others (chmod 600)");
             continue;
         }
         if (text.find("ENCRYPTED") != std::string::npos) {
             wipe(text);
-            refuse(path, "private key is encrypted; an unencrypted PKCS#8 key is needed");
+            refuse(MyRefusedKeyEncrypted, path, "private key is encrypted; an unencrypted PKCS#8 key is needed");
             continue;
         }
         if (text.find("-----BEGIN PRIVATE KEY-----") == std::string::npos) {
             wipe(text);
-            refuse(path, "not a PKCS#8 private key");
+            refuse(MyRefusedKeyFormat, path, "not a PKCS#8 private key");
             continue;
         }
         BioPtr bio = memoryInput(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()));

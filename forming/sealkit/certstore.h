@@ -1,6 +1,7 @@
 #pragma once
 
 #include "osslutil.h"
+#include "refusals.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct StoreEntry
 class CertStore
 {
 public:
+    // Whatever the store declines to use is told to `refusals`.
+    explicit CertStore(Refusals& refusals)
+        : m_refusals(refusals)
+    { }
+
     // Scans the folder of the store number; false (and an empty store) when it cannot be used.
     bool open(int store);
     void clear();
@@ -31,6 +37,10 @@ public:
 
 private:
     void readFile(const std::string& path);
+    // Said on stderr for whoever runs the library without a window, and kept for the caller.
+    void refuse(int reason, const std::string& path, const char* why) const;
+
+    Refusals& m_refusals;
 
     std::vector<StoreEntry> m_entries;
     std::vector<std::string> m_keyFiles;

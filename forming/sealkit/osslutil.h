@@ -30,4 +30,8 @@ BioPtr memoryInput(const unsigned char* data, long length);
 // Loads the GOST engine when the system has it; once per process.
 void loadOptionalEngines();
 
+// Whether CMS content encrypted with `cipher` decrypts to the same bytes, across the sizes
+// where counter modes with key meshing are known to go wrong; asked once per cipher.
+bool cipherRoundTrips(const EVP_CIPHER* cipher);
+
 } // namespace sealkit

@@ -4,6 +4,7 @@
 #include "certstore.h"
 #include "osslutil.h"
 #include "pendingfile.h"
+#include "refusals.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -29,7 +30,8 @@ namespace {
 
 struct Session
 {
-    CertStore store;
+    Refusals refusals;
+    CertStore store { refusals };
     bool storeOpen = false;
 
     std::vector<MYCERTINFO> listRecords;
@@ -41,16 +43,21 @@ struct Session
     X509Ptr signCert;
     KeyPtr signKey;
     std::vector<X509Ptr> recipients;
+    const EVP_CIPHER* cipher = nullptr;
     bool decryptWithAny = false;
     X509Ptr decryptCert;
     KeyPtr decryptKey;
     PendingFile outFile;
 };
 
-// Never destroyed: it must outlive OpenSSL's own clean-up at exit.
+// Never destroyed: it must outlive OpenSSL's own clean-up at exit. Whatever call comes first,
+// verification included, finds the GOST algorithms loaded.
 Session& session()
 {
-    static Session* s = new Session;
+    static Session* s = [] {
+        loadOptionalEngines();
+        return new Session;
+    }();
     return *s;
 }
 
@@ -129,10 +136,30 @@ bool verifyAll(CMS_ContentInfo* cms, const unsigned char* data, int64_t length)
     return in && CMS_verify(cms, nullptr, nullptr, in.get(), nullptr, CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) == 1;
 }
 
+bool isGost(X509* cert)
+{
+    const EVP_PKEY* key = X509_get0_pubkey(cert);
+    const int id = key ? EVP_PKEY_get_base_id(key) : NID_undef;
+    return id == NID_id_GostR3410_2001 || id == NID_id_GostR3410_2012_256 || id == NID_id_GostR3410_2012_512;
+}
+
+// GOST key transport only takes a GOST content cipher; everyone else gets AES. Of the GOST
+// ciphers, GOST 28147-89 in CFB mode is the one the engine decrypts correctly at every size:
+// its ACPKM counter modes corrupt everything past the first key section.
+const char* contentCipherName(const std::vector<X509Ptr>& recipients)
+{
+    for (const X509Ptr& cert : recipients) {
+        if (isGost(cert.get()))
+            return "gost89";
+    }
+    return "aes-256-cbc";
+}
+
 int prepareRecipients(const unsigned char* const* hashes, int count)
 {
     Session& s = session();
     s.recipients.clear();
+    s.cipher = nullptr;
     if (!s.storeOpen || !hashes || count <= 0)
         return 0;
     for (int i = 0; i < count; ++i) {
@@ -144,35 +171,26 @@ int prepareRecipients(const unsigned char* const* hashes, int count)
         X509_up_ref(entry->cert.get());
         s.recipients.emplace_back(entry->cert.get());
     }
-    return 1;
-}
-
-bool isGost(X509* cert)
-{
-    const EVP_PKEY* key = X509_get0_pubkey(cert);
-    const int id = key ? EVP_PKEY_get_base_id(key) : NID_undef;
-    return id == NID_id_GostR3410_2001 || id == NID_id_GostR3410_2012_256 || id == NID_id_GostR3410_2012_512;
-}
-
-// GOST key transport only takes a GOST content cipher; everyone else gets AES.
-const EVP_CIPHER* contentCipher(const std::vector<X509Ptr>& recipients)
-{
-    for (const X509Ptr& cert : recipients) {
-        if (isGost(cert.get()))
-            return EVP_get_cipherbyname("kuznyechik-ctr-acpkm");
+    // A cipher that does not give back what it took would report success over ruined files.
+    const char* name = contentCipherName(s.recipients);
+    const EVP_CIPHER* cipher = EVP_get_cipherbyname(name);
+    if (!cipherRoundTrips(cipher)) {
+        s.refusals.add(MyRefusedCipher, name);
+        s.recipients.clear();
+        return 0;
     }
-    return EVP_aes_256_cbc();
+    s.cipher = cipher;
+    return 1;
 }
 
 bool encrypt(const unsigned char* data, int64_t length, BIO* sink)
 {
     Session& s = session();
-    const EVP_CIPHER* cipher = contentCipher(s.recipients);
-    if (s.recipients.empty() || !cipher || !acceptLength(data, length))
+    if (s.recipients.empty() || !s.cipher || !acceptLength(data, length))
         return false;
     BioPtr in = memoryInput(data, static_cast<long>(length));
     const unsigned int flags = CMS_BINARY | CMS_PARTIAL;
-    CmsPtr cms(in ? CMS_encrypt(nullptr, in.get(), cipher, flags) : nullptr);
+    CmsPtr cms(in ? CMS_encrypt(nullptr, in.get(), s.cipher, flags) : nullptr);
     if (!cms)
         return false;
     // With its own key context per recipient, GOST key transport gets its parameters at encryption time.
@@ -499,10 +517,19 @@ int MyCryptFinish(void)
     s.signCert.reset();
     s.signKey.reset();
     s.recipients.clear();
+    s.cipher = nullptr;
     s.decryptWithAny = false;
     s.decryptCert.reset();
     s.decryptKey.reset();
     s.outFile.discard();
+    return 1;
+}
+
+int MyGetRefusals(const MYREFUSAL** list, int* count)
+{
+    if (!list || !count)
+        return 0;
+    *list = session().refusals.list(count);
     return 1;
 }
 

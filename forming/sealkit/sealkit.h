@@ -16,6 +16,11 @@
  * A store is the folder "<data>/sealkit/<store>" where <data> is $XDG_DATA_HOME (or
  * ~/.local/share); $SEALKIT_STORE_DIR replaces "<data>/sealkit". It holds certificates
  * (PEM or DER) and unencrypted PKCS#8 PEM private keys readable by their owner only.
+ *
+ * What the library refuses to use is kept as a list of refusals (MyGetRefusals): a store
+ * folder others may write to, a key file others may read, an encrypted or non-PKCS#8 key, a
+ * symbolic link in the store, a content cipher that does not survive its own round trip.
+ * MyCertSetStore starts the list anew; later calls add to it.
  */
 
 #include <stdint.h>
@@ -46,6 +51,23 @@ typedef struct _MYCERTINFO
     unsigned char hash[20];
 } MYCERTINFO;
 
+typedef enum _MYREFUSALREASON
+{
+    MyRefusedStoreFolder = 1, /* the store folder is writable by others or not the user's own */
+    MyRefusedKeyAccess = 2,   /* a key file readable or writable by group or others */
+    MyRefusedKeyEncrypted = 3,
+    MyRefusedKeyFormat = 4,   /* not an unencrypted PKCS#8 PEM key */
+    MyRefusedLink = 5,        /* a symbolic link in the store folder */
+    MyRefusedCipher = 6       /* the content cipher does not decrypt what it encrypted */
+} MYREFUSALREASON;
+
+/* One refusal: the reason and what was refused, a UTF-8 path or, for a cipher, its name. */
+typedef struct _MYREFUSAL
+{
+    int reason;
+    const char* subject;
+} MYREFUSAL;
+
 int MyCertSetStore(int store);
 int MyCertGetList(MYCERTINFO*** list, int* count);
 int MyCertFreeList(void);
@@ -69,6 +91,10 @@ int MyEncryptToFile(const unsigned char* data, int64_t length);
 int MyDecryptToFile(const unsigned char* data, int64_t length);
 
 int MyCryptFinish(void);
+
+/* The refusals since the last MyCertSetStore, oldest first; valid until the next call of the
+ * library; *count is 0 when nothing was refused. */
+int MyGetRefusals(const MYREFUSAL** list, int* count);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 
 #include <QDataWidgetMapper>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSettings>
 #include <QXmlStreamWriter>
 
@@ -37,6 +38,8 @@ Dialog::Dialog(QWidget* parent, std::shared_ptr<CredentialStore> store)
 
     suggest = new SuggestCompletion(ui->inAddress);
     connect(ui->inAddress, &QLineEdit::returnPressed, this, &Dialog::doFill);
+    connect(suggest, &SuggestCompletion::serviceProblem, this, &Dialog::showLine);
+    ui->statusLine->hide();
 
     const QList<QPair<QString, QString>> match = {
         {QStringLiteral("District"), QStringLiteral("area_type area")},
@@ -64,6 +67,8 @@ Dialog::Dialog(QWidget* parent, std::shared_ptr<CredentialStore> store)
         if (auto* field = ui->outGroupBox->findChild<QWidget*>(columns.at(i)))
             mapper->addMapping(field, i);
     }
+
+    showRow(-1);
 
     regionsModel = new SimpleTableModel(this);
     regionsModel->load(QStringLiteral(":/regions.txt"), true);
@@ -139,8 +144,37 @@ void Dialog::doFill()
     resultModel->clear();
     resultModel->load(*suggest->suggestionModel(), columnMatch);
     const int row = suggest->chosenRow();
-    if (row >= 0 && row < resultModel->rowCount())
+    showRow(row >= 0 && row < resultModel->rowCount() ? row : -1);
+}
+
+// The output fields show the mapper's row and nothing else: without a row they are empty and
+// closed to typing, since there is nothing OK could import their text into.
+void Dialog::showRow(int row)
+{
+    if (row >= 0) {
         mapper->setCurrentIndex(row);
+    } else {
+        // A reset model leaves the mapper without a row but the fields with their old text.
+        const QList<QLineEdit*> fields = ui->outGroupBox->findChildren<QLineEdit*>();
+        for (QLineEdit* field : fields)
+            field->clear();
+    }
+    ui->outGroupBox->setEnabled(row >= 0);
+}
+
+void Dialog::showLine(const QString& line)
+{
+    ui->statusLine->setText(line);
+    ui->statusLine->setVisible(!line.isEmpty());
+}
+
+void Dialog::accept()
+{
+    if (mapper->currentIndex() < 0) {
+        showLine(QStringLiteral("Адрес не выбран: выберите подсказку из списка или нажмите «Отмена»"));
+        return;
+    }
+    QDialog::accept();
 }
 
 QString Dialog::stringResult()

@@ -29,6 +29,10 @@ public:
 
     QString stringResult();
 
+public slots:
+    // OK closes only with an address to import; otherwise the dialog says so and stays.
+    void accept() override;
+
 protected slots:
     void doFill();
 
@@ -43,6 +47,8 @@ private:
     void readSettings();
     void writeSettings();
     void showStoredKey(const QString& key);
+    void showLine(const QString& line);
+    void showRow(int row);
 
     Ui_Dialog* ui;
     SuggestCompletion* suggest;

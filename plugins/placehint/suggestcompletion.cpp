@@ -20,7 +20,9 @@ namespace placehint {
 namespace {
 
 const char* const requestNumberProperty = "requestNumber";
+const char* const queryProperty = "query";
 const char* const oversizedProperty = "oversized";
+const char* const supersededProperty = "superseded";
 
 // The contents of a JSON string: quotes, backslashes and control characters escaped.
 QString jsonStringContents(const QString& text)
@@ -200,9 +202,60 @@ void SuggestCompletion::autoSuggest()
     // Redirects stay unfollowed: the key must reach the configured host only.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
+    request.setTransferTimeout(requestTimeout);
+
+    // Only the newest text matters; older requests would also hold the few connections per host.
+    cancelPending();
     QNetworkReply* reply = networkManager->post(request, body);
     reply->setProperty(requestNumberProperty, ++m_lastRequest);
+    reply->setProperty(queryProperty, text);
     watchSize(reply);
+}
+
+void SuggestCompletion::cancelPending()
+{
+    const QList<QNetworkReply*> replies = networkManager->findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : replies) {
+        if (reply->isFinished())
+            continue;
+        reply->setProperty(supersededProperty, true);
+        reply->abort();
+    }
+}
+
+QString SuggestCompletion::problemOf(QNetworkReply* reply)
+{
+    if (reply->property(oversizedProperty).toBool())
+        return QStringLiteral("Ответ сервиса подсказок слишком велик, подсказки не получены");
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 401 || status == 403)
+        return QStringLiteral("Сервис подсказок не принял ключ DaData: проверьте ключ");
+    if (status >= 500)
+        return QStringLiteral("Сервис подсказок не работает (ошибка сервера %1), попробуйте позже").arg(status);
+    switch (reply->error()) {
+    case QNetworkReply::NoError:
+        return QString();
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        // Cancelled by nobody but the transfer timeout.
+        return QStringLiteral("Сервис подсказок не ответил за %1 с, подсказки не получены")
+            .arg(requestTimeout / 1000);
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return QStringLiteral("Нет связи с сервисом подсказок, подсказки не получены");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Сервис подсказок не подтвердил подлинность (ошибка защищённого соединения)");
+    default:
+        return status > 0 ? QStringLiteral("Сервис подсказок ответил ошибкой %1").arg(status)
+                          : QStringLiteral("Ошибка запроса к сервису подсказок: %1").arg(reply->errorString());
+    }
 }
 
 void SuggestCompletion::watchSize(QNetworkReply* reply)
@@ -221,20 +274,31 @@ void SuggestCompletion::handleNetworkData(QNetworkReply* networkReply)
 {
     const QNetworkReply::NetworkError error = networkReply->error();
     qDebug() << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-
-    if (networkReply->property(oversizedProperty).toBool() || networkReply->bytesAvailable() > maxReplySize) {
-        qWarning("Suggestion reply larger than %lld bytes refused", maxReplySize);
-    } else if (networkReply->property(requestNumberProperty).toULongLong() != m_lastRequest) {
-        // The user has typed on since: these addresses answer text that is gone.
-        qDebug("Reply to an earlier suggestion request dropped");
-    } else if (error == QNetworkReply::NoError) {
-        QByteArray body = networkReply->readAll();
-        QBuffer buffer(&body);
-        model->clear();
-        model->load(&buffer);
-        showCompletion();
-    }
     networkReply->deleteLater();
+
+    if (networkReply->property(supersededProperty).toBool())
+        return;
+    if (networkReply->bytesAvailable() > maxReplySize)
+        networkReply->setProperty(oversizedProperty, true);
+    if (networkReply->property(oversizedProperty).toBool())
+        qWarning("Suggestion reply larger than %lld bytes refused", maxReplySize);
+    // The service's trouble is told even when the text has changed since: it affects the next one too.
+    const QString problem = problemOf(networkReply);
+    emit serviceProblem(problem);
+    if (!problem.isEmpty())
+        return;
+    // Addresses for other text than the field holds now, or for a cleared field, answer nothing
+    // the user is asking.
+    if (networkReply->property(requestNumberProperty).toULongLong() != m_lastRequest
+        || networkReply->property(queryProperty).toString() != editor->text()) {
+        qDebug("Reply to text no longer in the field dropped");
+        return;
+    }
+    QByteArray body = networkReply->readAll();
+    QBuffer buffer(&body);
+    model->clear();
+    model->load(&buffer);
+    showCompletion();
 }
 
 } // namespace placehint

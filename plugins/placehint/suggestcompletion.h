@@ -21,6 +21,9 @@ class SuggestCompletion : public QObject
 public:
     // A reply beyond this size is refused rather than read.
     static constexpr qint64 maxReplySize = 4 * 1024 * 1024;
+    // A request that transfers nothing for this long has failed: a stalled service must not
+    // hold a connection for good.
+    static constexpr int requestTimeout = 5000;
 
     explicit SuggestCompletion(QLineEdit* editor);
     ~SuggestCompletion() override;
@@ -37,6 +40,10 @@ public:
     int chosenRow() const { return selectedRow; }
     QListView* popupView() const { return popup; }
 
+signals:
+    // What went wrong with the service, in one line for the user; empty once it answers again.
+    void serviceProblem(const QString& line);
+
 public slots:
     void doneCompletion();
     void preventSuggest();
@@ -46,6 +53,8 @@ public slots:
 private:
     QByteArray requestBody(const QString& text) const;
     void watchSize(QNetworkReply* reply);
+    void cancelPending();
+    static QString problemOf(QNetworkReply* reply);
 
     QLineEdit* editor;
     QListView* popup;

@@ -99,7 +99,8 @@ void Dialog::on_pushButton_clicked()
 void Dialog::readExtract(const QString& fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // The bytes as they are: text mode would drop the CR bytes out of a UTF-16 file.
+    if (!file.open(QIODevice::ReadOnly))
         return;
     // The root element tells the generation; a malformed file stops the reading where it breaks.
     QXmlStreamReader reader(&file);

@@ -55,6 +55,11 @@ inline bool makeKey(const QString& kind, const QString& keyPath)
              << "gost2012_256"
              << "-pkeyopt"
              << "paramset:A";
+    else if (kind == QLatin1String("ec"))
+        args << "-algorithm"
+             << "EC"
+             << "-pkeyopt"
+             << "ec_paramgen_curve:P-256";
     else
         args << "-algorithm"
              << "RSA"

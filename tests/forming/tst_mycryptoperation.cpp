@@ -1,5 +1,6 @@
 #include "certfactory.h"
 #include "mycertinfo.h"
+#include "mycertstoreinfo.h"
 #include "mycryptoperation.h"
 #include "sealkit.h"
 #include "statuscollector.h"
@@ -96,6 +97,8 @@ private slots:
     void failedDecryptionKeepsOldFile();
     void failedEncryptionWriteKeepsOldFile_data();
     void failedEncryptionWriteKeepsOldFile();
+    void refusalsReachTheStatus_data();
+    void refusalsReachTheStatus();
 
 private:
     QString work() const { return m_dir->path(); }
@@ -658,6 +661,67 @@ void TestMyCryptOperation::failedEncryptionWriteKeepsOldFile()
         QStringList({ "Расшифрованный файл: " + plain, "Зашифрованный файл: " + enc, failureLine.replace("%E", enc) }));
     QCOMPARE(readFile(enc), QByteArray("old"));
     QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.xml", "a.xml.enc" }));
+}
+
+void TestMyCryptOperation::refusalsReachTheStatus_data()
+{
+    QTest::addColumn<QString>("treatment");
+    QTest::addColumn<QString>("reason"); // %K: the key file, %F: the store folder
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("key readable by others")
+        << "0644" << "Закрытый ключ %K не используется: файл доступен группе или другим пользователям (нужны права 600)"
+        << false;
+    QTest::newRow("encrypted key") << "encrypted"
+                                   << "Закрытый ключ %K не используется: ключ зашифрован паролем, нужен "
+                                      "незашифрованный ключ PKCS#8"
+                                   << false;
+    QTest::newRow("key behind a symbolic link")
+        << "link" << "Файл %K в хранилище сертификатов не используется: это символическая ссылка" << true;
+    QTest::newRow("store folder writable by the group")
+        << "folder" << "Хранилище сертификатов %F не используется: папка доступна для записи другим пользователям "
+                       "или принадлежит не вам (нужны права 700)"
+        << true;
+}
+
+void TestMyCryptOperation::refusalsReachTheStatus()
+{
+    QFETCH(QString, treatment);
+    QFETCH(QString, reason);
+    QFETCH(bool, listed);
+    // Store 2 holds the chosen certificate with a key the library will not use.
+    const QString folder = m_store.path() + "/2";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::copy(certOf("chosen"), folder + "/chosen.crt"));
+    const QString key = folder + "/chosen.key";
+    if (treatment == "link") {
+        QVERIFY(QFile::link(keyOf("chosen"), key));
+    } else if (treatment == "encrypted") {
+        QCOMPARE(openssl({ "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-passout", "pass:secret", "-in", keyOf("chosen"),
+                             "-out", key })
+                     .exitCode,
+            0);
+        QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
+    } else {
+        QVERIFY(QFile::copy(keyOf("chosen"), key));
+        QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
+        if (treatment.startsWith('0'))
+            QCOMPARE(::chmod(QFile::encodeName(key).constData(), treatment.toUInt(nullptr, 8)), 0);
+        else
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+    }
+    reason.replace("%K", key).replace("%F", folder);
+
+    MyCryptOperation op { QString() };
+    QVERIFY(!op.prepare(MyCryptOperation::Sign, &m_chosen, 2, false));
+    QCOMPARE(lines(), QStringList({ "Ошибка подготовки сертификата для подписывания", reason }));
+
+    // The certificate list says why it is empty, or why a file is missing from it.
+    const MyCertStoreInfo listing(2);
+    QCOMPARE(listing.certs.size(), treatment == "folder" ? 0 : 1);
+    QCOMPARE(lines(), listed ? QStringList { reason } : QStringList());
+    QDir(folder).removeRecursively();
 }
 
 VERDANO_TEST_MAIN(TestMyCryptOperation)

@@ -1,4 +1,5 @@
 #include "certfactory.h"
+#include "osslutil.h"
 #include "sealkit.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -79,6 +80,8 @@ private slots:
     void foreignWritableStoreRefused();
     void encryptionReadByOpenssl_data();
     void encryptionReadByOpenssl();
+    void contentCipherRoundTrip_data();
+    void contentCipherRoundTrip();
     void decryptsOpensslEncryption();
     void encryptionToFile();
     void streamOutputReplacesOnlyWhenComplete();
@@ -558,6 +561,29 @@ void TestSealkit::encryptionReadByOpenssl()
     QVERIFY(MyDecryptMessagePrepare());
     QVERIFY(MyDecryptMessage(bytes(readFile(encFile)), readFile(encFile).size(), &out, &outLength));
     QCOMPARE(taken(out, outLength), data);
+}
+
+void TestSealkit::contentCipherRoundTrip_data()
+{
+    QTest::addColumn<QString>("cipher");
+    QTest::addColumn<bool>("roundTrips");
+    QTest::newRow("aes-256-cbc") << "aes-256-cbc" << true;
+    QTest::newRow("gost89") << "gost89" << true;
+    // Debian's engine decrypts these wrongly past 4 KB and 1 KB, and says nothing.
+    QTest::newRow("kuznyechik-ctr-acpkm") << "kuznyechik-ctr-acpkm" << false;
+    QTest::newRow("magma-ctr-acpkm") << "magma-ctr-acpkm" << false;
+}
+
+void TestSealkit::contentCipherRoundTrip()
+{
+    QFETCH(QString, cipher);
+    QFETCH(bool, roundTrips);
+    if (cipher != QLatin1String("aes-256-cbc"))
+        skipWithoutGost("gost");
+    MyCryptFinish(); // any call of the library loads the engines
+    const EVP_CIPHER* found = EVP_get_cipherbyname(qPrintable(cipher));
+    QVERIFY(found);
+    QCOMPARE(sealkit::cipherRoundTrips(found), roundTrips);
 }
 
 void TestSealkit::decryptsOpensslEncryption()

@@ -12,6 +12,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListView>
@@ -522,6 +524,171 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, replyWait);
         QCOMPARE(suggestionTexts(completion(*dialog)->suggestionModel()),
                  QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
+    }
+
+    void stalledServiceNeverBlocksLaterRequests()
+    {
+        // More stalled requests than the network manager opens connections to one host.
+        QJsonObject stalled = answer(suggestionReply({{"stale", {}}}));
+        stalled.insert("delay", 3600);
+        m_service->setReplies({{"*", stalled}, {"xxxxxxxxy", answer(tverskayaReply())}});
+        auto dialog = openDialog();
+        auto* address = child<QLineEdit>(dialog.get(), "inAddress");
+        SuggestCompletion* suggest = completion(*dialog);
+        QList<QNetworkReply::NetworkError> errors;
+        connect(dialog->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
+                [&errors](QNetworkReply* reply) { errors.append(reply->error()); });
+        for (int i = 1; i <= 8; ++i) {
+            QTest::keyClicks(address, "x");
+            suggest->preventSuggest();
+            suggest->autoSuggest();
+            QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), i, replyWait);
+        }
+        QTest::keyClicks(address, "y");
+        suggest->preventSuggest();
+        suggest->autoSuggest();
+        QTRY_VERIFY_WITH_TIMEOUT(suggest->popupView()->isVisible(), replyWait);
+        QCOMPARE(suggestionTexts(suggest->suggestionModel()),
+                 QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
+        // The older requests were cancelled, not left to time out, and a cancel is no failure.
+        QCOMPARE(errors.size(), 9);
+        QCOMPARE(errors.mid(0, 8), QVector<QNetworkReply::NetworkError>(8, QNetworkReply::OperationCanceledError).toList());
+        QCOMPARE(errors.last(), QNetworkReply::NoError);
+        QVERIFY(!child<QLabel>(dialog.get(), "statusLine")->isVisible());
+    }
+
+    void serviceFailureIsToldInTheDialog_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("401") << answer(QString(), 401) << false
+                             << "Сервис подсказок не принял ключ DaData: проверьте ключ";
+        QTest::newRow("403") << answer(QString(), 403) << false
+                             << "Сервис подсказок не принял ключ DaData: проверьте ключ";
+        QTest::newRow("500") << answer(QString(), 500) << false
+                             << "Сервис подсказок не работает (ошибка сервера 500), попробуйте позже";
+        QTest::newRow("503") << answer(QString(), 503) << false
+                             << "Сервис подсказок не работает (ошибка сервера 503), попробуйте позже";
+        QJsonObject stalled = answer(suggestionReply({{"late", {}}}));
+        stalled.insert("delay", 3600);
+        QTest::newRow("stalled") << stalled << false << "Сервис подсказок не ответил за 5 с, подсказки не получены";
+        QTest::newRow("network down") << QJsonObject() << true
+                                       << "Нет связи с сервисом подсказок, подсказки не получены";
+    }
+
+    void serviceFailureIsToldInTheDialog()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, down);
+        QFETCH(QString, line);
+        m_service->setReplies({{"*", reply}, {"Tvxyz", answer(tverskayaReply())}});
+        auto dialog = openDialog();
+        if (down) {
+            // A port where nothing listens any more.
+            auto gone = std::make_unique<SuggestService>();
+            QVERIFY(gone->isRunning());
+            QVERIFY(completion(*dialog)->setServiceAddress(gone->address()));
+            gone.reset();
+        }
+        auto* status = child<QLabel>(dialog.get(), "statusLine");
+        QVERIFY(status);
+        QVERIFY(!status->isVisible());
+        auto* manager = dialog->findChild<QNetworkAccessManager*>();
+        auto* address = child<QLineEdit>(dialog.get(), "inAddress");
+        QSignalSpy finished(manager, &QNetworkAccessManager::finished);
+        QTest::keyClicks(address, "Tv");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, replyWait);
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->text(), line);
+        // Each further key press fails the same way and still shows the one line.
+        QTest::keyClicks(address, "x");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, replyWait);
+        QCOMPARE(status->text(), line);
+        QCOMPARE(dialog->findChildren<QDialog*>().size(), 0);
+        if (down)
+            return;
+        // The service answers again: the line goes, the suggestions come.
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("yz")));
+        QTRY_VERIFY(completion(*dialog)->popupView()->isVisible());
+        QVERIFY(!status->isVisible());
+    }
+
+    void replyToChangedTextIsNotShown_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("typed on") << "x";
+        QTest::newRow("cleared") << "";
+    }
+
+    void replyToChangedTextIsNotShown()
+    {
+        QFETCH(QString, edit);
+        QJsonObject slow = answer(tverskayaReply());
+        slow.insert("delay", 2);
+        m_service->setReplies({{"*", slow}});
+        auto dialog = openDialog();
+        auto* address = child<QLineEdit>(dialog.get(), "inAddress");
+        SuggestCompletion* suggest = completion(*dialog);
+        QList<QNetworkReply::NetworkError> errors;
+        connect(dialog->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
+                [&errors](QNetworkReply* reply) { errors.append(reply->error()); });
+        QTest::keyClicks(address, "Tv");
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        // Still inside the typing pause when the reply comes: no newer request exists yet.
+        if (edit.isEmpty()) {
+            address->selectAll();
+            QTest::keyClick(address, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(address, edit);
+        }
+        suggest->preventSuggest();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, replyWait);
+        QCOMPARE(errors.first(), QNetworkReply::NoError);
+        QTest::qWait(0);
+        QVERIFY(!suggest->popupView()->isVisible());
+        QCOMPARE(suggest->suggestionModel()->rowCount(), 0);
+    }
+
+    void fieldsShowWhatOkImports_data()
+    {
+        QTest::addColumn<QJsonObject>("newer");
+        QTest::newRow("fewer rows") << answer(suggestionReply({{"г Москва, ул Тверская, 9", leaves("9", "д")}}));
+        QTest::newRow("not XML") << answer(QStringLiteral("not xml at all"));
+    }
+
+    void fieldsShowWhatOkImports()
+    {
+        QFETCH(QJsonObject, newer);
+        m_service->setReplies({{"Tv", answer(tverskayaReply())}, {"Tvx", newer}});
+        auto dialog = openDialog();
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
+        QListView* popup = completion(*dialog)->popupView();
+        QTRY_VERIFY(popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(child<QLineEdit>(dialog.get(), "Level1")->text(), QStringLiteral("д 7"));
+
+        // The picked second row is not in the newer reply.
+        auto* address = child<QLineEdit>(dialog.get(), "inAddress");
+        address->setText(QStringLiteral("Tv"));
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("x")));
+        if (popup->isVisible())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        QTest::keyClick(address, Qt::Key_Return);
+        const QList<QLineEdit*> fields = child<QWidget>(dialog.get(), "outGroupBox")->findChildren<QLineEdit*>();
+        for (const QLineEdit* field : fields)
+            QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName() + ": " + field->text()));
+        QCOMPARE(dialog->stringResult(), QString());
+
+        // Nothing to import: OK says so and the dialog stays.
+        child<QDialogButtonBox>(dialog.get(), "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(static_cast<QDialog*>(dialog.get())->result(), int(QDialog::Rejected));
+        auto* status = child<QLabel>(dialog.get(), "statusLine");
+        QVERIFY(status && status->isVisible());
+        QCOMPARE(status->text(), QStringLiteral("Адрес не выбран: выберите подсказку из списка или нажмите «Отмена»"));
     }
 
     void untrustedCertificateIsNeverAccepted()

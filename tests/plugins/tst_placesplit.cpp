@@ -147,6 +147,52 @@ private slots:
         QCOMPARE(readExtract(dialog, writeFile(m_dir.path(), QStringLiteral("extract.xml"), xml)), expected);
     }
 
+    void encodingsAndLineEndsFillTheSameFields_data()
+    {
+        QTest::addColumn<QString>("fixtureName");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("lineEnd");
+        for (const QString name : {"extract_new.xml", "extract_old.xml"}) {
+            for (const QString codec : {"UTF-8", "UTF-16LE", "UTF-16BE"}) {
+                for (const QString lineEnd : {"\n", "\r\n"}) {
+                    QTest::addRow("%s, %s, %s", qPrintable(name), qPrintable(codec),
+                                  lineEnd.size() == 1 ? "LF" : "CR LF")
+                        << name << codec << lineEnd;
+                }
+            }
+        }
+    }
+
+    void encodingsAndLineEndsFillTheSameFields()
+    {
+        QFETCH(QString, fixtureName);
+        QFETCH(QString, codec);
+        QFETCH(QString, lineEnd);
+        QFile original(fixture(fixtureName));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(original.readAll());
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1String("\n"), lineEnd);
+        QByteArray bytes;
+        if (codec == QLatin1String("UTF-8")) {
+            bytes = text.toUtf8();
+        } else {
+            // As a Windows editor saves it: the declaration names UTF-16, a byte order mark leads.
+            text.replace(QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"UTF-16\""));
+            const bool little = codec.endsWith(QLatin1String("LE"));
+            bytes = little ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+            for (const QChar c : qAsConst(text)) {
+                const char high = char(c.unicode() >> 8);
+                const char low = char(c.unicode() & 0xff);
+                bytes.append(little ? low : high).append(little ? high : low);
+            }
+        }
+        placesplit::Dialog expectedDialog;
+        const Cells expected = readExtract(expectedDialog, fixture(fixtureName));
+        QVERIFY(expected.at(1).second.size() > 0 || expected.at(2).second.size() > 0);
+        placesplit::Dialog dialog;
+        QCOMPARE(readExtract(dialog, writeFile(m_dir.path(), QStringLiteral("saved.xml"), bytes)), expected);
+    }
+
     void fileThatIsNoXmlFillsNothing()
     {
         placesplit::Dialog dialog;
