@@ -1,5 +1,6 @@
 #include "myformview.h"
 
+#include "formitemdelegate.h"
 #include "formtablecontrol.h"
 #include "globalsettings.h"
 #include "inputcontrolwidget.h"
@@ -27,6 +28,7 @@ MyFormView::MyFormView(FormTableControl* control, QWidget* parent)
     , m_mapper(new QDataWidgetMapper(this))
 {
     m_page = InputControlWidget::createFormTableWidget(control, m_widgets);
+    m_mapper->setItemDelegate(new FormItemDelegate(m_mapper));
     // A dictionary is never saved: nothing typed or generated there may reach it.
     m_mapper->setSubmitPolicy(control->ref ? QDataWidgetMapper::ManualSubmit : QDataWidgetMapper::AutoSubmit);
     m_widgetSet = QSet<QWidget*>(m_widgets.begin(), m_widgets.end());

@@ -174,6 +174,48 @@ private slots:
         QCOMPARE(view.mapper()->currentIndex(), 0);
     }
 
+    // A number cell holding text that is no number keeps it when its box is
+    // only passed through; what the user types there is written.
+    void numberBoxPassedThroughKeepsTheCellText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("word") << QStringLiteral("много");
+        QTest::newRow("number with a unit") << QStringLiteral("12 м");
+        QTest::newRow("24 digits") << QStringLiteral("123456789012345678901234");
+    }
+
+    void numberBoxPassedThroughKeepsTheCellText()
+    {
+        QFETCH(QString, text);
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        a.table->appendRows(1);
+        a.table->setData(0, NumberCol, text);
+        a.table->setNotModified();
+        MyFormView view(kindT());
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QWidget* number = view.widgets().at(NumberCol);
+        QWidget* other = view.widgets().at(TextCol);
+        number->setFocus();
+        QTRY_VERIFY(number->hasFocus());
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(a.table->data(0, NumberCol).toString(), text);
+        QVERIFY(!a.table->modified);
+
+        number->setFocus();
+        QTRY_VERIFY(number->hasFocus());
+        QTest::keyClicks(number, QStringLiteral("42"));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(a.table->data(0, NumberCol), QVariant(qlonglong(42)));
+        QVERIFY(a.table->modified);
+    }
+
     // Files chosen beyond the first become rows, once, in the chooser's own column.
     void extraFilesAppendedOnceInTheirColumn()
     {
