@@ -44,6 +44,7 @@ PackControl* definitions()
         d->ref = true;
         input(d, QStringLiteral("K"));
         input(d, QStringLiteral("V"));
+        input(d, QStringLiteral("F"), Type::FileRef);
         initTree(root);
         return root;
     }();
@@ -296,6 +297,34 @@ private slots:
         // What leaving the editor does.
         emit view.mapper()->itemDelegate()->commitData(key);
         QCOMPARE(d.table->data(0, 0).toString(), QStringLiteral("01"));
+        QVERIFY(!d.table->modified);
+    }
+
+    // No road of the file editor adds rows to a dictionary: not the arrow key
+    // in an empty field, not files handed on by a chooser.
+    void dictionaryFileEditorAddsNoRows()
+    {
+        static int chooserCalls = 0;
+        chooserCalls = 0;
+        const MyFileRefEdit::ChooseFiles saved = MyFileRefEdit::s_chooseFiles;
+        MyFileRefEdit::s_chooseFiles = [](QWidget*, const QString&, const QString&, const QString&, bool) {
+            ++chooserCalls;
+            return QStringList { QStringLiteral("a.pdf"), QStringLiteral("b.pdf") };
+        };
+        PackHolder holder(definitions(), nullptr);
+        Instance d(holder.realChild(1));
+        d.table->appendRows(1);
+        d.table->setNotModified();
+        MyFormView view(static_cast<FormTableControl*>(definitions()->realChildren.at(1)));
+        view.setModel(&d.model);
+        view.setSelectionModel(&d.selection);
+        auto* file = qobject_cast<MyFileRefEdit*>(view.widgets().at(2));
+        QVERIFY(file && file->text().isEmpty());
+        QTest::keyClick(file, Qt::Key_Down);
+        MyFileRefEdit::s_chooseFiles = saved;
+        QCOMPARE(chooserCalls, 0);
+        emit file->hasExtraFiles({ QStringLiteral("c.pdf") });
+        QCOMPARE(d.table->rowCount, 1);
         QVERIFY(!d.table->modified);
     }
 
