@@ -1,6 +1,8 @@
 #include "../core/tabletrees.h"
+#include "attachments/annexfixture.h"
 #include "samplepack.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "viewsettings.h"
 
 #include "mycombodelegate.h"
@@ -239,6 +241,46 @@ private slots:
         QCOMPARE(a.table->data(2, File2Col).toString(), QStringLiteral("c.pdf"));
         QVERIFY(a.table->data(1, File1Col).isNull());
         QVERIFY(a.table->dirtyCells.contains(2 * a.table->colCount + File2Col));
+    }
+
+    // Several files chosen with "..": the first goes into the current row even
+    // when the window has not got the focus back from the chooser yet, the
+    // others become new rows.
+    void severalChosenFilesKeepTheFirstInTheCurrentRow()
+    {
+        PackageFolder package;
+        static QStringList chosen;
+        chosen.clear();
+        for (const char* name : { "план.pdf", "схема.png" }) {
+            chosen << package.outside(QString::fromUtf8(name));
+            writeFile(chosen.last(), QByteArray(name));
+        }
+        static QWidget* chooserWindow = nullptr;
+        QWidget chooser;
+        chooserWindow = &chooser;
+        const MyFileRefEdit::ChooseFiles saved = MyFileRefEdit::s_chooseFiles;
+        // A modal chooser holds the activation; it comes back to the form only later.
+        MyFileRefEdit::s_chooseFiles = [](QWidget*, const QString&, const QString&, const QString&, bool) {
+            chooserWindow->show();
+            QApplication::setActiveWindow(chooserWindow);
+            return chosen;
+        };
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        a.table->appendRows(1);
+        MyFormView view(kindT());
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* file = qobject_cast<MyFileRefEdit*>(view.widgets().at(File1Col));
+        file->button()->click();
+        MyFileRefEdit::s_chooseFiles = saved;
+        QCOMPARE(a.table->rowCount, 2);
+        QCOMPARE(a.table->data(0, File1Col).toString(), QStringLiteral("план.pdf"));
+        QCOMPARE(QFileInfo(a.table->data(1, File1Col).toString()).fileName(), QStringLiteral("схема.png"));
+        QCOMPARE(file->text(), QStringLiteral("план.pdf"));
     }
 
     // The "Q" button runs the query of its own editor only.
