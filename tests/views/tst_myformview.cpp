@@ -6,6 +6,7 @@
 #include "viewsettings.h"
 
 #include "mycombodelegate.h"
+#include "mydateedit.h"
 #include "myfilerefedit.h"
 #include "myformview.h"
 #include "mylineeditxquery.h"
@@ -16,6 +17,7 @@
 #include "suggestproxymodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QDataWidgetMapper>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -29,7 +31,7 @@ using Type = InputControl::InputType;
 
 namespace {
 
-enum Column { TextCol, NumberCol, File1Col, File2Col, Query1Col, Query2Col };
+enum Column { TextCol, NumberCol, File1Col, File2Col, Query1Col, Query2Col, DateCol };
 
 PackControl* definitions()
 {
@@ -42,6 +44,7 @@ PackControl* definitions()
         input(t, QStringLiteral("f2"), Type::FileRef);
         input(t, QStringLiteral("q1"), Type::XQuery)->source = QStringLiteral("none1");
         input(t, QStringLiteral("q2"), Type::XQuery)->source = QStringLiteral("none2");
+        input(t, QStringLiteral("d"), Type::Date);
         FormTableControl* d = formTable(root, QStringLiteral("Dict"));
         d->ref = true;
         input(d, QStringLiteral("K"));
@@ -217,6 +220,66 @@ private slots:
         QTRY_VERIFY(other->hasFocus());
         QCOMPARE(a.table->data(0, NumberCol), QVariant(qlonglong(42)));
         QVERIFY(a.table->modified);
+    }
+
+    // Whatever the system locale, a stored date shows as itself, the calendar
+    // opens on it, a picked day is stored, and so is a date typed as shown.
+    void datesUnderAnyLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C") << QLocale::c();
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("ru_RU") << QLocale(QLocale::Russian, QLocale::Russia);
+    }
+
+    void datesUnderAnyLocale()
+    {
+        QFETCH(QLocale, locale);
+        struct RestoreLocale
+        {
+            QLocale saved;
+            ~RestoreLocale() { QLocale::setDefault(saved); }
+        } restore { QLocale() };
+        QLocale::setDefault(locale);
+        mutableGst[Key::behavDisplayUserData] = true;
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        a.table->appendRows(1);
+        a.table->setData(0, DateCol, QStringLiteral("2026-05-20")); // as the file holds it
+        a.table->setNotModified();
+        MyFormView view(kindT());
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* date = qobject_cast<MyDateEdit*>(view.widgets().at(DateCol));
+        QWidget* other = view.widgets().at(TextCol);
+        QVERIFY(date->hasAcceptableInput());
+        QCOMPARE(QLocale().toDate(date->text(), date->dateFormat()), QDate(2026, 5, 20));
+
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        QTest::mouseClick(date->button(), Qt::LeftButton);
+        QVERIFY(date->calendar()->isVisible());
+        QCOMPARE(date->calendar()->selectedDate(), QDate(2026, 5, 20));
+        emit date->calendar()->clicked(QDate(2026, 12, 17));
+        QTRY_VERIFY(date->hasFocus());
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(a.table->data(0, DateCol), QVariant(QDate(2026, 12, 17)));
+        QVERIFY(a.table->modified);
+
+        const QString typed = QLocale().toString(QDate(2027, 1, 2), date->dateFormat());
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        date->selectAll();
+        QTest::keyClicks(date, typed);
+        QCOMPARE(date->text(), typed);
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(a.table->data(0, DateCol), QVariant(QDate(2027, 1, 2)));
     }
 
     // Files chosen beyond the first become rows, once, in the chooser's own column.
