@@ -5,6 +5,7 @@
 #include "testfiles.h"
 #include "viewsettings.h"
 
+#include "mycombobox.h"
 #include "mycombodelegate.h"
 #include "mydateedit.h"
 #include "myfilerefedit.h"
@@ -280,6 +281,27 @@ private slots:
         other->setFocus();
         QTRY_VERIFY(other->hasFocus());
         QCOMPARE(a.table->data(0, DateCol), QVariant(QDate(2027, 1, 2)));
+    }
+
+    // A change of the display mode reaches the form's selects and dates.
+    void displayModeSwitchesSelectColumnAndDateFormat()
+    {
+        mutableGst[Key::behavDisplayUserData] = true;
+        PackControl* root = pack(QStringLiteral("P"));
+        FormTableControl* t = formTable(root, QStringLiteral("S"));
+        select(t, QStringLiteral("s"), QStringLiteral("Dict"), 0, 1);
+        input(t, QStringLiteral("d"), Type::Date);
+        initTree(root);
+        MyFormView view(t);
+        auto* combo = qobject_cast<MyComboBox*>(view.widgets().at(0));
+        auto* date = qobject_cast<MyDateEdit*>(view.widgets().at(1));
+        QVERIFY(combo && date);
+        QCOMPARE(combo->modelColumn(), 1);
+        QCOMPARE(date->dateFormat(), QStringLiteral("dd.MM.yyyy"));
+        mutableGst[Key::behavDisplayUserData] = false;
+        view.updateWidgetsBehaviour();
+        QCOMPARE(combo->modelColumn(), 0);
+        QCOMPARE(date->dateFormat(), QStringLiteral("yyyy-MM-dd"));
     }
 
     // Files chosen beyond the first become rows, once, in the chooser's own column.
