@@ -63,22 +63,42 @@ InputNormalizer::InputNormalizer(InputControl* control)
 
 QString InputNormalizer::userDateFormat()
 {
+    // The locale's order of day, month and year and its separator, all in digits and the
+    // year in four: that form is typed in the date editor and turns any stored date back
+    // into itself. Month names (the C locale's "d MMM yyyy") and two-digit years would not.
     const QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    QString result;
+    const QString separators = QStringLiteral(".,/-");
+    QChar separator;
+    QString letters;
+    QStringList sections;
     bool quoted = false;
     for (int i = 0; i < format.size(); ++i) {
         const QChar c = format.at(i);
         if (c == QLatin1Char('\''))
             quoted = !quoted;
-        if (quoted || c != QLatin1Char('y')) {
-            result += c;
+        if (quoted)
+            continue;
+        if (c != QLatin1Char('d') && c != QLatin1Char('M') && c != QLatin1Char('y')) {
+            if (separator.isNull() && separators.contains(c))
+                separator = c;
             continue;
         }
-        while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('y'))
+        int length = 1;
+        while (i + 1 < format.size() && format.at(i + 1) == c) {
             ++i;
-        result += QLatin1String("yyyy");
+            ++length;
+        }
+        // "ddd" and "dddd" are the day's name, no section of the date.
+        if (c == QLatin1Char('d') && length > 2)
+            continue;
+        if (letters.contains(c))
+            continue;
+        letters += c;
+        sections.append(c == QLatin1Char('y') ? QStringLiteral("yyyy") : QString(qMin(length, 2), c));
     }
-    return result;
+    if (separator.isNull() || letters.size() != 3)
+        return QStringLiteral("yyyy-MM-dd");
+    return sections.join(separator);
 }
 
 QVariant InputNormalizer::stringToVariant(const QString& text, bool* ok) const

@@ -29,7 +29,8 @@ public:
     bool validateValue(const QVariant& value) const;
     bool checkFileRef(const QString& path) const;
 
-    // The default locale's short date format with the year always written in four digits.
+    // The default locale's short date format in digits, the year always in four; the ISO
+    // form where that format has no separator of ".,/-" (the C locale's "d MMM yyyy").
     static QString userDateFormat();
 
     InputControl* const control;

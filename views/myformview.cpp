@@ -1,5 +1,6 @@
 #include "myformview.h"
 
+#include "formitemdelegate.h"
 #include "formtablecontrol.h"
 #include "globalsettings.h"
 #include "inputcontrolwidget.h"
@@ -27,6 +28,7 @@ MyFormView::MyFormView(FormTableControl* control, QWidget* parent)
     , m_mapper(new QDataWidgetMapper(this))
 {
     m_page = InputControlWidget::createFormTableWidget(control, m_widgets);
+    m_mapper->setItemDelegate(new FormItemDelegate(m_mapper));
     // A dictionary is never saved: nothing typed or generated there may reach it.
     m_mapper->setSubmitPolicy(control->ref ? QDataWidgetMapper::ManualSubmit : QDataWidgetMapper::AutoSubmit);
     m_widgetSet = QSet<QWidget*>(m_widgets.begin(), m_widgets.end());
@@ -285,5 +287,13 @@ void MyFormView::prepareXQueryParams()
 
 void MyFormView::procExtraFiles(const QStringList& extraFiles)
 {
-    appendExtraFiles(m_model, extraFiles, m_widgets.indexOf(qobject_cast<QWidget*>(sender())));
+    auto* editor = qobject_cast<QWidget*>(sender());
+    const int column = m_widgets.indexOf(editor);
+    const int row = m_mapper->currentIndex();
+    // The editor lets go of the focus to commit the first file, but a window that has not
+    // got the focus back from the chooser yet sends no focus change: the first file is
+    // written here, before the new rows can make the mapper load the old value again.
+    if (m_model && !m_control->ref && column >= 0 && row >= 0)
+        m_mapper->itemDelegate()->setModelData(editor, m_model, m_model->index(row, column));
+    appendExtraFiles(m_model, extraFiles, column);
 }

@@ -440,6 +440,11 @@ private slots:
         value = QVariant("1/5/20");
         QVERIFY(!n->normalizeValue(value));
 
+        // Month names and a format without a date separator give way to digits.
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(InputNormalizer::userDateFormat(), QString("yyyy-MM-dd"));
+        QCOMPARE(n->variantToString(QVariant(QDate(1999, 3, 4)), true), QString("1999-03-04"));
+
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QCOMPARE(InputNormalizer::userDateFormat(), QString("dd.MM.yyyy"));
         QCOMPARE(n->variantToString(QVariant(QDate(1999, 3, 4)), true), QString("04.03.1999"));

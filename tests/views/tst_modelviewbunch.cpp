@@ -141,6 +141,7 @@ private slots:
     void entriesDieWithTheirTable();
     void viewOfARemovedInstanceIsEmpty();
     void clearMakesEverythingNew();
+    void clearForgetsTheImages();
     void retiredModelGoesWithItsTable();
     void viewFreedElsewhereIsMadeAgain();
     void mutualExternalFormsEnd();
@@ -380,6 +381,24 @@ void TestModelViewBunch::clearMakesEverythingNew()
     QVERIFY(bunch.spatialView(doc.pts(0)) != map);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!model && !selection && !grid && !form && !map);
+}
+
+// A closed file's pictures are not kept: the next file may hold others by the same names.
+void TestModelViewBunch::clearForgetsTheImages()
+{
+    PackageFolder folder;
+    const QString key = folder.file(QStringLiteral("pic.png"));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(key, "PNG"));
+    ModelViewBunch bunch;
+    ImageCache* cache = bunch.imageCache();
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->getScaled(key).isNull(), 120000);
+    QCOMPARE(cache->getInfo(key).widthPx, 40);
+    bunch.clear();
+    QVERIFY(cache->getScaled(key).isNull());
+    // The load asked for again ends before the folder goes.
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->isLoading(key), 120000);
 }
 
 // The shell clears the cache and then the document before the event loop

@@ -1,9 +1,13 @@
 #include "../core/tabletrees.h"
+#include "attachments/annexfixture.h"
 #include "samplepack.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "viewsettings.h"
 
+#include "mycombobox.h"
 #include "mycombodelegate.h"
+#include "mydateedit.h"
 #include "myfilerefedit.h"
 #include "myformview.h"
 #include "mylineeditxquery.h"
@@ -14,6 +18,7 @@
 #include "suggestproxymodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QDataWidgetMapper>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -27,7 +32,7 @@ using Type = InputControl::InputType;
 
 namespace {
 
-enum Column { TextCol, NumberCol, File1Col, File2Col, Query1Col, Query2Col };
+enum Column { TextCol, NumberCol, File1Col, File2Col, Query1Col, Query2Col, DateCol };
 
 PackControl* definitions()
 {
@@ -40,10 +45,12 @@ PackControl* definitions()
         input(t, QStringLiteral("f2"), Type::FileRef);
         input(t, QStringLiteral("q1"), Type::XQuery)->source = QStringLiteral("none1");
         input(t, QStringLiteral("q2"), Type::XQuery)->source = QStringLiteral("none2");
+        input(t, QStringLiteral("d"), Type::Date);
         FormTableControl* d = formTable(root, QStringLiteral("Dict"));
         d->ref = true;
         input(d, QStringLiteral("K"));
         input(d, QStringLiteral("V"));
+        input(d, QStringLiteral("F"), Type::FileRef);
         initTree(root);
         return root;
     }();
@@ -174,6 +181,129 @@ private slots:
         QCOMPARE(view.mapper()->currentIndex(), 0);
     }
 
+    // A number cell holding text that is no number keeps it when its box is
+    // only passed through; what the user types there is written.
+    void numberBoxPassedThroughKeepsTheCellText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("word") << QStringLiteral("много");
+        QTest::newRow("number with a unit") << QStringLiteral("12 м");
+        QTest::newRow("24 digits") << QStringLiteral("123456789012345678901234");
+    }
+
+    void numberBoxPassedThroughKeepsTheCellText()
+    {
+        QFETCH(QString, text);
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        a.table->appendRows(1);
+        a.table->setData(0, NumberCol, text);
+        a.table->setNotModified();
+        MyFormView view(kindT());
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QWidget* number = view.widgets().at(NumberCol);
+        QWidget* other = view.widgets().at(TextCol);
+        number->setFocus();
+        QTRY_VERIFY(number->hasFocus());
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(a.table->data(0, NumberCol).toString(), text);
+        QVERIFY(!a.table->modified);
+
+        number->setFocus();
+        QTRY_VERIFY(number->hasFocus());
+        QTest::keyClicks(number, QStringLiteral("42"));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(a.table->data(0, NumberCol), QVariant(qlonglong(42)));
+        QVERIFY(a.table->modified);
+    }
+
+    // Whatever the system locale, a stored date shows as itself, the calendar
+    // opens on it, a picked day is stored, and so is a date typed as shown.
+    void datesUnderAnyLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C") << QLocale::c();
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("ru_RU") << QLocale(QLocale::Russian, QLocale::Russia);
+    }
+
+    void datesUnderAnyLocale()
+    {
+        QFETCH(QLocale, locale);
+        struct RestoreLocale
+        {
+            QLocale saved;
+            ~RestoreLocale() { QLocale::setDefault(saved); }
+        } restore { QLocale() };
+        QLocale::setDefault(locale);
+        mutableGst[Key::behavDisplayUserData] = true;
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        a.table->appendRows(1);
+        a.table->setData(0, DateCol, QStringLiteral("2026-05-20")); // as the file holds it
+        a.table->setNotModified();
+        MyFormView view(kindT());
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* date = qobject_cast<MyDateEdit*>(view.widgets().at(DateCol));
+        QWidget* other = view.widgets().at(TextCol);
+        QVERIFY(date->hasAcceptableInput());
+        QCOMPARE(QLocale().toDate(date->text(), date->dateFormat()), QDate(2026, 5, 20));
+
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        QTest::mouseClick(date->button(), Qt::LeftButton);
+        QVERIFY(date->calendar()->isVisible());
+        QCOMPARE(date->calendar()->selectedDate(), QDate(2026, 5, 20));
+        emit date->calendar()->clicked(QDate(2026, 12, 17));
+        QTRY_VERIFY(date->hasFocus());
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(a.table->data(0, DateCol), QVariant(QDate(2026, 12, 17)));
+        QVERIFY(a.table->modified);
+
+        const QString typed = QLocale().toString(QDate(2027, 1, 2), date->dateFormat());
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        date->selectAll();
+        QTest::keyClicks(date, typed);
+        QCOMPARE(date->text(), typed);
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(a.table->data(0, DateCol), QVariant(QDate(2027, 1, 2)));
+    }
+
+    // A change of the display mode reaches the form's selects and dates.
+    void displayModeSwitchesSelectColumnAndDateFormat()
+    {
+        mutableGst[Key::behavDisplayUserData] = true;
+        PackControl* root = pack(QStringLiteral("P"));
+        FormTableControl* t = formTable(root, QStringLiteral("S"));
+        select(t, QStringLiteral("s"), QStringLiteral("Dict"), 0, 1);
+        input(t, QStringLiteral("d"), Type::Date);
+        initTree(root);
+        MyFormView view(t);
+        auto* combo = qobject_cast<MyComboBox*>(view.widgets().at(0));
+        auto* date = qobject_cast<MyDateEdit*>(view.widgets().at(1));
+        QVERIFY(combo && date);
+        QCOMPARE(combo->modelColumn(), 1);
+        QCOMPARE(date->dateFormat(), QStringLiteral("dd.MM.yyyy"));
+        mutableGst[Key::behavDisplayUserData] = false;
+        view.updateWidgetsBehaviour();
+        QCOMPARE(combo->modelColumn(), 0);
+        QCOMPARE(date->dateFormat(), QStringLiteral("yyyy-MM-dd"));
+    }
+
     // Files chosen beyond the first become rows, once, in the chooser's own column.
     void extraFilesAppendedOnceInTheirColumn()
     {
@@ -196,6 +326,46 @@ private slots:
         QCOMPARE(a.table->data(2, File2Col).toString(), QStringLiteral("c.pdf"));
         QVERIFY(a.table->data(1, File1Col).isNull());
         QVERIFY(a.table->dirtyCells.contains(2 * a.table->colCount + File2Col));
+    }
+
+    // Several files chosen with "..": the first goes into the current row even
+    // when the window has not got the focus back from the chooser yet, the
+    // others become new rows.
+    void severalChosenFilesKeepTheFirstInTheCurrentRow()
+    {
+        PackageFolder package;
+        static QStringList chosen;
+        chosen.clear();
+        for (const char* name : { "план.pdf", "схема.png" }) {
+            chosen << package.outside(QString::fromUtf8(name));
+            writeFile(chosen.last(), QByteArray(name));
+        }
+        static QWidget* chooserWindow = nullptr;
+        QWidget chooser;
+        chooserWindow = &chooser;
+        const MyFileRefEdit::ChooseFiles saved = MyFileRefEdit::s_chooseFiles;
+        // A modal chooser holds the activation; it comes back to the form only later.
+        MyFileRefEdit::s_chooseFiles = [](QWidget*, const QString&, const QString&, const QString&, bool) {
+            chooserWindow->show();
+            QApplication::setActiveWindow(chooserWindow);
+            return chosen;
+        };
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        a.table->appendRows(1);
+        MyFormView view(kindT());
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* file = qobject_cast<MyFileRefEdit*>(view.widgets().at(File1Col));
+        file->button()->click();
+        MyFileRefEdit::s_chooseFiles = saved;
+        QCOMPARE(a.table->rowCount, 2);
+        QCOMPARE(a.table->data(0, File1Col).toString(), QStringLiteral("план.pdf"));
+        QCOMPARE(QFileInfo(a.table->data(1, File1Col).toString()).fileName(), QStringLiteral("схема.png"));
+        QCOMPARE(file->text(), QStringLiteral("план.pdf"));
     }
 
     // The "Q" button runs the query of its own editor only.
@@ -254,6 +424,34 @@ private slots:
         // What leaving the editor does.
         emit view.mapper()->itemDelegate()->commitData(key);
         QCOMPARE(d.table->data(0, 0).toString(), QStringLiteral("01"));
+        QVERIFY(!d.table->modified);
+    }
+
+    // No road of the file editor adds rows to a dictionary: not the arrow key
+    // in an empty field, not files handed on by a chooser.
+    void dictionaryFileEditorAddsNoRows()
+    {
+        static int chooserCalls = 0;
+        chooserCalls = 0;
+        const MyFileRefEdit::ChooseFiles saved = MyFileRefEdit::s_chooseFiles;
+        MyFileRefEdit::s_chooseFiles = [](QWidget*, const QString&, const QString&, const QString&, bool) {
+            ++chooserCalls;
+            return QStringList { QStringLiteral("a.pdf"), QStringLiteral("b.pdf") };
+        };
+        PackHolder holder(definitions(), nullptr);
+        Instance d(holder.realChild(1));
+        d.table->appendRows(1);
+        d.table->setNotModified();
+        MyFormView view(static_cast<FormTableControl*>(definitions()->realChildren.at(1)));
+        view.setModel(&d.model);
+        view.setSelectionModel(&d.selection);
+        auto* file = qobject_cast<MyFileRefEdit*>(view.widgets().at(2));
+        QVERIFY(file && file->text().isEmpty());
+        QTest::keyClick(file, Qt::Key_Down);
+        MyFileRefEdit::s_chooseFiles = saved;
+        QCOMPARE(chooserCalls, 0);
+        emit file->hasExtraFiles({ QStringLiteral("c.pdf") });
+        QCOMPARE(d.table->rowCount, 1);
         QVERIFY(!d.table->modified);
     }
 

@@ -36,7 +36,8 @@ MyFileRefEdit::MyFileRefEdit(QWidget* parent)
 
 void MyFileRefEdit::selectFile()
 {
-    if (selecting)
+    // A read-only field (a dictionary's) takes no files by any road, the keys included.
+    if (selecting || isReadOnly())
         return;
     selecting = true;
     struct Done

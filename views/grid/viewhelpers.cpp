@@ -47,7 +47,9 @@ bool getXQueryParams(QItemSelectionModel* selectionModel, QString& querySubPath,
 void appendExtraFiles(QAbstractItemModel* model, const QStringList& files, int column)
 {
     SingleTable* table = modelTable(model);
-    if (!table || table->control->onlyOne || files.isEmpty() || column < 0 || column >= table->colCount)
+    // A dictionary is read-only on every road.
+    if (!table || table->control->onlyOne || table->control->ref || files.isEmpty() || column < 0
+        || column >= table->colCount)
         return;
     const int first = table->rowCount;
     table->appendRows(files.size());

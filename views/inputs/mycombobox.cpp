@@ -28,6 +28,8 @@ void MyComboBox::setModelColumn(int column)
 {
     displayColumn = column;
     QComboBox::setModelColumn(column);
+    if (SuggestCompletion* c = completion())
+        c->setDisplayColumn(column);
 }
 
 void MyComboBox::setModel(QAbstractItemModel* model)

@@ -2,6 +2,7 @@
 
 #include "displaylocale.h"
 #include "globalsettings.h"
+#include "inputnormalizer.h"
 #include "mydatevalidator.h"
 #include "names.h"
 #include "subbuttonrect.h"
@@ -30,10 +31,11 @@ MyDateEdit::MyDateEdit(QWidget* parent)
 
 QString MyDateEdit::localeDateFormat()
 {
-    // The C locale's short format writes month names; the stored form is ISO.
+    // The locale's own short format may name the month or write two-digit years, which
+    // the validator cannot take and in which a stored date does not read back.
     if (!gst[Key::behavDisplayUserData].toBool())
         return QStringLiteral("yyyy-MM-dd");
-    return displayLocale().dateFormat(QLocale::ShortFormat);
+    return InputNormalizer::userDateFormat();
 }
 
 QDate MyDateEdit::date()
@@ -145,6 +147,8 @@ void MyDateEdit::incDecSection(int pos, bool up)
 
 void MyDateEdit::showCalendar()
 {
+    // Text loaded from the cell is read only when the field is left; the calendar opens on it.
+    interpretText();
     m_calendar->setSelectedDate(m_date.isValid() ? m_date : QDate::currentDate());
     m_calendar->show();
     // Its top right corner under the editor's bottom right corner.

@@ -131,10 +131,24 @@ QValidator::State MyDateValidator::checkSections(QString& input, int& pos, bool 
         if (part.startsWith(QStringLiteral("00")))
             return Invalid;
     }
-    auto valueAt = [&parts](int section) { return section < parts.size() ? parts.at(section).toInt() : -1; };
+    // The parts hold digits only; one that does not read as an int is past its range,
+    // which toInt() would give as 0.
+    bool overflow = false;
+    auto valueAt = [&parts, &overflow](int section) {
+        if (section >= parts.size())
+            return -1;
+        if (parts.at(section).isEmpty())
+            return 0;
+        bool ok = false;
+        const int value = parts.at(section).toInt(&ok);
+        overflow = overflow || !ok;
+        return value;
+    };
     const int y = valueAt(m_yearSection);
     const int m = valueAt(m_monthSection);
     const int d = valueAt(m_daySection);
+    if (overflow)
+        return Invalid;
 
     int yearLimit = 1;
     for (int i = 0; i < m_yearLength; ++i)

@@ -24,6 +24,11 @@ public:
     void setMaximum(const QVariant& maximum) { m_maximum = maximum; }
 
     void interpretText();
+    // A cell may hold text that is no number (from a file or an import); the box
+    // cannot show it, so a box left untouched since it was loaded from its cell or
+    // last written to it must not write its empty value over that text.
+    void markTextStored() { m_storedText = text(); }
+    bool textChangedSinceStored() const { return text() != m_storedText; }
     QString textFromValue(const QVariant& value) const;
     QVariant valueFromText(const QString& text) const;
 
@@ -50,4 +55,5 @@ private:
     QRegExpValidator* m_validator;
     QVariant m_minimum;
     QVariant m_maximum;
+    QString m_storedText;
 };

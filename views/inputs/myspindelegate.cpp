@@ -3,10 +3,6 @@
 #include "delegatehelpers.h"
 #include "myspinbox.h"
 
-namespace {
-const char* const loadedTextProperty = "verdanoLoadedText";
-}
-
 MySpinDelegate::MySpinDelegate(int decimals, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_decimals(decimals)
@@ -25,20 +21,17 @@ void MySpinDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
 {
     auto* spin = static_cast<MySpinBox*>(editor);
     spin->setValue(index.data(Qt::EditRole));
-    spin->setProperty(loadedTextProperty, spin->text());
+    spin->markTextStored();
 }
 
 void MySpinDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* spin = static_cast<MySpinBox*>(editor);
-    // A cell can hold text that is no number (from a file or an import); the spin box can't show
-    // it, so an editor left untouched since it was loaded or last written must not write its empty
-    // value over that text.
-    if (spin->text() == spin->property(loadedTextProperty).toString())
+    if (!spin->textChangedSinceStored())
         return;
     spin->interpretText();
     model->setData(index, spin->value(), Qt::EditRole);
-    spin->setProperty(loadedTextProperty, spin->text());
+    spin->markTextStored();
 }
 
 void MySpinDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

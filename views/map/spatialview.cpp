@@ -114,7 +114,16 @@ NestTable* SpatialView::spatialChild(int row) const
 void SpatialView::setModel(QAbstractItemModel* model)
 {
     NestTable* previousTable = boundTable();
+    QAbstractItemModel* previousModel = this->model();
+    if (previousModel && previousModel != model) {
+        disconnect(previousModel, &QAbstractItemModel::modelReset, this, &SpatialView::forgetRows);
+        disconnect(previousModel, &QAbstractItemModel::layoutChanged, this, &SpatialView::forgetRows);
+    }
     QAbstractItemView::setModel(model);
+    if (model) {
+        connect(model, &QAbstractItemModel::modelReset, this, &SpatialView::forgetRows, Qt::UniqueConnection);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &SpatialView::forgetRows, Qt::UniqueConnection);
+    }
     auto* grid = qobject_cast<MyTableModel*>(model);
     if (previousTable && grid != m_boundModel) {
         // The previous instance's objects no longer concern this view.
@@ -200,6 +209,17 @@ void SpatialView::clearCache()
     m_dirtyLabelRows.clear();
     m_contourPaths.clear();
     m_contourBounds.clear();
+}
+
+// Rows went or moved all at once (a removal of many runs comes as a reset):
+// any cached row may now be another object.
+void SpatialView::forgetRows()
+{
+    clearCache();
+    if (!pointMode)
+        connectToNestedTables(boundModel());
+    dirty = true;
+    viewport()->update();
 }
 
 void SpatialView::markNestedDirty(NestTable* table)

@@ -124,6 +124,7 @@ protected slots:
 private slots:
     void procNestedChildrenAboutToBeInserted(NestTable* parent, int first, int last);
     void procNestedChildrenInserted();
+    void forgetRows();
 
 private:
     MyTableModel* boundModel() const;

@@ -143,6 +143,20 @@ void SuggestCompletion::setWorkColumn(int column)
     workColumn = column;
 }
 
+void SuggestCompletion::setDisplayColumn(int column)
+{
+    const int previous = m_popupModel->filterKeyColumn();
+    if (column == previous)
+        return;
+    comboModel->setTextColumn(column);
+    m_popupModel->setTextColumn(column);
+    for (QTreeView* view : { comboView, popup }) {
+        QAbstractItemDelegate* highlight = view->itemDelegateForColumn(previous);
+        view->setItemDelegateForColumn(previous, nullptr);
+        view->setItemDelegateForColumn(column, highlight);
+    }
+}
+
 QVariant SuggestCompletion::valueInWorkModel(Qt::ItemDataRole role) const
 {
     for (QObject* o = editor->parent(); o; o = o->parent()) {

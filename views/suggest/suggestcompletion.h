@@ -27,6 +27,9 @@ public:
     void setFilterColumn(int column);
     void setExternalValue(const QVariant& value);
     void setWorkColumn(int column);
+    // The combo box now shows another column of the dictionary: both lists
+    // filter and highlight that one.
+    void setDisplayColumn(int column);
     QVariant valueInWorkModel(Qt::ItemDataRole role) const;
     // The dictionary behind both lists; a shared form swaps it when it shows a
     // table instance that looks up the tables of its own row.

@@ -32,6 +32,14 @@ void SuggestProxyModel::dropFoldedTexts()
     m_previousResult.clear();
 }
 
+void SuggestProxyModel::setTextColumn(int column)
+{
+    if (column == filterKeyColumn())
+        return;
+    dropFoldedTexts();
+    setFilterKeyColumn(column);
+}
+
 void SuggestProxyModel::updateFiltered()
 {
     invalidateFilter();

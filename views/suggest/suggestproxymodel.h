@@ -23,6 +23,8 @@ public:
     // dictionary.
     void setFilterText(const QString& text);
     QString filterText() const { return m_text; }
+    // The column the typed text is looked for in; the texts kept of the one before go.
+    void setTextColumn(int column);
 
     QComboBox* externalCombo = nullptr;
     int externalColumn = -1;

@@ -5,6 +5,9 @@
 #include "groupcontrol.h"
 #include "inputcontrolwidget.h"
 #include "mycombobox.h"
+#include "myfilerefedit.h"
+#include "myfilerefeditdelegate.h"
+#include "myspinbox.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractSpinBox>
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 
 #include <memory>
 
@@ -126,6 +130,39 @@ private slots:
             for (QPushButton* button : widget->findChildren<QPushButton*>())
                 QVERIFY2(!button->isEnabled(), qPrintable(inputAt(t, c)->name));
         }
+    }
+
+    // The grid's delegates carry what the input says: one file at a time in a
+    // one-row table, the number bounds in every editor they open.
+    void delegatesTakeTheInputSettings()
+    {
+        PackControl* root = pack();
+        FormTableControl* one = formTable(root, QStringLiteral("One"));
+        one->onlyOne = true;
+        InputControl* oneFile = input(one, QStringLiteral("f"), Type::FileRef);
+        InputControl* number = input(one, QStringLiteral("n"), Type::Integer);
+        number->min = QStringLiteral("10");
+        number->max = QStringLiteral("99");
+        FormTableControl* many = formTable(root, QStringLiteral("Many"));
+        InputControl* manyFiles = input(many, QStringLiteral("f"), Type::FileRef);
+        initTree(root);
+
+        QWidget parent;
+        QStandardItemModel model(1, 1);
+        for (InputControl* in : { oneFile, manyFiles }) {
+            std::unique_ptr<QAbstractItemDelegate> d(InputControlWidget::createInputDelegate(in));
+            auto* file = qobject_cast<MyFileRefEditDelegate*>(d.get());
+            QVERIFY(file);
+            QCOMPARE(file->singleFile, in == oneFile);
+            auto* editor = qobject_cast<MyFileRefEdit*>(file->createEditor(&parent, {}, model.index(0, 0)));
+            QVERIFY(editor);
+            QCOMPARE(editor->singleFile, in == oneFile);
+        }
+        std::unique_ptr<QAbstractItemDelegate> d(InputControlWidget::createInputDelegate(number));
+        auto* spin = qobject_cast<MySpinBox*>(d->createEditor(&parent, {}, model.index(0, 0)));
+        QVERIFY(spin);
+        QCOMPARE(spin->minimum(), QVariant(qlonglong(10)));
+        QCOMPARE(spin->maximum(), QVariant(qlonglong(99)));
     }
 
     void selectShowsDisplayOrKeyColumn_data()

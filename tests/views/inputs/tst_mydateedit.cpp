@@ -82,6 +82,10 @@ private slots:
         QTest::newRow("32nd day") << ru << "32" << 2 << "32" << 2 << X;
         QTest::newRow("long day") << ru << "012.01.2026" << 11 << "012.01.2026" << 11 << X;
         QTest::newRow("long year") << ru << "01.01.20260" << 11 << "01.01.20260" << 11 << X;
+        // Sections past the range of an int, as a paste brings them.
+        QTest::newRow("day past int") << ru << "99999999999.12.2020" << 19 << "99999999999.12.2020" << 19 << X;
+        QTest::newRow("month past int") << ru << "01.99999999999.2020" << 19 << "01.99999999999.2020" << 19 << X;
+        QTest::newRow("year past int") << ru << "01.12.99999999999" << 17 << "01.12.99999999999" << 17 << X;
         QTest::newRow("29 February, any year") << ru << "29.02.2023" << 10 << "29.02.2023" << 10 << A;
         QTest::newRow("iso") << ru << "2026-12-14" << 10 << "14.12.2026" << 10 << A;
         QTest::newRow("iso, short parts") << ru << "2026/1/5" << 8 << "5.1.2026" << 8 << I;

@@ -7,6 +7,7 @@
 
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
 
@@ -120,6 +121,7 @@ private slots:
     void currentRowFromOtherViewScrollsIntoView();
     void keysMoveTheCurrentRow();
     void rowInsertionAndRemovalShiftTheCache();
+    void removalOfManyRunsAtOnceForgetsTheirRows();
     void nestedEditRebuildsOnlyThatObject();
     void nestedTablesOfNewRowsAreWatched();
     void rebindingShowsOnlyTheNewInstance();
@@ -420,6 +422,46 @@ void TestSpatialView::rowInsertionAndRemovalShiftTheCache()
     QCOMPARE(map.view->paths.value(0), b);
     QCOMPARE(map.view->paths.value(1), c);
     QCOMPARE(map.view->labels.values(), (QStringList { "B", "C" }));
+}
+
+// Many separate runs go at once, which the model reports as a reset: the map
+// forgets the removed rows, and a click where one was drawn picks no other row.
+void TestSpatialView::removalOfManyRunsAtOnceForgetsTheirRows()
+{
+    QVector<int> evenRows;
+    QStringList oddNames;
+    for (int i = 0; i < 20; ++i) {
+        if (i % 2 == 0)
+            evenRows << i;
+        else
+            oddNames << QStringLiteral("O%1").arg(i);
+    }
+
+    Map objects(definitions().objects);
+    for (int i = 0; i < 20; ++i)
+        objects.addObject(QStringLiteral("O%1").arg(i), square(20 * i, 0, 10));
+    objects.paint();
+    QSignalSpy reset(objects.model.get(), &QAbstractItemModel::modelReset);
+    objects.model->removeRowSet(evenRows);
+    QCOMPARE(reset.count(), 1);
+    objects.paint();
+    QCOMPARE(objects.view->paths.size(), 10);
+    QCOMPARE(objects.view->labels.values(), oddNames);
+    QTest::mouseClick(objects.view->viewport(), Qt::LeftButton, Qt::NoModifier, objects.screen(45, 5));
+    QVERIFY(objects.selectedRows().isEmpty());
+    QTest::mouseClick(objects.view->viewport(), Qt::LeftButton, Qt::NoModifier, objects.screen(65, 5));
+    QCOMPARE(objects.selectedRows(), QList<int> { 1 });
+
+    Map points(definitions().points);
+    QStringList rows;
+    for (int i = 0; i < 20; ++i)
+        rows << QStringLiteral("#O%1 %2 0").arg(i).arg(20 * i);
+    fill(points.table, rows);
+    points.paint();
+    points.model->removeRowSet(evenRows);
+    points.paint();
+    QCOMPARE(points.view->points.size(), 10);
+    QCOMPARE(points.view->pointNames.values(), oddNames);
 }
 
 void TestSpatialView::nestedEditRebuildsOnlyThatObject()

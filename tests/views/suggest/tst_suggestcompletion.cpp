@@ -288,6 +288,22 @@ private slots:
         QVERIFY(!form.popup()->isVisible());
     }
 
+    // After the display setting switches the select to the codes, the pop-up
+    // filters and highlights the codes, not the names it was made with.
+    void popupFollowsTheShownColumn()
+    {
+        Form form;
+        typeText(form.combo, QStringLiteral("мо"));
+        QCOMPARE(form.popupTexts(), QStringList({ "Москва", "Подмосковье" }));
+        form.combo->lineEdit()->clear();
+        form.combo->setModelColumn(KeyCol);
+        typeText(form.combo, QStringLiteral("7"));
+        QCOMPARE(form.popupTexts(), QStringList({ "Москва" }));
+        QVERIFY(qobject_cast<SuggestDelegate*>(form.popup()->itemDelegateForColumn(KeyCol)));
+        QVERIFY(!qobject_cast<SuggestDelegate*>(form.popup()->itemDelegateForColumn(NameCol)));
+        QVERIFY(qobject_cast<SuggestDelegate*>(form.completion->comboListView()->itemDelegateForColumn(KeyCol)));
+    }
+
     void columnWidthsStoredOnceAndShared()
     {
         Form form;

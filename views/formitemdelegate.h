@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QItemDelegate>
+
+// The delegate of a form's widget mapper: Qt's own, except that a number box
+// the user left untouched writes nothing back, so that text a cell holds which
+// is no number survives the form as it survives the grid.
+class FormItemDelegate : public QItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit FormItemDelegate(QObject* parent = nullptr);
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};
