@@ -1,6 +1,7 @@
 #include "certstore.h"
 
 #include "certrecord.h"
+#include "fileguards.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -41,13 +42,14 @@ namespace {
         return true;
     }
 
-    // Reads a whole regular file opened without following links; the caller checks what it got.
+    // Reads a whole regular file opened without following links (a FIFO planted in the
+    // store is refused, not waited on); the caller checks what it got.
     bool readWhole(const std::string& path, std::string& content, struct stat* info)
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = openRegularFile(path.c_str(), O_NOFOLLOW, info);
         if (fd < 0)
             return false;
-        bool ok = ::fstat(fd, info) == 0 && S_ISREG(info->st_mode) && info->st_size <= maxFileSize;
+        bool ok = info->st_size <= maxFileSize;
         if (ok) {
             content.resize(static_cast<size_t>(info->st_size));
             size_t done = 0;
