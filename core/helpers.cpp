@@ -199,6 +199,8 @@ namespace {
 constexpr qint64 MaxDecimalExponent = 100000;
 constexpr int MaxRoundedDecimals = 400;
 constexpr qint64 MaxDoubleIntegerDigits = 309;
+// Every decimal of this many significant digits survives a round trip through a double.
+constexpr int DoubleSafeDigits = 15;
 
 // Adds one to a run of decimal digits.
 void incrementDigits(QString& digits)
@@ -300,10 +302,13 @@ bool roundDecimalText(const QString& text, int decimals, double* value)
     if (negative && !zero)
         rounded.prepend(QLatin1Char('-'));
 
-    // Stored with all its decimals, the double must give these very digits back.
+    // Stored with all its decimals, the double must give these very digits back; up to
+    // 15 significant digits a double always does.
     bool ok = false;
     const double result = QLocale::c().toDouble(rounded, &ok);
-    if (!ok || !std::isfinite(result) || QLocale::c().toString(result, 'f', decimals) != rounded)
+    if (!ok || !std::isfinite(result))
+        return false;
+    if (units.size() > DoubleSafeDigits && QLocale::c().toString(result, 'f', decimals) != rounded)
         return false;
     *value = result;
     return true;

@@ -27,10 +27,13 @@ const QLocale& cWriteLocale()
     return locale;
 }
 
-bool parseDouble(const QString& text, double* value)
+// cNotation, when given, tells whether the C locale read the text.
+bool parseDouble(const QString& text, double* value, bool* cNotation = nullptr)
 {
     bool ok = false;
     double v = strictCLocale().toDouble(text, &ok);
+    if (cNotation)
+        *cNotation = ok;
     if (!ok)
         v = QLocale().toDouble(text, &ok);
     // "inf" and "nan" parse, but are no numbers a cell can hold.
@@ -69,10 +72,9 @@ QString inCNotation(const QString& text, const QLocale& locale)
 bool parseDecimal(const QString& text, int decimals, double* value)
 {
     double parsed = 0;
-    if (!parseDouble(text, &parsed))
-        return false;
     bool cNotation = false;
-    strictCLocale().toDouble(text, &cNotation);
+    if (!parseDouble(text, &parsed, &cNotation))
+        return false;
     const QString plain = cNotation ? text.trimmed() : inCNotation(text, QLocale());
     double rounded = 0;
     if (roundDecimalText(plain, decimals, &rounded)) {

@@ -120,7 +120,7 @@ bool CertStore::open(int store)
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     // Whoever else may write here could plant a certificate or a key.
-    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+    if (!writableOnlyByUser(info, false)) {
         refuse(folder, "store folder is writable by others or not owned by the user");
         return false;
     }
