@@ -72,7 +72,8 @@ private slots:
         QCOMPARE(file.isOpen(), opens);
         if (opens)
             QCOMPARE(QString::fromUtf8(file.readAll()), QString("содержимое"));
-        if (kind != "missing" && kind != "file" && kind != "link") {
+        // A socket does not open at all; the others open and are judged by their type.
+        if (kind == "fifo" || kind == "folder" || kind == "device") {
             errno = 0;
             QCOMPARE(openRegularFile(QFile::encodeName(target).constData()), -1);
             QCOMPARE(errno, EINVAL);
