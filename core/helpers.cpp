@@ -1,5 +1,6 @@
 #include "helpers.h"
 
+#include "fileguards.h"
 #include "messagesenderobject.h"
 #include "names.h"
 
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unistd.h>
 
 #ifndef VERDANO_OS_NAME
 #define VERDANO_OS_NAME "Unknown"
@@ -45,15 +47,6 @@ int separatorPos(const QString& name)
     if (pos < 0)
         pos = name.lastIndexOf(QLatin1Char('/'));
     return qMax(pos, 0);
-}
-
-// floor(x + 0.5) done in integers so that negative half-way values round up.
-qint64 roundHalfUp(double p)
-{
-    if (p >= 0)
-        return static_cast<qint64>(p + 0.5);
-    const qint64 k = static_cast<qint64>(p - 1);
-    return k + static_cast<qint64>(p - k + 0.5);
 }
 
 } // namespace
@@ -200,16 +193,137 @@ bool roundToInt64(double value, qlonglong* result)
     return true;
 }
 
+namespace {
+
+// Beyond these a double is zero or infinite, and a cell has far fewer decimals.
+constexpr qint64 MaxDecimalExponent = 100000;
+constexpr int MaxRoundedDecimals = 400;
+constexpr qint64 MaxDoubleIntegerDigits = 309;
+// Every decimal of this many significant digits survives a round trip through a double.
+constexpr int DoubleSafeDigits = 15;
+
+// Adds one to a run of decimal digits.
+void incrementDigits(QString& digits)
+{
+    for (int i = digits.size() - 1; i >= 0; --i) {
+        if (digits.at(i) != QLatin1Char('9')) {
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+            return;
+        }
+        digits[i] = QLatin1Char('0');
+    }
+    digits.prepend(QLatin1Char('1'));
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+bool roundDecimalText(const QString& text, int decimals, double* value)
+{
+    if (decimals < 0 || decimals > MaxRoundedDecimals)
+        return false;
+    // [+-] digits [. digits] [e [+-] digits], at least one digit before the exponent.
+    const int size = text.size();
+    int i = 0;
+    bool negative = false;
+    if (i < size && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        negative = text.at(i++) == QLatin1Char('-');
+    QString digits;
+    qint64 point = 0; // digits before the decimal point
+    while (i < size && isAsciiDigit(text.at(i))) {
+        digits += text.at(i++);
+        ++point;
+    }
+    if (i < size && text.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (i < size && isAsciiDigit(text.at(i)))
+            digits += text.at(i++);
+    }
+    if (digits.isEmpty())
+        return false;
+    if (i < size && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < size && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+            negativeExponent = text.at(i++) == QLatin1Char('-');
+        if (i == size)
+            return false;
+        qint64 exponent = 0;
+        for (; i < size && isAsciiDigit(text.at(i)); ++i) {
+            exponent = exponent * 10 + text.at(i).digitValue();
+            if (exponent > MaxDecimalExponent)
+                return false;
+        }
+        point += negativeExponent ? -exponent : exponent;
+    }
+    if (i != size)
+        return false;
+
+    // The value is 0.digits times ten to the power point.
+    int lead = 0;
+    while (lead < digits.size() && digits.at(lead) == QLatin1Char('0'))
+        ++lead;
+    digits.remove(0, lead);
+    point -= lead;
+    if (!digits.isEmpty() && point > MaxDoubleIntegerDigits)
+        return false;
+
+    // The value in units of the last decimal, rounded as floor(x + 0.5) would: a half
+    // goes up, which for a negative number is towards zero.
+    QString units;
+    const qint64 keep = point + decimals;
+    if (!digits.isEmpty() && keep >= 0) {
+        if (keep >= digits.size()) {
+            units = digits + QString(int(keep - digits.size()), QLatin1Char('0'));
+        } else {
+            units = digits.left(int(keep));
+            const QChar first = digits.at(int(keep));
+            bool restAboveZero = false;
+            for (int k = int(keep) + 1; k < digits.size() && !restAboveZero; ++k)
+                restAboveZero = digits.at(k) != QLatin1Char('0');
+            const bool up = negative ? first > QLatin1Char('5') || (first == QLatin1Char('5') && restAboveZero)
+                                     : first >= QLatin1Char('5');
+            if (up)
+                incrementDigits(units);
+        }
+    }
+    bool zero = true;
+    for (const QChar c : qAsConst(units))
+        zero = zero && c == QLatin1Char('0');
+    if (units.size() <= decimals)
+        units.prepend(QString(decimals + 1 - units.size(), QLatin1Char('0')));
+    QString rounded = units.left(units.size() - decimals);
+    if (decimals > 0)
+        rounded += QLatin1Char('.') + units.right(decimals);
+    if (negative && !zero)
+        rounded.prepend(QLatin1Char('-'));
+
+    // Stored with all its decimals, the double must give these very digits back; up to
+    // 15 significant digits a double always does.
+    bool ok = false;
+    const double result = QLocale::c().toDouble(rounded, &ok);
+    if (!ok || !std::isfinite(result))
+        return false;
+    if (units.size() > DoubleSafeDigits && QLocale::c().toString(result, 'f', decimals) != rounded)
+        return false;
+    *value = result;
+    return true;
+}
+
+bool roundToDecimals(double value, int decimals, double* result)
+{
+    return std::isfinite(value)
+        && roundDecimalText(QString::number(value, 'g', QLocale::FloatingPointShortest), decimals, result);
+}
+
 double roundToDecimals(double value, int decimals)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
-        return value;
-    const double scale = std::pow(10.0, decimals);
-    // From 2^53 on a double holds no finer fraction than the decimals allow, and
-    // scaling further would overflow the integer rounding.
-    if (!(std::fabs(value) * scale < 9007199254740992.0))
-        return value;
-    return static_cast<double>(roundHalfUp(value * scale)) / scale;
+    double rounded = value;
+    return roundToDecimals(value, decimals, &rounded) ? rounded : value;
 }
 
 QVariant textToVariantNumber(QString text, int decimals)
@@ -260,7 +374,8 @@ QVariant textToVariantNumber(QString text, int decimals)
     }
     if (d <= decimals)
         return QVariant(value);
-    return QVariant(roundToDecimals(value, decimals));
+    double rounded = 0;
+    return QVariant(roundDecimalText(text, decimals, &rounded) ? rounded : roundToDecimals(value, decimals));
 }
 
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -406,6 +521,18 @@ bool copyData(QIODevice& in, QIODevice& out)
             return false;
         if (out.write(buffer, n) != n)
             return false;
+    }
+    return true;
+}
+
+bool openRegularFile(QFile& file, const QString& path)
+{
+    const int fd = openRegularFile(QFile::encodeName(path).constData());
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QXmlStreamReader>
 
+class QFile;
 class QIODevice;
 class QLocale;
 class QSaveFile;
@@ -41,8 +42,14 @@ const QLocale& strictCLocale();
 // wrapped number. A double of -2^63 also stands for integers below the range, so
 // both ends of the range fail.
 bool roundToInt64(double value, qlonglong* result);
-// Rounds half up (floor(x + 0.5) for the scaled value) to the given decimals;
-// values of magnitude 1e15 or more come back unchanged.
+// Rounds a number in C notation ("-12.345", "1.5e3") half up (as floor(x + 0.5) would) to
+// the given decimals, in decimal, so that no binary error moves a digit. False when the
+// text is no such number, or when a double cannot hold the rounded digits: written with
+// its decimals it would give other ones.
+bool roundDecimalText(const QString& text, int decimals, double* value);
+// The same for a double, taken at its shortest decimal form.
+bool roundToDecimals(double value, int decimals, double* result);
+// As above; a value whose rounded digits a double cannot hold comes back unchanged.
 double roundToDecimals(double value, int decimals);
 // Exact equality of two cell values: both null, or the same type and the same value.
 // Qt 5 compares doubles fuzzily, which would take a changed number for the old one.
@@ -63,6 +70,9 @@ QXmlStreamReader::TokenType readNextWithoutDtd(QXmlStreamReader& reader);
 
 void warnBadUrlPath(const QString& path);
 bool copyData(QIODevice& in, QIODevice& out);
+// Opens a file read-only only when it is a regular file, without ever waiting on a FIFO
+// (fileguards.h); the file then has no name of its own.
+bool openRegularFile(QFile& file, const QString& path);
 // Commits a save file only when every byte given to it reached the disk. Qt takes a
 // short write (a disk that fills up on the last block) for success, which would put
 // a truncated file in place of a good one.

@@ -27,10 +27,13 @@ const QLocale& cWriteLocale()
     return locale;
 }
 
-bool parseDouble(const QString& text, double* value)
+// cNotation, when given, tells whether the C locale read the text.
+bool parseDouble(const QString& text, double* value, bool* cNotation = nullptr)
 {
     bool ok = false;
     double v = strictCLocale().toDouble(text, &ok);
+    if (cNotation)
+        *cNotation = ok;
     if (!ok)
         v = QLocale().toDouble(text, &ok);
     // "inf" and "nan" parse, but are no numbers a cell can hold.
@@ -38,6 +41,50 @@ bool parseDouble(const QString& text, double* value)
         return false;
     *value = v;
     return true;
+}
+
+// A number as the given locale writes it, in C notation (no group separators, '.', 'e').
+QString inCNotation(const QString& text, const QLocale& locale)
+{
+    QString plain;
+    for (const QChar c : text.trimmed()) {
+        if (c == locale.groupSeparator())
+            continue;
+        if (c == locale.decimalPoint())
+            plain += QLatin1Char('.');
+        else if (c == locale.negativeSign())
+            plain += QLatin1Char('-');
+        else if (c == locale.positiveSign())
+            plain += QLatin1Char('+');
+        else if (c.toLower() == locale.exponential().toLower())
+            plain += QLatin1Char('e');
+        else if (c.isDigit())
+            plain += QChar('0' + c.digitValue());
+        else
+            plain += c;
+    }
+    return plain;
+}
+
+// A number rounded to the decimals on its text, so that a stored value that has them is
+// read unchanged however large it is; false also for one whose digits a double cannot hold,
+// which would be stored as other digits.
+bool parseDecimal(const QString& text, int decimals, double* value)
+{
+    double parsed = 0;
+    bool cNotation = false;
+    if (!parseDouble(text, &parsed, &cNotation))
+        return false;
+    const QString plain = cNotation ? text.trimmed() : inCNotation(text, QLocale());
+    double rounded = 0;
+    if (roundDecimalText(plain, decimals, &rounded)) {
+        *value = rounded;
+        return true;
+    }
+    // A form the locale reads that the plain notation does not: judge the double itself.
+    bool plainNumber = false;
+    QLocale::c().toDouble(plain, &plainNumber);
+    return !plainNumber && roundToDecimals(parsed, decimals, value);
 }
 
 bool isFloating(const QVariant& value)
@@ -120,9 +167,9 @@ QVariant InputNormalizer::stringToVariant(const QString& text, bool* ok) const
     }
     case Type::Float: {
         double d = 0;
-        success = parseDouble(text, &d);
+        success = parseDecimal(text, control->decimals, &d);
         if (success)
-            result = QVariant(roundToDecimals(d, control->decimals));
+            result = QVariant(d);
         break;
     }
     case Type::Date: {
@@ -259,13 +306,14 @@ bool InputNormalizer::normalizeTypedValue(QVariant& value) const
                 ok = copy.userType() == QMetaType::LongLong || copy.convert(QMetaType::LongLong);
             }
             break;
-        case Type::Float:
-            ok = copy.userType() == QMetaType::Double || copy.convert(QMetaType::Double);
-            if (ok && std::isfinite(copy.toDouble()))
-                copy = QVariant(roundToDecimals(copy.toDouble(), control->decimals));
-            else
-                ok = false;
+        case Type::Float: {
+            double rounded = 0;
+            ok = (copy.userType() == QMetaType::Double || copy.convert(QMetaType::Double))
+                && roundToDecimals(copy.toDouble(), control->decimals, &rounded);
+            if (ok)
+                copy = QVariant(rounded);
             break;
+        }
         case Type::Date:
             ok = copy.userType() == QMetaType::QDate || copy.convert(QMetaType::QDate);
             ok = ok && copy.toDate().isValid();

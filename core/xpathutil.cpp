@@ -154,18 +154,20 @@ bool XPathUtil::compareXPath(const QString& path, const QString& pattern, int* d
 bool XPathUtil::findXPath(
     QXmlStreamReader& reader, QStack<QString>& names, QStack<int>& positions, int line, int column)
 {
-    QHash<QString, int> counters;
+    // One table of sibling counters per open element, kept on a stack rather than
+    // in the frames of a recursion: a target may nest as deep as it likes.
+    QStack<QHash<QString, int>> counters;
+    counters.push({});
     const int entryDepth = names.size();
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             const QString name = reader.name().toString();
             names.push(name);
-            positions.push(++counters[name]);
+            positions.push(++counters.top()[name]);
             if (positionReached(reader, line, column))
                 return true;
-            if (findXPath(reader, names, positions, line, column))
-                return true;
+            counters.push({});
             break;
         }
         case QXmlStreamReader::EndElement:
@@ -173,6 +175,7 @@ bool XPathUtil::findXPath(
                 return false;
             names.pop();
             positions.pop();
+            counters.pop();
             if (names.size() < entryDepth)
                 return false;
             break;
@@ -297,26 +300,32 @@ bool XPathUtil::countXPath(QXmlStreamReader& reader, QStack<QString>& names, QSt
     const QString& start, const QString& end, const QList<QVector<QString>>& patterns, int& count, bool& inMatch,
     int& matchDepth)
 {
-    QHash<QString, int> counters;
+    // As in findXPath: the counters of the open elements live on a stack, not in a recursion.
+    QStack<QHash<QString, int>> counters;
+    counters.push({});
     const int entryDepth = names.size();
+    // A path has one step per open element: only at the depth of start or end can it be one
+    // of them, and building it at every depth would make a deep target cost its square.
+    const int startDepth = start.isEmpty() ? -1 : start.count(QLatin1Char('/')) + 1;
+    const int endDepth = end.isEmpty() ? -1 : end.count(QLatin1Char('/')) + 1;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             const QString name = reader.name().toString();
             names.push(name);
-            positions.push(++counters[name]);
+            positions.push(++counters.top()[name]);
             if (count >= -1 && !inMatch && matchesAny(names, patterns)) {
                 ++count;
                 inMatch = true;
                 matchDepth = names.size();
             }
-            const QString path = fullXPath(names, positions);
-            if (count < -1 && path == start)
+            const int depth = names.size();
+            const QString path = depth == startDepth || depth == endDepth ? fullXPath(names, positions) : QString();
+            if (count < -1 && depth == startDepth && path == start)
                 count = -1;
-            if (path == end)
+            if (depth == endDepth && path == end)
                 return true;
-            if (countXPath(reader, names, positions, start, end, patterns, count, inMatch, matchDepth))
-                return true;
+            counters.push({});
             break;
         }
         case QXmlStreamReader::EndElement:
@@ -324,6 +333,7 @@ bool XPathUtil::countXPath(QXmlStreamReader& reader, QStack<QString>& names, QSt
                 return false;
             names.pop();
             positions.pop();
+            counters.pop();
             if (names.size() < matchDepth)
                 inMatch = false;
             if (names.size() < entryDepth)

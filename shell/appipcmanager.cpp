@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ const QByteArray RaiseMessage = QByteArrayLiteral("raise");
 constexpr int ServerNameLength = 30;
 constexpr int ConnectWaitMs = 100;
 constexpr int WriteWaitMs = 30000;
+// A peer sends its one message right after connecting.
+constexpr int IdleConnectionMs = 5000;
 
 // A socket file can outlive its process; only a server that accepts a
 // connection proves that someone still owns the name.
@@ -180,6 +183,15 @@ void AppIpcManager::handleNewConnection()
         QLocalSocket* connection = server->nextPendingConnection();
         connect(connection, &QLocalSocket::readyRead, this, [this, connection] { handleIncomingMessage(connection); });
         connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+        // Any process of the user may connect: one that keeps silent would hold the
+        // connection, and a descriptor, for ever.
+        auto* idle = new QTimer(connection);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, connection, [connection] {
+            connection->abort();
+            connection->deleteLater();
+        });
+        idle->start(IdleConnectionMs);
         if (connection->bytesAvailable() > 0)
             handleIncomingMessage(connection);
         else if (connection->state() == QLocalSocket::UnconnectedState)

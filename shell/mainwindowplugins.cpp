@@ -2,6 +2,7 @@
 // import of an operation's result into the current table.
 #include "mainwindow.h"
 
+#include "fileguards.h"
 #include "formtablecontrol.h"
 #include "helpers.h"
 #include "importgeometryinterface.h"
@@ -15,10 +16,13 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibrary>
 #include <QMenu>
 #include <QPluginLoader>
 #include <QPointer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +30,14 @@ QString& importsFolderOverride()
 {
     static QString folder;
     return folder;
+}
+
+// A plug-in runs as the user: whoever else can write it, or the folder it is loaded from,
+// could put their code there.
+bool isTrustedPluginPath(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && writableOnlyByUser(info, true);
 }
 
 } // namespace
@@ -45,11 +57,23 @@ void MainWindow::loadPlugins()
     } else if (!dir.exists()) {
         return;
     }
+    if (!isTrustedPluginPath(dir.absolutePath())) {
+        showStatus(tr("Папка модулей импорта \"%1\" доступна для записи другим пользователям или принадлежит "
+                      "другому пользователю. Модули импорта из неё не загружены.")
+                       .arg(QDir::toNativeSeparators(dir.absolutePath())));
+        return;
+    }
     const QStringList names = dir.entryList(QDir::Files, QDir::Unsorted);
     for (const QString& name : names) {
         const QString fileName = dir.absoluteFilePath(name);
         if (!QLibrary::isLibrary(fileName))
             continue;
+        if (!isTrustedPluginPath(fileName)) {
+            showStatus(tr("Модуль импорта \"%1\" доступен для записи другим пользователям или принадлежит "
+                          "другому пользователю. Модуль не загружен.")
+                           .arg(QDir::toNativeSeparators(fileName)));
+            continue;
+        }
         // The loader may go: a loaded plug-in stays loaded, and its instance lives to the end.
         QPluginLoader loader(fileName);
         addToMenuPlugin(loader.instance(), fileName);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QTimeZone>
 
 namespace {
 
@@ -16,9 +17,82 @@ namespace {
 constexpr int StoreStreamVersion = QDataStream::Qt_5_13;
 constexpr int LockWaitMs = 500;
 
-bool readEntry(QDataStream& in, RecentFileEntry& entry)
+// Qt's own time zones reach 14 hours either side of UTC.
+constexpr qint32 MaxUtcOffsetSecs = 14 * 3600;
+
+// A time zone as the stream holds it: a system zone by its identifier, or a custom one
+// (marked "OffsetFromUtc") by its fields. Only a zone the system lists is looked up, so a
+// hostile identifier never becomes a path in the zone database; false for a zone that is not
+// sound.
+bool readTimeZone(QDataStream& in, QTimeZone& zone)
 {
-    in >> entry.fileName >> entry.structure >> entry.guidRegenerated >> entry.currentXPath >> entry.lastOpened;
+    QString id;
+    in >> id;
+    if (id != QLatin1String("OffsetFromUtc")) {
+        if (QTimeZone::isTimeZoneIdAvailable(id.toUtf8()))
+            zone = QTimeZone(id.toUtf8());
+        return zone.isValid();
+    }
+    qint32 offset = 0;
+    qint32 country = 0;
+    QString name;
+    QString abbreviation;
+    QString comment;
+    in >> id >> offset >> name >> abbreviation >> country >> comment;
+    if (QTimeZone::isTimeZoneIdAvailable(id.toUtf8())) {
+        zone = QTimeZone(id.toUtf8());
+    } else if (!id.isEmpty() && qAbs(offset) <= MaxUtcOffsetSecs && country >= 0 && country <= QLocale::LastCountry) {
+        zone = QTimeZone(id.toUtf8(), offset, name, abbreviation, QLocale::Country(country), comment);
+    }
+    return zone.isValid();
+}
+
+// The date and time of an entry, read field by field: Qt's own reading takes a time
+// specification or a time zone it does not know without complaint, and writing such a
+// value back crashes. False for a value that is not sound; the stream then stands where
+// Qt's reading would have left it.
+bool readDateTime(QDataStream& in, QDateTime& result)
+{
+    QDate date;
+    QTime time;
+    qint8 spec = 0;
+    in >> date >> time >> spec;
+    const bool null = date.isNull() && time.isNull();
+    bool sound = null || (date.isValid() && time.isValid());
+    switch (spec) {
+    case Qt::LocalTime:
+    case Qt::UTC:
+        if (sound)
+            result = QDateTime(date, time, Qt::TimeSpec(spec));
+        break;
+    case Qt::OffsetFromUTC: {
+        qint32 offset = 0;
+        in >> offset;
+        sound = sound && !null && qAbs(offset) <= MaxUtcOffsetSecs;
+        if (sound)
+            result = QDateTime(date, time, Qt::OffsetFromUTC, offset);
+        break;
+    }
+    case Qt::TimeZone: {
+        QTimeZone zone;
+        sound = readTimeZone(in, zone) && sound && !null;
+        if (sound)
+            result = QDateTime(date, time, zone);
+        break;
+    }
+    default:
+        sound = false;
+        break;
+    }
+    return sound;
+}
+
+// False at the end of what the stream can give; an entry that is not sound is read
+// past and left out (sound false).
+bool readEntry(QDataStream& in, RecentFileEntry& entry, bool& sound)
+{
+    in >> entry.fileName >> entry.structure >> entry.guidRegenerated >> entry.currentXPath;
+    sound = readDateTime(in, entry.lastOpened);
     return in.status() == QDataStream::Ok;
 }
 
@@ -57,9 +131,10 @@ void RecentFilesManager::loadRecentFiles(const QString& path)
     // us reserve memory on its word nor spin through entries it does not have.
     for (qint32 i = 0; (count < 0 || i < count) && !in.atEnd(); ++i) {
         RecentFileEntry entry;
-        if (!readEntry(in, entry))
+        bool sound = false;
+        if (!readEntry(in, entry, sound))
             break;
-        if (!entry.fileName.isEmpty())
+        if (sound && !entry.fileName.isEmpty())
             entries.append(entry);
     }
 }

@@ -1,6 +1,7 @@
 #include "certstore.h"
 
 #include "certrecord.h"
+#include "fileguards.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -35,16 +36,17 @@ namespace {
         return true;
     }
 
-    // Reads a whole regular file opened without following links; the caller checks what it got.
-    // `link` tells a refusal for being a symbolic link.
+    // Reads a whole regular file opened without following links (a FIFO planted in the
+    // store is refused, not waited on); the caller checks what it got. `link` tells a
+    // refusal for being a symbolic link.
     bool readWhole(const std::string& path, std::string& content, struct stat* info, bool* link = nullptr)
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = openRegularFile(path.c_str(), O_NOFOLLOW, info);
         if (link)
             *link = fd < 0 && errno == ELOOP;
         if (fd < 0)
             return false;
-        bool ok = ::fstat(fd, info) == 0 && S_ISREG(info->st_mode) && info->st_size <= maxFileSize;
+        bool ok = info->st_size <= maxFileSize;
         if (ok) {
             content.resize(static_cast<size_t>(info->st_size));
             size_t done = 0;
@@ -123,7 +125,7 @@ bool CertStore::open(int store)
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     // Whoever else may write here could plant a certificate or a key.
-    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+    if (!writableOnlyByUser(info, false)) {
         refuse(MyRefusedStoreFolder, folder, "store folder is writable by others or not owned by the user");
         return false;
     }

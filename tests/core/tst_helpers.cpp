@@ -4,11 +4,14 @@
 #include "testenvironment.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+#include <cmath>
 
 class TestHelpers : public QObject
 {
@@ -169,7 +172,7 @@ private slots:
         QTest::addColumn<QVariant>("result");
         const QVariant invalid;
         QTest::newRow("2,345 d2") << "2,345" << 2 << QVariant(2.35);
-        QTest::newRow("1.005 d2") << "1.005" << 2 << QVariant(1.0);
+        QTest::newRow("1.005 d2") << "1.005" << 2 << QVariant(1.01);
         QTest::newRow("-0.125 d2") << "-0.125" << 2 << QVariant(-0.12);
         QTest::newRow("1,25e1 d1") << "1,25e1" << 1 << QVariant(12.5);
         QTest::newRow("12. d0") << "12." << 0 << QVariant(qlonglong(12));
@@ -206,12 +209,57 @@ private slots:
             QCOMPARE(v.toLongLong(), result.toLongLong());
     }
 
+    void roundDecimalText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("rounded"); // the result written with its decimals
+        QTest::newRow("half up") << "2.345" << 2 << true << "2.35";
+        QTest::newRow("binary below half") << "1.005" << 2 << true << "1.01";
+        QTest::newRow("negative half towards zero") << "-0.125" << 2 << true << "-0.12";
+        QTest::newRow("negative above half") << "-0.1251" << 2 << true << "-0.13";
+        QTest::newRow("carry into a new digit") << "9.995" << 2 << true << "10.00";
+        QTest::newRow("negative to zero") << "-0.004" << 2 << true << "0.00";
+        QTest::newRow("exponent") << "1.5e3" << 1 << true << "1500.0";
+        QTest::newRow("negative exponent") << "15E-1" << 0 << true << "2";
+        QTest::newRow("tiny") << "4e-300" << 2 << true << "0.00";
+        QTest::newRow("fraction only") << ".5" << 0 << true << "1";
+        QTest::newRow("point last") << "+5." << 0 << true << "5";
+        QTest::newRow("large value keeps its cents") << "44444444788419.45" << 2 << true << "44444444788419.45";
+        QTest::newRow("near 2^46") << "70368744177664.39" << 2 << true << "70368744177664.39";
+        QTest::newRow("large value rounded") << "70368744177664.385" << 2 << true << "70368744177664.39";
+        QTest::newRow("more digits than a double") << "12345678901234567.89" << 2 << false << "";
+        QTest::newRow("too large") << "1e400" << 2 << false << "";
+        QTest::newRow("word") << "abc" << 2 << false << "";
+        QTest::newRow("exponent without digits") << "1e" << 2 << false << "";
+        QTest::newRow("group separator") << "1,234.5" << 2 << false << "";
+        QTest::newRow("sign alone") << "-" << 2 << false << "";
+    }
+    void roundDecimalText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(bool, ok);
+        QFETCH(QString, rounded);
+        double value = 42;
+        QCOMPARE(::roundDecimalText(text, decimals, &value), ok);
+        if (!ok)
+            return;
+        QCOMPARE(QLocale::c().toString(value, 'f', decimals), rounded);
+        QVERIFY(!std::signbit(value) || rounded.startsWith('-'));
+    }
+
     void roundToDecimals()
     {
         QCOMPARE(::roundToDecimals(2.345, 2), 2.35);
         QCOMPARE(::roundToDecimals(-0.125, 2), -0.12);
         QCOMPARE(::roundToDecimals(1.5, 20), 1.5);
         QCOMPARE(::roundToDecimals(100000000000000.0, 6), 100000000000000.0);
+        QCOMPARE(::roundToDecimals(44444444788419.45, 2), 44444444788419.45);
+        QCOMPARE(::roundToDecimals(70368744177664.39, 2), 70368744177664.39);
+        // Digits a double cannot hold with the decimals: the value stays.
+        QCOMPARE(::roundToDecimals(1e300, 2), 1e300);
     }
 
     void quoteAndUrl()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegExp>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -174,8 +175,24 @@ private slots:
                                                  << "1,23";
         QTest::newRow("float rounds half up") << Type::Float << 2 << "2,345" << true << QVariant(2.35) << "2.35"
                                               << "2,35";
-        QTest::newRow("float binary below half") << Type::Float << 2 << "1.005" << true << QVariant(1.0) << "1.00"
-                                                 << "1,00";
+        QTest::newRow("float rounds the digits, not the binary") << Type::Float << 2 << "1.005" << true
+                                                                 << QVariant(1.01) << "1.01"
+                                                                 << "1,01";
+        QTest::newRow("float large keeps its cents")
+            << Type::Float << 2 << "44444444788419.45" << true << QVariant(44444444788419.45) << "44444444788419.45"
+            << grouped({ "44", "444", "444", "788", "419,45" });
+        QTest::newRow("float near 2^46 keeps its cents")
+            << Type::Float << 2 << "70368744177664,39" << true << QVariant(70368744177664.39) << "70368744177664.39"
+            << grouped({ "70", "368", "744", "177", "664,39" });
+        QTest::newRow("float large rounds the digits")
+            << Type::Float << 2 << "44444444788419.445" << true << QVariant(44444444788419.45) << "44444444788419.45"
+            << grouped({ "44", "444", "444", "788", "419,45" });
+        QTest::newRow("float digits beyond a double")
+            << Type::Float << 2 << "12345678901234567.89" << false << QVariant("12345678901234567.89")
+            << "12345678901234567.89" << "12345678901234567.89";
+        QTest::newRow("float integer beyond a double")
+            << Type::Float << 2 << "9007199254740993" << false << QVariant("9007199254740993") << "9007199254740993"
+            << "9007199254740993";
         QTest::newRow("float negative half up") << Type::Float << 2 << "-0.125" << true << QVariant(-0.12) << "-0.12"
                                                 << "-0,12";
         QTest::newRow("float negative to zero") << Type::Float << 2 << "-0,005" << true << QVariant(0.0) << "0.00"
@@ -300,6 +317,35 @@ private slots:
         QCOMPARE(normalizer(type, 2)->normalizeValue(value), ok);
         QCOMPARE(value.userType(), typed.userType());
         QCOMPARE(value, typed);
+    }
+
+    // A stored value that has the column's decimals is read and written unchanged, save
+    // after save, or refused when a double cannot hold its digits; never changed.
+    void storedFormNeverDrifts()
+    {
+        const InputNormalizer* n = normalizer(Type::Float, 2);
+        QRandomGenerator random(20261215);
+        for (int i = 0; i < 20000; ++i) {
+            const quint64 whole = random.generate64() % (quint64(1) << (1 + i % 60));
+            const QString text = QString("%1%2.%3")
+                                     .arg(i % 3 == 0 ? "-" : "")
+                                     .arg(whole)
+                                     .arg(random.bounded(100), 2, 10, QChar('0'));
+            QVariant value(text);
+            if (!n->normalizeValue(value)) {
+                // Refused only when the digits are more than a double holds.
+                QVERIFY2(text.size() - (text.startsWith('-') ? 2 : 1) > 15, qPrintable(text));
+                QVERIFY(!n->validateValue(value));
+                QCOMPARE(value, QVariant(text));
+                continue;
+            }
+            const QString expected = text == "-0.00" ? QString("0.00") : text;
+            for (int cycle = 0; cycle < 2; ++cycle) {
+                QCOMPARE(n->variantToString(value, false), expected);
+                value = QVariant(n->variantToString(value, false));
+                QVERIFY(n->normalizeValue(value));
+            }
+        }
     }
 
     void normalizeTyped_data()

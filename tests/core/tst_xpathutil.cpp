@@ -248,6 +248,28 @@ private slots:
         QCOMPARE(XPathUtil::findXPath(file, 99, 0, QString()), QString());
     }
 
+    // A target nested as deep as an outside processor or a recursive schema may make it.
+    void deepTarget()
+    {
+        const int depth = 100000;
+        QByteArray xml("<Doc>\n<Row>");
+        xml += QByteArray("<N>").repeated(depth) + "\n<E/>" + QByteArray("</N>").repeated(depth);
+        xml += "</Row>\n<Row/>\n</Doc>\n";
+        const QString file = writeFile("deep.xml", xml);
+        const Position at = afterStartTag(file, "E", 1);
+        QVERIFY(at.line == 3);
+
+        const QString path = XPathUtil::findXPath(file, at.line, at.column, QString());
+        QVERIFY(path.startsWith("Doc/Row[1]/N[1]/N[1]/"));
+        QVERIFY(path.endsWith("/N[1]/E[1]"));
+        QCOMPARE(path.count('/'), depth + 2);
+
+        QFile input(file);
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader(&input);
+        QCOMPARE(XPathUtil::countXPath(reader, { "Doc/Row" }, QString(), "Doc/Row[2]"), 1);
+    }
+
     void isSimpleCountXPath_data()
     {
         QTest::addColumn<QString>("path");

@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace CertFactory;
@@ -78,6 +80,7 @@ private slots:
     void refusedKeyFiles();
     void storeFolderIsPrivate();
     void foreignWritableStoreRefused();
+    void fifoInStoreIsSkipped();
     void encryptionReadByOpenssl_data();
     void encryptionReadByOpenssl();
     void contentCipherRoundTrip_data();
@@ -525,6 +528,35 @@ void TestSealkit::foreignWritableStoreRefused()
     QVERIFY(!MyCertGetList(&list, &count));
     QCOMPARE(count, 0);
     MyCertFreeList();
+}
+
+// A FIFO planted among the certificates: the listing must not wait for a writer.
+void TestSealkit::fifoInStoreIsSkipped()
+{
+    const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
+    QVERIFY(!hash.isEmpty());
+    const QByteArray fifo = QFile::encodeName(storeFolder() + "/pipe.pem");
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+
+    std::atomic<bool> done { false };
+    int count = -1;
+    QByteArray listed;
+    std::thread listing([&] {
+        MYCERTINFO** list = nullptr;
+        if (MyCertSetStore(0) && MyCertGetList(&list, &count) && count > 0)
+            listed = taken(list[0]->hash, 20);
+        MyCertFreeList();
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 120000);
+    // Lets a listing stuck in the open go, so that a failure here does not hang the test.
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
+    listing.join();
+    QVERIFY(finished);
+    QCOMPARE(count, 1);
+    QCOMPARE(listed, hash);
 }
 
 void TestSealkit::encryptionReadByOpenssl_data()

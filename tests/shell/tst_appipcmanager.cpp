@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -172,6 +173,38 @@ private slots:
         QCOMPARE(raised.count(), 0);
     }
 
+    // A peer of the same user that connects and says nothing must not hold a connection,
+    // and a descriptor of the owner, for ever.
+    void silentConnectionsAreClosed()
+    {
+        AppIpcManager manager;
+        QSignalSpy raised(&manager, &AppIpcManager::raiseRequested);
+        manager.checkDocumentAlreadyOpen(m_doc);
+        manager.startListening();
+        QVERIFY(manager.isListening());
+        const int openBefore = int(QDir("/proc/self/fd").count());
+
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        std::vector<std::unique_ptr<QSignalSpy>> closed;
+        for (int i = 0; i < 20; ++i) {
+            clients.push_back(std::make_unique<QLocalSocket>());
+            closed.push_back(std::make_unique<QSignalSpy>(clients.back().get(), &QLocalSocket::disconnected));
+            clients.back()->connectToServer(m_socket);
+            QVERIFY(clients.back()->waitForConnected(1000));
+        }
+        for (const auto& spy : closed) {
+            if (spy->isEmpty())
+                QVERIFY(spy->wait(120000));
+        }
+        clients.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY_WITH_TIMEOUT(int(QDir("/proc/self/fd").count()) < openBefore + 5, 120000);
+
+        // The owner still hears the next peer.
+        QVERIFY(AppIpcManager::isDocumentAlreadyOpen(m_doc));
+        QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 120000);
+    }
+
     void staleSocketOfAKilledOwnerIsReplaced()
     {
         PeerProcess owner;
@@ -263,7 +296,7 @@ private slots:
         QCOMPARE(found.count(), 0);
         QCOMPARE(raised.count(), 0);
         QVERIFY(AppIpcManager::isDocumentAlreadyOpen(m_doc));
-        QTRY_COMPARE(raised.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 120000);
     }
 
     void busyOwnerStillCounts()

@@ -29,7 +29,9 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
 // The host hands its own status function to geometry plug-ins: one declaration serves both.
 static_assert(std::is_same<decltype(&showStatus), StatusFunc>::value, "showStatus is a StatusFunc");
@@ -94,6 +96,10 @@ class TestImportHost : public QObject
     {
         const QString target = m_imports + "/" + (asName.isEmpty() ? baseName : asName) + ".so";
         QVERIFY2(QFile::copy(builtTestImport(baseName), target), qPrintable(target));
+        // Whatever the umask: a plug-in others may write is refused.
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                  | QFile::ExeOther));
     }
 
     // A window over a copy of the sample package with the plain and geometry test plug-ins.
@@ -121,6 +127,7 @@ private slots:
         QVERIFY(m_dir->isValid());
         m_imports = m_dir->filePath("imports");
         QVERIFY(QDir().mkpath(m_imports));
+        QCOMPARE(::chmod(QFile::encodeName(m_imports).constData(), 0755), 0);
         MainWindow::setImportsFolder(m_imports);
     }
 
@@ -187,6 +194,54 @@ private slots:
         MainWindow window;
         QVERIFY(window.importMenu->actions().isEmpty());
         QVERIFY(window.supports.isEmpty());
+    }
+
+    // Whoever else can write a plug-in or its folder could run code as the user.
+    void othersPluginsRefused_data()
+    {
+        QTest::addColumn<QString>("target"); // "folder" or the plug-in
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("owner"); // -1: the user's own
+        QTest::newRow("folder writable by all") << "folder" << 0777 << -1;
+        QTest::newRow("folder writable by the group") << "folder" << 0775 << -1;
+        QTest::newRow("folder of another user") << "folder" << 0755 << 65534;
+        QTest::newRow("plug-in writable by all") << "plugin" << 0757 << -1;
+        QTest::newRow("plug-in writable by the group") << "plugin" << 0775 << -1;
+        QTest::newRow("plug-in of another user") << "plugin" << 0755 << 65534;
+    }
+    void othersPluginsRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, mode);
+        QFETCH(int, owner);
+        addPlugin("libtestplainfeed");
+        addPlugin("libtestgeometryfeed");
+        const QString plugin = m_imports + "/libtestplainfeed.so";
+        const QString path = target == "folder" ? m_imports : plugin;
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+        if (owner >= 0) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a file to another user");
+            QCOMPARE(::chown(native.constData(), uid_t(owner), gid_t(-1)), 0);
+        }
+
+        MainWindow window;
+        const QStringList lines = newStatusLines(window, 0);
+        QCOMPARE(lines.size(), 1);
+        if (target == "folder") {
+            QCOMPARE(lines.first(), QString("Папка модулей импорта \"%1\" доступна для записи другим пользователям или "
+                                            "принадлежит другому пользователю. Модули импорта из неё не загружены.")
+                                        .arg(m_imports));
+            QVERIFY(window.importMenu->actions().isEmpty());
+        } else {
+            QCOMPARE(lines.first(), QString("Модуль импорта \"%1\" доступен для записи другим пользователям или "
+                                            "принадлежит другому пользователю. Модуль не загружен.")
+                                        .arg(plugin));
+            // The others in the folder still load.
+            QCOMPARE(actionTexts(window.importMenu), QStringList { "Тестовые объекты" });
+        }
+        QCOMPARE(::chmod(QFile::encodeName(m_imports).constData(), 0700), 0);
     }
 
     void supportsFilesBesideThePlugins()

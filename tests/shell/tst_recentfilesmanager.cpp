@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -39,6 +40,43 @@ QByteArray entryBytes(const QString& fileName)
     out.setVersion(QDataStream::Qt_5_13);
     out << fileName << QStringLiteral("S") << true << QStringLiteral("Pack/Row[1]/Cell[2]")
         << QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 89));
+    return bytes;
+}
+
+// An entry whose date and time are the given bytes: Julian day, milliseconds, time
+// specification and what the specification brings along.
+QByteArray entryWithTime(const QString& fileName, const QByteArray& dateTime)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_13);
+    out << fileName << QStringLiteral("S") << false << QString();
+    return bytes + dateTime;
+}
+
+QByteArray dateTimeBytes(qint64 julianDay, quint32 msecs, qint8 spec, const QByteArray& tail = QByteArray())
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_13);
+    out << julianDay << msecs << spec;
+    return bytes + tail;
+}
+
+QByteArray streamed(const QString& text)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_13);
+    out << text;
+    return bytes;
+}
+
+QByteArray streamed(qint32 number)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << number;
     return bytes;
 }
 
@@ -169,6 +207,59 @@ private slots:
             read << e.fileName;
         QCOMPARE(read, names);
         QVERIFY(!m.isModified());
+    }
+
+    // Qt reads a date and time it cannot write back: such an entry crashed every exit.
+    void unsoundDatesAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("dateTime");
+        QTest::addColumn<bool>("kept");
+        const qint64 day = 2460000;
+        const QByteArray custom = streamed("OffsetFromUtc") + streamed("UTC+01:00 свой") + streamed(3600)
+            + streamed("Свой") + streamed("СВ") + streamed(0) + streamed(QString());
+        QTest::newRow("local time") << dateTimeBytes(day, 1000, 0) << true;
+        QTest::newRow("UTC") << dateTimeBytes(day, 1000, 1) << true;
+        QTest::newRow("offset") << dateTimeBytes(day, 1000, 2, streamed(10800)) << true;
+        QTest::newRow("system zone") << dateTimeBytes(day, 1000, 3, streamed("Europe/Moscow")) << true;
+        QTest::newRow("custom zone") << dateTimeBytes(day, 1000, 3, custom) << true;
+        QTest::newRow("no date and time") << dateTimeBytes(std::numeric_limits<qint64>::min(), 0xffffffff, 0) << true;
+        QTest::newRow("specification 4") << dateTimeBytes(day, 1000, 4) << false;
+        QTest::newRow("specification 7") << dateTimeBytes(day, 1000, 7) << false;
+        QTest::newRow("specification 127") << dateTimeBytes(day, 1000, 127) << false;
+        QTest::newRow("specification 0xFF") << dateTimeBytes(day, 1000, -1) << false;
+        QTest::newRow("unknown zone") << dateTimeBytes(day, 1000, 3, streamed("Mars/Olympus")) << false;
+        QTest::newRow("zone as a path") << dateTimeBytes(day, 1000, 3, streamed("../../../../etc/passwd")) << false;
+        QTest::newRow("offset of 100 hours") << dateTimeBytes(day, 1000, 2, streamed(360000)) << false;
+        QTest::newRow("time past midnight") << dateTimeBytes(day, 86400000, 0) << false;
+        QTest::newRow("day out of range") << dateTimeBytes(std::numeric_limits<qint64>::max(), 1000, 0) << false;
+        QTest::newRow("date without time") << dateTimeBytes(day, 0xffffffff, 0) << false;
+    }
+    void unsoundDatesAreDropped()
+    {
+        QFETCH(QByteArray, dateTime);
+        QFETCH(bool, kept);
+        QVERIFY(writeAll(m_store,
+            header(0x52454346, 1, 3) + entryBytes("/one.vdp") + entryWithTime("/odd.vdp", dateTime)
+                + entryBytes("/two.vdp")));
+        const QStringList expected = kept ? QStringList { "/one.vdp", "/odd.vdp", "/two.vdp" }
+                                          : QStringList { "/one.vdp", "/two.vdp" };
+        {
+            RecentFilesManager m;
+            m.loadRecentFiles(m_store);
+            QStringList names;
+            for (const RecentFileEntry& e : m.entries)
+                names << e.fileName;
+            QCOMPARE(names, expected);
+            QVERIFY(!m.isModified());
+            // The exit of the session writes the store back.
+            m.fileOpened("/three.vdp", "S");
+        }
+        RecentFilesManager read;
+        read.loadRecentFiles(m_store);
+        QStringList names;
+        for (const RecentFileEntry& e : read.entries)
+            names << e.fileName;
+        QCOMPARE(names, expected + QStringList { "/three.vdp" });
     }
 
     void unreadableStoreIsReplacedWhenSomethingChanges()

@@ -1,9 +1,11 @@
 #include "imagecache.h"
 
+#include "helpers.h"
 #include "imageloadtask.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutexLocker>
@@ -74,8 +76,13 @@ int truncated(double value)
 
 QImage renderPdf(const QString& fileName, int dpi)
 {
+    // Opened as for a picture: only a regular file, never waiting on a FIFO.
+    QFile file;
+    if (!openRegularFile(file, fileName))
+        return QImage();
     QPdfDocument document;
-    if (document.load(fileName) != QPdfDocument::NoError || document.pageCount() < 1)
+    document.load(&file);
+    if (document.status() != QPdfDocument::Ready || document.pageCount() < 1)
         return QImage();
     const QSizeF page = document.pageSize(0);
     if (page.width() < 0 || page.height() < 0)

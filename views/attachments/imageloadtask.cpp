@@ -1,7 +1,9 @@
 #include "imageloadtask.h"
 
+#include "helpers.h"
 #include "imagecache.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
@@ -13,7 +15,12 @@ namespace {
 
 QImage loadImage(const QString& path)
 {
-    QImageReader reader(path);
+    // An attachment may be a FIFO or a device: reading one would hold this thread, and the
+    // program's exit that waits for it, for ever.
+    QFile file;
+    if (!openRegularFile(file, path))
+        return QImage();
+    QImageReader reader(&file);
     // The header tells the size; a huge image is refused before memory is spent on it.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > ImageCache::maxPixels)

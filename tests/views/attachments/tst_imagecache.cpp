@@ -9,6 +9,10 @@
 #include <QThreadPool>
 #include <QtPdf/QPdfDocument>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 ImageCache* cache()
@@ -279,6 +283,32 @@ private slots:
         cache()->remove(file("broken.png"));
         cache()->getInfo(file("broken.png"));
         QVERIFY(cache()->isLoading(file("broken.png")));
+    }
+
+    // A FIFO among the attachments: a load that opened it would wait for a writer for ever,
+    // and the program's exit with it.
+    void fifoIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("picture") << "pipe.png";
+        QTest::newRow("pdf") << "pipe.pdf";
+    }
+    void fifoIsRefused()
+    {
+        QFETCH(QString, name);
+        const QString path = file(name);
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        cache()->getInfo(path);
+        const bool finished = QTest::qWaitFor([&] { return !cache()->isLoading(path); }, 120000);
+        // Lets a load stuck in the open go, so that a failure here does not hang the test.
+        const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        QVERIFY(finished);
+        QCOMPARE(cache()->getInfo(path), ImageInfo());
+        QVERIFY(cache()->getScaled(path).isNull());
+        QVERIFY(renderPdf(path, 200).isNull());
     }
 
     void hugeImageIsRefused_data()

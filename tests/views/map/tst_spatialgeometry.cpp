@@ -104,8 +104,9 @@ void TestSpatialGeometry::shapes_data()
         << "pts" << joined({ sq, square(20, 0, 10), QStringList(sq.mid(0, 3)) }) << false << 0.0 << 100.0 << true;
     QTest::newRow("only empty rows") << "pts" << QStringList { "", "" } << true << 0.0 << 0.0 << false;
     QTest::newRow("no rows") << "pts" << QStringList() << true << 0.0 << 0.0 << false;
+    // 1000 + 2^-40: digits a double holds, as a cell must.
     QTest::newRow("closing within 1e-13 relative")
-        << "fine" << QStringList { "1000 1000", "1010 1000", "1010 1010", "1000.0000000000001 1000" } << true << 50.0
+        << "fine" << QStringList { "1000 1000", "1010 1000", "1010 1010", "1000.0000000000009094947 1000" } << true << 50.0
         << 10.0 + 10 + std::hypot(10, 10) << true;
     QTest::newRow("closing at 0 within 1e-13") << "fine" << QStringList { "0 0", "10 0", "10 10", "1e-13 0" } << true
                                                << 50.0 << 10.0 + 10 + std::hypot(10, 10) << true;

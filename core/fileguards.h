@@ -1,0 +1,18 @@
+#pragma once
+
+// Plain POSIX checks on files that come from outside, shared by the Qt code and the
+// signing library, which links no Qt.
+
+struct stat;
+
+// Opens a file read-only only when it is a regular file. The open never waits (a FIFO
+// would hold it until a writer came) and the type is judged on what was opened, not on
+// the name, so nothing swapped in between slips through. extraFlags adds open flags
+// (O_NOFOLLOW); info, when given, receives the file's status. Returns the descriptor in
+// blocking mode, or -1 with errno set (EINVAL for a file that is not a regular one).
+int openRegularFile(const char* path, int extraFlags = 0, struct stat* info = nullptr);
+
+// Whether a file or folder holds what its owner put there and nobody else: neither its
+// group nor others may write it, and its owner is the user, or root where rootMayOwn
+// (an installed program's folders).
+bool writableOnlyByUser(const struct stat& info, bool rootMayOwn);
