@@ -146,8 +146,8 @@ bool ExternalQueryExecutor::executeQuery(
     // under the output's name: the earlier output stays whole until the new one
     // has been made, and no link planted at the output's name is followed.
     const QFileInfo outputInfo(outputPath);
-    QTemporaryDir workDir(outputInfo.absolutePath() + QStringLiteral("/.") + outputInfo.fileName()
-        + QStringLiteral(".XXXXXX"));
+    QTemporaryDir workDir(
+        outputInfo.absolutePath() + QStringLiteral("/.") + outputInfo.fileName() + QStringLiteral(".XXXXXX"));
     if (outputPath.isEmpty() || !workDir.isValid()) {
         showStatus(QStringLiteral("Ошибка открытия конечного файла"));
         return false;

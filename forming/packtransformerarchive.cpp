@@ -1,9 +1,9 @@
 // The files of the package, their archive and its hand-in.
 #include "packtransformer.h"
 
+#include "annexpaths.h"
 #include "eventpump.h"
 #include "globalsettings.h"
-#include "annexpaths.h"
 #include "helpers.h"
 #include "inputcontrol.h"
 #include "linksafesavefile.h"

@@ -61,13 +61,15 @@ QStringList entryNames(const QString& zip)
 QMap<QString, QByteArray> snapshot(const QString& folder)
 {
     QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
         const QFileInfo info(file);
         entries.insert(file.mid(folder.size()),
-            info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8() : info.isFile() ? readFile(file) : "<other>");
+            info.isSymLink()    ? "-> " + info.symLinkTarget().toUtf8()
+                : info.isFile() ? readFile(file)
+                                : "<other>");
     }
     return entries;
 }
@@ -247,8 +249,8 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(!zipped);
-        QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList { "Ошибка создания архива: " + path("tiny.zip") });
+        QCOMPARE(
+            StatusCollector::instance().takeLines(), QStringList { "Ошибка создания архива: " + path("tiny.zip") });
         QVERIFY(!QFile::exists(path("tiny.zip")));
     }
 
@@ -298,17 +300,27 @@ private slots:
     // nothing outside the folder is read into the archive or written.
     void attachmentsOutsideRefused_data()
     {
-        QTest::addColumn<QString>("link");   // planted in the package, pointing outside; empty for none
+        QTest::addColumn<QString>("link"); // planted in the package, pointing outside; empty for none
         QTest::addColumn<QString>("target"); // where it points, in the outside folder
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("reason");
         const QString linked = " ссылается на файл вне папки пакета!";
         const QString outside = " должен лежать в текущей папке пакета или подпапках!";
-        QTest::newRow("file linked out") << "docs/a.pdf" << "secret.txt" << "docs/a.pdf" << linked;
-        QTest::newRow("folder linked out") << "docs" << "." << "docs/secret.txt" << linked;
-        QTest::newRow("link into a folder linked out") << "docs" << "." << "docs/inner.pdf" << linked;
-        QTest::newRow("parent folder") << "" << "" << "<outside-relative>/secret.txt" << outside;
-        QTest::newRow("absolute path") << "" << "" << "<outside>/secret.txt" << outside;
+        QTest::newRow("file linked out") << "docs/a.pdf"
+                                         << "secret.txt"
+                                         << "docs/a.pdf" << linked;
+        QTest::newRow("folder linked out") << "docs"
+                                           << "."
+                                           << "docs/secret.txt" << linked;
+        QTest::newRow("link into a folder linked out") << "docs"
+                                                       << "."
+                                                       << "docs/inner.pdf" << linked;
+        QTest::newRow("parent folder") << ""
+                                       << ""
+                                       << "<outside-relative>/secret.txt" << outside;
+        QTest::newRow("absolute path") << ""
+                                       << ""
+                                       << "<outside>/secret.txt" << outside;
     }
     void attachmentsOutsideRefused()
     {
@@ -374,7 +386,8 @@ private slots:
             "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача"));
         QCOMPARE(snapshot(m_outside->path()), before);
 
-        for (const QString name : { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "сдача/ON_tiny_v1.zip" }) {
+        for (const QString name :
+            { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "сдача/ON_tiny_v1.zip" }) {
             const QFileInfo output(path(name));
             QVERIFY2(output.isFile() && !output.isSymLink(), qPrintable(name));
         }
@@ -414,7 +427,8 @@ private slots:
         PackTransformer zipping(m_holder.get(), m_root.get());
         zipping.transform();
         QCOMPARE(StatusCollector::instance().takeLines().mid(1),
-            QStringList({ notRegularLine(path("docs/pipe.pdf")), "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+            QStringList(
+                { notRegularLine(path("docs/pipe.pdf")), "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
         QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
     }
 
@@ -464,8 +478,8 @@ private slots:
         transformer.sourceFiles = QStringList { path("tiny.xml"), path("a.pdf"), path("a.pdf") };
         QVERIFY(!transformer.zipFiles(false));
         QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList({ "Ошибка! Файл: " + path("a.pdf") + " попадает в архив под тем же именем, что и файл: "
-                    + path("a.pdf") + "!",
+            QStringList({ "Ошибка! Файл: " + path("a.pdf")
+                    + " попадает в архив под тем же именем, что и файл: " + path("a.pdf") + "!",
                 "Ошибка создания архива: " + path("tiny.zip") }));
         QVERIFY(!QFile::exists(path("tiny.zip")));
     }
