@@ -46,8 +46,13 @@ QString canonicalOrParent(const QString& path)
 
 bool insidePackageFolder(const QString& path)
 {
+    return insideFolder(path, QDir::currentPath());
+}
+
+bool insideFolder(const QString& path, const QString& folder)
+{
     const QString real = canonicalOrParent(path);
-    QString base = QDir::current().canonicalPath();
+    QString base = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty() || base.isEmpty())
         return false;
     if (!base.endsWith(QLatin1Char('/')))

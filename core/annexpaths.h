@@ -16,3 +16,5 @@ QString annexFolderOf(const QString& key);
 // canonical paths (links resolved) and case-sensitively. A path that does not
 // exist is judged by its nearest existing parent folder.
 bool insidePackageFolder(const QString& path);
+// The same test against a given folder instead of the current directory.
+bool insideFolder(const QString& path, const QString& folder);

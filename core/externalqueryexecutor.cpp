@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QXmlName>
 
@@ -141,13 +142,19 @@ bool ExternalQueryExecutor::executeQuery(
     }
 
     const QString outputPath = absolutePath(output);
-    // Whatever an earlier run left must not pass for this run's result.
-    if (outputPath.isEmpty() || (QFileInfo(outputPath).exists() && !QFile::remove(outputPath))) {
+    // The processor writes into a fresh folder of our own beside the output,
+    // under the output's name: the earlier output stays whole until the new one
+    // has been made, and no link planted at the output's name is followed.
+    const QFileInfo outputInfo(outputPath);
+    QTemporaryDir workDir(
+        outputInfo.absolutePath() + QStringLiteral("/.") + outputInfo.fileName() + QStringLiteral(".XXXXXX"));
+    if (outputPath.isEmpty() || !workDir.isValid()) {
         showStatus(QStringLiteral("Ошибка открытия конечного файла"));
         return false;
     }
+    const QString pending = workDir.filePath(outputInfo.fileName());
 
-    const QStringList values = { absolutePath(query), absolutePath(source), outputPath, extra };
+    const QStringList values = { absolutePath(query), absolutePath(source), pending, extra };
     QStringList arguments;
     for (const QString& word : qAsConst(words))
         arguments << fillPlaceholders(word, values);
@@ -187,8 +194,14 @@ bool ExternalQueryExecutor::executeQuery(
                 : errorText);
         return false;
     }
-    if (!QFileInfo(outputPath).isFile()) {
+    const QFileInfo made(pending);
+    if (!made.isFile() || made.isSymLink()) {
         reportRunFailure(QStringLiteral("Конечный файл не создан: %1").arg(QDir::toNativeSeparators(outputPath)));
+        return false;
+    }
+    // A rename replaces a link at the output's name instead of writing through it.
+    if (!renameOver(pending, outputPath)) {
+        showStatus(QStringLiteral("Ошибка записи конечного файла: ") + QDir::toNativeSeparators(outputPath));
         return false;
     }
     return true;

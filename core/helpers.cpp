@@ -15,7 +15,9 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 #include <unistd.h>
 
 #ifndef VERDANO_OS_NAME
@@ -537,9 +539,35 @@ bool openRegularFile(QFile& file, const QString& path)
     return true;
 }
 
+namespace {
+
+std::filesystem::path fsPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+} // namespace
+
+bool renameOver(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::rename(fsPath(from), fsPath(to), error);
+    return !error;
+}
+
 bool commitWhole(QSaveFile& file)
 {
     if (!file.flush() || file.size() != file.pos())
         file.cancelWriting();
+#ifdef Q_OS_UNIX
+    // Qt syncs before the rename but lets a failed sync pass; some file systems
+    // report a lost write only there.
+    else if (::fsync(file.handle()) != 0)
+        file.cancelWriting();
+#endif
     return file.commit();
 }

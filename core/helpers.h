@@ -74,6 +74,10 @@ bool copyData(QIODevice& in, QIODevice& out);
 // (fileguards.h); the file then has no name of its own.
 bool openRegularFile(QFile& file, const QString& path);
 // Commits a save file only when every byte given to it reached the disk. Qt takes a
-// short write (a disk that fills up on the last block) for success, which would put
-// a truncated file in place of a good one.
+// short write (a disk that fills up on the last block) or a failed sync for success,
+// which would put a truncated file in place of a good one.
 bool commitWhole(QSaveFile& file);
+// Renames over an existing file in one step, so that the old file stays whole
+// until the new one has taken its place. A link at the new name is replaced,
+// never followed.
+bool renameOver(const QString& from, const QString& to);

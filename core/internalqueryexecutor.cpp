@@ -1,10 +1,12 @@
 #include "internalqueryexecutor.h"
 
 #include "helpers.h"
+#include "linksafesavefile.h"
 #include "messagehandler.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -222,8 +224,17 @@ bool InternalQueryExecutor::executeQuery(const QString& source, const QString& q
 bool InternalQueryExecutor::executeQuery(const QString& source, const QString& query, const QString& outputFile,
     const QString& codec, bool declaration, bool indent, bool sourceAsUrl, Variables variables)
 {
-    QFile file(outputFile);
-    return executeQuery(source, query, file, codec, declaration, indent, sourceAsUrl, variables);
+    // The earlier output stays until the new one is whole: a full disk or a
+    // kill never leaves a truncated file under the output's name.
+    LinkSafeSaveFile file(outputFile);
+    if (!runQuery(source, query, file, QIODevice::WriteOnly | QIODevice::Text, ResultForm::Xml, codec, declaration,
+            indent, sourceAsUrl, variables))
+        return false;
+    if (!commitWhole(file)) {
+        showStatus(QStringLiteral("Ошибка записи конечного файла: ") + QDir::toNativeSeparators(outputFile));
+        return false;
+    }
+    return true;
 }
 
 QString InternalQueryExecutor::executeQuery(const QString& source, const QString& query, Variables variables)

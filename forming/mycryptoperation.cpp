@@ -1,12 +1,12 @@
 #include "mycryptoperation.h"
 
 #include "helpers.h"
+#include "linksafesavefile.h"
 #include "sealkit.h"
 #include "sealrefusals.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstring>
@@ -15,7 +15,8 @@
 namespace {
 
 // A whole input file mapped read-only, never copied. An empty file cannot be mapped and
-// stands for no bytes; a file that opens but does not map counts as not opened.
+// stands for no bytes; a file that opens but does not map, or is no regular file (a FIFO
+// would hang the read), counts as not opened.
 class MappedInput
 {
 public:
@@ -27,7 +28,7 @@ public:
 
     bool open()
     {
-        if (!m_file.open(QIODevice::ReadOnly))
+        if (!openRegularFile(m_file, m_file.fileName()))
             return false;
         const qint64 size = m_file.size();
         if (size == 0)
@@ -91,7 +92,7 @@ bool writeWhole(QSaveFile& file, const unsigned char* bytes, int length)
 
 bool saveWhole(const QString& path, const unsigned char* bytes, int length)
 {
-    QSaveFile file(path);
+    LinkSafeSaveFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeWhole(file, bytes, length);
 }
 
@@ -354,7 +355,7 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
     }
     showStatus((encrypting ? plainShown : encryptedShown) + shown(fileName));
 
-    QSaveFile output(outName);
+    LinkSafeSaveFile output(outName);
     const bool outputOpen = stream ? MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(outName.utf16())) != 0
                                    : output.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (!outputOpen) {

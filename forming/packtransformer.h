@@ -60,4 +60,9 @@ public:
 private:
     QString queryFile(const QString& attribute) const;
     void setError(SingleTable* table, int row, int column);
+    // Writes a line for each reason why the run may neither read the file nor write
+    // beside it; true when there is none. A missing file counts only when mustExist.
+    bool checkPackageFile(const QString& file, bool mustExist) const;
+    // Control characters would break the status line they are shown in.
+    static QString printable(QString text);
 };

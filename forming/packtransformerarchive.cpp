@@ -1,24 +1,25 @@
 // The files of the package, their archive and its hand-in.
 #include "packtransformer.h"
 
+#include "annexpaths.h"
 #include "eventpump.h"
 #include "globalsettings.h"
 #include "helpers.h"
 #include "inputcontrol.h"
+#include "linksafesavefile.h"
 #include "names.h"
 #include "packholder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
+#include <QTextCodec>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -34,24 +35,6 @@ constexpr Qt::CaseSensitivity fileNameCase =
 const char* const entryNameCodec = "IBM866";
 constexpr uint dosOsCode = 0;
 
-std::filesystem::path fsPath(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-// Renames over an existing file in one step, so that the old file stays
-// whole until the new one has taken its place.
-bool renameOver(const QString& from, const QString& to)
-{
-    std::error_code error;
-    std::filesystem::rename(fsPath(from), fsPath(to), error);
-    return !error;
-}
-
 QString missingLine(const QString& file)
 {
     return QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file) + QStringLiteral(" отсутствует!");
@@ -63,7 +46,54 @@ QString outsideLine(const QString& file)
         + QStringLiteral(" должен лежать в текущей папке пакета или подпапках!");
 }
 
+// What makes a name unfit for an archive entry, shown as the first such character;
+// empty when the name is fit. "\" and ":" are folder and drive separators to the
+// receiving side, a control character breaks the name apart, and a character the
+// code page lacks would be stored as "?", where two names could become one.
+QString unfitEntryCharacter(const QString& name, QTextCodec* codec)
+{
+    const QVector<uint> characters = name.toUcs4();
+    for (const uint c : characters) {
+        const QString text = QString::fromUcs4(&c, 1);
+        if (QChar::category(c) == QChar::Other_Control)
+            return QStringLiteral("U+") + QString::number(c, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+        if (c == '\\' || c == ':' || !codec->canEncode(text))
+            return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return QString();
+}
+
 } // namespace
+
+bool PackTransformer::checkPackageFile(const QString& file, bool mustExist) const
+{
+    bool usable = true;
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        if (mustExist) {
+            showStatus(missingLine(file));
+            usable = false;
+        }
+    } else if (!info.isFile()) {
+        showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
+            + QStringLiteral(" не является обычным файлом!"));
+        usable = false;
+    }
+
+    if (!file.startsWith(folder + QLatin1Char('/'), fileNameCase)) {
+        showStatus(outsideLine(file));
+        return false;
+    }
+    // The path lies inside, but links may lead out: the file's own, or one on the
+    // way to the folder beside it where its signature would go.
+    const QString parent = info.absolutePath();
+    if (!insideFolder(file, folder) || (parent != folder && !insideFolder(parent, folder))) {
+        showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
+            + QStringLiteral(" ссылается на файл вне папки пакета!"));
+        return false;
+    }
+    return usable;
+}
 
 void PackTransformer::constructSourceFileNames()
 {
@@ -104,33 +134,52 @@ bool PackTransformer::zipFiles(bool signedOk)
     const QString base = QFileInfo(zipFileName).path() + QLatin1Char('/');
     const QString failedLine = QStringLiteral("Ошибка создания архива: ") + QDir::toNativeSeparators(zipFileName);
 
+    QTextCodec* codec = QTextCodec::codecForName(entryNameCodec);
+    QHash<QByteArray, QString> entries;
     bool checked = true;
     for (const QString& file : qAsConst(files)) {
-        if (!QFileInfo(file).isFile()) {
-            showStatus(missingLine(file));
-            checked = false;
-        }
-        if (!file.startsWith(base, fileNameCase)) {
-            showStatus(outsideLine(file));
-            checked = false;
-        } else if (file.compare(zipFileName, fileNameCase) == 0) {
+        checked = checkPackageFile(file, true) && checked;
+        if (!file.startsWith(base, fileNameCase))
+            continue;
+        if (file.compare(zipFileName, fileNameCase) == 0) {
             // Creating the archive would destroy this file before it is read.
             showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
                 + QStringLiteral(" совпадает с именем создаваемого архива!"));
             checked = false;
+            continue;
         }
+        const QString entryName = file.mid(base.size());
+        const QString unfit = unfitEntryCharacter(entryName, codec);
+        if (!unfit.isEmpty()) {
+            showStatus(QStringLiteral("Ошибка! Файл: ") + printable(QDir::toNativeSeparators(file))
+                + QStringLiteral(" не может быть добавлен в архив: имя содержит недопустимый символ ") + unfit
+                + QLatin1Char('!'));
+            checked = false;
+            continue;
+        }
+        const QByteArray stored = codec->fromUnicode(entryName);
+        if (entries.contains(stored)) {
+            showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
+                + QStringLiteral(" попадает в архив под тем же именем, что и файл: ")
+                + QDir::toNativeSeparators(entries.value(stored)) + QLatin1Char('!'));
+            checked = false;
+            continue;
+        }
+        entries.insert(stored, file);
     }
     if (!checked) {
         showStatus(failedLine);
         return false;
     }
 
-    // Our own device, so that a write that fails only in the flush at the close is seen.
-    QFile archive(zipFileName);
+    // A save file, so that a link at the archive's name is replaced, never written
+    // through, and an older archive stays whole until the new one is.
+    LinkSafeSaveFile archive(zipFileName);
     QuaZip zip(&archive);
-    zip.setFileNameCodec(entryNameCodec);
+    zip.setAutoClose(false);
+    zip.setFileNameCodec(codec);
     zip.setOsCode(dosOsCode);
-    if (!zip.open(QuaZip::mdCreate)) {
+    if (!archive.open(QIODevice::WriteOnly) || !zip.open(QuaZip::mdCreate)) {
         showStatus(failedLine);
         return false;
     }
@@ -145,7 +194,7 @@ bool PackTransformer::zipFiles(bool signedOk)
             break;
         }
         QFile in(file);
-        bool copied = in.open(QIODevice::ReadOnly) && copyData(in, entry);
+        bool copied = openRegularFile(in, file) && copyData(in, entry);
         entry.close();
         copied = copied && entry.getZipError() == UNZ_OK;
         in.close();
@@ -156,14 +205,8 @@ bool PackTransformer::zipFiles(bool signedOk)
         }
     }
     zip.close();
-    if (archive.isOpen())
-        archive.close();
     // The central directory is written only at close: an archive that failed there is no archive.
-    if (zip.getZipError() != UNZ_OK || archive.error() != QFileDevice::NoError)
-        added = false;
-
-    if (!added) {
-        QFile::remove(zipFileName);
+    if (!added || zip.getZipError() != UNZ_OK || !commitWhole(archive)) {
         showStatus(failedLine);
         return false;
     }
@@ -200,6 +243,13 @@ bool PackTransformer::moveZip()
     }
     // Beside the native file, whatever the current directory is.
     const QString folderPath = folder + QLatin1Char('/') + name;
+    // A link in the package must not carry the archive, or a new folder, out of it.
+    if (!insideFolder(folderPath, folder)) {
+        showStatus(QDir::toNativeSeparators(QStringLiteral("Ошибка! Папка: %1, куда следует переместить "
+                                                           "результирующий пакет ZIP, находится вне папки пакета!")
+                                                .arg(folderPath)));
+        return false;
+    }
     if (!QFileInfo::exists(folderPath) && !QDir(folder).mkdir(name)) {
         showStatus(QDir::toNativeSeparators(
             QStringLiteral("Ошибка создания папки: %1, куда следует переместить результирующий пакет ZIP").arg(name)));

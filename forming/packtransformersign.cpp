@@ -15,6 +15,14 @@ bool PackTransformer::signFiles(bool skipExisting)
     }
     filesWithExistingSigs.clear();
 
+    // A signature is written beside its file: nothing is signed while a file
+    // lies outside the package or is no regular file.
+    bool usable = true;
+    for (const QString& file : qAsConst(sourceFiles))
+        usable = checkPackageFile(file, false) && usable;
+    if (!usable)
+        return false;
+
     MyCryptOperation operation { QString() };
     if (!operation.prepare(MyCryptOperation::Sign, &cert, 0, true))
         return false;

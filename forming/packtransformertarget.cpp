@@ -32,16 +32,6 @@ bool isSafeBaseName(const QString& name)
     return true;
 }
 
-// Control characters would break the status line they are shown in.
-QString printable(QString text)
-{
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    }
-    return text;
-}
-
 QString sameEntryKey(const QString& path)
 {
     const QFileInfo info(path);
@@ -50,6 +40,15 @@ QString sameEntryKey(const QString& path)
 }
 
 } // namespace
+
+QString PackTransformer::printable(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
 
 QString PackTransformer::queryFile(const QString& attribute) const
 {

@@ -139,10 +139,17 @@ private slots:
             { "bad name", "skipped" }, { "n", 5 } };
         QVERIFY(ExternalQueryExecutor::executeQuery(source, "query.xq", "out.xml", "windows-1251", variables));
 
-        const QStringList expected = { "-q", path("query.xq"), "-s:" + source, "--out=" + path("out.xml"), "-e",
-            "windows-1251", "--lit=100%", "--param", "inputSoftwareVersion=2.0 \"x\" & y; rm -rf .", "--param", "n=5" };
+        const QStringList expected = { "-q", path("query.xq"), "-s:" + source, "--out=<out>", "-e", "windows-1251",
+            "--lit=100%", "--param", "inputSoftwareVersion=2.0 \"x\" & y; rm -rf .", "--param", "n=5" };
         QStringList actual = QString::fromUtf8(readFile(path("args"))).split('\n');
         QCOMPARE(actual.takeLast(), QString());
+        // The processor writes beside the output under the output's own file
+        // name; the result takes the output's place only when the run succeeds.
+        QCOMPARE(actual.size(), expected.size());
+        const QString out = actual.at(3).mid(QString("--out=").size());
+        QCOMPARE(QFileInfo(QFileInfo(out).absolutePath()).absolutePath(), m_dir->path());
+        QCOMPARE(QFileInfo(out).fileName(), QString("out.xml"));
+        actual[3] = "--out=<out>";
         QCOMPARE(actual, expected);
         QCOMPARE(readFile(path("out.xml")), QByteArray("ok"));
         QDirIterator it(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
@@ -216,17 +223,18 @@ private slots:
             << QByteArray("printf new > \"$out\"") << true << QStringList() << QByteArray("new");
         // An open input would keep cat waiting until the time limit.
         QTest::newRow("input closed at start") << QByteArray("cat > \"$out\"") << true << QStringList() << QByteArray();
-        QTest::newRow("exit 0 without output: earlier output not taken")
+        // A failed run leaves the earlier output whole, whatever the processor wrote.
+        QTest::newRow("exit 0 without output: earlier output kept")
             << QByteArray("exit 0") << false << QStringList { runFailure, "Конечный файл не создан: " }
-            << QByteArray("<missing>");
+            << QByteArray("stale");
         QTest::newRow("exit 2, error text in the DOS code page")
             << QByteArray("printf new > \"$out\"\n"
                           "printf '\\216\\350\\250\\241\\252\\240 \\242 \\341\\342\\340\\256\\252\\245 3\\r\\n' >&2\n"
                           "exit 2")
-            << false << QStringList { runFailure, "Ошибка в строке 3" } << QByteArray("new");
+            << false << QStringList { runFailure, "Ошибка в строке 3" } << QByteArray("stale");
         QTest::newRow("killed by a signal")
             << QByteArray("printf new > \"$out\"\nkill -KILL $$") << false
-            << QStringList { runFailure, "Внешний обработчик запросов завершился аварийно." } << QByteArray("new");
+            << QStringList { runFailure, "Внешний обработчик запросов завершился аварийно." } << QByteArray("stale");
     }
     void exitHandling()
     {
@@ -246,6 +254,32 @@ private slots:
         for (int i = 0; i < lines.size(); ++i)
             QVERIFY2(lines.at(i).startsWith(status.at(i)), qPrintable(lines.at(i)));
         QCOMPARE(readFile(path("out.xml")), output);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({ "bin", "out.xml", "ran" }));
+    }
+
+    // A link planted at the output's name is replaced by the output; what it
+    // points to, existing or not, stays as it was.
+    void linkAtOutputReplaced_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("to a file") << false;
+        QTest::newRow("dangling") << true;
+    }
+    void linkAtOutputReplaced()
+    {
+        QFETCH(bool, dangling);
+        QTemporaryDir outside;
+        if (!dangling)
+            writeFile(outside.filePath("victim.xml"), "victim");
+        QVERIFY(QFile::link(outside.filePath("victim.xml"), path("out.xml")));
+        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        QVERIFY(ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {}));
+        QVERIFY(!QFileInfo(path("out.xml")).isSymLink());
+        QCOMPARE(readFile(path("out.xml")), QByteArray("new"));
+        QCOMPARE(readFile(outside.filePath("victim.xml")), dangling ? QByteArray("<missing>") : QByteArray("victim"));
     }
 
     void hangingProcessorIsStopped()

@@ -99,6 +99,8 @@ private slots:
     void failedEncryptionWriteKeepsOldFile();
     void refusalsReachTheStatus_data();
     void refusalsReachTheStatus();
+    void fifoInputsRefused_data();
+    void fifoInputsRefused();
 
 private:
     QString work() const { return m_dir->path(); }
@@ -604,6 +606,44 @@ void TestMyCryptOperation::signatureWriteFailures()
     QCOMPARE(readFile(sigFile), before);
     QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.xml", "a.xml.sig" }));
     QCOMPARE(opensslSigners(sigFile, dataFile, work()), 1);
+}
+
+// A FIFO in place of a data or signature file is refused at once: reading it
+// would wait for a writer that never comes.
+void TestMyCryptOperation::fifoInputsRefused_data()
+{
+    QTest::addColumn<QString>("fifo");
+    QTest::addColumn<int>("mode"); // a signing mode, or -1 to verify
+    QTest::addColumn<QString>("expectedLine");
+    QTest::newRow("data file to sign") << "a.xml" << int(MyCryptOperation::SignNew)
+                                       << "Ошибка открытия исходного файла данных: %D";
+    QTest::newRow("existing signature") << "a.xml.sig" << int(MyCryptOperation::SignSkipSigned)
+                                        << "Ошибка открытия существующего файла подписи: %S";
+    QTest::newRow("data file to verify") << "a.xml" << -1 << "Ошибка открытия файла данных: %D";
+}
+
+void TestMyCryptOperation::fifoInputsRefused()
+{
+    QFETCH(QString, fifo);
+    QFETCH(int, mode);
+    QFETCH(QString, expectedLine);
+    const QString dataFile = work() + "/a.xml";
+    const QString sigFile = dataFile + ".sig";
+    for (const QString& file : { dataFile, sigFile }) {
+        if (file.endsWith("/" + fifo))
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else
+            writeFile(file, "x");
+    }
+    MyCryptOperation op(mode < 0 ? sigFile : dataFile);
+    op.quiet = true;
+    if (mode < 0) {
+        QVERIFY(!op.verify(nullptr));
+    } else {
+        QVERIFY(op.prepare(MyCryptOperation::Sign, &m_chosen, 0, false));
+        QCOMPARE(op.sign(MyCryptOperation::SigModeEnum(mode)), 0);
+    }
+    QCOMPARE(lines().last(), expectedLine.replace("%D", dataFile).replace("%S", sigFile));
 }
 
 void TestMyCryptOperation::failedDecryptionKeepsOldFile_data()

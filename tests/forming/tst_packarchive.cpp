@@ -11,14 +11,18 @@
 #include "treeitem.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTextCodec>
+
+#include <QDirIterator>
 
 #include <csignal>
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace CertFactory;
 
@@ -53,6 +57,34 @@ QStringList entryNames(const QString& zip)
     return names;
 }
 
+// Every entry under a folder: files with their bytes, links with where they point.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QFileInfo info(file);
+        entries.insert(file.mid(folder.size()),
+            info.isSymLink()    ? "-> " + info.symLinkTarget().toUtf8()
+                : info.isFile() ? readFile(file)
+                                : "<other>");
+    }
+    return entries;
+}
+
+bool makeLink(const QString& target, const QString& link)
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    return QFile::link(target, link);
+}
+
+QString notRegularLine(const QString& file)
+{
+    return "Ошибка! Файл: " + file + " не является обычным файлом!";
+}
+
 } // namespace
 
 // The package's files, their signatures, the archive and its hand-in, checked with unzip and openssl.
@@ -62,6 +94,7 @@ class TestPackArchive : public QObject
 private:
     QTemporaryDir m_store;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_outside; // where a hostile package points
     std::unique_ptr<PackHolder> m_holder;
     std::unique_ptr<TreeItem> m_root;
 
@@ -112,12 +145,17 @@ private slots:
         mutableGst[Key::certHash] = fingerprint(certFile());
         mutableGst[Key::zipFolder] = QString("сдача");
     }
-    void init() { m_dir.reset(new QTemporaryDir); }
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        m_outside.reset(new QTemporaryDir);
+    }
     void cleanup()
     {
         m_root.reset();
         m_holder.reset();
         m_dir->setAutoRemove(!QTest::currentTestFailed());
+        m_outside->setAutoRemove(!QTest::currentTestFailed());
     }
 
     // Every step on: signed entries in order, deflated from a DOS host, an older
@@ -211,8 +249,8 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(!zipped);
-        QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList { "Ошибка создания архива: " + path("tiny.zip") });
+        QCOMPARE(
+            StatusCollector::instance().takeLines(), QStringList { "Ошибка создания архива: " + path("tiny.zip") });
         QVERIFY(!QFile::exists(path("tiny.zip")));
     }
 
@@ -255,6 +293,195 @@ private slots:
         QCOMPARE(readFile(path("ON_tiny_v1.zip")), QByteArray("attached"));
         QVERIFY(!QFile::exists(path("сдача")));
         QFile::remove(path("../outside.pdf"));
+    }
+
+    // Links and paths that lead out of the package folder: signing refuses the
+    // file before it writes a signature, the archive refuses it too, and
+    // nothing outside the folder is read into the archive or written.
+    void attachmentsOutsideRefused_data()
+    {
+        QTest::addColumn<QString>("link"); // planted in the package, pointing outside; empty for none
+        QTest::addColumn<QString>("target"); // where it points, in the outside folder
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("reason");
+        const QString linked = " ссылается на файл вне папки пакета!";
+        const QString outside = " должен лежать в текущей папке пакета или подпапках!";
+        QTest::newRow("file linked out") << "docs/a.pdf"
+                                         << "secret.txt"
+                                         << "docs/a.pdf" << linked;
+        QTest::newRow("folder linked out") << "docs"
+                                           << "."
+                                           << "docs/secret.txt" << linked;
+        QTest::newRow("link into a folder linked out") << "docs"
+                                                       << "."
+                                                       << "docs/inner.pdf" << linked;
+        QTest::newRow("parent folder") << ""
+                                       << ""
+                                       << "<outside-relative>/secret.txt" << outside;
+        QTest::newRow("absolute path") << ""
+                                       << ""
+                                       << "<outside>/secret.txt" << outside;
+    }
+    void attachmentsOutsideRefused()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QString, cell);
+        QFETCH(QString, reason);
+        writeFile(m_outside->filePath("secret.txt"), "secret");
+        // Points back into the package, but lies in a folder outside it.
+        QVERIFY(makeLink(path("inner.pdf"), m_outside->filePath("inner.pdf")));
+        writeFile(path("inner.pdf"), "%PDF inner");
+        if (!link.isEmpty())
+            QVERIFY(makeLink(QDir::cleanPath(m_outside->filePath(target)), path(link)));
+        // Both temporary folders lie in the same parent.
+        cell.replace("<outside-relative>", "../" + QFileInfo(m_outside->path()).fileName());
+        cell.replace("<outside>", m_outside->path());
+        const QMap<QString, QByteArray> before = snapshot(m_outside->path());
+        const QString shown = QDir::cleanPath(QDir(m_dir->path()).absoluteFilePath(cell));
+        openTiny({ cell });
+
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::stopOnError });
+        PackTransformer signing(m_holder.get(), m_root.get());
+        signing.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1), QStringList { "Ошибка! Файл: " + shown + reason });
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.xml.sig")));
+
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        PackTransformer zipping(m_holder.get(), m_root.get());
+        zipping.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList({ "Ошибка! Файл: " + shown + reason, "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+        QCOMPARE(snapshot(m_outside->path()), before);
+    }
+
+    // Links planted at the names of outputs are replaced by the outputs; what
+    // they point to, existing or not, stays as it was.
+    void linksAtOutputNamesReplaced_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target"); // in the outside folder
+        for (const QString name : { "ON_tiny_v1.xml", "docs/a.pdf.sig", "ON_tiny_v1.zip", "сдача/ON_tiny_v1.zip" }) {
+            QTest::addRow("%s to a file", qPrintable(name)) << name << "victim.txt";
+            QTest::addRow("%s dangling", qPrintable(name)) << name << "absent.txt";
+        }
+    }
+    void linksAtOutputNamesReplaced()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        writeFile(m_outside->filePath("victim.txt"), "victim");
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        QVERIFY(QDir().mkpath(path("сдача")));
+        QVERIFY(makeLink(m_outside->filePath(target), path(link)));
+        const QMap<QString, QByteArray> before = snapshot(m_outside->path());
+        openTiny({ "docs/a.pdf" });
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::moveZip, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        const QStringList lines = StatusCollector::instance().takeLines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.last(),
+            "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача"));
+        QCOMPARE(snapshot(m_outside->path()), before);
+
+        for (const QString name :
+            { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "сдача/ON_tiny_v1.zip" }) {
+            const QFileInfo output(path(name));
+            QVERIFY2(output.isFile() && !output.isSymLink(), qPrintable(name));
+        }
+        QVERIFY(opensslVerifies(path("docs/a.pdf"), path("docs/a.pdf.sig")));
+        QCOMPARE(entryNames(path("сдача/ON_tiny_v1.zip")),
+            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+    }
+
+    // A hand-in folder that a link carries out of the package is not used.
+    void handInFolderLinkedOutRefused()
+    {
+        QVERIFY(makeLink(m_outside->path(), path("сдача")));
+        openTiny({});
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Ошибка! Папка: " + path("сдача")
+                + ", куда следует переместить результирующий пакет ZIP, находится вне папки пакета!");
+        QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
+        QVERIFY(snapshot(m_outside->path()).isEmpty());
+    }
+
+    // A FIFO among the attachments is refused at once, by signing and by the
+    // archive; reading it would wait for a writer that never comes.
+    void fifoAttachmentRefused()
+    {
+        QVERIFY(QDir().mkpath(path("docs")));
+        QCOMPARE(::mkfifo(QFile::encodeName(path("docs/pipe.pdf")).constData(), 0600), 0);
+        openTiny({ "docs/pipe.pdf" });
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::stopOnError });
+        PackTransformer signing(m_holder.get(), m_root.get());
+        signing.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1), QStringList { notRegularLine(path("docs/pipe.pdf")) });
+
+        switchOn({ Key::transformXml, Key::zipFiles });
+        PackTransformer zipping(m_holder.get(), m_root.get());
+        zipping.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList(
+                { notRegularLine(path("docs/pipe.pdf")), "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+    }
+
+    // Names that the DOS code page cannot hold, or that a receiving tool would
+    // take for a folder, a drive or a line break, keep a file out of the archive.
+    void oddEntryNamesRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("backslash") << "docs\\a.pdf"
+                                   << "docs\\a.pdf"
+                                   << "\"\\\"";
+        QTest::newRow("colon") << "c:a.pdf"
+                               << "c:a.pdf"
+                               << "\":\"";
+        QTest::newRow("line feed") << "a\nb.pdf"
+                                   << "a?b.pdf"
+                                   << "U+000A";
+        QTest::newRow("not in CP866") << "снег☃.pdf"
+                                      << "снег☃.pdf"
+                                      << "\"☃\"";
+    }
+    void oddEntryNamesRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shownName);
+        QFETCH(QString, character);
+        writeFile(path(name), "x");
+        openTiny({});
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = QStringList { path("tiny.vdp"), path(name) };
+        QVERIFY(!transformer.zipFiles(false));
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList({ "Ошибка! Файл: " + path(shownName)
+                    + " не может быть добавлен в архив: имя содержит недопустимый символ " + character + "!",
+                "Ошибка создания архива: " + path("tiny.zip") }));
+        QVERIFY(!QFile::exists(path("tiny.zip")));
+    }
+
+    void noTwoEntriesUnderOneName()
+    {
+        writeFile(path("tiny.xml"), "<Tiny/>");
+        writeFile(path("a.pdf"), "x");
+        openTiny({});
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = QStringList { path("tiny.xml"), path("a.pdf"), path("a.pdf") };
+        QVERIFY(!transformer.zipFiles(false));
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList({ "Ошибка! Файл: " + path("a.pdf")
+                    + " попадает в архив под тем же именем, что и файл: " + path("a.pdf") + "!",
+                "Ошибка создания архива: " + path("tiny.zip") }));
+        QVERIFY(!QFile::exists(path("tiny.zip")));
     }
 
     // An attachment that is itself a signature file is named when signing refuses it.

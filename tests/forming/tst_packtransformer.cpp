@@ -20,7 +20,10 @@
 #include <QXmlStreamReader>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -304,6 +307,43 @@ private slots:
         QCOMPARE(lines.last(),
             "Предупреждение! Новый XML файл не найден, старые XML файлы не удаляются: " + path("ON_tiny_v1.xml"));
         QCOMPARE(filesIn(m_dir->path()), QStringList({ "ON_old_v1.xml", "ON_older_v1.xml", "bin", "tiny.vdp" }));
+    }
+
+    // The disk fills while the target is written: the step fails, and the
+    // previous target stays whole beside its signature, with nothing half-made.
+    void fullDiskKeepsOldTarget_data()
+    {
+        QTest::addColumn<bool>("halfWay"); // or in the last byte
+        QTest::newRow("in the last byte") << false;
+        QTest::newRow("half way") << true;
+    }
+    void fullDiskKeepsOldTarget()
+    {
+        QFETCH(bool, halfWay);
+        openTiny("42");
+        switchOn({ Key::transformXml });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        const QString target = path("ON_tiny_v1.xml");
+        const qint64 whole = QFileInfo(target).size();
+        QVERIFY(whole > 100);
+        writeFile(target, "<old/>\n");
+        writeFile(target + ".sig", "old signature");
+        StatusCollector::instance().clear();
+
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = rlim_t(halfWay ? whole / 2 : whole - 1);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        transformer.transform();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList { "Ошибка записи конечного файла: " + target });
+        QCOMPARE(readFile(target), QByteArray("<old/>\n"));
+        QCOMPARE(filesIn(m_dir->path()), QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "tiny.vdp" }));
     }
 
     void rename_data()
