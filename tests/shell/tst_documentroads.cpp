@@ -292,10 +292,18 @@ private slots:
         QVERIFY(window.currentTable());
     }
 
-    // A file that breaks off: the document keeps what was read, has no name,
-    // and nothing listens for it or remembers it.
+    void failedLoad_data()
+    {
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("a package open") << true;
+        QTest::newRow("nothing open") << false;
+    }
+
+    // A file that breaks off leaves the window as it was: the package open before
+    // (or none) in the tree, the page and the title, and nothing remembers the broken file.
     void failedLoad()
     {
+        QFETCH(bool, openBefore);
         QByteArray content = fileBytes(m_sample);
         content.truncate(content.indexOf("</FormTable>") + 20);
         const QString broken = path("broken.vdp");
@@ -305,16 +313,29 @@ private slots:
         out.close();
         ScriptedUser user;
         MainWindow window;
-        window.openFileName(m_sample);
+        if (openBefore)
+            window.openFileName(m_sample);
+        const QString title = window.windowTitle();
+        const MainWindow::StackWidgetPages page = window.getStackWidgetPage();
+        const QAbstractItemModel* tree = window.treeView->model();
+        NestTable* shown = window.currentTable();
         window.openFileName(broken);
         QVERIFY(user.messages.isEmpty());
-        QCOMPARE(window.curPackIndex, 0);
-        QVERIFY(window.curHolder->fileName.isEmpty());
-        QCOMPARE(window.curHolder->realChild("GeneralInfo")->rowCount, 1);
-        QVERIFY(!window.ipcManager->isListening());
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(window.getStackWidgetPage(), page);
+        QCOMPARE(window.treeView->model(), tree);
+        QCOMPARE(window.currentTable(), shown);
+        QCOMPARE(window.curPackIndex, openBefore ? 0 : -1);
+        QCOMPARE(window.ipcManager->isListening(), openBefore);
+        QCOMPARE(g_nativeFileName, openBefore ? m_sample : QString());
+        if (openBefore) {
+            QCOMPARE(window.curHolder->fileName, m_sample);
+            QCOMPARE(window.curHolder->realChild("GeneralInfo")->rowCount, 1);
+        } else {
+            QVERIFY(!window.curHolder);
+            QCOMPARE(page, MainWindow::NoPackPage);
+        }
         QVERIFY(!window.recentFilesManager.contains(broken));
-        QVERIFY(g_nativeFileName.isEmpty());
-        QCOMPARE(window.windowTitle(), QString("Без-имени[*] — MezhevoiPlan — Verdano"));
         QTRY_VERIFY(window.statusEdit->toPlainText().contains(
             "Ошибка загрузки файла " + broken + ". Файл поврежден или закрыт доступ на чтение."));
     }

@@ -15,6 +15,7 @@
 #include "packholder.h"
 #include "screenshot.h"
 #include "spatialview.h"
+#include "tablecolumns.h"
 #include "testenvironment.h"
 #include "treepositions.h"
 
@@ -278,6 +279,35 @@ private slots:
         window.openFileName(m_sample);
         selectTable(window, window.curHolder->realChild("Plots"));
         QCOMPARE(shownKinds(window), QList<V> { Table });
+    }
+
+    // A larger font refits the grid's columns as the first showing fitted them, so no value is cut.
+    void gridWidthsFollowFont()
+    {
+        const QFont font = QApplication::font();
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        selectTable(window, window.curHolder->realChild("Plots"));
+        auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
+        QVERIFY(view);
+        const auto widths = [view] {
+            QList<int> list;
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                list << view->columnWidth(c);
+            return list;
+        };
+        const QList<int> before = widths();
+        for (int i = 0; i < 4; ++i)
+            window.fontIncreaseAction->trigger();
+        const QList<int> after = widths();
+        tableColumnsResizeToContents(view, gst[Key::sizeMaxColWidth].toInt());
+        const QList<int> fitted = widths();
+        QApplication::setFont(font);
+        QVERIFY(fitted != before);
+        QCOMPARE(after, fitted);
     }
 
     // An empty table shows its page until a row comes, and again when the last goes.
