@@ -1,3 +1,4 @@
+#include "annexrenamer.h"
 #include "annexwatcher.h"
 #include "appipcmanager.h"
 #include "documentfixture.h"
@@ -338,6 +339,79 @@ private slots:
         QVERIFY(!window.recentFilesManager.contains(broken));
         QTRY_VERIFY(window.statusEdit->toPlainText().contains(
             "Ошибка загрузки файла " + broken + ". Файл поврежден или закрыт доступ на чтение."));
+    }
+
+    // Ctrl+S takes the value still being typed in a form field into the file.
+    void saveCommitsTypedValue()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.openFileName(m_sample);
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        selectTable(window, info);
+        const int family = info->control->indexByNameReal("FamilyName");
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* edit : window.splitter->widget(0)->findChildren<QLineEdit*>()) {
+            if (edit->text() == info->stringData(0, family, false))
+                editor = edit;
+        }
+        QVERIFY(editor);
+        editor->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "Sidorov");
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(user.messages.isEmpty());
+        QVERIFY(fileBytes(m_sample).contains("<Cell Name=\"FamilyName\">Sidorov</Cell>"));
+        QVERIFY(!window.curHolder->modified);
+    }
+
+    // The structure chosen for a new package is offered first the next time, also after a restart.
+    void chosenStructureOfferedNextTime()
+    {
+        ScriptedUser user;
+        user.packChoice = 1;
+        {
+            MainWindow window;
+            QCOMPARE(window.lastPackIndex, 0);
+            window.newFile();
+            QCOMPARE(window.curPackIndex, 1);
+            window.closeFile();
+            user.packChoice = -1;
+            window.newFile();
+            QVERIFY(window.close());
+        }
+        QCOMPARE(QSettings().value("lastPack").toInt(), 1);
+        MainWindow window;
+        window.newFile();
+        QCOMPARE(user.packDialogs, QList<int>({ 0, 1, 1 }));
+    }
+
+    void annexCounterRestarts_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("a file opened") << true;
+        QTest::newRow("a file closed") << false;
+    }
+
+    // Numbered attachment names start again at 1 for every file.
+    void annexCounterRestarts()
+    {
+        QFETCH(bool, open);
+        ScriptedUser user;
+        MainWindow window;
+        if (!open)
+            window.openFileName(m_sample);
+        AnnexRenamer::s_annexCounter = 7;
+        if (open)
+            window.openFileName(m_sample);
+        else
+            window.closeFile();
+        QCOMPARE(AnnexRenamer::s_annexCounter, 1);
     }
 
     void openEditorCommitted_data()

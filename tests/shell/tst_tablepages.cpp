@@ -7,6 +7,7 @@
 #include "holdergrouptreemodel.h"
 #include "holdertreemodel.h"
 #include "mainwindow.h"
+#include "modelviewbunch.h"
 #include "myformview.h"
 #include "mytableeditor.h"
 #include "mytableview.h"
@@ -279,6 +280,44 @@ private slots:
         window.openFileName(m_sample);
         selectTable(window, window.curHolder->realChild("Plots"));
         QCOMPARE(shownKinds(window), QList<V> { Table });
+    }
+
+    void dictionaryRefusesRowCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("insert row") << "insertRowAction";
+        QTest::newRow("delete row") << "deleteRowAction";
+        QTest::newRow("delete rows") << "deleteRowsAction";
+        QTest::newRow("clear selected") << "clearSelectedAction";
+        QTest::newRow("cut") << "cutAction";
+    }
+
+    // A dictionary is read-only: the row commands change nothing in it.
+    void dictionaryRefusesRowCommands()
+    {
+        QFETCH(QString, command);
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        NestTable* dictionary = window.curHolder->realChild("dLandCategories");
+        QVERIFY(dictionary && dictionary->control->ref);
+        QVERIFY(dictionary->rowCount > 1);
+        selectTable(window, dictionary);
+        QItemSelectionModel* selection = window.modelViewBunch->tableSelection(dictionary);
+        selection->setCurrentIndex(selection->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const int rows = dictionary->rowCount;
+        const QVariant first = dictionary->data(0, 0);
+        const QMap<QString, QAction*> actions{{"insertRowAction", window.insertRowAction},
+                                              {"deleteRowAction", window.deleteRowAction},
+                                              {"deleteRowsAction", window.deleteRowsAction},
+                                              {"clearSelectedAction", window.clearSelectedAction},
+                                              {"cutAction", window.cutAction}};
+        QVERIFY(actions.value(command));
+        actions.value(command)->trigger();
+        QCOMPARE(dictionary->rowCount, rows);
+        QCOMPARE(dictionary->data(0, 0), first);
+        QVERIFY(!window.curHolder->modified);
     }
 
     // A larger font refits the grid's columns as the first showing fitted them, so no value is cut.
