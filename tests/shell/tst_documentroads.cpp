@@ -320,6 +320,7 @@ private slots:
         const MainWindow::StackWidgetPages page = window.getStackWidgetPage();
         const QAbstractItemModel* tree = window.treeView->model();
         NestTable* shown = window.currentTable();
+        const QString nativeName = g_nativeFileName;
         window.openFileName(broken);
         QVERIFY(user.messages.isEmpty());
         QCOMPARE(window.windowTitle(), title);
@@ -328,7 +329,7 @@ private slots:
         QCOMPARE(window.currentTable(), shown);
         QCOMPARE(window.curPackIndex, openBefore ? 0 : -1);
         QCOMPARE(window.ipcManager->isListening(), openBefore);
-        QCOMPARE(g_nativeFileName, openBefore ? m_sample : QString());
+        QCOMPARE(g_nativeFileName, nativeName);
         if (openBefore) {
             QCOMPARE(window.curHolder->fileName, m_sample);
             QCOMPARE(window.curHolder->realChild("GeneralInfo")->rowCount, 1);

@@ -330,6 +330,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         selectTable(window, window.curHolder->realChild("Plots"));
+        showKind(window, Table);
         auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
         QVERIFY(view);
         const auto widths = [view] {
