@@ -11,8 +11,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDir>
-#include <QKeyEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
@@ -80,7 +80,8 @@ void Dialog::accept()
 {
     // The result would be an empty table: the user is told instead of seeing nothing happen.
     if (objects.isEmpty())
-        contourfeed::showStatus(tr("Ничего не импортировано: файл не обработан или в нём не найдено ни одного объекта."));
+        contourfeed::showStatus(
+            tr("Ничего не импортировано: файл не обработан или в нём не найдено ни одного объекта."));
     QDialog::accept();
 }
 
