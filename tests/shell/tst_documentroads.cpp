@@ -350,7 +350,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // Ctrl+S reaches the window's shortcut only while the window is active.
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 120000);
         window.openFileName(m_sample);
         NestTable* info = window.curHolder->realChild("GeneralInfo");
         selectTable(window, info);

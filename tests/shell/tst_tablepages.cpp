@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -324,6 +325,7 @@ private slots:
     void gridWidthsFollowFont()
     {
         const QFont font = QApplication::font();
+        const auto restoreFont = qScopeGuard([font] { QApplication::setFont(font); });
         ScriptedUser user;
         MainWindow window;
         window.openFileName(m_sample);
@@ -345,7 +347,6 @@ private slots:
         const QList<int> after = widths();
         tableColumnsResizeToContents(view, gst[Key::sizeMaxColWidth].toInt());
         const QList<int> fitted = widths();
-        QApplication::setFont(font);
         QVERIFY(fitted != before);
         QCOMPARE(after, fitted);
     }
