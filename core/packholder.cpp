@@ -19,6 +19,20 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+namespace {
+
+void reportOpenError(const QString& fileName)
+{
+    showStatus(QStringLiteral("Ошибка открытия загружаемого файла: %1").arg(QDir::toNativeSeparators(fileName)));
+}
+
+void reportXmlError()
+{
+    showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла"));
+}
+
+} // namespace
+
 PackHolder::PackHolder(PackControl* pack, QObject* parent)
     : QObject(parent)
     , packControl(pack)
@@ -193,7 +207,7 @@ bool PackHolder::load(QString name)
     clear();
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        showStatus(QStringLiteral("Ошибка открытия загружаемого файла: %1").arg(QDir::toNativeSeparators(name)));
+        reportOpenError(name);
         return false;
     }
     const QFileInfo info(name);
@@ -219,10 +233,27 @@ bool PackHolder::load(QString name)
         tableReader.readTable(table, true, -1);
     }
     if (reader.hasError()) {
-        showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла"));
+        reportXmlError();
         return false;
     }
     fileName = absoluteName;
+    return true;
+}
+
+bool PackHolder::readsWhole(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        reportOpenError(fileName);
+        return false;
+    }
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd())
+        readNextWithoutDtd(reader);
+    if (reader.hasError()) {
+        reportXmlError();
+        return false;
+    }
     return true;
 }
 

@@ -44,6 +44,9 @@ public:
     int findRowForUpdate(NestTable* table, const QString& key);
 
     static bool isDictionary(const SingleTable* table);
+    // Reads the whole file as XML without keeping anything, reporting as load() does
+    // when it cannot: a file that fails here would leave a half-loaded document.
+    static bool readsWhole(const QString& fileName);
 
     PackControl* packControl;
     bool modified = false;

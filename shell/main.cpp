@@ -35,8 +35,12 @@ int main(int argc, char** argv)
 
     if (!fileName.isEmpty()) {
         auto openFileLambda = [&mainWindow, fileName] {
+            // Until the window shows, a question of the open is the only window: closing it
+            // must not end the run.
+            QGuiApplication::setQuitOnLastWindowClosed(false);
             mainWindow.openFileName(fileName);
             mainWindow.show();
+            QGuiApplication::setQuitOnLastWindowClosed(true);
         };
         QTimer::singleShot(1, &mainWindow, openFileLambda);
     } else {

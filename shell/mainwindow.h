@@ -258,6 +258,7 @@ private:
     QWidget* createEmptyPage(const QString& html);
     // Takes the tree model away at once, with the table bound to the commands.
     void releaseTreeModel();
+    void reportLoadFailure(const QString& nativeName);
     // Before the documents go: nothing that outlives the window may keep one.
     void releaseDocuments();
 

@@ -65,10 +65,17 @@ void MainWindow::openFileName(const QString& fileName)
         return;
     }
     ipcManager->checkDocumentAlreadyOpen(path);
+    QString packName;
+    const bool native = readXmlRootName(path, &packName) == TagName::PackTag;
+    // A native file that breaks off is refused before anything is closed: the window
+    // keeps what it showed instead of a half-read package.
+    if (native && !PackHolder::readsWhole(path)) {
+        reportLoadFailure(nativeName);
+        return;
+    }
     clearClosingFile();
 
-    QString packName;
-    if (readXmlRootName(path, &packName) != TagName::PackTag) {
+    if (!native) {
         UserQuestions::message(QMessageBox::Critical, this, QStringLiteral("Verdano"),
             tr("XML файл не является файлом в родном формате Verdano - загрузка не возможна"), QMessageBox::Ok);
         return;
@@ -102,11 +109,18 @@ void MainWindow::openFileName(const QString& fileName)
         AnnexRenamer::resetAnnexCounter();
         AnnexWatcher::instance()->startWatching(true, {});
     } else {
-        showStatus(tr("Ошибка загрузки файла %1. Файл поврежден или закрыт доступ на чтение.").arg(nativeName));
+        // Changed on disk since the check: what was read is dropped, not shown as the package.
+        clearClosingFile();
+        reportLoadFailure(nativeName);
     }
     updateRecentFileActions();
     updateWindowTitle();
     QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::reportLoadFailure(const QString& nativeName)
+{
+    showStatus(tr("Ошибка загрузки файла %1. Файл поврежден или закрыт доступ на чтение.").arg(nativeName));
 }
 
 bool MainWindow::setCurPack(const QString& name)

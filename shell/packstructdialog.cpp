@@ -14,6 +14,8 @@ PackStructDialog::PackStructDialog(QWidget* parent, PackListControl* packList, i
     : QDialog(parent)
     , packList(packList)
 {
+    // Without a title of its own the window would show the settings name of the application.
+    setWindowTitle(QStringLiteral("Verdano"));
     auto* label = new QLabel(QStringLiteral("<b>Выберете структуру пакета:</b>"));
     label->setTextFormat(Qt::RichText);
     packStructCombo = new QComboBox;

@@ -14,6 +14,7 @@
 #include "viewhelpers.h"
 
 #include <QAbstractItemDelegate>
+#include <QEvent>
 #include <QHeaderView>
 #include <QTimer>
 
@@ -53,6 +54,14 @@ void MyTableView::setModel(QAbstractItemModel* model)
         tableColumnsResizeToContents(this, gst[Key::sizeMaxColWidth].toInt());
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &MyTableView::tableViewColumnResized,
         Qt::UniqueConnection);
+}
+
+void MyTableView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    // Widths fitted to another font cut the values short; a new font refits them.
+    if (event->type() == QEvent::FontChange && model())
+        tableColumnsResizeToContents(this, gst[Key::sizeMaxColWidth].toInt());
 }
 
 void MyTableView::bindComboDelegates(

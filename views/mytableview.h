@@ -37,6 +37,9 @@ private slots:
     void tableViewColumnResized(int, int, int);
     void tableViewColumnsWrite();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     int columnOfDelegate(const QObject* delegate) const;
     void updateExternalRows();

@@ -5,10 +5,14 @@
 #include "filechooser.h"
 #include "mifimport.h"
 #include "objectordering.h"
+#include "statusrelay.h"
 #include "ui_dialog.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
@@ -70,6 +74,31 @@ Dialog::~Dialog()
     ui->listView->setModel(nullptr);
     ui->tableView->setModel(nullptr);
     delete ui;
+}
+
+void Dialog::accept()
+{
+    // The result would be an empty table: the user is told instead of seeing nothing happen.
+    if (objects.isEmpty())
+        contourfeed::showStatus(
+            tr("Ничего не импортировано: файл не обработан или в нём не найдено ни одного объекта."));
+    QDialog::accept();
+}
+
+void Dialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget* focused = focusWidget();
+    const bool inField = qobject_cast<QLineEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused)
+        || qobject_cast<QComboBox*>(focused);
+    if (!enter || !inField) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Return in a field never accepts the dialog; in a file field it reads the drawing.
+    event->accept();
+    if ((focused == ui->objectFileNameEdit || focused == ui->pointFileNameEdit) && ui->startButton->isEnabled())
+        on_startButton_clicked();
 }
 
 void Dialog::setTarget(bool dxf, const QString& packName, const QString& tableName, const QString& coordTableName,

@@ -31,6 +31,12 @@ public:
 
     QString stringResult();
 
+public slots:
+    void accept() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private slots:
     void on_objectFileButton_clicked();
     void on_pointFileButton_clicked();

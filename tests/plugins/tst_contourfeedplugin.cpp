@@ -40,6 +40,9 @@ const char* const pointsGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"т2"},"geometry":{"type":"Point","coordinates":[20.004,0.003]}}
 ]})";
 
+const QString nothingImported
+    = QStringLiteral("Ничего не импортировано: файл не обработан или в нём не найдено ни одного объекта.");
+
 const GeometryInfo plainLayout { 0, 1, 2, 0 };
 
 QString settingsValue(const QString& key)
@@ -462,8 +465,36 @@ private slots:
         QCOMPARE(seen, QStringList({ "0", "0" }));
         // Once for the point pass over the same drawing, once for the objects.
         const QString line = QStringLiteral("Ошибка открытия файла ") + QDir::toNativeSeparators(missing);
-        QCOMPARE(pluginStatusLines(), QStringList({ line, line }));
+        QCOMPARE(pluginStatusLines(), QStringList({ line, line, nothingImported }));
         QCOMPARE(result.trimmed(), QStringLiteral(R"(<FormTable Name="Objects"/>)"));
+    }
+
+    // Return in a file field reads the drawing and leaves the dialog open; in another field it
+    // does nothing. OK before anything was read says that nothing is imported.
+    void returnInFields()
+    {
+        QStringList seen;
+        const QString result = run(fromMif, [&seen, this](QDialog* d) {
+            child<QComboBox>(d, "encodingCombo")->setCurrentText(QStringLiteral("UTF-8"));
+            auto* prefix = child<QLineEdit>(d, "pointPrefEdit");
+            prefix->setFocus();
+            QTest::keyClick(prefix, Qt::Key_Return);
+            auto* file = child<QLineEdit>(d, "objectFileNameEdit");
+            file->setFocus();
+            file->setText(m_plotsMif);
+            seen << QString::number(d->isVisible()) << QString::number(listed(d).size());
+            QTest::keyClick(file, Qt::Key_Return);
+            seen << QString::number(d->isVisible()) << QString::number(listed(d).size());
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(seen, QStringList({ "1", "0", "1", "3" }));
+        QCOMPARE(result.count(QStringLiteral("<Row>")) >= 3, true);
+        QVERIFY(!pluginStatusLines().contains(nothingImported));
+
+        pluginStatusLines().clear();
+        const QString empty = run(fromMif, [](QDialog* d) { clickButton(d, QDialogButtonBox::Ok); });
+        QCOMPARE(empty.trimmed(), QStringLiteral(R"(<FormTable Name="Objects"/>)"));
+        QCOMPARE(pluginStatusLines(), QStringList(nothingImported));
     }
 
     void renameSortAndReprocess()

@@ -1,3 +1,4 @@
+#include "annexrenamer.h"
 #include "annexwatcher.h"
 #include "appipcmanager.h"
 #include "documentfixture.h"
@@ -292,10 +293,18 @@ private slots:
         QVERIFY(window.currentTable());
     }
 
-    // A file that breaks off: the document keeps what was read, has no name,
-    // and nothing listens for it or remembers it.
+    void failedLoad_data()
+    {
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("a package open") << true;
+        QTest::newRow("nothing open") << false;
+    }
+
+    // A file that breaks off leaves the window as it was: the package open before
+    // (or none) in the tree, the page and the title, and nothing remembers the broken file.
     void failedLoad()
     {
+        QFETCH(bool, openBefore);
         QByteArray content = fileBytes(m_sample);
         content.truncate(content.indexOf("</FormTable>") + 20);
         const QString broken = path("broken.vdp");
@@ -305,18 +314,106 @@ private slots:
         out.close();
         ScriptedUser user;
         MainWindow window;
-        window.openFileName(m_sample);
+        if (openBefore)
+            window.openFileName(m_sample);
+        const QString title = window.windowTitle();
+        const MainWindow::StackWidgetPages page = window.getStackWidgetPage();
+        const QAbstractItemModel* tree = window.treeView->model();
+        NestTable* shown = window.currentTable();
+        const QString nativeName = g_nativeFileName;
         window.openFileName(broken);
         QVERIFY(user.messages.isEmpty());
-        QCOMPARE(window.curPackIndex, 0);
-        QVERIFY(window.curHolder->fileName.isEmpty());
-        QCOMPARE(window.curHolder->realChild("GeneralInfo")->rowCount, 1);
-        QVERIFY(!window.ipcManager->isListening());
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(window.getStackWidgetPage(), page);
+        QCOMPARE(window.treeView->model(), tree);
+        QCOMPARE(window.currentTable(), shown);
+        QCOMPARE(window.curPackIndex, openBefore ? 0 : -1);
+        QCOMPARE(window.ipcManager->isListening(), openBefore);
+        QCOMPARE(g_nativeFileName, nativeName);
+        if (openBefore) {
+            QCOMPARE(window.curHolder->fileName, m_sample);
+            QCOMPARE(window.curHolder->realChild("GeneralInfo")->rowCount, 1);
+        } else {
+            QVERIFY(!window.curHolder);
+            QCOMPARE(page, MainWindow::NoPackPage);
+        }
         QVERIFY(!window.recentFilesManager.contains(broken));
-        QVERIFY(g_nativeFileName.isEmpty());
-        QCOMPARE(window.windowTitle(), QString("Без-имени[*] — MezhevoiPlan — Verdano"));
         QTRY_VERIFY(window.statusEdit->toPlainText().contains(
             "Ошибка загрузки файла " + broken + ". Файл поврежден или закрыт доступ на чтение."));
+    }
+
+    // Ctrl+S takes the value still being typed in a form field into the file.
+    void saveCommitsTypedValue()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        // Ctrl+S reaches the window's shortcut only while the window is active.
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 120000);
+        window.openFileName(m_sample);
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        selectTable(window, info);
+        const int family = info->control->indexByNameReal("FamilyName");
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* edit : window.splitter->widget(0)->findChildren<QLineEdit*>()) {
+            if (edit->text() == info->stringData(0, family, false))
+                editor = edit;
+        }
+        QVERIFY(editor);
+        editor->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "Sidorov");
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(user.messages.isEmpty());
+        QVERIFY(fileBytes(m_sample).contains("<Cell Name=\"FamilyName\">Sidorov</Cell>"));
+        QVERIFY(!window.curHolder->modified);
+    }
+
+    // The structure chosen for a new package is offered first the next time, also after a restart.
+    void chosenStructureOfferedNextTime()
+    {
+        ScriptedUser user;
+        user.packChoice = 1;
+        {
+            MainWindow window;
+            QCOMPARE(window.lastPackIndex, 0);
+            window.newFile();
+            QCOMPARE(window.curPackIndex, 1);
+            window.closeFile();
+            user.packChoice = -1;
+            window.newFile();
+            QVERIFY(window.close());
+        }
+        QCOMPARE(QSettings().value("lastPack").toInt(), 1);
+        MainWindow window;
+        window.newFile();
+        QCOMPARE(user.packDialogs, QList<int>({ 0, 1, 1 }));
+    }
+
+    void annexCounterRestarts_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("a file opened") << true;
+        QTest::newRow("a file closed") << false;
+    }
+
+    // Numbered attachment names start again at 1 for every file.
+    void annexCounterRestarts()
+    {
+        QFETCH(bool, open);
+        ScriptedUser user;
+        MainWindow window;
+        if (!open)
+            window.openFileName(m_sample);
+        AnnexRenamer::s_annexCounter = 7;
+        if (open)
+            window.openFileName(m_sample);
+        else
+            window.closeFile();
+        QCOMPARE(AnnexRenamer::s_annexCounter, 1);
     }
 
     void openEditorCommitted_data()

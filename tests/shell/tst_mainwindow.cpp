@@ -734,6 +734,21 @@ private slots:
         QCOMPARE(gst[Key::annexNotWatch].toBool(), false);
     }
 
+    // Where the user put the docks and tool bars is where the next start shows them.
+    void dockLayoutKeptAcrossRestart()
+    {
+        {
+            MainWindow window;
+            QCOMPARE(window.dockWidgetArea(window.treeDock), Qt::LeftDockWidgetArea);
+            window.addDockWidget(Qt::RightDockWidgetArea, window.treeDock);
+            window.addToolBar(Qt::BottomToolBarArea, window.editToolBar);
+            window.close();
+        }
+        MainWindow window;
+        QCOMPARE(window.dockWidgetArea(window.treeDock), Qt::RightDockWidgetArea);
+        QCOMPARE(window.toolBarArea(window.editToolBar), Qt::BottomToolBarArea);
+    }
+
     void legacyRecentFilesMigratedOnce()
     {
         QSettings().setValue("recentFileList", QStringList{"/a/A.vdp", "/b/B.vdp", "/c/C.vdp"});

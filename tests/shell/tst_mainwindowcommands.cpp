@@ -304,6 +304,77 @@ private slots:
         detach(window);
     }
 
+    // Choosing the other display mode repaints the shown table at once.
+    void displayModeRepaintsShownTable()
+    {
+        MainWindow window;
+        PackHolder* holder = loadSample(window);
+        QVERIFY(holder);
+        NestTable* plots = holder->realChild("Plots");
+        window.activateIndex({ plots, 1, 1 });
+        QSignalSpy repaint(window.modelViewBunch->tableModel(plots), &QAbstractItemModel::dataChanged);
+        QAction* other = nullptr;
+        for (QAction* action : window.displayModeGroup->actions()) {
+            if (!action->isChecked())
+                other = action;
+        }
+        QVERIFY(other);
+        other->trigger();
+        QVERIFY(!repaint.isEmpty());
+        const auto args = repaint.constLast();
+        QCOMPARE(args.at(0).toModelIndex().row(), 0);
+        QCOMPARE(args.at(1).toModelIndex().row(), plots->rowCount - 1);
+        detach(window);
+    }
+
+    // The GUID answer holds for the file it was given for: a stored answer is honoured when the
+    // file opens again, a save under another name asks anew, and a closed file takes it away.
+    void guidAnswerFollowsTheFile()
+    {
+        mutableGst[Key::behavStoreGuidRegeneration] = true;
+        int asked = 0;
+        UserQuestions::setDialog([&](QDialog& dialog) {
+            ++asked;
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            if (box) {
+                for (QAbstractButton* b : box->buttons()) {
+                    if (b->text() == "Нет, не изменять")
+                        b->click();
+                }
+            }
+            return int(QDialog::Rejected);
+        });
+        MainWindow window;
+        QVERIFY(loadSample(window));
+        window.checkRegenerateGuids();
+        QCOMPARE(asked, 1);
+        detach(window);
+        QVERIFY(loadSample(window));
+        window.checkRegenerateGuids();
+        QCOMPARE(asked, 1);
+
+        UserQuestions::setSaveFileName([this](QWidget*, const QString&, const QString&, const QString&) {
+            return path("copy.vdp");
+        });
+        const bool saved = window.saveAs();
+        UserQuestions::setSaveFileName({});
+        QVERIFY(saved);
+        window.checkRegenerateGuids();
+        QCOMPARE(asked, 2);
+
+        // A new package after a close starts unanswered.
+        UserQuestions::setPackStructure([](QWidget*, PackListControl*, int) { return 0; });
+        window.closeFile();
+        window.newFile();
+        UserQuestions::setPackStructure({});
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        info->appendRows(1);
+        window.checkRegenerateGuids();
+        QCOMPARE(asked, 3);
+        window.curHolder->setNotModified();
+        detach(window);
+    }
+
     // The spelling switch repaints the open form: its underlines come and go at once.
     void spellingSwitchRepaintsForm()
     {

@@ -99,6 +99,13 @@ private slots:
         QVERIFY(dialog.minimumWidth() >= 400 && dialog.minimumHeight() >= 200);
     }
 
+    // Named like every other window of the program, not after its settings store.
+    void titleIsTheProgramName()
+    {
+        PackStructDialog dialog(nullptr, samplePackList(), 0);
+        QCOMPARE(dialog.windowTitle(), QString("Verdano"));
+    }
+
     void choosingShowsTheTip()
     {
         PackStructDialog dialog(nullptr, samplePackList(), 0);

@@ -14,6 +14,18 @@ QString verdano()
     return QCoreApplication::applicationDirPath() + "/Verdano";
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 // The program itself, started as the desktop starts it, on a private X server.
@@ -22,6 +34,27 @@ class TestProgramStart : public QObject
     Q_OBJECT
 
     XvfbServer m_x;
+
+    // Focuses the window and presses the keys one after the other.
+    bool pressKeys(const QByteArray& window, const QStringList& keys)
+    {
+        bool ok = false;
+        m_x.xdotool({"windowfocus", "--sync", window}, &ok);
+        for (int i = 0; ok && i < keys.size(); ++i)
+            m_x.xdotool({"key", "--clearmodifiers", keys.at(i)}, &ok);
+        return ok;
+    }
+
+    // A shown window with a matching title other than the given one; empty while there is none.
+    QByteArray otherWindow(const QString& titlePattern, const QByteArray& other)
+    {
+        const QList<QByteArray> ids = m_x.xdotool({"search", "--onlyvisible", "--name", titlePattern}).split('\n');
+        for (const QByteArray& id : ids) {
+            if (!id.isEmpty() && id != other)
+                return id;
+        }
+        return QByteArray();
+    }
 
 private slots:
     void initTestCase()
@@ -102,6 +135,39 @@ private slots:
         QCOMPARE(process.exitCode(), 1);
         // Nothing of a window was kept: it never showed, so nothing was written.
         QVERIFY(!QSettings().contains("windowGeometry"));
+    }
+
+    // A file naming no known structure, given on the command line: the structure dialog is the only
+    // window while it asks, and closing it must not end the run.
+    void commandLineFileOfUnknownStructure()
+    {
+        QTemporaryDir dir;
+        QByteArray text = readFile(TestEnvironment::sourcePath("resources/samples/MezhevoiPlan_obrazec.vdp"));
+        QVERIFY(text.contains("<Pack Name=\"MezhevoiPlan\""));
+        text.replace("<Pack Name=\"MezhevoiPlan\"", "<Pack Name=\"NoSuchPack\"");
+        const QString path = dir.path() + "/unknown.vdp";
+        QVERIFY(writeFile(path, text));
+
+        QProcess process;
+        process.setProcessEnvironment(m_x.environment());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(verdano(), {path});
+        QVERIFY(process.waitForStarted(10000));
+        // The question defaults to Cancel: Tab moves to OK, Space presses it.
+        const QByteArray box = m_x.waitForWindow("^Verdano$");
+        QVERIFY2(!box.isEmpty(), "no question");
+        QVERIFY(pressKeys(box, {"Tab", "space"}));
+        QByteArray dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = otherWindow("^Verdano$", box)).isEmpty(), 120000);
+        QVERIFY(pressKeys(dialog, {"Return"}));
+
+        const QByteArray window = m_x.waitForWindow("^unknown — MezhevoiPlan — Verdano$");
+        QVERIFY2(!window.isEmpty(), "no main window with the file");
+        QCOMPARE(process.state(), QProcess::Running);
+        QVERIFY(pressKeys(window, {"alt+F4"}));
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
     }
 
     // With no argument the window shows at once; Alt+F4 ends the run and writes its settings.

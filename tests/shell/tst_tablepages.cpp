@@ -7,6 +7,7 @@
 #include "holdergrouptreemodel.h"
 #include "holdertreemodel.h"
 #include "mainwindow.h"
+#include "modelviewbunch.h"
 #include "myformview.h"
 #include "mytableeditor.h"
 #include "mytableview.h"
@@ -15,6 +16,7 @@
 #include "packholder.h"
 #include "screenshot.h"
 #include "spatialview.h"
+#include "tablecolumns.h"
 #include "testenvironment.h"
 #include "treepositions.h"
 
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -278,6 +281,74 @@ private slots:
         window.openFileName(m_sample);
         selectTable(window, window.curHolder->realChild("Plots"));
         QCOMPARE(shownKinds(window), QList<V> { Table });
+    }
+
+    void dictionaryRefusesRowCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("insert row") << "insertRowAction";
+        QTest::newRow("delete row") << "deleteRowAction";
+        QTest::newRow("delete rows") << "deleteRowsAction";
+        QTest::newRow("clear selected") << "clearSelectedAction";
+        QTest::newRow("cut") << "cutAction";
+    }
+
+    // A dictionary is read-only: the row commands change nothing in it.
+    void dictionaryRefusesRowCommands()
+    {
+        QFETCH(QString, command);
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        NestTable* dictionary = window.curHolder->realChild("dLandCategories");
+        QVERIFY(dictionary && dictionary->control->ref);
+        QVERIFY(dictionary->rowCount > 1);
+        selectTable(window, dictionary);
+        QItemSelectionModel* selection = window.modelViewBunch->tableSelection(dictionary);
+        selection->setCurrentIndex(selection->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const int rows = dictionary->rowCount;
+        const QVariant first = dictionary->data(0, 0);
+        const QMap<QString, QAction*> actions{{"insertRowAction", window.insertRowAction},
+                                              {"deleteRowAction", window.deleteRowAction},
+                                              {"deleteRowsAction", window.deleteRowsAction},
+                                              {"clearSelectedAction", window.clearSelectedAction},
+                                              {"cutAction", window.cutAction}};
+        QVERIFY(actions.value(command));
+        actions.value(command)->trigger();
+        QCOMPARE(dictionary->rowCount, rows);
+        QCOMPARE(dictionary->data(0, 0), first);
+        QVERIFY(!window.curHolder->modified);
+    }
+
+    // A larger font refits the grid's columns as the first showing fitted them, so no value is cut.
+    void gridWidthsFollowFont()
+    {
+        const QFont font = QApplication::font();
+        const auto restoreFont = qScopeGuard([font] { QApplication::setFont(font); });
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        selectTable(window, window.curHolder->realChild("Plots"));
+        showKind(window, Table);
+        auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
+        QVERIFY(view);
+        const auto widths = [view] {
+            QList<int> list;
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                list << view->columnWidth(c);
+            return list;
+        };
+        const QList<int> before = widths();
+        for (int i = 0; i < 4; ++i)
+            window.fontIncreaseAction->trigger();
+        const QList<int> after = widths();
+        tableColumnsResizeToContents(view, gst[Key::sizeMaxColWidth].toInt());
+        const QList<int> fitted = widths();
+        QVERIFY(fitted != before);
+        QCOMPARE(after, fitted);
     }
 
     // An empty table shows its page until a row comes, and again when the last goes.
