@@ -1,5 +1,6 @@
 #include "mapimport.h"
 
+#include "boundedline.h"
 #include "nearestpoint.h"
 #include "statusrelay.h"
 
@@ -9,13 +10,6 @@
 
 #include <algorithm>
 #include <limits>
-
-namespace {
-
-// No line of a sound drawing comes near this; a longer one is cut here.
-constexpr int maxLineLength = 64 * 1024;
-
-} // namespace
 
 MapImport::MapImport()
     : codec(QTextCodec::codecForLocale())
@@ -126,23 +120,6 @@ void MapImport::resetInFileStream()
     inStream.seek(0);
     inStream.setCodec(codec);
     lineNum = 0;
-}
-
-bool MapImport::readBoundedLine(QTextStream& stream, QString& text)
-{
-    if (stream.atEnd()) {
-        text.clear();
-        return false;
-    }
-    text = stream.readLine(maxLineLength);
-    // A piece as long as the bound may be only the start of its line: pass over the rest.
-    if (text.size() >= maxLineLength) {
-        QString rest;
-        do
-            rest = stream.readLine(maxLineLength);
-        while (rest.size() >= maxLineLength && !stream.atEnd());
-    }
-    return true;
 }
 
 bool MapImport::readInLine()

@@ -49,9 +49,6 @@ protected:
     // Sorts the point list and keeps one point of each place, the first in sorted order.
     void sortAndThinPoints();
 
-    // Reads the next line of `stream` into `text`, bounded so that a file without line ends
-    // cannot exhaust memory: the rest of an overlong line is passed over. False at the end.
-    static bool readBoundedLine(QTextStream& stream, QString& text);
     // Reads the next line of the drawing into `line` and counts it, also past the end.
     bool readInLine();
     // Adds 1, stopping at the largest value rather than wrapping.
