@@ -1,0 +1,77 @@
+#include "objectresultwriter.h"
+
+#include "defpolygontablemodel.h"
+#include "statusrelay.h"
+
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString formTableTag = QStringLiteral("FormTable");
+const QString rowTag = QStringLiteral("Row");
+const QString cellTag = QStringLiteral("Cell");
+const QString nameAttribute = QStringLiteral("Name");
+
+} // namespace
+
+QString ObjectResultWriter::write(const QVector<DefPolygon>& objects) const
+{
+    // The export model only reads: it is bound to a copy that shares the objects' data.
+    QVector<DefPolygon> shown = objects;
+    DefPolygonTableModel exportModel;
+    exportModel.setNxyColNum(geometryInfo.nCol, geometryInfo.xCol, geometryInfo.yCol);
+    exportModel.setFieldNumValueMap(fieldNumValueMap);
+
+    QString text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(4);
+    writer.writeStartElement(formTableTag);
+    if (!tableName.isEmpty())
+        writer.writeAttribute(nameAttribute, tableName);
+    if (update)
+        writer.writeAttribute(QStringLiteral("Update"), QStringLiteral("1"));
+    for (int i = 0; i < shown.size(); ++i) {
+        exportModel.setPolygon(&shown, i);
+        writer.writeStartElement(rowTag);
+        for (int cell = 0; cell < geometryInfo.leadingEmptyCells; ++cell)
+            writer.writeEmptyElement(cellTag);
+        writer.writeTextElement(cellTag, shown.at(i).def);
+        writer.writeStartElement(formTableTag);
+        if (!coordTableName.isEmpty())
+            writer.writeAttribute(nameAttribute, coordTableName);
+        const int rowCount = exportModel.rowCount();
+        const int columnCount = exportModel.columnCount();
+        for (int row = 0; row < rowCount; ++row) {
+            // One row is a few hundred characters at most; the check keeps the text below
+            // the limit by that much.
+            if (text.size() > limit) {
+                contourfeed::showStatus(
+                    QString::fromUtf8("Ошибка. Результат импорта больше %1 млн символов: импорт остановлен, "
+                                      "пакет не изменён. Разделите чертёж на части.")
+                        .arg(limit / 1000000));
+                return QString();
+            }
+            bool separator = true;
+            for (int column = 0; column < columnCount && separator; ++column)
+                separator = exportModel.index(row, column).data(Qt::DisplayRole).isNull();
+            if (separator) {
+                writer.writeEmptyElement(rowTag);
+                continue;
+            }
+            writer.writeStartElement(rowTag);
+            for (int column = 0; column < columnCount; ++column) {
+                const QModelIndex index = exportModel.index(row, column);
+                if (index.data(Qt::DisplayRole).isNull())
+                    writer.writeEmptyElement(cellTag);
+                else
+                    writer.writeTextElement(cellTag, index.data(Qt::EditRole).toString());
+            }
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    return text;
+}
