@@ -3,12 +3,24 @@
 #include "finitenumber.h"
 
 #include <QAbstractItemModel>
+#include <QVector>
 #include <QXmlStreamWriter>
 
 namespace {
 
 const QString RowTag = QStringLiteral("Row");
 const QString CellTag = QStringLiteral("Cell");
+
+// Whether a cell shows nothing. A stored number always shows its digits, so only other
+// values need the display text, which formats a number in the user's locale.
+bool showsNothing(const QModelIndex& index, const QVariant& stored)
+{
+    if (!stored.isValid())
+        return true;
+    if (stored.userType() == QMetaType::Double)
+        return false;
+    return index.data(Qt::DisplayRole).toString().isEmpty();
+}
 
 } // namespace
 
@@ -22,19 +34,24 @@ QString pointRowsXml(const QAbstractItemModel& model)
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);
     const int columns = model.columnCount();
+    QVector<QVariant> values(columns);
+    QVector<bool> blank(columns);
     for (int row = 0; row < rows; ++row) {
         bool empty = true;
-        for (int column = 0; column < columns && empty; ++column)
-            empty = model.index(row, column).data(Qt::DisplayRole).toString().isEmpty();
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = model.index(row, column);
+            values[column] = index.data(Qt::EditRole);
+            blank[column] = showsNothing(index, values.at(column));
+            empty = empty && blank.at(column);
+        }
         if (empty) {
             writer.writeEmptyElement(RowTag);
             continue;
         }
         writer.writeStartElement(RowTag);
         for (int column = 0; column < columns; ++column) {
-            const QModelIndex index = model.index(row, column);
-            const QVariant value = index.data(Qt::EditRole);
-            if (index.data(Qt::DisplayRole).toString().isEmpty())
+            const QVariant& value = values.at(column);
+            if (blank.at(column))
                 writer.writeEmptyElement(CellTag);
             else if (value.userType() == QMetaType::Double)
                 writer.writeTextElement(CellTag, decimalText(value.toDouble()));
