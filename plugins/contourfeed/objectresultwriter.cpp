@@ -31,6 +31,7 @@ QString ObjectResultWriter::write(const QVector<DefPolygon>& objects) const
         writer.writeAttribute(nameAttribute, tableName);
     if (update)
         writer.writeAttribute(QStringLiteral("Update"), QStringLiteral("1"));
+    QVector<QVariant> values;
     for (int i = 0; i < shown.size(); ++i) {
         exportModel.setPolygon(&shown, i);
         writer.writeStartElement(rowTag);
@@ -42,6 +43,7 @@ QString ObjectResultWriter::write(const QVector<DefPolygon>& objects) const
             writer.writeAttribute(nameAttribute, coordTableName);
         const int rowCount = exportModel.rowCount();
         const int columnCount = exportModel.columnCount();
+        values.resize(columnCount);
         for (int row = 0; row < rowCount; ++row) {
             // One row is a few hundred characters at most; the check keeps the text below
             // the limit by that much.
@@ -52,20 +54,23 @@ QString ObjectResultWriter::write(const QVector<DefPolygon>& objects) const
                         .arg(limit / 1000000));
                 return QString();
             }
+            // The edit value is null exactly where the display value is, and costs no
+            // formatting in the user's locale.
             bool separator = true;
-            for (int column = 0; column < columnCount && separator; ++column)
-                separator = exportModel.index(row, column).data(Qt::DisplayRole).isNull();
+            for (int column = 0; column < columnCount; ++column) {
+                values[column] = exportModel.index(row, column).data(Qt::EditRole);
+                separator = separator && values.at(column).isNull();
+            }
             if (separator) {
                 writer.writeEmptyElement(rowTag);
                 continue;
             }
             writer.writeStartElement(rowTag);
-            for (int column = 0; column < columnCount; ++column) {
-                const QModelIndex index = exportModel.index(row, column);
-                if (index.data(Qt::DisplayRole).isNull())
+            for (const QVariant& value : qAsConst(values)) {
+                if (value.isNull())
                     writer.writeEmptyElement(cellTag);
                 else
-                    writer.writeTextElement(cellTag, index.data(Qt::EditRole).toString());
+                    writer.writeTextElement(cellTag, value.toString());
             }
             writer.writeEndElement();
         }
