@@ -66,12 +66,14 @@ void writeDxf(const QString& path, int plots)
     for (int i = 0; i < plots; ++i) {
         double xs[4], ys[4];
         plotCorners(i, xs, ys);
-        out << "0\nLWPOLYLINE\n5\n" << QString::number(2 * i + 100, 16).toUpper()
+        out << "0\nLWPOLYLINE\n5\n"
+            << QString::number(2 * i + 100, 16).toUpper()
             << "\n100\nAcDbEntity\n8\nPlots\n100\nAcDbPolyline\n90\n4\n70\n1\n";
         for (int k = 0; k < 4; ++k)
             out << "10\n" << number(xs[k]) << "\n20\n" << number(ys[k]) << '\n';
-        out << "0\nTEXT\n5\n" << QString::number(2 * i + 101, 16).toUpper()
-            << "\n100\nAcDbEntity\n8\nLabels\n100\nAcDbText\n10\n" << number(xs[0] + width / 2) << "\n20\n"
+        out << "0\nTEXT\n5\n"
+            << QString::number(2 * i + 101, 16).toUpper() << "\n100\nAcDbEntity\n8\nLabels\n100\nAcDbText\n10\n"
+            << number(xs[0] + width / 2) << "\n20\n"
             << number(ys[0] + depth / 2) << "\n40\n2.5\n1\nZU" << i + 1 << '\n';
     }
     out << "0\nENDSEC\n0\nEOF\n";
@@ -231,8 +233,8 @@ int main(int argc, char** argv)
     writeDxf(dxf, plots);
     writeMif(mif, plots);
     const qint64 dxfBytes = QFileInfo(dxf).size();
-    std::printf("%d plots: DXF %.1f MB, MIF %.1f MB, best of %d\n", plots, dxfBytes / 1e6,
-        QFileInfo(mif).size() / 1e6, runs);
+    std::printf(
+        "%d plots: DXF %.1f MB, MIF %.1f MB, best of %d\n", plots, dxfBytes / 1e6, QFileInfo(mif).size() / 1e6, runs);
 
     // Memory first, while nothing else has raised the process's peak.
     const qint64 before = statusKb("VmRSS:");
@@ -241,8 +243,8 @@ int main(int argc, char** argv)
         readObjects(dxf, true, objects);
     }
     const qint64 peak = statusKb("VmHWM:");
-    std::printf("object reader's peak memory over the DXF: %.1f MB, %.2fx the drawing\n",
-        (peak - before) / 1024.0, (peak - before) * 1024.0 / dxfBytes);
+    std::printf("object reader's peak memory over the DXF: %.1f MB, %.2fx the drawing\n", (peak - before) / 1024.0,
+        (peak - before) * 1024.0 / dxfBytes);
 
     const double ogrDxf = ogr2ogrTime(dxf, dir.path(), runs);
     const double ogrMif = ogr2ogrTime(mif, dir.path(), runs);
