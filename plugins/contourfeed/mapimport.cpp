@@ -9,6 +9,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 MapImport::MapImport()
@@ -56,6 +57,7 @@ bool MapImport::importMap()
     if (!openInFile(objectFileName))
         return false;
     const bool loaded = loadPolygons();
+    mergeNewPoints();
     inStream.setDevice(nullptr);
     inFile.close();
     return loaded;
@@ -83,16 +85,62 @@ void MapImport::appendVert(double x, double y, bool closing)
     if (closing && !contour.isEmpty()) {
         vertex.def = contour.first().def;
     } else {
-        const DefPoint* known = findNearestPoint(points, QPointF(x, y));
+        const DefPoint* known = findKnownPoint(x, y);
         if (known && known->isSamePlace(vertex)) {
             vertex.def = known->def;
         } else {
             vertex.def = QStringLiteral("%1%2").arg(pointPref).arg(pointStartNum);
             stepCounter(pointStartNum);
-            points.insert(std::lower_bound(points.begin(), points.end(), vertex), vertex);
+            addNewPoint(vertex);
         }
     }
     contour.append(vertex);
+}
+
+const DefPoint* MapImport::findKnownPoint(double x, double y) const
+{
+    const QPointF place(x, y);
+    const DefPoint* best = findNearestPoint(points, place);
+    auto distance = [&place](const DefPoint* p) {
+        const double dx = p->x - place.x();
+        const double dy = p->y - place.y();
+        return dx * dx + dy * dy;
+    };
+    for (const QVector<DefPoint>& run : newPointRuns) {
+        const DefPoint* candidate = findNearestPoint(run, place);
+        if (candidate && (!best || distance(candidate) < distance(best)))
+            best = candidate;
+    }
+    return best;
+}
+
+void MapImport::addNewPoint(const DefPoint& point)
+{
+    // Like adding one to a binary number: full runs merge into the next empty one.
+    QVector<DefPoint> carry { point };
+    for (QVector<DefPoint>& run : newPointRuns) {
+        if (run.isEmpty()) {
+            run.swap(carry);
+            return;
+        }
+        QVector<DefPoint> merged;
+        merged.reserve(run.size() + carry.size());
+        std::merge(run.cbegin(), run.cend(), carry.cbegin(), carry.cend(), std::back_inserter(merged));
+        carry.swap(merged);
+        run.clear();
+    }
+    newPointRuns.append(carry);
+}
+
+void MapImport::mergeNewPoints()
+{
+    for (const QVector<DefPoint>& run : qAsConst(newPointRuns)) {
+        QVector<DefPoint> merged;
+        merged.reserve(points.size() + run.size());
+        std::merge(points.cbegin(), points.cend(), run.cbegin(), run.cend(), std::back_inserter(merged));
+        points.swap(merged);
+    }
+    newPointRuns.clear();
 }
 
 void MapImport::setLastPolygonDef(const QString& def)
