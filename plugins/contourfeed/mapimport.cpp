@@ -1,10 +1,10 @@
 #include "mapimport.h"
 
 #include "boundedline.h"
-#include "nearestpoint.h"
 #include "statusrelay.h"
 
 #include <QDir>
+#include <QPointF>
 #include <QTextCodec>
 #include <QtDebug>
 
@@ -99,18 +99,39 @@ void MapImport::appendVert(double x, double y, bool closing)
 
 const DefPoint* MapImport::findKnownPoint(double x, double y) const
 {
-    const QPointF place(x, y);
-    const DefPoint* best = findNearestPoint(points, place);
-    auto distance = [&place](const DefPoint* p) {
-        const double dx = p->x - place.x();
-        const double dy = p->y - place.y();
-        return dx * dx + dy * dy;
+    // Only a point this near can lie within the tolerance in x and in y (the reach is a little
+    // more than the corner's distance, rounding aside), so the nearest point of all names the
+    // vertex exactly when the nearest within reach does.
+    const double reach = DefPoint::epsilon * 1.5;
+    const DefPoint* best = nullptr;
+    double bestDistance = 0.0;
+    auto search = [&](const QVector<DefPoint>& list) {
+        auto byX = [](const DefPoint& p, double value) { return p.x < value; };
+        auto byPlace = [](const DefPoint& p, const QPointF& place) {
+            return p.x < place.x() || (p.x == place.x() && p.y < place.y());
+        };
+        auto beforeX = [](double value, const DefPoint& p) { return value < p.x; };
+        const auto end = list.cend();
+        auto it = std::lower_bound(list.cbegin(), end, x - reach, byX);
+        // Column by column (points of one x), only the rows within reach of y.
+        while (it != end && it->x <= x + reach) {
+            const double column = it->x;
+            for (it = std::lower_bound(it, end, QPointF(column, y - reach), byPlace);
+                 it != end && it->x == column && it->y <= y + reach; ++it) {
+                const double dx = it->x - x;
+                const double dy = it->y - y;
+                const double distance = dx * dx + dy * dy;
+                if (distance <= reach * reach && (!best || distance < bestDistance)) {
+                    best = &*it;
+                    bestDistance = distance;
+                }
+            }
+            it = std::upper_bound(it, end, column, beforeX);
+        }
     };
-    for (const QVector<DefPoint>& run : newPointRuns) {
-        const DefPoint* candidate = findNearestPoint(run, place);
-        if (candidate && (!best || distance(candidate) < distance(best)))
-            best = candidate;
-    }
+    search(points);
+    for (const QVector<DefPoint>& run : newPointRuns)
+        search(run);
     return best;
 }
 
