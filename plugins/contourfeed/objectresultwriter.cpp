@@ -14,6 +14,19 @@ const QString nameAttribute = QStringLiteral("Name");
 
 } // namespace
 
+int ObjectResultWriter::estimatedLength(const QVector<DefPolygon>& objects, int columns) const
+{
+    // Growing the text piece by piece copied it over and over; a row of the coordinate table
+    // takes about 40 characters a cell with its indentation and tags.
+    qint64 rows = 0;
+    for (const DefPolygon& object : objects) {
+        for (const QVector<DefPoint>& contour : object.contours)
+            rows += contour.size() + 1;
+    }
+    const qint64 estimate = rows * (40 + 40 * qint64(columns)) + objects.size() * 150 + 200;
+    return int(qMin(estimate, qint64(limit)));
+}
+
 QString ObjectResultWriter::write(const QVector<DefPolygon>& objects) const
 {
     // The export model only reads: it is bound to a copy that shares the objects' data.
@@ -23,6 +36,7 @@ QString ObjectResultWriter::write(const QVector<DefPolygon>& objects) const
     exportModel.setFieldNumValueMap(fieldNumValueMap);
 
     QString text;
+    text.reserve(estimatedLength(objects, exportModel.columnCount()));
     QXmlStreamWriter writer(&text);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);

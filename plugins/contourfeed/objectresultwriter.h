@@ -26,4 +26,7 @@ public:
 
     // The text, or an empty string after the status line when it would pass `limit`.
     QString write(const QVector<DefPolygon>& objects) const;
+
+private:
+    int estimatedLength(const QVector<DefPolygon>& objects, int columns) const;
 };
