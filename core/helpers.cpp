@@ -441,16 +441,6 @@ bool replaceNonXmlChars(QString& text)
     return true;
 }
 
-QXmlStreamReader::TokenType readNextWithoutDtd(QXmlStreamReader& reader)
-{
-    const QXmlStreamReader::TokenType token = reader.readNext();
-    if (token == QXmlStreamReader::DTD) {
-        reader.raiseError(QStringLiteral("DTD"));
-        return QXmlStreamReader::Invalid;
-    }
-    return token;
-}
-
 QString quote(const QString& text)
 {
     QString inner = text;

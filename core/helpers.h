@@ -1,6 +1,7 @@
 #pragma once
 
 #include "statusfunc.h"
+#include "xmlwithoutdtd.h"
 
 #include <QString>
 #include <QVariant>
@@ -64,9 +65,6 @@ void readStringAttr(QString& target, const QString& attribute, QXmlStreamReader*
 // but tab, line feed and carriage return; unpaired surrogates; U+FFFE and U+FFFF).
 // True when something was replaced.
 bool replaceNonXmlChars(QString& text);
-// The next token of a document the program wrote or will read as data; a document
-// type declaration is refused as an error, so no entity it declares ever expands.
-QXmlStreamReader::TokenType readNextWithoutDtd(QXmlStreamReader& reader);
 
 void warnBadUrlPath(const QString& path);
 bool copyData(QIODevice& in, QIODevice& out);

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds the fuzz targets with clang and libFuzzer and runs them.
 #   fuzz/run.sh TARGET SECONDS   one target (nativefile, structurereader, normalizer, mifimport,
-#                                dxfimport, recentfiles, sealkit, xpathtrace)
+#                                dxfimport, coordinatereader, recentfiles, sealkit, xpathtrace)
 #   fuzz/run.sh all SECONDS      every target, one after another
 #   fuzz/run.sh all 0            build only (then start targets side by side, one core each)
 # The build lands in build-fuzz/, each target's growing corpus in build-fuzz/corpus/TARGET
@@ -12,7 +12,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source_dir="$(dirname "$here")"
 build="${VERDANO_FUZZ_BUILD:-$source_dir/build-fuzz}"
-targets=(nativefile structurereader normalizer mifimport dxfimport recentfiles sealkit xpathtrace)
+targets=(nativefile structurereader normalizer mifimport dxfimport coordinatereader recentfiles sealkit xpathtrace)
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 TARGET|all SECONDS" >&2

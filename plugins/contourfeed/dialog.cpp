@@ -5,6 +5,7 @@
 #include "filechooser.h"
 #include "mifimport.h"
 #include "objectordering.h"
+#include "objectresultwriter.h"
 #include "statusrelay.h"
 #include "ui_dialog.h"
 
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
-#include <QXmlStreamWriter>
 
 #include <memory>
 
@@ -24,10 +24,6 @@ namespace {
 
 const int maxFieldPairs = 5;
 const QString settingsGroup = QStringLiteral("contourfeed");
-const QString formTableTag = QStringLiteral("FormTable");
-const QString rowTag = QStringLiteral("Row");
-const QString cellTag = QStringLiteral("Cell");
-const QString nameAttribute = QStringLiteral("Name");
 
 QString fieldSpinName(int pair)
 {
@@ -314,51 +310,11 @@ void Dialog::on_sortButton_clicked()
 
 QString Dialog::stringResult()
 {
-    DefPolygonTableModel exportModel;
-    exportModel.setNxyColNum(geometryInfo.nCol, geometryInfo.xCol, geometryInfo.yCol);
-    exportModel.setFieldNumValueMap(fieldNumValueMap);
-
-    QString text;
-    QXmlStreamWriter writer(&text);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(4);
-    writer.writeStartElement(formTableTag);
-    if (!tableName.isEmpty())
-        writer.writeAttribute(nameAttribute, tableName);
-    if (ui->updateCheck->isChecked())
-        writer.writeAttribute(QStringLiteral("Update"), QStringLiteral("1"));
-    for (int i = 0; i < objects.size(); ++i) {
-        exportModel.setPolygon(&objects, i);
-        writer.writeStartElement(rowTag);
-        for (int cell = 0; cell < geometryInfo.leadingEmptyCells; ++cell)
-            writer.writeEmptyElement(cellTag);
-        writer.writeTextElement(cellTag, objects.at(i).def);
-        writer.writeStartElement(formTableTag);
-        if (!coordTableName.isEmpty())
-            writer.writeAttribute(nameAttribute, coordTableName);
-        const int rowCount = exportModel.rowCount();
-        const int columnCount = exportModel.columnCount();
-        for (int row = 0; row < rowCount; ++row) {
-            bool separator = true;
-            for (int column = 0; column < columnCount && separator; ++column)
-                separator = exportModel.index(row, column).data(Qt::DisplayRole).isNull();
-            if (separator) {
-                writer.writeEmptyElement(rowTag);
-                continue;
-            }
-            writer.writeStartElement(rowTag);
-            for (int column = 0; column < columnCount; ++column) {
-                const QModelIndex index = exportModel.index(row, column);
-                if (index.data(Qt::DisplayRole).isNull())
-                    writer.writeEmptyElement(cellTag);
-                else
-                    writer.writeTextElement(cellTag, index.data(Qt::EditRole).toString());
-            }
-            writer.writeEndElement();
-        }
-        writer.writeEndElement();
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
-    return text;
+    ObjectResultWriter writer;
+    writer.tableName = tableName;
+    writer.coordTableName = coordTableName;
+    writer.update = ui->updateCheck->isChecked();
+    writer.geometryInfo = geometryInfo;
+    writer.fieldNumValueMap = fieldNumValueMap;
+    return writer.write(objects);
 }

@@ -1,21 +1,16 @@
 #include "mapimport.h"
 
-#include "nearestpoint.h"
+#include "boundedline.h"
 #include "statusrelay.h"
 
 #include <QDir>
+#include <QPointF>
 #include <QTextCodec>
 #include <QtDebug>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
-
-namespace {
-
-// No line of a sound drawing comes near this; a longer one is cut here.
-constexpr int maxLineLength = 64 * 1024;
-
-} // namespace
 
 MapImport::MapImport()
     : codec(QTextCodec::codecForLocale())
@@ -62,6 +57,7 @@ bool MapImport::importMap()
     if (!openInFile(objectFileName))
         return false;
     const bool loaded = loadPolygons();
+    mergeNewPoints();
     inStream.setDevice(nullptr);
     inFile.close();
     return loaded;
@@ -89,16 +85,83 @@ void MapImport::appendVert(double x, double y, bool closing)
     if (closing && !contour.isEmpty()) {
         vertex.def = contour.first().def;
     } else {
-        const DefPoint* known = findNearestPoint(points, QPointF(x, y));
+        const DefPoint* known = findKnownPoint(x, y);
         if (known && known->isSamePlace(vertex)) {
             vertex.def = known->def;
         } else {
             vertex.def = QStringLiteral("%1%2").arg(pointPref).arg(pointStartNum);
             stepCounter(pointStartNum);
-            points.insert(std::lower_bound(points.begin(), points.end(), vertex), vertex);
+            addNewPoint(vertex);
         }
     }
     contour.append(vertex);
+}
+
+const DefPoint* MapImport::findKnownPoint(double x, double y) const
+{
+    // Only a point this near can lie within the tolerance in x and in y (the reach is a little
+    // more than the corner's distance, rounding aside), so the nearest point of all names the
+    // vertex exactly when the nearest within reach does.
+    const double reach = DefPoint::epsilon * 1.5;
+    const DefPoint* best = nullptr;
+    double bestDistance = 0.0;
+    auto search = [&](const QVector<DefPoint>& list) {
+        auto byX = [](const DefPoint& p, double value) { return p.x < value; };
+        auto byPlace = [](const DefPoint& p, const QPointF& place) {
+            return p.x < place.x() || (p.x == place.x() && p.y < place.y());
+        };
+        auto beforeX = [](double value, const DefPoint& p) { return value < p.x; };
+        const auto end = list.cend();
+        auto it = std::lower_bound(list.cbegin(), end, x - reach, byX);
+        // Column by column (points of one x), only the rows within reach of y.
+        while (it != end && it->x <= x + reach) {
+            const double column = it->x;
+            for (it = std::lower_bound(it, end, QPointF(column, y - reach), byPlace);
+                 it != end && it->x == column && it->y <= y + reach; ++it) {
+                const double dx = it->x - x;
+                const double dy = it->y - y;
+                const double distance = dx * dx + dy * dy;
+                if (distance <= reach * reach && (!best || distance < bestDistance)) {
+                    best = &*it;
+                    bestDistance = distance;
+                }
+            }
+            it = std::upper_bound(it, end, column, beforeX);
+        }
+    };
+    search(points);
+    for (const QVector<DefPoint>& run : newPointRuns)
+        search(run);
+    return best;
+}
+
+void MapImport::addNewPoint(const DefPoint& point)
+{
+    // Like adding one to a binary number: full runs merge into the next empty one.
+    QVector<DefPoint> carry { point };
+    for (QVector<DefPoint>& run : newPointRuns) {
+        if (run.isEmpty()) {
+            run.swap(carry);
+            return;
+        }
+        QVector<DefPoint> merged;
+        merged.reserve(run.size() + carry.size());
+        std::merge(run.cbegin(), run.cend(), carry.cbegin(), carry.cend(), std::back_inserter(merged));
+        carry.swap(merged);
+        run.clear();
+    }
+    newPointRuns.append(carry);
+}
+
+void MapImport::mergeNewPoints()
+{
+    for (const QVector<DefPoint>& run : qAsConst(newPointRuns)) {
+        QVector<DefPoint> merged;
+        merged.reserve(points.size() + run.size());
+        std::merge(points.cbegin(), points.cend(), run.cbegin(), run.cend(), std::back_inserter(merged));
+        points.swap(merged);
+    }
+    newPointRuns.clear();
 }
 
 void MapImport::setLastPolygonDef(const QString& def)
@@ -126,23 +189,6 @@ void MapImport::resetInFileStream()
     inStream.seek(0);
     inStream.setCodec(codec);
     lineNum = 0;
-}
-
-bool MapImport::readBoundedLine(QTextStream& stream, QString& text)
-{
-    if (stream.atEnd()) {
-        text.clear();
-        return false;
-    }
-    text = stream.readLine(maxLineLength);
-    // A piece as long as the bound may be only the start of its line: pass over the rest.
-    if (text.size() >= maxLineLength) {
-        QString rest;
-        do
-            rest = stream.readLine(maxLineLength);
-        while (rest.size() >= maxLineLength && !stream.atEnd());
-    }
-    return true;
 }
 
 bool MapImport::readInLine()

@@ -48,10 +48,9 @@ protected:
 
     // Sorts the point list and keeps one point of each place, the first in sorted order.
     void sortAndThinPoints();
+    // Puts the vertex positions met so far into the point list, which stays sorted.
+    void mergeNewPoints();
 
-    // Reads the next line of `stream` into `text`, bounded so that a file without line ends
-    // cannot exhaust memory: the rest of an overlong line is passed over. False at the end.
-    static bool readBoundedLine(QTextStream& stream, QString& text);
     // Reads the next line of the drawing into `line` and counts it, also past the end.
     bool readInLine();
     // Adds 1, stopping at the largest value rather than wrapping.
@@ -67,4 +66,12 @@ protected:
 
 private:
     bool openInFile(const QString& fileName);
+    // The known point nearest to (x, y), from the point list and the new positions.
+    const DefPoint* findKnownPoint(double x, double y) const;
+    void addNewPoint(const DefPoint& point);
+
+    // Vertex positions met in the object pass wait in sorted runs, run i holding 2^i points or
+    // none, and join the point list when the pass ends: inserting each one into the long
+    // sorted list moved half the list every time, so a big drawing read in quadratic time.
+    QVector<QVector<DefPoint>> newPointRuns;
 };

@@ -1,5 +1,6 @@
 #include "mifimport.h"
 
+#include "boundedline.h"
 #include "finitenumber.h"
 
 #include <QDir>

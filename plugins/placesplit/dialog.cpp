@@ -4,6 +4,7 @@
 
 #include "simpletablemodel.h"
 #include "ui_dialog.h"
+#include "xmlwithoutdtd.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,7 +106,7 @@ void Dialog::readExtract(const QString& fileName)
     // The root element tells the generation; a malformed file stops the reading where it breaks.
     QXmlStreamReader reader(&file);
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+        if (readNextWithoutDtd(reader) != QXmlStreamReader::StartElement)
             continue;
         if (reader.name().startsWith(QLatin1String("extract")))
             processNewFormat(reader);
@@ -141,7 +142,7 @@ void Dialog::processNewFormat(QXmlStreamReader& reader)
     QString code;
     bool inAddress = false;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        switch (readNextWithoutDtd(reader)) {
         case QXmlStreamReader::StartElement:
             if (reader.name() == address)
                 inAddress = true;
@@ -194,7 +195,7 @@ void Dialog::processOldFormat(QXmlStreamReader& reader)
     QString value;
     bool inAddress = false;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        switch (readNextWithoutDtd(reader)) {
         case QXmlStreamReader::StartElement: {
             const QString element = reader.name().toString();
             const QXmlStreamAttributes attributes = reader.attributes();

@@ -1,43 +1,23 @@
 #include "dialog.h"
 
 #include "coordinatedelegate.h"
+#include "coordinatereader.h"
 #include "coordinatetablemodel.h"
 #include "filechooser.h"
-#include "finitenumber.h"
+#include "pointrows.h"
 #include "ui_dialog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTextStream>
-#include <QXmlStreamWriter>
 #include <QtDebug>
 
 namespace {
 
 const QString settingsGroup = QStringLiteral("pointfeed");
-const QString RowTag = QStringLiteral("Row");
-const QString CellTag = QStringLiteral("Cell");
-
-// The reading state, shared by the reading steps of the one dialog that runs at a time.
-const QChar sep = QLatin1Char(' ');
-const int nCol = 0;
-const int xCol = 1;
-const int yCol = 2;
-int numObjects = 0;
-int numPoints = 0;
-bool ok = false;
-QString line;
-QStringList tokens;
-int code = 0;
-QString codeStr;
-QString valueStr;
-
-bool isKeyword(const QString& token, const char* keyword)
-{
-    return token.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
-}
+const int nCol = CoordinateReader::nCol;
+const int xCol = CoordinateReader::xCol;
+const int yCol = CoordinateReader::yCol;
 
 } // namespace
 
@@ -47,9 +27,8 @@ Dialog::Dialog(QWidget* parent)
 {
     ui->setupUi(this);
     dxfMode = false;
-    numObjects = 0;
-    numPoints = 0;
     model = new CoordinateTableModel({ QStringLiteral("N"), QStringLiteral("X"), QStringLiteral("Y") }, this);
+    reader = std::make_unique<CoordinateReader>(model);
     ui->tableView->setModel(model);
     // Coordinates are edited with all their digits, never through a two-decimal spin box.
     ui->tableView->setItemDelegateForColumn(1, new CoordinateDelegate(ui->tableView));
@@ -100,367 +79,14 @@ void Dialog::on_pushButton_clicked()
         return;
     lastPath = fileName;
     ui->fileLineEdit->setText(QDir::toNativeSeparators(fileName));
+    // New points follow the boxes as they are now.
+    reader->prefix = ui->checkBoxPref->isChecked();
+    reader->swapXY = ui->checkBoxSwapXY->isChecked();
     // The file's ending decides how it is read, not the operation.
     if (fileName.endsWith(QLatin1String("mif"), Qt::CaseInsensitive))
-        readMifFile(fileName);
+        reader->readMifFile(fileName);
     else
-        readDxfFile(fileName);
-}
-
-QString Dialog::designation(int number) const
-{
-    return ui->checkBoxPref->isChecked() ? QStringLiteral("н%1").arg(number) : QString::number(number);
-}
-
-void Dialog::appendPoint(double x, double y, bool repeat)
-{
-    if (!repeat)
-        ++numPoints;
-    const int row = model->rowCount();
-    model->insertRows(row, 1);
-    const bool swap = ui->checkBoxSwapXY->isChecked();
-    model->setData(model->index(row, nCol), designation(numPoints));
-    model->setData(model->index(row, xCol), swap ? y : x);
-    model->setData(model->index(row, yCol), swap ? x : y);
-}
-
-void Dialog::dublicatePoint(int row)
-{
-    const int copy = model->rowCount();
-    model->insertRows(copy, 1);
-    for (int column = 0; column < model->columnCount(); ++column) {
-        const QVariant value = model->index(row, column).data(Qt::EditRole);
-        if (value.isValid())
-            model->setData(model->index(copy, column), value);
-    }
-}
-
-void Dialog::appendSeparator()
-{
-    model->insertRows(model->rowCount(), 1);
-}
-
-// MIF: a "Version" line, a header up to "Data", then objects. Lines, polylines and regions
-// are read; everything else is passed over.
-void Dialog::readMifFile(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QTextStream stream(&file);
-    line = stream.readLine();
-    tokens = line.split(sep, Qt::SkipEmptyParts);
-    if (tokens.size() < 2 || !isKeyword(tokens.at(0), "Version"))
-        return;
-    ok = true;
-    bool inData = false;
-    while (ok && !stream.atEnd()) {
-        line = stream.readLine();
-        if (line.isEmpty())
-            continue;
-        line = line.simplified();
-        if (!inData) {
-            inData = isKeyword(line, "Data");
-            continue;
-        }
-        tokens = line.split(sep, Qt::SkipEmptyParts);
-        if (tokens.size() == 3 && isKeyword(tokens.at(0), "Pline") && isKeyword(tokens.at(1), "Multiple")) {
-            ok = readPlineMultiple(stream, false);
-        } else if (tokens.size() == 2 && isKeyword(tokens.at(0), "Pline")) {
-            bool isNumber = false;
-            const int count = tokens.at(1).toInt(&isNumber);
-            if (!isNumber || count < 2) {
-                ok = false;
-            } else {
-                ok = readSub(stream, count, false);
-                ++numObjects;
-            }
-        } else if (tokens.size() == 2 && isKeyword(tokens.at(0), "Region")) {
-            ok = readRegion(stream);
-        } else if (tokens.size() == 5 && isKeyword(tokens.at(0), "Line")) {
-            ok = readLineMif();
-        }
-    }
-}
-
-bool Dialog::readSub(QTextStream& stream, int count, bool closed)
-{
-    if (numObjects >= 1)
-        appendSeparator();
-    ok = true;
-    const int firstNumber = numPoints + 1;
-    int read = 0;
-    while (read < count && ok && !stream.atEnd()) {
-        line = stream.readLine();
-        tokens = line.split(sep, Qt::SkipEmptyParts);
-        const bool closing = closed && read == count - 1;
-        ok = readVert(closing);
-        if (!ok)
-            break;
-        if (closing)
-            model->setData(model->index(model->rowCount() - 1, nCol), designation(firstNumber));
-        ++read;
-    }
-    return ok && read == count;
-}
-
-bool Dialog::readVert(bool repeat)
-{
-    if (tokens.size() != 2)
-        return false;
-    bool xOk = false;
-    bool yOk = false;
-    const double x = toFiniteDouble(tokens.at(0), &xOk);
-    const double y = toFiniteDouble(tokens.at(1), &yOk);
-    if (!xOk || !yOk)
-        return false;
-    appendPoint(x, y, repeat);
-    return true;
-}
-
-// "Pline Multiple m" and "Region m": m sections, each a vertex count line and its vertices.
-bool Dialog::readPlineMultiple(QTextStream& stream, bool closed)
-{
-    bool isNumber = false;
-    const int sections = tokens.last().toInt(&isNumber);
-    if (!isNumber || sections < 0)
-        return false;
-    const int minimum = closed ? 3 : 2;
-    for (int section = 0; section < sections; ++section) {
-        if (stream.atEnd())
-            return false;
-        line = stream.readLine();
-        const int count = line.trimmed().toInt(&isNumber);
-        if (!isNumber || count < minimum)
-            return false;
-        const bool read = readSub(stream, count, closed);
-        ++numObjects;
-        if (!read)
-            return false;
-    }
-    return true;
-}
-
-bool Dialog::readRegion(QTextStream& stream)
-{
-    return readPlineMultiple(stream, true);
-}
-
-bool Dialog::readLineMif()
-{
-    if (numObjects >= 1)
-        appendSeparator();
-    double numbers[4];
-    for (int i = 0; i < 4; ++i) {
-        bool converted = false;
-        numbers[i] = toFiniteDouble(tokens.at(i + 1), &converted);
-        if (!converted)
-            return false;
-    }
-    appendPoint(numbers[0], numbers[1], false);
-    appendPoint(numbers[2], numbers[3], false);
-    ++numObjects;
-    return true;
-}
-
-// DXF in its text form: pairs of a group code line and a value line. Only the entities
-// section is read, and of it the lines and polylines.
-void Dialog::readDxfFile(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QTextStream stream(&file);
-    ok = true;
-    if (!readPair(stream) || code != 0 || valueStr != QLatin1String("SECTION"))
-        return;
-    if (!readSectionName(stream) || valueStr != QLatin1String("HEADER"))
-        return;
-    bool inEntities = false;
-    while (ok && !stream.atEnd()) {
-        ok = readPair(stream);
-        if (!ok || code != 0)
-            continue;
-        if (valueStr == QLatin1String("SECTION")) {
-            ok = readSectionName(stream);
-            inEntities = ok && valueStr == QLatin1String("ENTITIES");
-        } else if (inEntities) {
-            if (valueStr == QLatin1String("POLYLINE"))
-                ok = readPolyline(stream);
-            else if (valueStr == QLatin1String("LINE"))
-                ok = readLine(stream);
-            else if (valueStr == QLatin1String("LWPOLYLINE"))
-                ok = readLwpolyline(stream);
-        }
-    }
-}
-
-bool Dialog::readPair(QTextStream& stream)
-{
-    if (stream.atEnd())
-        return false;
-    codeStr = stream.readLine().simplified();
-    bool isNumber = false;
-    code = codeStr.toInt(&isNumber);
-    if (!isNumber || stream.atEnd())
-        return false;
-    valueStr = stream.readLine();
-    return true;
-}
-
-bool Dialog::readSectionName(QTextStream& stream)
-{
-    return readPair(stream) && code == 2 && !valueStr.isEmpty();
-}
-
-bool Dialog::readPolyline(QTextStream& stream)
-{
-    if (numObjects >= 1)
-        appendSeparator();
-    bool closed = false;
-    int firstRow = -1;
-    for (;;) {
-        if (!readPair(stream))
-            return false;
-        if (code == 70) {
-            if (valueStr.trimmed().toInt() == 1)
-                closed = true;
-        } else if (code == 0) {
-            if (valueStr != QLatin1String("VERTEX"))
-                break;
-            const int row = model->rowCount();
-            if (!readVertex(stream))
-                return false;
-            if (firstRow < 0)
-                firstRow = row;
-        }
-    }
-    if (valueStr != QLatin1String("SEQEND") || firstRow < 0)
-        return false;
-    if (closed)
-        dublicatePoint(firstRow);
-    ++numObjects;
-    return true;
-}
-
-bool Dialog::readVertex(QTextStream& stream)
-{
-    bool hasX = false;
-    bool hasY = false;
-    double x = 0.0;
-    double y = 0.0;
-    while (!hasX || !hasY) {
-        if (!readPair(stream) || code == 0)
-            return false;
-        bool converted = true;
-        if (code == 10) {
-            x = toFiniteDouble(valueStr, &converted);
-            hasX = true;
-        } else if (code == 20) {
-            y = toFiniteDouble(valueStr, &converted);
-            hasY = true;
-        }
-        if (!converted)
-            return false;
-    }
-    appendPoint(x, y, false);
-    return true;
-}
-
-bool Dialog::readLine(QTextStream& stream)
-{
-    if (numObjects >= 1)
-        appendSeparator();
-    // Start X and Y, end X and Y, by the group codes 10, 20, 11, 21.
-    double numbers[4] = { 0.0, 0.0, 0.0, 0.0 };
-    bool seen[4] = { false, false, false, false };
-    while (!(seen[0] && seen[1] && seen[2] && seen[3])) {
-        if (!readPair(stream) || code == 0)
-            return false;
-        int slot = -1;
-        switch (code) {
-        case 10:
-            slot = 0;
-            break;
-        case 20:
-            slot = 1;
-            break;
-        case 11:
-            slot = 2;
-            break;
-        case 21:
-            slot = 3;
-            break;
-        default:
-            break;
-        }
-        if (slot < 0)
-            continue;
-        bool converted = false;
-        numbers[slot] = toFiniteDouble(valueStr, &converted);
-        if (!converted)
-            return false;
-        seen[slot] = true;
-    }
-    appendPoint(numbers[0], numbers[1], false);
-    appendPoint(numbers[2], numbers[3], false);
-    ++numObjects;
-    return true;
-}
-
-bool Dialog::readLwpolyline(QTextStream& stream)
-{
-    if (numObjects >= 1)
-        appendSeparator();
-    int count = 0;
-    bool closed = false;
-    bool hasX = false;
-    bool hasY = false;
-    double x = 0.0;
-    double y = 0.0;
-    int done = 0;
-    int firstRow = -1;
-    for (;;) {
-        if (!readPair(stream) || code == 0)
-            return false;
-        bool converted = true;
-        switch (code) {
-        case 90:
-            count = valueStr.simplified().toInt();
-            break;
-        case 70:
-            closed = (valueStr.trimmed().toInt() & 1) != 0;
-            break;
-        case 10:
-            x = toFiniteDouble(valueStr, &converted);
-            hasX = true;
-            break;
-        case 20:
-            y = toFiniteDouble(valueStr, &converted);
-            hasY = true;
-            break;
-        default:
-            break;
-        }
-        if (!converted)
-            return false;
-        if (!hasX || !hasY)
-            continue;
-        if (done == 0) {
-            if (count < 2)
-                return false;
-            firstRow = model->rowCount();
-        }
-        appendPoint(x, y, false);
-        hasX = false;
-        hasY = false;
-        if (++done == count) {
-            if (closed)
-                dublicatePoint(firstRow);
-            ++numObjects;
-            return true;
-        }
-    }
+        reader->readDxfFile(fileName);
 }
 
 void Dialog::on_checkBoxPref_stateChanged(int arg1)
@@ -498,31 +124,6 @@ void Dialog::on_checkBoxSwapXY_stateChanged(int)
 
 QString Dialog::stringResult()
 {
-    result.clear();
-    QXmlStreamWriter writer(&result);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(4);
-    const int columns = model->columnCount();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        bool empty = true;
-        for (int column = 0; column < columns && empty; ++column)
-            empty = model->index(row, column).data(Qt::DisplayRole).toString().isEmpty();
-        if (empty) {
-            writer.writeEmptyElement(RowTag);
-            continue;
-        }
-        writer.writeStartElement(RowTag);
-        for (int column = 0; column < columns; ++column) {
-            const QModelIndex index = model->index(row, column);
-            const QVariant value = index.data(Qt::EditRole);
-            if (index.data(Qt::DisplayRole).toString().isEmpty())
-                writer.writeEmptyElement(CellTag);
-            else if (value.userType() == QMetaType::Double)
-                writer.writeTextElement(CellTag, decimalText(value.toDouble()));
-            else
-                writer.writeTextElement(CellTag, value.toString());
-        }
-        writer.writeEndElement();
-    }
+    result = pointRowsXml(*model);
     return result;
 }

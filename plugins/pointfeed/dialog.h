@@ -3,8 +3,10 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
+class CoordinateReader;
 class CoordinateTableModel;
-class QTextStream;
 
 namespace Ui {
 class Dialog;
@@ -32,28 +34,9 @@ private:
     void readSettings();
     void writeSettings();
 
-    void readMifFile(const QString& fileName);
-    void readDxfFile(const QString& fileName);
-    void appendPoint(double x, double y, bool repeat);
-    void dublicatePoint(int row);
-    void appendSeparator();
-    QString designation(int number) const;
-
-    bool readSub(QTextStream& stream, int count, bool closed);
-    bool readVert(bool repeat);
-    bool readPlineMultiple(QTextStream& stream, bool closed);
-    bool readRegion(QTextStream& stream);
-    bool readLineMif();
-
-    bool readPair(QTextStream& stream);
-    bool readSectionName(QTextStream& stream);
-    bool readPolyline(QTextStream& stream);
-    bool readVertex(QTextStream& stream);
-    bool readLine(QTextStream& stream);
-    bool readLwpolyline(QTextStream& stream);
-
     Ui::Dialog* ui;
     CoordinateTableModel* model;
+    std::unique_ptr<CoordinateReader> reader;
     QString lastPath;
     QString result;
     bool dxfMode = false;

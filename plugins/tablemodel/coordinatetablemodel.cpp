@@ -28,8 +28,10 @@ bool CoordinateTableModel::insertRows(int row, int count, const QModelIndex& par
     if (parent.isValid() || count <= 0 || row < 0 || row > numRows)
         return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
-    // The cells below the new rows move with their rows, so every view keeps its data.
-    shiftRows(row, count);
+    // The cells below new rows in the middle move with their rows, so every view keeps its
+    // data; rows added at the end touch no stored cell, so a table fills in linear time.
+    if (row < numRows)
+        shiftRows(row, count);
     numRows += count;
     endInsertRows();
     return true;
@@ -41,7 +43,14 @@ bool CoordinateTableModel::removeRows(int row, int count, const QModelIndex& par
         return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     // The removed rows' cells go with them, so a row added later at the end starts empty.
-    shiftRows(row, -count);
+    if (row + count < numRows) {
+        shiftRows(row, -count);
+    } else {
+        for (int r = row; r < numRows; ++r) {
+            for (int column = 0; column < numColumns; ++column)
+                cells.remove(createIndex(r, column));
+        }
+    }
     numRows -= count;
     endRemoveRows();
     return true;

@@ -1,5 +1,7 @@
 #include "simpletablemodel.h"
 
+#include "xmlwithoutdtd.h"
+
 #include <QFile>
 #include <QTextCodec>
 #include <QTextStream>
@@ -232,7 +234,7 @@ void SimpleTableModel::load(QIODevice* device)
     QString text;
     Pairs pairs;
     while (!xml.atEnd()) {
-        switch (xml.readNext()) {
+        switch (readNextWithoutDtd(xml)) {
         case QXmlStreamReader::StartElement:
             if (xml.name() == suggestions)
                 inRow = true;

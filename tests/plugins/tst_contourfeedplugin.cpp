@@ -1,6 +1,8 @@
 #include "drawingreadertools.h"
 #include "importgeometryinterface.h"
 #include "importinterface.h"
+#include "objectresultwriter.h"
+#include "statusrelay.h"
 #include "pluginharness.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -495,6 +497,35 @@ private slots:
         const QString empty = run(fromMif, [](QDialog* d) { clickButton(d, QDialogButtonBox::Ok); });
         QCOMPARE(empty.trimmed(), QStringLiteral(R"(<FormTable Name="Objects"/>)"));
         QCOMPARE(pluginStatusLines(), QStringList(nothingImported));
+    }
+
+    // The result of a huge drawing would pass the largest string Qt holds and end the program
+    // with the user's package: its size is checked as it grows, and past the limit the import
+    // stops with a status line and gives nothing to import.
+    void resultPastItsLimitStops()
+    {
+        QVector<DefPolygon> objects(40);
+        for (int i = 0; i < objects.size(); ++i) {
+            objects[i].def = QStringLiteral(":ЗУ%1").arg(i);
+            objects[i].contours.append(QVector<DefPoint>());
+            for (int k = 0; k < 4; ++k)
+                objects[i].contours[0].append(DefPoint { QStringLiteral("н%1").arg(4 * i + k), 10.0 * i + k, 5.0 });
+        }
+        contourfeed::setStatusFunc(&collectPluginStatus);
+        ObjectResultWriter writer;
+        writer.tableName = QStringLiteral("Objects");
+        writer.geometryInfo = plainLayout;
+        const QString whole = writer.write(objects);
+        QVERIFY(whole.trimmed().endsWith(QStringLiteral("</FormTable>")));
+        QCOMPARE(whole.count(QStringLiteral("<Row>")), 40 + 160);
+        QCOMPARE(pluginStatusLines(), QStringList());
+
+        writer.limit = whole.size() / 2;
+        QCOMPARE(writer.write(objects), QString());
+        QCOMPARE(pluginStatusLines(),
+            QStringList({ QStringLiteral("Ошибка. Результат импорта больше 0 млн символов: импорт остановлен, пакет не "
+                                         "изменён. Разделите чертёж на части.") }));
+        contourfeed::setStatusFunc(nullptr);
     }
 
     void renameSortAndReprocess()

@@ -32,6 +32,18 @@ QStringList names(const CoordinateTableModel& model)
     return result;
 }
 
+// Shows where a cell is stored, so a test sees whether a change of rows moved it.
+class CellStore : public CoordinateTableModel
+{
+public:
+    using CoordinateTableModel::CoordinateTableModel;
+    const QVariant* storedCell(int row, int column) const
+    {
+        const auto it = cells.constFind(index(row, column));
+        return it == cells.constEnd() ? nullptr : &it.value();
+    }
+};
+
 } // namespace
 
 class TestCoordinateTableModel : public QObject
@@ -103,6 +115,28 @@ private slots:
         QCOMPARE(names(model), QStringList({"н1", "", "н2"}));
         QCOMPARE(model.data(model.index(2, 2), Qt::EditRole), QVariant(4.0));
         QVERIFY(!model.data(model.index(1, 1)).isValid());
+    }
+
+    // Rows added or removed at the end leave every stored cell where it is: copying the whole
+    // table for each new row made reading a drawing quadratic in its size.
+    void rowsAtTheEndLeaveStoredCellsInPlace()
+    {
+        CellStore model({"N", "X", "Y"}, nullptr);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        appendPoint(model, "н1", 1.0, 2.0);
+        const QVariant* first = model.storedCell(0, 1);
+        QVERIFY(first);
+        for (int i = 2; i <= 200; ++i)
+            appendPoint(model, QStringLiteral("н%1").arg(i), double(i), double(i));
+        QCOMPARE(model.storedCell(0, 1), first);
+        QVERIFY(model.removeRows(150, 50));
+        QCOMPARE(model.storedCell(0, 1), first);
+        QCOMPARE(*first, QVariant(1.0));
+        QCOMPARE(model.rowCount(), 150);
+        QVERIFY(!model.storedCell(150, 0));
+        appendPoint(model, QVariant(), QVariant(), 7.0);
+        QVERIFY(!model.data(model.index(150, 0)).isValid());
+        QCOMPARE(model.data(model.index(150, 2), Qt::EditRole), QVariant(7.0));
     }
 
     // Rows inserted or removed in the middle carry their cells along, so every row keeps

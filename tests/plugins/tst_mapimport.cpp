@@ -3,8 +3,11 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTextCodec>
+
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -171,6 +174,38 @@ private slots:
         // The vertex keeps its own place also when it takes a known point's name.
         QCOMPARE(vertex.x, 100 + dx);
         QCOMPARE(vertex.y, 200 + dy);
+    }
+
+    // Positions met while the objects are read are kept apart from the point list until the
+    // pass ends, so that no vertex moves half the list; a vertex still takes the nearest of all
+    // known points, and the list ends sorted with every position once.
+    void vertexTakesTheNearestOfAllKnownPoints()
+    {
+        ScriptedImport reader;
+        configure(reader);
+        reader.searchPointDefs = true;
+        reader.pointsToFind = { point(10, 10, QStringLiteral("A")) };
+        for (int i = 0; i < 37; ++i) {
+            const int k = (i * 17) % 37;
+            reader.objects.append({ { { double(k), 0 }, { k + 1.0, 0 }, { k + 1.0, 1 }, { double(k), 1 } } });
+        }
+        reader.objects.append({ { { 10.012, 10 }, { 10.007, 10 } } });
+        QVERIFY(reader.importMap());
+
+        QHash<QPair<double, double>, QString> names;
+        for (const DefPolygon& object : qAsConst(m_result)) {
+            for (const DefPoint& vertex : object.contours.at(0)) {
+                const auto place = qMakePair(vertex.x, vertex.y);
+                QVERIFY(!vertex.def.isEmpty());
+                QCOMPARE(names.value(place, vertex.def), vertex.def);
+                names.insert(place, vertex.def);
+            }
+        }
+        const QVector<DefPoint> last = m_result.last().contours.at(0);
+        QVERIFY(last.at(0).def != QLatin1String("A"));
+        QCOMPARE(last.at(1).def, last.at(0).def);
+        QVERIFY(std::is_sorted(reader.points.cbegin(), reader.points.cend()));
+        QCOMPARE(reader.points.size(), 38 * 2 + 2);
     }
 
     void pointPassIsSortedAndThinned()

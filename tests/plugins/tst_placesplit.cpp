@@ -137,6 +137,10 @@ private slots:
         QTest::newRow("text with markup characters")
             << QByteArray("<Doc><Address><Other>&lt;&amp;&quot;&gt;</Other></Address></Doc>")
             << expectedCells({{"Region", "01"}, {"Other", "<&\">"}});
+        QTest::newRow("document type declaration refused before any entity expands")
+            << QByteArray("<!DOCTYPE Doc [<!ENTITY a \"AAAAAAAAAA\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                          "<Doc><Address><Other>&b;</Other></Address></Doc>")
+            << expectedCells({{"Region", "01"}});
     }
 
     void readsExtractEdgeCases()

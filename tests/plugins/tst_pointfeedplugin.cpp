@@ -271,6 +271,14 @@ private slots:
         QTest::newRow("DXF section in lower case")
             << fromDxf << "a.dxf"
             << "0\nsection\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail << QStringList();
+        // A line past the bound is cut there and its tail passed over, as the object import
+        // does: without the bound one line without an end holds the whole file in memory.
+        QTest::newRow("MIF overlong line is cut")
+            << fromMif << "a.mif" << mifHead + QByteArray(70000, ' ') + "Line 1 2 3 4\nPline 2\n5 6\n7 8\n"
+            << QStringList({ "н1|6|5", "н2|8|7" });
+        QTest::newRow("DXF overlong group code line stops")
+            << fromDxf << "a.dxf" << dxfHead + polyline(0) + QByteArray(70000, ' ') + polyline(0) + dxfTail
+            << QStringList({ "н1|2|1", "н2|4|3" });
         QTest::newRow("DXF nan vertex stops")
             << fromDxf << "a.dxf"
             << dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\nnan\n11\n3\n21\n4\n" + polyline(0) + dxfTail
@@ -291,6 +299,55 @@ private slots:
             clickButton(d, QDialogButtonBox::Cancel);
         });
         QCOMPARE(seen, rows);
+    }
+
+    // The host reads the result as XML: a table that ends in a separator row, left there by an
+    // object that failed after good ones, must still close it.
+    void resultIsWellFormed_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("rows");
+
+        QTest::newRow("DXF LWPOLYLINE of count 1 after good rows")
+            << fromDxf << "a.dxf"
+            << dxfHead + lwpolyline(1) + "0\nLWPOLYLINE\n8\n0\n90\n1\n70\n0\n10\n5\n20\n5\n" + dxfTail
+            << QStringList({ "н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0", "н1|0|0", "" });
+        QTest::newRow("MIF object failing after a good one")
+            << fromMif << "a.mif" << mifHead + "Pline 2\n1 2\n3 4\nPline 2\n5 x\n"
+            << QStringList({ "н1|2|1", "н2|4|3", "" });
+        QTest::newRow("DXF number that is not finite")
+            << fromDxf << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\ninf\n11\n3\n21\n4\n" + dxfTail
+            << QStringList({ "н1|2|1", "н2|4|3", "" });
+    }
+
+    void resultIsWellFormed()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, rows);
+        const QString path = drawing(fileName, content);
+        QStringList seen;
+        const QString result = run(op, [path, &seen](QDialog* d) {
+            chooseFile(d, path);
+            seen = tableRows(d);
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(seen, rows);
+        // Each row as the host reads it: its cells joined, a separator as an empty string.
+        QStringList read;
+        QXmlStreamReader reader(QStringLiteral("<ImportData>") + result + QStringLiteral("</ImportData>"));
+        reader.readNextStartElement();
+        while (reader.readNextStartElement()) {
+            QStringList cells;
+            while (reader.readNextStartElement())
+                cells.append(reader.readElementText());
+            read.append(cells.join(QLatin1Char('|')));
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString() + QLatin1Char('\n') + result));
+        QCOMPARE(read, rows);
     }
 
     // A second file continues the numbering after one more separator; the prefix and the axes

@@ -177,6 +177,13 @@ private slots:
             << QStringList({"city", "value"})
             << QByteArray("<r><suggestions><value>A</value><data><city>C</city></data></suggestions></r>")
             << QStringList({"city", "value"}) << QStringList({"C|A"});
+        // A reply that declares entities is refused whole: expanding them is how a small
+        // reply grows into gigabytes.
+        QTest::newRow("document type declaration refused")
+            << QStringList()
+            << QByteArray("<!DOCTYPE r [<!ENTITY a \"AAAAAAAAAA\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                          "<r><suggestions><value>&b;</value></suggestions></r>")
+            << QStringList() << QStringList();
     }
     void xmlLoader()
     {
