@@ -2,7 +2,8 @@
 // 100,000 rows: a plain table filled by loading, the same table with every cell
 // edited, and an object table whose rows each own an edited coordinate table.
 // The status marks of the rows below must move in one step, so the larger table
-// may cost at most twice the smaller one.
+// may cost at most twice the smaller one. The first line is the floor: moving
+// the cells themselves, which one contiguous vector of them costs at any rate.
 // Run by hand on a release build: bench_rowshift
 
 #include "benchutil.h"
@@ -95,6 +96,19 @@ double insertRemoveCost(const Definitions& definitions, Kind kind, int rows)
     });
 }
 
+// The floor under every table: a bare vector of a plain table's cells, one row
+// of values inserted and removed in the middle.
+double bareCellsCost(int rows)
+{
+    const int cols = 4;
+    QVector<QVariant> cells(rows * cols, QVariant(1));
+    const int middle = rows / 2 * cols;
+    return perCall(300, [&](int) {
+        cells.insert(middle, cols, QVariant());
+        cells.remove(middle, cols);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,6 +121,15 @@ int main(int argc, char** argv)
                .arg(QStringLiteral("10,000 rows"), 12)
                .arg(QStringLiteral("100,000 rows"), 14)
                .arg(QStringLiteral("ratio"), 7);
+    auto line = [&out](const QString& what, double small, double large) {
+        out << QStringLiteral("%1 %2 %3 %4\n")
+                   .arg(what, -34)
+                   .arg(QStringLiteral("%1 ns").arg(small, 0, 'f', 0), 12)
+                   .arg(QStringLiteral("%1 ns").arg(large, 0, 'f', 0), 14)
+                   .arg(large / small, 7, 'f', 2);
+        out.flush();
+    };
+    line(QStringLiteral("bare cell vector (the floor)"), bareCellsCost(10000), bareCellsCost(100000));
     const struct
     {
         Kind kind;
@@ -114,14 +137,8 @@ int main(int argc, char** argv)
     } cases[] = { { Kind::Plain, "plain, loaded" }, { Kind::Edited, "plain, every cell edited" },
         { Kind::Nested, "object table, nested tables" } };
     for (const auto& c : cases) {
-        const double small = insertRemoveCost(definitions, c.kind, 10000);
-        const double large = insertRemoveCost(definitions, c.kind, 100000);
-        out << QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(QString::fromLatin1(c.name), -34)
-                   .arg(QStringLiteral("%1 ns").arg(small, 0, 'f', 0), 12)
-                   .arg(QStringLiteral("%1 ns").arg(large, 0, 'f', 0), 14)
-                   .arg(large / small, 7, 'f', 2);
-        out.flush();
+        line(QString::fromLatin1(c.name), insertRemoveCost(definitions, c.kind, 10000),
+            insertRemoveCost(definitions, c.kind, 100000));
     }
     out << QStringLiteral("goal: ratio at most 2.00\n");
     return 0;
