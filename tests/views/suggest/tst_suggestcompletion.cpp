@@ -126,9 +126,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form.completion->popupModel()->textsReady(), 120000);
         typeText(form.combo, QStringLiteral("сосн"));
         QCOMPARE(form.popupTexts(), QStringList({ "Сосновка", "Сосновый Бор" }));
-        QTest::keyClick(form.combo, Qt::Key_Backspace);
-        typeText(form.combo, QStringLiteral("кт 8999"));
-        QCOMPARE(form.popupTexts(), QStringList({ "Пункт 8999" }));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(form.combo, Qt::Key_Backspace);
+        typeText(form.combo, QStringLiteral("кт 8998"));
+        QCOMPARE(form.popupTexts(), QStringList({ "Пункт 8998" }));
     }
 
     void typingOpensNarrowsEmptiesAndHides()
