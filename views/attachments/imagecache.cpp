@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QThreadPool>
 #include <QtPdf/QPdfDocument>
 
@@ -111,6 +112,11 @@ double imageDpi(const QImage& image)
     return (image.dotsPerMeterX() * 0.0254 + image.dotsPerMeterY() * 0.0254) / 2;
 }
 
+int ImageCache::loadThreads()
+{
+    return qMax(1, QThread::idealThreadCount() - 1);
+}
+
 ImageCache* ImageCache::instance()
 {
     static ImageCache cache;
@@ -123,6 +129,8 @@ ImageCache::ImageCache()
 {
     m_clock.start();
     m_pixelRatio = primaryPixelRatio();
+    // Every core decoding pictures leaves none for the window: it keeps one.
+    QThreadPool::globalInstance()->setMaxThreadCount(loadThreads());
     // Loads must not outlive the cache they write to: the application's teardown waits for them.
     qAddPostRoutine(waitForLoads);
 }
