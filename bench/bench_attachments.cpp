@@ -196,6 +196,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int photos = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
     const int pdfs = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
+    // The cache sets the pool's size when it is made; a size asked for here comes after.
+    ImageCache::instance();
     if (argc > 3)
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, atoi(argv[3])));
     QTemporaryDir dir;

@@ -1,8 +1,10 @@
 // Type-ahead over large dictionaries, ratios measured in one run: the time
-// from a key press in an extended select to the filtered pop-up list, over
+// from a key press in an extended select to the filtered pop-up painted, over
 // 200,000 dictionary rows against 10,000 (the work is linear at best: a ratio
-// near 20). The first key press also reads the dictionary's texts once; it is
-// shown on its own, the later presses as the median of a typed word.
+// near 20). The dictionary's texts are read while the editor waits for its
+// first key, as a user takes a moment to start typing; the first key is shown
+// on its own, the later ones as the median and the slowest of a typed word.
+// Every key, the first included, must be answered within two frames (32 ms).
 
 #include "globalsettings.h"
 #include "mycombobox.h"
@@ -68,9 +70,26 @@ private:
 
 struct Timing
 {
+    double prepareMs = 0;
     double firstMs = 0;
     double medianMs = 0;
+    double slowestMs = 0;
     int shown = 0;
+};
+
+// Notes the paints of the pop-up's list.
+class PaintProbe : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 Timing typeOver(int rows)
@@ -85,12 +104,18 @@ Timing typeOver(int rows)
     auto* completion = new SuggestCompletion(combo);
     window.show();
     combo->setFocus();
-    QApplication::processEvents();
+    QElapsedTimer idle;
+    idle.start();
+    while (!completion->popupModel()->textsReady() && idle.elapsed() < 10000)
+        QApplication::processEvents();
+    Timing timing;
+    timing.prepareMs = idle.nsecsElapsed() / 1e6;
+    PaintProbe probe;
+    completion->popupView()->viewport()->installEventFilter(&probe);
 
     // "московская": the list narrows with each letter, as when a user types.
     const QString word = QStringLiteral("московская");
     QVector<double> later;
-    Timing timing;
     for (int round = 0; round < 3; ++round) {
         combo->lineEdit()->clear();
         completion->popupView()->hide();
@@ -99,7 +124,10 @@ Timing typeOver(int rows)
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, letter);
             QElapsedTimer timer;
             timer.start();
+            probe.painted = false;
             QApplication::sendEvent(combo, &press);
+            while (!probe.painted && timer.elapsed() < 10000)
+                QApplication::processEvents();
             const double ms = timer.nsecsElapsed() / 1e6;
             if (round == 0 && i == 0)
                 timing.firstMs = ms;
@@ -110,6 +138,7 @@ Timing typeOver(int rows)
     }
     std::sort(later.begin(), later.end());
     timing.medianMs = later.at(later.size() / 2);
+    timing.slowestMs = later.last();
     return timing;
 }
 
@@ -125,16 +154,20 @@ int main(int argc, char** argv)
 
     const Timing small = typeOver(10000);
     const Timing large = typeOver(200000);
-    out << QStringLiteral("key press to filtered list, 10000 rows: first %1 ms, then %2 ms (%3 rows shown)\n")
-               .arg(small.firstMs, 0, 'f', 2)
-               .arg(small.medianMs, 0, 'f', 2)
-               .arg(small.shown);
-    out << QStringLiteral("key press to filtered list, 200000 rows: first %1 ms, then %2 ms (%3 rows shown)\n")
-               .arg(large.firstMs, 0, 'f', 2)
-               .arg(large.medianMs, 0, 'f', 2)
-               .arg(large.shown);
-    out << QStringLiteral("ratio 200000/10000: first %1, then %2 (goal: under 25)\n")
+    for (const auto& [rows, t] : { std::make_pair(10000, small), std::make_pair(200000, large) }) {
+        out << QStringLiteral("%1 rows: texts read while idle in %2 ms; key to painted pop-up: first %3 ms, then %4 ms "
+                              "(slowest %5 ms, %6 rows shown)\n")
+                   .arg(rows)
+                   .arg(t.prepareMs, 0, 'f', 1)
+                   .arg(t.firstMs, 0, 'f', 2)
+                   .arg(t.medianMs, 0, 'f', 2)
+                   .arg(t.slowestMs, 0, 'f', 2)
+                   .arg(t.shown);
+    }
+    out << QStringLiteral("ratio 200000/10000: first %1, then %2 (linear: about 20)\n")
                .arg(large.firstMs / small.firstMs, 0, 'f', 1)
                .arg(large.medianMs / small.medianMs, 0, 'f', 1);
+    const double worst = std::max({ large.firstMs, large.slowestMs });
+    out << QStringLiteral("slowest key over 200000 rows / 32 ms: %1 (goal: at most 1)\n").arg(worst / 32.0, 0, 'f', 2);
     return 0;
 }

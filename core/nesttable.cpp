@@ -174,8 +174,24 @@ void NestTable::deleteInstances(int from, int to)
 
 void NestTable::setPositionsFrom(int first)
 {
-    for (int i = first; i < nestedChildren.size(); ++i)
+    if (m_positionsStaleFrom < 0 || first < m_positionsStaleFrom)
+        m_positionsStaleFrom = first;
+}
+
+void NestTable::refreshPositions() const
+{
+    if (m_positionsStaleFrom < 0)
+        return;
+    for (int i = m_positionsStaleFrom; i < nestedChildren.size(); ++i)
         nestedChildren.at(i)->m_position = i;
+    m_positionsStaleFrom = -1;
+}
+
+int NestTable::position() const
+{
+    if (const NestTable* parentT = parentTable())
+        parentT->refreshPositions();
+    return m_position;
 }
 
 void NestTable::forgetChild(const NestTable* child)
@@ -321,8 +337,8 @@ SingleTable* NestTable::childTableNamed(const QObject* child, const QString& nam
     if (kind < 0)
         return nullptr;
     const NestTable* instance = qobject_cast<const NestTable*>(child);
-    if (instance && instance->parent() == this && instance->m_position >= 0)
-        return nestedChild(instance->m_position / nestedCount, kind);
+    if (instance && instance->parent() == this && instance->position() >= 0)
+        return nestedChild(instance->position() / nestedCount, kind);
     return SingleTable::childTableNamed(child, name);
 }
 
@@ -331,7 +347,7 @@ QString NestTable::labelText(bool marks) const
     const NestTable* parentT = parentTable();
     if (!parentT)
         return SingleTable::labelText(marks);
-    const int row = m_position / parentT->nestedCount;
+    const int row = position() / parentT->nestedCount;
     const int col = control->tabLabelParentColumn;
     QString text = col >= 0 ? parentT->data(row, col).toString() : QString();
     if (text.isEmpty())
@@ -357,8 +373,9 @@ QString NestTable::xmlPath(bool byName) const
     const NestTable* table = this;
     for (const NestTable* parentT = parentTable(); parentT; table = parentT, parentT = parentT->parentTable()) {
         const int n = parentT->nestedCount;
-        steps.prepend(xmlStep(TagName::FormTableTag, table->objectName(), table->m_position % n + 1, byName));
-        steps.prepend(xmlStep(TagName::RowTag, QString(), table->m_position / n + 1, byName));
+        const int position = table->position();
+        steps.prepend(xmlStep(TagName::FormTableTag, table->objectName(), position % n + 1, byName));
+        steps.prepend(xmlStep(TagName::RowTag, QString(), position / n + 1, byName));
     }
     steps.prepend(table->SingleTable::xmlPath(byName));
     return steps.join(QLatin1Char('/'));

@@ -16,7 +16,7 @@ public:
     NestTable* nestedChild(int row, int kind) const;
     NestTable* nestedChild(int row, const QString& name) const;
     // Position in the parent table's nestedChildren; -1 for a top-level table.
-    int position() const { return m_position; }
+    int position() const;
     void createNestedChildren(int first, int count);
     void deleteNestedChildren(int first, int count);
     NestTable* findIf(bool (*pred)(NestTable*)) const;
@@ -61,14 +61,18 @@ private:
     void procChildGuidsRegenerated(NestTable* child);
     NestTable* parentTable() const;
     static void countChildFlag(const NestTable* child, int& count, bool set);
+    // Positions are renumbered when next asked for, so a row inserted or removed
+    // in a large table does not visit the instances of every row below it.
     void setPositionsFrom(int first);
+    void refreshPositions() const;
     void deleteInstances(int from, int to);
     void forgetChild(const NestTable* child);
     // Brings m_guidsPending up to date and tells the parent table when it changed.
     void updateGuidsPending();
 
     const bool m_hasGuids;
-    int m_position = -1;
+    mutable int m_position = -1;
+    mutable int m_positionsStaleFrom = -1;
     // Nested instances, dictionaries left out, that are not empty, not valid, or
     // hold forbidden empty rows: the status of a table does not visit its rows.
     int m_nonEmptyChildren = 0;

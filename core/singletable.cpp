@@ -327,20 +327,18 @@ void SingleTable::insertRows(int first, int count)
     if (count < 1 || first < 0 || first > rowCount || (control->onlyOne && rowCount > 0))
         return;
     emit beginInsertRows(first, first + count - 1);
-    const int oldRows = rowCount;
-    const int oldCells = rowCount * colCount;
     cells.insert(first * colCount, count * colCount, QVariant());
     rowCount += count;
 
     // The new rows split the pair (first - 1, first); addEmptyRow counts their own pairs.
     if (emptyRows.contains(first - 1) && emptyRows.contains(first))
         --m_adjacentEmptyRows;
-    correctIndexesForInsert(first, count, emptyRows, oldRows);
-    correctIndexesForInsert(first * colCount, count * colCount, dirtyCells, oldCells);
-    correctIndexesForInsert(first * colCount, count * colCount, invalidCells, oldCells);
+    emptyRows.insertGap(first, count);
+    dirtyCells.insertGap(first * colCount, count * colCount);
+    invalidCells.insertGap(first * colCount, count * colCount);
     if (hasGuidColumn()) {
-        correctIndexesForInsert(first * colCount, count * colCount, guidCells, oldCells);
-        correctIndexesForInsert(first * colCount, count * colCount, regeneratedGuidCells, oldCells);
+        guidCells.insertGap(first * colCount, count * colCount);
+        regeneratedGuidCells.insertGap(first * colCount, count * colCount);
         storeGuidCellsForRows(first, count);
     }
     for (int r = first; r < first + count; ++r)
@@ -355,19 +353,17 @@ void SingleTable::removeRows(int first, int count)
     if (count < 1 || first < 0 || first + count > rowCount)
         return;
     emit beginRemoveRows(first, first + count - 1);
-    const int oldRows = rowCount;
-    const int oldCells = rowCount * colCount;
     for (int r = first; r < first + count; ++r)
         removeEmptyRow(r);
-    correctIndexesForRemove(first, count, emptyRows, oldRows);
+    emptyRows.removeRange(first, count);
     // The rows around the removed ones become neighbours.
     if (emptyRows.contains(first - 1) && emptyRows.contains(first))
         ++m_adjacentEmptyRows;
-    correctIndexesForRemove(first * colCount, count * colCount, dirtyCells, oldCells);
-    correctIndexesForRemove(first * colCount, count * colCount, invalidCells, oldCells);
+    dirtyCells.removeRange(first * colCount, count * colCount);
+    invalidCells.removeRange(first * colCount, count * colCount);
     if (hasGuidColumn()) {
-        correctIndexesForRemove(first * colCount, count * colCount, guidCells, oldCells);
-        correctIndexesForRemove(first * colCount, count * colCount, regeneratedGuidCells, oldCells);
+        guidCells.removeRange(first * colCount, count * colCount);
+        regeneratedGuidCells.removeRange(first * colCount, count * colCount);
     }
     cells.remove(first * colCount, count * colCount);
     rowCount -= count;
@@ -437,18 +433,17 @@ void SingleTable::removeRuns(const QVector<QPair<int, int>>& runs)
         updateFlagsAfterRowChange();
 }
 
-void SingleTable::remapCells(QSet<int>& set, const QVector<int>& newRow, int colCount)
+void SingleTable::remapCells(IndexMarks& set, const QVector<int>& newRow, int colCount)
 {
     if (set.isEmpty() || colCount < 1)
         return;
-    QSet<int> moved;
-    moved.reserve(set.size());
+    IndexMarks moved;
     for (int index : qAsConst(set)) {
         const int row = newRow.value(index / colCount, -1);
         if (row >= 0)
             moved.insert(row * colCount + index % colCount);
     }
-    set.swap(moved);
+    set = std::move(moved);
 }
 
 void SingleTable::updateFlagsAfterRowChange()
@@ -488,7 +483,7 @@ void SingleTable::setNotModified()
 {
     if (!modified)
         return;
-    const QSet<int> dirty = dirtyCells;
+    const QList<int> dirty = dirtyCells.values();
     for (int index : dirty) {
         dirtyCells.remove(index);
         emit cellStatusChanged(index / colCount, index % colCount);

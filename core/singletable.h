@@ -1,5 +1,6 @@
 #pragma once
 
+#include "indexmarks.h"
 #include "inputcontrol.h"
 #include "keyvaluedictionary.h"
 #include "myindex.h"
@@ -96,11 +97,11 @@ public:
     bool emptyRowsValid = true;
     bool loading = false;
     QVector<QVariant> cells;
-    QSet<int> dirtyCells;
-    QSet<int> invalidCells;
-    QSet<int> guidCells;
-    QSet<int> regeneratedGuidCells;
-    QSet<int> emptyRows;
+    IndexMarks dirtyCells;
+    IndexMarks invalidCells;
+    IndexMarks guidCells;
+    IndexMarks regeneratedGuidCells;
+    IndexMarks emptyRows;
     QHash<QPair<int, int>, QSharedPointer<KeyValueDictionary>> keyValueHash;
     QSet<int> keyCols;
     QSet<int> valueCols;
@@ -149,7 +150,7 @@ private:
     void removeEmptyRow(int row);
     // Renumbers the cells of a set after a removal: newRow gives each old row's
     // new number, -1 for a removed one.
-    static void remapCells(QSet<int>& set, const QVector<int>& newRow, int colCount);
+    static void remapCells(IndexMarks& set, const QVector<int>& newRow, int colCount);
 
     QVector<InputControl*> m_inputs;
     QVector<int> m_guidCols;

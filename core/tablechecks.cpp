@@ -46,13 +46,6 @@ bool hasExclusiveItems(const AbstractControl* formTable)
     return formTable->exclusive || anyItemBelow(formTable, isExclusiveGroup);
 }
 
-QList<int> sortedRows(const QSet<int>& rows)
-{
-    QList<int> sorted = rows.values();
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
-}
-
 } // namespace
 
 bool tableIsInvalid(NestTable* table)
@@ -84,7 +77,7 @@ MyIndex SingleTable::firstInvalidCell() const
 {
     if (invalidCells.isEmpty() || colCount < 1)
         return MyIndex();
-    const int first = *std::min_element(invalidCells.cbegin(), invalidCells.cend());
+    const int first = *invalidCells.cbegin();
     return MyIndex { const_cast<SingleTable*>(this), first / colCount, first % colCount };
 }
 
@@ -96,7 +89,7 @@ int SingleTable::firstIvalidEmptyRow() const
         return 0;
     if (emptyRows.contains(rowCount - 1))
         return rowCount - 1;
-    const QList<int> sorted = sortedRows(emptyRows);
+    const QList<int> sorted = emptyRows.values();
     if (!control->spatial)
         return sorted.first();
     for (int i = 0; i + 1 < sorted.size(); ++i) {
@@ -113,7 +106,7 @@ int SingleTable::firstUnclosedRow() const
     if (!control->spatial || !control->alwaysClosed || x < 0 || x >= colCount || y < 0 || y >= colCount || rowCount < 1)
         return -1;
     // Empty rows separate the contours.
-    const QList<int> separators = sortedRows(emptyRows);
+    const QList<int> separators = emptyRows.values();
     for (int i = 0; i <= separators.size(); ++i) {
         const int start = i == 0 ? 0 : separators.at(i - 1) + 1;
         const int end = i < separators.size() ? separators.at(i) : rowCount;

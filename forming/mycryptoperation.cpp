@@ -9,14 +9,19 @@
 #include <QFile>
 #include <QStringList>
 
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
 // A whole input file mapped read-only, never copied. An empty file cannot be mapped and
 // stands for no bytes; a file that opens but does not map, or is no regular file (a FIFO
-// would hang the read), counts as not opened.
+// would hang the read), counts as not opened, and so does a file over the given limit,
+// which is then not mapped at all.
 class MappedInput
 {
 public:
@@ -26,11 +31,16 @@ public:
     MappedInput(const MappedInput&) = delete;
     MappedInput& operator=(const MappedInput&) = delete;
 
-    bool open()
+    bool open(qint64 limit = std::numeric_limits<qint64>::max())
     {
         if (!openRegularFile(m_file, m_file.fileName()))
             return false;
         const qint64 size = m_file.size();
+        if (size > limit) {
+            m_tooLarge = true;
+            m_file.close();
+            return false;
+        }
         if (size == 0)
             return true;
         m_data = m_file.map(0, size);
@@ -38,9 +48,13 @@ public:
             m_file.close();
             return false;
         }
+        // The signer reads the file once from start to end: the kernel may read
+        // ahead instead of faulting the pages in one by one.
+        posix_madvise(m_data, size_t(size), POSIX_MADV_SEQUENTIAL);
         m_size = size;
         return true;
     }
+    bool tooLarge() const { return m_tooLarge; }
 
     void close()
     {
@@ -58,6 +72,7 @@ private:
     QFile m_file;
     uchar* m_data = nullptr;
     qint64 m_size = 0;
+    bool m_tooLarge = false;
 };
 
 QString shown(const QString& path)
@@ -121,6 +136,8 @@ QStringList subjectsOf(const QList<MyCertInfo>& signers)
 }
 
 } // namespace
+
+qint64 MyCryptOperation::signLimit = INT_MAX;
 
 MyCryptOperation::MyCryptOperation(const QString& fileName)
     : fileName(fileName)
@@ -200,8 +217,13 @@ int MyCryptOperation::sign(SigModeEnum mode)
         return 0;
     const QString sigName = fileName + QStringLiteral(".sig");
     MappedInput data(fileName);
-    if (!data.open()) {
-        showStatus(QStringLiteral("Ошибка открытия исходного файла данных: ") + shown(fileName));
+    if (!data.open(signLimit)) {
+        if (data.tooLarge())
+            showStatus(QStringLiteral("Файл данных слишком велик для подписи (больше %1 байт): %2")
+                           .arg(signLimit)
+                           .arg(shown(fileName)));
+        else
+            showStatus(QStringLiteral("Ошибка открытия исходного файла данных: ") + shown(fileName));
         return 0;
     }
     unsigned char* out = nullptr;

@@ -15,6 +15,9 @@ public:
     enum SigModeEnum { SignNew = 0, SignSkipSigned = 1, SignCosign = 2 };
 
     static constexpr int MaxRecipients = 64;
+    // The signing library takes at most INT_MAX bytes at once; larger files are
+    // refused before they are mapped. Tests lower it to take that road.
+    static qint64 signLimit;
 
     explicit MyCryptOperation(const QString& fileName);
 

@@ -14,6 +14,7 @@
 #include "resourcepaths.h"
 #include "xpathutil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -45,6 +46,54 @@ public:
 private:
     const QLocale m_saved;
 };
+
+// What a validation found, handed from the worker thread back to the window's.
+struct SchemaCheck
+{
+    enum Outcome { SchemaUnreadable, SchemaInvalid, TargetUnreadable, Valid, Invalid };
+    Outcome outcome = SchemaUnreadable;
+    int line = -1;
+    int column = -1;
+    QString description; // HTML, as the validator words it
+};
+
+// Runs on a worker thread: the schema, its validator and their message handler
+// are made here, as XmlPatterns objects may be used only on the thread that made them.
+SchemaCheck checkAgainstSchema(const QString& schemaFileName, const QString& target)
+{
+    SchemaCheck check;
+    MessageHandler handler;
+    QXmlSchema schema;
+    schema.setMessageHandler(&handler);
+
+    QFile schemaFile(schemaFileName);
+    if (schemaFileName.isEmpty() || !schemaFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        return check;
+    // Included and imported schemas are found relative to this one.
+    if (!schema.load(&schemaFile, QUrl::fromLocalFile(QFileInfo(schemaFileName).absoluteFilePath()))
+        || !schema.isValid()) {
+        check.outcome = SchemaCheck::SchemaInvalid;
+        return check;
+    }
+    schemaFile.close();
+
+    QFile targetFile(target);
+    if (target.isEmpty() || !targetFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        check.outcome = SchemaCheck::TargetUnreadable;
+        return check;
+    }
+    QXmlSchemaValidator validator(schema);
+    validator.setMessageHandler(&handler);
+    if (validator.validate(&targetFile)) {
+        check.outcome = SchemaCheck::Valid;
+        return check;
+    }
+    check.outcome = SchemaCheck::Invalid;
+    check.line = static_cast<int>(handler.sourceLocation.line());
+    check.column = static_cast<int>(handler.sourceLocation.column());
+    check.description = handler.description;
+    return check;
+}
 
 NestTable* topTableOf(const PackHolder* holder, const AbstractControl* definition)
 {
@@ -79,56 +128,44 @@ bool PackTransformer::validateTarget(int& line, int& column, QString& message)
         = locateInResource(concatPath(Pref::Schemas, pack->schemaPath), checkExt(pack->schema, QStringLiteral("xsd")));
     const QString target = targetFileName();
 
-    MessageHandler handler;
-    QXmlSchema schema;
-    schema.setMessageHandler(&handler);
-
-    QFile schemaFile(schemaFileName);
-    if (schemaFileName.isEmpty() || !schemaFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        showStatus(QStringLiteral("Ошибка открытия файла схемы"));
-        pumpEventsWithoutInput();
-        return false;
-    }
-    // Included and imported schemas are found relative to this one.
-    if (!schema.load(&schemaFile, QUrl::fromLocalFile(QFileInfo(schemaFileName).absoluteFilePath()))
-        || !schema.isValid()) {
-        showStatus(QStringLiteral("Ошибка в схеме"));
-        pumpEventsWithoutInput();
-        return false;
-    }
-    schemaFile.close();
-
-    QFile targetFile(target);
-    if (target.isEmpty() || !targetFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        showStatus(QStringLiteral("Ошибка открытия файла для валидации"));
-        pumpEventsWithoutInput();
-        return false;
-    }
-
-    bool valid = false;
+    // Validating a large target takes seconds: the window keeps painting meanwhile.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SchemaCheck check;
     {
         const CLocaleScope cLocale;
-        QXmlSchemaValidator validator(schema);
-        validator.setMessageHandler(&handler);
-        valid = validator.validate(&targetFile);
+        runWithoutInput([&] {
+            check = checkAgainstSchema(schemaFileName, target);
+            return true;
+        });
     }
-    targetFile.close();
+    QApplication::restoreOverrideCursor();
 
-    if (valid) {
+    switch (check.outcome) {
+    case SchemaCheck::SchemaUnreadable:
+        showStatus(QStringLiteral("Ошибка открытия файла схемы"));
+        break;
+    case SchemaCheck::SchemaInvalid:
+        showStatus(QStringLiteral("Ошибка в схеме"));
+        break;
+    case SchemaCheck::TargetUnreadable:
+        showStatus(QStringLiteral("Ошибка открытия файла для валидации"));
+        break;
+    case SchemaCheck::Valid:
         showStatus(QStringLiteral("Валидация прошла успешно"));
-    } else {
-        const int errorLine = static_cast<int>(handler.sourceLocation.line());
-        const int errorColumn = static_cast<int>(handler.sourceLocation.column());
-        showStatus(QStringLiteral("Ошибка валидации, ") + QStringLiteral("строка: %1, ").arg(errorLine)
-            + QStringLiteral("позиция: %1").arg(errorColumn) + QStringLiteral(" - "));
-        const QString text = plainText(handler.description);
+        break;
+    case SchemaCheck::Invalid: {
+        showStatus(QStringLiteral("Ошибка валидации, ") + QStringLiteral("строка: %1, ").arg(check.line)
+            + QStringLiteral("позиция: %1").arg(check.column) + QStringLiteral(" - "));
+        const QString text = plainText(check.description);
         showStatus(text);
-        line = errorLine;
-        column = errorColumn;
+        line = check.line;
+        column = check.column;
         message = text;
+        break;
+    }
     }
     pumpEventsWithoutInput();
-    return valid;
+    return check.outcome == SchemaCheck::Valid;
 }
 
 void PackTransformer::detectValidateError(int line, int column, const QString& message)

@@ -154,6 +154,7 @@ private slots:
     void appendCreatesInstances();
     void insertCreatesInstancesInPlace();
     void removeDeletesInstancesFirst();
+    void instancesAndMarksFollowRowOperations();
     void removeRowSetMatchesRunByRun();
     void onlyOneGetsNoSecondInstance();
     void clearDeletesInstances();
@@ -251,6 +252,60 @@ void TestNestTable::removeDeletesInstancesFirst()
         (QVector<NestTable*> { obj.nestedChildren.at(0), obj.nestedChildren.at(1), moved0, moved1 }));
     QCOMPARE(obj.nestedChild(1, 1), moved1);
     QCOMPARE(moved1->labelText(false), QStringLiteral("Tags-label, Ряд 2"));
+}
+
+// Rows inserted and removed at the start, at the end and in ranges: every
+// instance still knows its row, and the outer table's marks moved with the rows.
+void TestNestTable::instancesAndMarksFollowRowOperations()
+{
+    Tree tree = makeTree();
+    QObject holder;
+    NestTable obj(tree.obj, &holder);
+    obj.appendRows(4);
+    QStringList names = { "a", "b", "c", "d" };
+    for (int r = 0; r < names.size(); ++r) {
+        obj.setData(r, 0, names.at(r));
+        obj.setData(r, 1, r % 2 ? QStringLiteral("bad") : QStringLiteral("7"));
+    }
+    const auto check = [&] {
+        QCOMPARE(obj.rowCount, names.size());
+        QCOMPARE(obj.nestedChildren.size(), names.size() * obj.nestedCount);
+        for (int i = 0; i < obj.nestedChildren.size(); ++i) {
+            const NestTable* instance = obj.nestedChildren.at(i);
+            const int row = i / obj.nestedCount;
+            QCOMPARE(instance->position(), i);
+            QCOMPARE(instance->xmlPath(false),
+                QStringLiteral("Pack/FormTable[1]/Row[%1]/FormTable[%2]").arg(row + 1).arg(i % obj.nestedCount + 1));
+            const QString label = names.at(row).isEmpty() ? QStringLiteral("Ряд %1").arg(row + 1) : names.at(row);
+            if (i % obj.nestedCount == 1)
+                QCOMPARE(instance->labelText(false), QStringLiteral("Tags-label, ") + label);
+        }
+        for (int r = 0; r < obj.rowCount; ++r) {
+            const bool filled = !names.at(r).isEmpty();
+            QCOMPARE(obj.emptyRows.contains(r), !filled);
+            QCOMPARE(obj.dirtyCells.contains(r * obj.colCount), filled);
+            QCOMPARE(obj.invalidCells.contains(r * obj.colCount + 1), obj.data(r, 1) == QStringLiteral("bad"));
+        }
+    };
+    check();
+    obj.insertRows(0, 2);
+    names = QStringList({ "", "" }) + names;
+    check();
+    obj.insertRows(obj.rowCount, 1);
+    names.append("");
+    check();
+    obj.insertRows(3, 3);
+    names = names.mid(0, 3) + QStringList({ "", "", "" }) + names.mid(3);
+    check();
+    obj.removeRows(0, 1);
+    names.removeFirst();
+    check();
+    obj.removeRows(obj.rowCount - 2, 2);
+    names = names.mid(0, names.size() - 2);
+    check();
+    obj.removeRows(1, 4);
+    names = names.mid(0, 1) + names.mid(5);
+    check();
 }
 
 // Many runs at once: the instances go run by run, the rows in one pass, and the

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -178,6 +179,7 @@ private slots:
         QTest::newRow("transform in process") << Key::transformXml << 0;
         QTest::newRow("rename query") << Key::renameXml << 0;
         QTest::newRow("transform by an outside processor") << Key::transformXml << 1;
+        QTest::newRow("schema validation") << Key::validateXml << 0;
     }
     void inputIsDroppedWhileRunning()
     {
@@ -231,9 +233,29 @@ private slots:
                 to, QStringList { "windowsize", id, QString::number(to.width()), QString::number(to.height()) });
         };
 
-        // The run now waits on the native file until the test lets it through.
-        QVERIFY(QFile::remove(path("tiny.vdp")));
-        PipeGate gate(path("tiny.vdp"), native);
+        // The run now waits on the file it reads until the test lets it through:
+        // the native file, or the target that the validation reads.
+        QString gated = path("tiny.vdp");
+        QByteArray gatedText = native;
+        PackControl* pack = formingPack("Tiny");
+        const QString savedSchema = pack->schema;
+        QStringList& paths = globalResourcePaths();
+        const QStringList savedPaths = paths;
+        const auto restore = qScopeGuard([&] {
+            pack->schema = savedSchema;
+            paths = savedPaths;
+        });
+        if (step == Key::validateXml) {
+            writeFile(path("res/Schemas/Tiny/tiny.xsd"),
+                "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"done\"/></xs:schema>");
+            paths.prepend(path("res"));
+            pack->schema = "tiny";
+            gated = path("ON_tiny_v1.xml");
+            gatedText = "<done/>\n";
+        } else {
+            QVERIFY(QFile::remove(gated));
+        }
+        PipeGate gate(gated, gatedText);
         QVERIFY(gate.ok());
 
         // During the run only the run's own event loop may handle events: the

@@ -8,6 +8,7 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -82,6 +83,7 @@ private slots:
     void refusedByExtension();
     void signerSubjectsJoined();
     void emptyDataFile();
+    void oversizedDataFileRefused();
     void verifyLines_data();
     void verifyLines();
     void verifyFailures();
@@ -360,6 +362,30 @@ void TestMyCryptOperation::emptyDataFile()
     op.fileName = dataFile + ".sig";
     QVERIFY(op.verify(nullptr));
     QCOMPARE(lines().last(), "Подпись проверена успешно, подписано: " + m_chosen.subject);
+}
+
+// A file over what the signing library takes is refused with a line naming it,
+// and no signature file is made; one at the limit is signed.
+void TestMyCryptOperation::oversizedDataFileRefused()
+{
+    const qint64 saved = MyCryptOperation::signLimit;
+    const auto restore = qScopeGuard([saved] { MyCryptOperation::signLimit = saved; });
+    MyCryptOperation::signLimit = 10;
+    const QString large = work() + "/большой.txt";
+    const QString fits = work() + "/малый.txt";
+    writeFile(large, QByteArray(11, 'x'));
+    writeFile(fits, QByteArray(10, 'x'));
+
+    MyCryptOperation op(large);
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &m_chosen, 0, false));
+    QCOMPARE(op.sign(MyCryptOperation::SignNew), 0);
+    QCOMPARE(lines(),
+        QStringList { "Файл данных слишком велик для подписи (больше 10 байт): " + QDir::toNativeSeparators(large) });
+    QVERIFY(!QFile::exists(large + ".sig"));
+
+    op.fileName = fits;
+    QCOMPARE(op.sign(MyCryptOperation::SignNew), 1);
+    QCOMPARE(opensslSigners(fits + ".sig", fits, work()), 1);
 }
 
 void TestMyCryptOperation::verifyLines_data()

@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QThreadPool>
 #include <QtPdf/QPdfDocument>
 
@@ -118,6 +119,11 @@ double imageDpi(const QImage& image)
     return (image.dotsPerMeterX() * 0.0254 + image.dotsPerMeterY() * 0.0254) / 2;
 }
 
+int ImageCache::loadThreads()
+{
+    return qMax(1, QThread::idealThreadCount() - 1);
+}
+
 ImageCache* ImageCache::instance()
 {
     static ImageCache cache;
@@ -130,6 +136,8 @@ ImageCache::ImageCache()
 {
     m_clock.start();
     m_pixelRatio = primaryPixelRatio();
+    // Every core decoding pictures leaves none for the window: it keeps one.
+    QThreadPool::globalInstance()->setMaxThreadCount(loadThreads());
     // Loads must not outlive the cache they write to: the application's teardown waits for them.
     qAddPostRoutine(waitForLoads);
 }

@@ -24,6 +24,8 @@ class ImageCache : public QObject
     Q_OBJECT
 public:
     static ImageCache* instance();
+    // Threads of the process-wide pool that load pictures: all cores but one.
+    static int loadThreads();
     ~ImageCache() override;
 
     QPixmap getScaled(const QString& path);

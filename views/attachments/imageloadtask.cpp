@@ -7,11 +7,32 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <cmath>
 #include <utility>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+// Decoding yields to the window on a busy machine. Qt's LowPriority changes
+// nothing under Linux's default scheduling, where a thread's nice value does.
+void lowerPriorityOnce()
+{
+    static thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
 
 QImage loadImage(const QString& path)
 {
@@ -42,6 +63,7 @@ ImageLoadTask::ImageLoadTask(const QString& path, ImageCache* cache)
 
 void ImageLoadTask::run()
 {
+    lowerPriorityOnce();
     ImageLoadResult result;
     result.cache = cache;
     result.path = path;

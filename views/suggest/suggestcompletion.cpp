@@ -45,6 +45,7 @@ SuggestCompletion::SuggestCompletion(QComboBox* combo)
     m_popupModel->setSourceModel(m_sourceModel);
     m_popupModel->setFilterKeyColumn(column);
     m_popupModel->textFilter = true;
+    m_popupModel->prepareTexts();
 
     popup = new QTreeView;
     popup->setModel(m_popupModel);
@@ -111,6 +112,7 @@ void SuggestCompletion::setSourceModel(QAbstractItemModel* model)
     m_sourceModel = model;
     comboModel->setSourceModel(model);
     m_popupModel->setSourceModel(model);
+    m_popupModel->prepareTexts();
     selectedInFiltered = false;
     refilter();
 }

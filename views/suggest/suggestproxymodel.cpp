@@ -2,9 +2,47 @@
 
 #include <QComboBox>
 
+namespace {
+
+// Rows folded per idle step: a few milliseconds, so typing is never held up.
+constexpr int FoldSlice = 4096;
+
+} // namespace
+
 SuggestProxyModel::SuggestProxyModel(QObject* parent)
     : QSortFilterProxyModel(parent)
-{ }
+{
+    m_foldTimer.setInterval(0);
+    connect(&m_foldTimer, &QTimer::timeout, this, &SuggestProxyModel::foldSlice);
+}
+
+void SuggestProxyModel::prepareTexts()
+{
+    m_prepare = true;
+    if (!m_foldedValid && sourceModel())
+        m_foldTimer.start();
+}
+
+void SuggestProxyModel::foldSlice()
+{
+    const QAbstractItemModel* model = sourceModel();
+    if (m_foldedValid || !model) {
+        m_foldTimer.stop();
+        return;
+    }
+    const int rows = model->rowCount();
+    if (m_folded.size() != rows)
+        m_folded.resize(rows);
+    const int column = textColumn();
+    const int end = qMin(rows, m_foldedAhead + FoldSlice);
+    for (int row = m_foldedAhead; row < end; ++row)
+        m_folded[row] = model->index(row, column).data(filterRole()).toString().toCaseFolded();
+    m_foldedAhead = end;
+    if (end == rows) {
+        m_foldedValid = true;
+        m_foldTimer.stop();
+    }
+}
 
 void SuggestProxyModel::setSourceModel(QAbstractItemModel* model)
 {
@@ -27,9 +65,13 @@ void SuggestProxyModel::setSourceModel(QAbstractItemModel* model)
 void SuggestProxyModel::dropFoldedTexts()
 {
     m_foldedValid = false;
+    m_foldedAhead = 0;
     m_folded.clear();
     m_textResult.clear();
     m_previousResult.clear();
+    // The dictionary changed: its texts are read again when the loop is idle.
+    if (m_prepare)
+        m_foldTimer.start();
 }
 
 void SuggestProxyModel::setTextColumn(int column)
@@ -64,7 +106,7 @@ bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourcePare
 {
     if (m_needle.isEmpty())
         return true;
-    const int column = filterKeyColumn() < 0 ? 0 : filterKeyColumn();
+    const int column = textColumn();
     if (sourceParent.isValid())
         return sourceModel()
             ->index(sourceRow, column, sourceParent)
@@ -75,9 +117,14 @@ bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourcePare
     if (!m_foldedValid) {
         const QAbstractItemModel* model = sourceModel();
         const int rows = model->rowCount();
-        m_folded.resize(rows);
-        for (int row = 0; row < rows; ++row)
+        if (m_folded.size() != rows) {
+            m_folded.resize(rows);
+            m_foldedAhead = 0;
+        }
+        // Only what the idle preparation has not reached yet.
+        for (int row = m_foldedAhead; row < rows; ++row)
             m_folded[row] = model->index(row, column).data(filterRole()).toString().toCaseFolded();
+        m_foldedAhead = rows;
         m_foldedValid = true;
     }
     if (sourceRow < 0 || sourceRow >= m_folded.size())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSortFilterProxyModel>
+#include <QTimer>
 #include <QVariant>
 #include <QVector>
 
@@ -25,6 +26,10 @@ public:
     QString filterText() const { return m_text; }
     // The column the typed text is looked for in; the texts kept of the one before go.
     void setTextColumn(int column);
+    // Folds the texts a slice at a time while the event loop is idle, so that the
+    // first key press over a large dictionary finds them ready.
+    void prepareTexts();
+    bool textsReady() const { return m_foldedValid; }
 
     QComboBox* externalCombo = nullptr;
     int externalColumn = -1;
@@ -41,12 +46,18 @@ protected:
 private:
     bool textAccepts(int sourceRow, const QModelIndex& sourceParent) const;
     void dropFoldedTexts();
+    void foldSlice();
+    int textColumn() const { return filterKeyColumn() < 0 ? 0 : filterKeyColumn(); }
 
     // Case-folded texts of the filter key column, built on the first filtering
     // after a change: a dictionary of hundreds of thousands of rows is then
     // narrowed without asking the source model for every row at each key press.
     mutable QVector<QString> m_folded;
     mutable bool m_foldedValid = false;
+    // Rows folded ahead so far, while m_foldedValid is still false.
+    mutable int m_foldedAhead = 0;
+    bool m_prepare = false;
+    QTimer m_foldTimer;
     QString m_text;
     QString m_needle;
     // What the text test gave each row for the current needle (0 not asked,

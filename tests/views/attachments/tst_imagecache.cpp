@@ -2,7 +2,9 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QPainter>
+#include <QThread>
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -78,6 +80,28 @@ private slots:
         QCoreApplication::processEvents();
         m_dir->setAutoRemove(!QTest::currentTestFailed());
         delete m_dir;
+    }
+
+    // The pool keeps a core for the window, and its loading threads run at a
+    // lower priority (the nice value of a thread is what Linux goes by).
+    void loadsLeaveTheWindowACore()
+    {
+        QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), qMax(1, QThread::idealThreadCount() - 1));
+        const QString a = file("a.png");
+        writeImage(a, 30, 30, 0);
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        cache()->getScaled(a);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 120000);
+        QStringList nices;
+        const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& task : tasks) {
+            const QByteArray stat = readFile(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+            // Fields after the command's closing parenthesis; the nice value is the 19th field.
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 16)
+                nices << QString::fromLatin1(fields.at(16));
+        }
+        QVERIFY2(nices.contains(QStringLiteral("10")), qPrintable(nices.join(' ')));
     }
 
     void firstRequestStartsOneLoad()

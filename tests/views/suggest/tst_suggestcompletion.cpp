@@ -108,6 +108,30 @@ private slots:
         QCOMPARE(form.popupTexts(), QStringList({ "Марьино", "Татарстан", "Арзамас" }));
     }
 
+    // The texts are read while the editor waits for its first key, a slice at
+    // a time; a change of the dictionary, also during the reading, is read anew.
+    void textsReadWhileIdle()
+    {
+        Form form;
+        for (int row = 0; row < 9000; ++row) {
+            form.model->appendRow({ new QStandardItem(QString::number(row)),
+                new QStandardItem(QStringLiteral("Пункт %1").arg(row)), new QStandardItem(QStringLiteral("ПФО")) });
+        }
+        QVERIFY(!form.completion->popupModel()->textsReady());
+        QCoreApplication::processEvents();
+        form.model->setData(form.model->index(2, NameCol), QStringLiteral("Сосновка"));
+        QTRY_VERIFY_WITH_TIMEOUT(form.completion->popupModel()->textsReady(), 120000);
+        form.model->setData(form.model->index(9003, NameCol), QStringLiteral("Сосновый Бор"));
+        QVERIFY(!form.completion->popupModel()->textsReady());
+        QTRY_VERIFY_WITH_TIMEOUT(form.completion->popupModel()->textsReady(), 120000);
+        typeText(form.combo, QStringLiteral("сосн"));
+        QCOMPARE(form.popupTexts(), QStringList({ "Сосновка", "Сосновый Бор" }));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(form.combo, Qt::Key_Backspace);
+        typeText(form.combo, QStringLiteral("кт 8998"));
+        QCOMPARE(form.popupTexts(), QStringList({ "Пункт 8998" }));
+    }
+
     void typingOpensNarrowsEmptiesAndHides()
     {
         Form form;

@@ -1,0 +1,145 @@
+// One row inserted and removed again in the middle of a table, at 10,000 and at
+// 100,000 rows: a plain table filled by loading, the same table with every cell
+// edited, and an object table whose rows each own an edited coordinate table.
+// The status marks of the rows below must move in one step, so the larger table
+// may cost at most twice the smaller one. The first line is the floor: moving
+// the cells themselves, which one contiguous vector of them costs at any rate.
+// Run by hand on a release build: bench_rowshift
+
+#include "benchutil.h"
+#include "formtablecontrol.h"
+#include "inputcontrol.h"
+#include "nesttable.h"
+#include "packcontrol.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+struct Definitions
+{
+    FormTableControl* plain;
+    FormTableControl* object;
+};
+
+// The definition tree lives as long as the process, as in the program.
+Definitions makeDefinitions()
+{
+    auto* pack = new PackControl(nullptr);
+    pack->name = QStringLiteral("Bench");
+    auto* plain = new FormTableControl(pack);
+    plain->name = QStringLiteral("Plain");
+    addInput(plain, "Name", InputControl::InputType::Text);
+    addInput(plain, "Count", InputControl::InputType::Integer);
+    addInput(plain, "Sum", InputControl::InputType::Float);
+    addInput(plain, "Note", InputControl::InputType::Text);
+    auto* object = new FormTableControl(pack);
+    object->name = QStringLiteral("Objects");
+    addInput(object, "Name", InputControl::InputType::Text);
+    addInput(object, "Code", InputControl::InputType::Integer);
+    auto* points = new FormTableControl(object);
+    points->name = QStringLiteral("Points");
+    points->spatial = true;
+    addInput(points, "N", InputControl::InputType::Text);
+    addInput(points, "X", InputControl::InputType::Float);
+    addInput(points, "Y", InputControl::InputType::Float);
+    initTree(pack);
+    return { plain, object };
+}
+
+void fillPlain(NestTable& table, int rows, bool edited)
+{
+    if (!edited)
+        table.startLoading();
+    table.appendRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        table.setData(r, 0, QStringLiteral("row %1").arg(r));
+        table.setData(r, 1, r);
+        table.setData(r, 2, r * 0.5);
+        table.setData(r, 3, QStringLiteral("note"));
+    }
+    if (!edited)
+        table.finishLoading();
+}
+
+void fillObjects(NestTable& table, int rows)
+{
+    table.appendRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        table.setData(r, 0, QStringLiteral("object %1").arg(r));
+        table.setData(r, 1, r);
+        NestTable* points = table.nestedChild(r, 0);
+        points->appendRows(3);
+        for (int p = 0; p < 3; ++p) {
+            points->setData(p, 0, QStringLiteral("p%1").arg(p));
+            points->setData(p, 1, 100.0 + p);
+            points->setData(p, 2, 200.0 + p);
+        }
+    }
+}
+
+enum class Kind { Plain, Edited, Nested };
+
+double insertRemoveCost(const Definitions& definitions, Kind kind, int rows)
+{
+    QObject holder;
+    auto* table = new NestTable(kind == Kind::Nested ? definitions.object : definitions.plain, &holder);
+    if (kind == Kind::Nested)
+        fillObjects(*table, rows);
+    else
+        fillPlain(*table, rows, kind == Kind::Edited);
+    const int middle = rows / 2;
+    return perCall(300, [&](int) {
+        table->insertRows(middle, 1);
+        table->removeRows(middle, 1);
+    });
+}
+
+// The floor under every table: a bare vector of a plain table's cells, one row
+// of values inserted and removed in the middle.
+double bareCellsCost(int rows)
+{
+    const int cols = 4;
+    QVector<QVariant> cells(rows * cols, QVariant(1));
+    const int middle = rows / 2 * cols;
+    return perCall(300, [&](int) {
+        cells.insert(middle, cols, QVariant());
+        cells.remove(middle, cols);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Definitions definitions = makeDefinitions();
+    QTextStream out(stdout);
+    out << QStringLiteral("%1 %2 %3 %4\n")
+               .arg(QStringLiteral("insert + remove in the middle"), -34)
+               .arg(QStringLiteral("10,000 rows"), 12)
+               .arg(QStringLiteral("100,000 rows"), 14)
+               .arg(QStringLiteral("ratio"), 7);
+    auto line = [&out](const QString& what, double small, double large) {
+        out << QStringLiteral("%1 %2 %3 %4\n")
+                   .arg(what, -34)
+                   .arg(QStringLiteral("%1 ns").arg(small, 0, 'f', 0), 12)
+                   .arg(QStringLiteral("%1 ns").arg(large, 0, 'f', 0), 14)
+                   .arg(large / small, 7, 'f', 2);
+        out.flush();
+    };
+    line(QStringLiteral("bare cell vector (the floor)"), bareCellsCost(10000), bareCellsCost(100000));
+    const struct
+    {
+        Kind kind;
+        const char* name;
+    } cases[] = { { Kind::Plain, "plain, loaded" }, { Kind::Edited, "plain, every cell edited" },
+        { Kind::Nested, "object table, nested tables" } };
+    for (const auto& c : cases) {
+        line(QString::fromLatin1(c.name), insertRemoveCost(definitions, c.kind, 10000),
+            insertRemoveCost(definitions, c.kind, 100000));
+    }
+    out << QStringLiteral("goal: ratio at most 2.00\n");
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "indexmarks.h"
+
+#include <algorithm>
+#include <cstring>
+
+IndexMarks::IndexMarks(std::initializer_list<int> members)
+{
+    for (int index : members)
+        insert(index);
+}
+
+bool IndexMarks::insert(int index)
+{
+    if (index < 0 || contains(index))
+        return false;
+    if (index >= m_flags.size())
+        m_flags.resize(index + 1);
+    m_flags[index] = 1;
+    ++m_count;
+    return true;
+}
+
+bool IndexMarks::remove(int index)
+{
+    if (!contains(index))
+        return false;
+    m_flags[index] = 0;
+    --m_count;
+    return true;
+}
+
+void IndexMarks::clear()
+{
+    m_flags.clear();
+    m_count = 0;
+}
+
+void IndexMarks::insertGap(int position, int count)
+{
+    if (m_count == 0 || count <= 0 || position < 0 || position >= m_flags.size())
+        return;
+    m_flags.insert(position, count, 0);
+}
+
+void IndexMarks::removeRange(int position, int count)
+{
+    if (m_count == 0 || count <= 0 || position < 0 || position >= m_flags.size())
+        return;
+    const int removed = std::min(count, m_flags.size() - position);
+    const quint8* first = m_flags.constData() + position;
+    m_count -= int(std::count(first, first + removed, quint8(1)));
+    m_flags.remove(position, removed);
+}
+
+QList<int> IndexMarks::values() const
+{
+    QList<int> members;
+    members.reserve(m_count);
+    for (int index : *this)
+        members.append(index);
+    return members;
+}
+
+IndexMarks::operator QSet<int>() const
+{
+    QSet<int> set;
+    set.reserve(m_count);
+    for (int index : *this)
+        set.insert(index);
+    return set;
+}
+
+bool IndexMarks::operator==(const IndexMarks& other) const
+{
+    if (m_count != other.m_count)
+        return false;
+    const int common = std::min(m_flags.size(), other.m_flags.size());
+    if (common > 0 && std::memcmp(m_flags.constData(), other.m_flags.constData(), size_t(common)) != 0)
+        return false;
+    // Equal counts and all members inside the common part: the same members.
+    return std::count(m_flags.constData(), m_flags.constData() + common, quint8(1)) == m_count;
+}
+
+bool IndexMarks::operator==(const QSet<int>& other) const
+{
+    if (m_count != other.size())
+        return false;
+    for (int index : other) {
+        if (!contains(index))
+            return false;
+    }
+    return true;
+}
