@@ -58,7 +58,7 @@ QByteArray canonicalXml(const QString& path)
     QProcess xmllint;
     // Indentation differs between processors; --noblanks drops it before canonicalisation.
     xmllint.start("xmllint", { "--noblanks", "--c14n", path });
-    if (!xmllint.waitForFinished(60000) || xmllint.exitCode() != 0)
+    if (!xmllint.waitForFinished(hangCeilingMs) || xmllint.exitCode() != 0)
         return "<xmllint failed: " + xmllint.readAllStandardError() + ">";
     return xmllint.readAllStandardOutput();
 }
