@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds what the program needs to run, optimised: the program, its plug-ins, resources and
+# spelling dictionary; no tests, benchmarks or fuzz targets. Into the folder given (default build).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+dir=${1:-build}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVERDANO_SANITIZE=OFF \
+      -DVERDANO_TESTS=OFF -DVERDANO_BENCH=OFF
+cmake --build "$dir" --parallel "$(nproc)"
