@@ -122,7 +122,7 @@ private:
     {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
+            m_wake.wait_for(lock, std::chrono::milliseconds(hangCeilingMs), [this] { return m_open; });
         }
         const int fd = ::open(m_path.constData(), O_WRONLY);
         if (fd < 0)

@@ -123,7 +123,7 @@ private slots:
     {
         clearGlobalSettings();
         addDefaultSettingsGroups(mutableGst);
-        ExternalQueryExecutor::setTimeLimit(120000);
+        ExternalQueryExecutor::setTimeLimit(hangCeilingMs);
     }
     void init()
     {
