@@ -194,6 +194,8 @@ private slots:
         QVERIFY(second.start({"try", m_doc}));
         QVERIFY(second.waitForLine("already opened"));
         QTRY_COMPARE(raised.count(), 1);
+        // The peer quits by itself once it found the owner; finishing it then is no failure.
+        QTRY_COMPARE(second.process.state(), QProcess::NotRunning);
         QVERIFY(second.finish());
     }
 
