@@ -108,7 +108,7 @@ private slots:
         ExternalQueryExecutor::setXmlCommand(QString());
         ExternalQueryExecutor::setSearchPath(bin());
         ExternalQueryExecutor::setVarOption(QString());
-        ExternalQueryExecutor::setTimeLimit(120000);
+        ExternalQueryExecutor::setTimeLimit(hangCeilingMs);
         StatusCollector::instance().clear();
     }
     void cleanup()

@@ -136,7 +136,7 @@ private slots:
         env.insert("VERDANO_SETTINGS_CHILD", "1");
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {"childReadsBack"});
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.waitForFinished(hangCeilingMs));
         QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
     }
 

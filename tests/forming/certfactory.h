@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hangceiling.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -26,7 +28,7 @@ inline Run openssl(const QStringList& args)
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     Run run;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(hangCeilingMs))
         return run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput();

@@ -397,7 +397,7 @@ void TestCertificates::screenshot()
     SelectCertDialog dialog(current, 0, nullptr, QAbstractItemView::SingleSelection);
     dialog.resize(760, 260);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, hangCeilingMs));
     const QString dir = qEnvironmentVariable("VERDANO_SHOT_DIR", TestEnvironment::root());
     QVERIFY(dialog.grab().save(dir + "/selectcertdialog.png"));
 }

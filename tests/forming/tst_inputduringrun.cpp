@@ -37,7 +37,7 @@
 namespace {
 
 // The X server, xdotool and the test share two loaded cores under the sanitizers.
-constexpr int waitMs = 15000;
+constexpr int waitMs = hangCeilingMs;
 
 const QStringList allSwitches = { Key::preChecks, Key::transformXml, Key::renameXml, Key::validateXml,
     Key::detectValidateError, Key::signFiles, Key::skipExistSigFiles, Key::zipFiles, Key::deleteSigFiles,
@@ -123,7 +123,7 @@ private:
     {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
+            m_wake.wait_for(lock, std::chrono::milliseconds(hangCeilingMs), [this] { return m_open; });
         }
         const int fd = ::open(m_path.constData(), O_WRONLY);
         if (fd < 0)
@@ -282,7 +282,7 @@ private slots:
             // The resize is asked last, so once it arrived the keys, the click
             // and the close request had arrived before it.
             if (window.size() != marker.first || painter->paints < paintsAtInput + 3) {
-                if (clock.elapsed() > 20000)
+                if (clock.elapsed() > hangCeilingMs)
                     letThrough();
                 return;
             }

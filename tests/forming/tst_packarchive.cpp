@@ -32,7 +32,7 @@ QByteArray runTool(const QString& program, const QStringList& args)
 {
     QProcess process;
     process.start(program, args);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    if (!process.waitForFinished(hangCeilingMs) || process.exitCode() != 0)
         return "<" + program.toUtf8() + " failed: " + process.readAllStandardError() + ">";
     return process.readAllStandardOutput();
 }

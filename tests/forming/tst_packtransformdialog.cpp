@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QString("Формирование пакета в целевом формате"));
         QCOMPARE(dialog.size(), QSize(540, 446));
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, hangCeilingMs));
         saveScreenshot(&dialog, "packtransformdialog");
         PackTransformDialog::setMoreSettingsOpener({});
     }

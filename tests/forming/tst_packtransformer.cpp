@@ -61,7 +61,7 @@ QByteArray canonicalXml(const QString& path)
     QProcess xmllint;
     // Indentation differs between processors; --noblanks drops it before canonicalisation.
     xmllint.start("xmllint", { "--noblanks", "--c14n", path });
-    if (!xmllint.waitForFinished(60000) || xmllint.exitCode() != 0)
+    if (!xmllint.waitForFinished(hangCeilingMs) || xmllint.exitCode() != 0)
         return "<xmllint failed: " + xmllint.readAllStandardError() + ">";
     return xmllint.readAllStandardOutput();
 }
@@ -126,7 +126,7 @@ private slots:
     {
         clearGlobalSettings();
         addDefaultSettingsGroups(mutableGst);
-        ExternalQueryExecutor::setTimeLimit(120000);
+        ExternalQueryExecutor::setTimeLimit(hangCeilingMs);
     }
     void init()
     {

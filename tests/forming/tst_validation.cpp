@@ -33,7 +33,7 @@ bool xmllintValid(const QString& target)
 {
     QProcess xmllint;
     xmllint.start("xmllint", { "--noout", "--schema", schemaFile(), target });
-    return xmllint.waitForFinished(60000) && xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0;
+    return xmllint.waitForFinished(hangCeilingMs) && xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0;
 }
 
 } // namespace

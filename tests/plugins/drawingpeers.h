@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hangceiling.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,9 +15,9 @@ inline QString runPeer(const QString& program, const QStringList& arguments, con
     process.setWorkingDirectory(workDir);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForStarted(30000))
+    if (!process.waitForStarted(hangCeilingMs))
         return QStringLiteral("%1 does not start: %2").arg(program, process.errorString());
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(hangCeilingMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAll()));
     return QString();
 }

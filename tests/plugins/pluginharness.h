@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hangceiling.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -43,7 +45,7 @@ inline void clickButton(QDialog* dialog, QDialogButtonBox::StandardButton which)
 // Runs `act` on the next modal dialog as soon as it runs (from inside the plug-in's exec()).
 // A dialog that never comes is given up after `timeoutMs`; one left open by `act` is rejected
 // then, so a failing test ends instead of hanging.
-inline void whenModalShown(std::function<void(QDialog*)> act, int timeoutMs = 10000)
+inline void whenModalShown(std::function<void(QDialog*)> act, int timeoutMs = hangCeilingMs)
 {
     auto* timer = new QTimer;
     auto* clock = new QElapsedTimer;

@@ -37,14 +37,14 @@ public:
         if (!pemFile.isEmpty())
             arguments.append(pemFile);
         m_process.start(python, arguments);
-        if (m_process.waitForReadyRead(20000))
+        if (m_process.waitForReadyRead(hangCeilingMs))
             m_port = m_process.readLine().trimmed().toInt();
     }
 
     ~SuggestService()
     {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(hangCeilingMs);
     }
 
     bool isRunning() const { return m_port > 0; }

@@ -202,7 +202,7 @@ private slots:
         view.setModel(&model);
         view.setItemDelegateForColumn(1, new CoordinateDelegate(&view));
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, hangCeilingMs));
         const QModelIndex cell = model.index(0, 1);
         view.setCurrentIndex(cell);
         view.edit(cell);
@@ -253,7 +253,7 @@ private slots:
         view.setModel(&model);
         view.setItemDelegateForColumn(2, new CoordinateDelegate(&view));
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, hangCeilingMs));
         const QModelIndex cell = model.index(0, 2);
         view.setCurrentIndex(cell);
         view.edit(cell);

@@ -24,7 +24,7 @@ QStringList exportedSymbols(const QString& file)
 {
     QProcess nm;
     nm.start("nm", { "-D", "-C", "--format=just-symbols", "--defined-only", file });
-    if (!nm.waitForFinished(30000) || nm.exitCode() != 0) {
+    if (!nm.waitForFinished(hangCeilingMs) || nm.exitCode() != 0) {
         qWarning() << nm.readAllStandardError();
         return { "nm failed" };
     }

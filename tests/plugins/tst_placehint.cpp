@@ -37,7 +37,7 @@ const QString operationName = QStringLiteral("Адрес по подсказка
 const QString keyEntry = QStringLiteral("placehint/apiKey");
 const int moscowRow = 76;
 // Generous: a loaded machine running the tests under the sanitizers is slow to answer.
-const int replyWait = 20000;
+const int replyWait = hangCeilingMs;
 
 Leaves leaves(const QString& house, const QString& houseType)
 {
@@ -700,7 +700,7 @@ private slots:
         openssl.start(QStringLiteral("openssl"),
                       {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
                        "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", pem, "-out", pem + ".crt"});
-        QVERIFY(openssl.waitForFinished(60000));
+        QVERIFY(openssl.waitForFinished(hangCeilingMs));
         QVERIFY2(openssl.exitCode() == 0, openssl.readAll().constData());
         QFile key(pem);
         QFile certificate(pem + ".crt");
@@ -935,18 +935,18 @@ private slots:
             const QString entry = QStringLiteral("placehint/apiKey");
             int accepted = -1;
             store.write(entry, QStringLiteral("ключ-в-хранилище"), [&](bool ok) { accepted = ok; });
-            QTRY_VERIFY_WITH_TIMEOUT(accepted >= 0, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(accepted >= 0, hangCeilingMs);
             if (!accepted)
                 QSKIP("the Secret Service did not take the key");
             QString read = QStringLiteral("<none>");
             store.read(entry, [&](bool answered, const QString& secret) { read = answered ? secret : "<no store>"; });
-            QTRY_COMPARE_WITH_TIMEOUT(read, QStringLiteral("ключ-в-хранилище"), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(read, QStringLiteral("ключ-в-хранилище"), hangCeilingMs);
             accepted = -1;
             store.write(entry, QString(), [&](bool ok) { accepted = ok; });
-            QTRY_COMPARE_WITH_TIMEOUT(accepted, 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(accepted, 1, hangCeilingMs);
             read = QStringLiteral("<none>");
             store.read(entry, [&](bool answered, const QString& secret) { read = answered ? secret : "<no store>"; });
-            QTRY_COMPARE_WITH_TIMEOUT(read, QString(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(read, QString(), hangCeilingMs);
             return;
         }
         const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
@@ -964,7 +964,7 @@ private slots:
                               QStringLiteral("printf test | \"$1\" --unlock --components=secrets >/dev/null && "
                                              "exec \"$2\" realCredentialStoreRoundTrip"),
                               QStringLiteral("sh"), keyring, QCoreApplication::applicationFilePath()});
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.waitForFinished(hangCeilingMs));
         const QString output = QString::fromLocal8Bit(child.readAll());
         if (output.contains(QLatin1String("SKIP   : TestPlaceHint::realCredentialStoreRoundTrip")))
             QSKIP(qPrintable(output.section(QLatin1String("SKIP   : "), 1).section(QLatin1Char('\n'), 0, 1)));

@@ -32,7 +32,7 @@ private slots:
         QVERIFY2(!nm.isEmpty(), "nm (binutils) is needed");
         QProcess process;
         process.start(nm, { QStringLiteral("-D"), QStringLiteral("--defined-only"), library });
-        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.waitForFinished(hangCeilingMs));
         QCOMPARE(process.exitCode(), 0);
 
         // Qt's two entry points, the linker's section bounds, and what the sanitizers of the

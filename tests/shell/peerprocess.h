@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hangceiling.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -17,9 +19,9 @@ public:
     {
         if (process.state() != QProcess::NotRunning) {
             process.closeWriteChannel();
-            if (!process.waitForFinished(10000))
+            if (!process.waitForFinished(hangCeilingMs))
                 process.kill();
-            process.waitForFinished(10000);
+            process.waitForFinished(hangCeilingMs);
         }
     }
 
@@ -27,11 +29,11 @@ public:
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peer")} + arguments);
-        return process.waitForStarted(10000);
+        return process.waitForStarted(hangCeilingMs);
     }
 
     // Waits for the line to arrive (counting the lines seen so far).
-    bool waitForLine(const QByteArray& line, int times = 1, int timeoutMs = 30000)
+    bool waitForLine(const QByteArray& line, int times = 1, int timeoutMs = hangCeilingMs)
     {
         QDeadlineTimer deadline(timeoutMs);
         while (count(line) < times) {
@@ -53,7 +55,8 @@ public:
     bool finish()
     {
         process.closeWriteChannel();
-        const bool finished = process.waitForFinished(30000);
+        // A peer that has already ended on its own is finished too: waitForFinished() says false then.
+        const bool finished = process.state() == QProcess::NotRunning || process.waitForFinished(hangCeilingMs);
         m_output += process.readAllStandardOutput();
         return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }

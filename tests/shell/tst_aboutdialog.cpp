@@ -76,7 +76,7 @@ private slots:
     {
         AboutDialog dialog(nullptr);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, hangCeilingMs));
         saveScreenshot(&dialog, "about");
     }
 };

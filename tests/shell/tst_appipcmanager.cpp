@@ -145,9 +145,9 @@ private slots:
 
         QLocalSocket client;
         client.connectToServer(m_socket);
-        QVERIFY(client.waitForConnected(1000));
+        QVERIFY(client.waitForConnected(hangCeilingMs));
         client.write(message);
-        QVERIFY(client.waitForBytesWritten(1000));
+        QVERIFY(client.waitForBytesWritten(hangCeilingMs));
         // The owner reads one message and closes the connection itself.
         QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(raised.count(), raises);
@@ -163,9 +163,9 @@ private slots:
         for (int i = 0; i < 200; ++i) {
             QLocalSocket client;
             client.connectToServer(m_socket);
-            QVERIFY(client.waitForConnected(1000));
+            QVERIFY(client.waitForConnected(hangCeilingMs));
             client.write("x");
-            QVERIFY(client.waitForBytesWritten(1000));
+            QVERIFY(client.waitForBytesWritten(hangCeilingMs));
             QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(owner.start({"own", m_doc}));
         QVERIFY(owner.waitForLine("listening"));
         owner.process.kill();
-        QVERIFY(owner.process.waitForFinished(10000));
+        QVERIFY(owner.process.waitForFinished(hangCeilingMs));
         QVERIFY(QFileInfo::exists(m_socket)); // left behind
         QVERIFY(!AppIpcManager::isDocumentAlreadyOpen(m_doc));
 
@@ -227,6 +227,8 @@ private slots:
         QVERIFY(second.start({"try", m_doc}));
         QVERIFY(second.waitForLine("already opened"));
         QTRY_COMPARE(raised.count(), 1);
+        // The peer quits by itself once it found the owner; finishing it then is no failure.
+        QTRY_COMPARE(second.process.state(), QProcess::NotRunning);
         QVERIFY(second.finish());
     }
 

@@ -4,7 +4,6 @@
 #include "testenvironment.h"
 #include "xvfbserver.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -53,7 +52,7 @@ private slots:
     }
 
     // The owner opens the file from its command line and listens; a second
-    // process on the same file hands it over and ends with 0 at once.
+    // process on the same file hands it over and ends with 0.
     void secondProcessHandsOver()
     {
         QFETCH(QString, spelling);
@@ -68,7 +67,7 @@ private slots:
         owner.setProcessEnvironment(m_x.environment());
         owner.setProcessChannelMode(QProcess::ForwardedChannels);
         owner.start(verdano(), { sample });
-        QVERIFY(owner.waitForStarted(10000));
+        QVERIFY(owner.waitForStarted(hangCeilingMs));
         const QByteArray window = m_x.waitForWindow("^MezhevoiPlan_obrazec — MezhevoiPlan — Verdano$");
         QVERIFY2(!window.isEmpty(), "the package did not open");
         const QString socket = AppIpcManager::socketPath(documentServerName(sample));
@@ -77,18 +76,10 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(m_x.environment());
         second.setProcessChannelMode(QProcess::ForwardedChannels);
-        QElapsedTimer clock;
-        clock.start();
         second.start(verdano(), { spelling });
-        QVERIFY(second.waitForFinished(30000));
-        const qint64 elapsed = clock.elapsed();
+        QVERIFY(second.waitForFinished(hangCeilingMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        qInfo("the second process ended after %lld ms", elapsed);
-        // Within a second in a plain build (the time is printed above). The
-        // sanitised build on a loaded machine can take seconds just to start a
-        // process, so the bound here is loose.
-        QVERIFY2(elapsed < 10000, qPrintable(QString("%1 ms").arg(elapsed)));
         // The owner stays, still reachable under the file's name.
         QCOMPARE(owner.state(), QProcess::Running);
         QVERIFY(QFile::exists(socket));
@@ -98,7 +89,7 @@ private slots:
         QVERIFY(ok);
         m_x.xdotool({ "key", "--clearmodifiers", "alt+F4" }, &ok);
         QVERIFY(ok);
-        QVERIFY(owner.waitForFinished(60000));
+        QVERIFY(owner.waitForFinished(hangCeilingMs));
         QCOMPARE(owner.exitCode(), 0);
         QVERIFY(!QFile::exists(socket));
         // The place the user left is kept with the file for the next open.

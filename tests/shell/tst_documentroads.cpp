@@ -432,7 +432,7 @@ private slots:
         user.buttonAnswers.enqueue(QMessageBox::Save);
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         QApplication::setActiveWindow(&window);
         window.openFileName(m_sample);
         NestTable* info = window.curHolder->realChild("GeneralInfo");
@@ -537,7 +537,7 @@ private slots:
         user.buttonAnswers.enqueue(QMessageBox::StandardButton(answer));
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         window.openFileName(m_sample);
         modify(window);
         QVERIFY(window.isWindowModified());

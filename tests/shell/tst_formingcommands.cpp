@@ -129,7 +129,7 @@ class TestFormingCommands : public QObject
     void press(MainWindow& window, const QString& keys)
     {
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         bool ok = false;
         testXServer()->xdotool({ "key", "--clearmodifiers", keys }, &ok);
         QVERIFY(ok);
@@ -143,7 +143,7 @@ class TestFormingCommands : public QObject
     void showWindow(MainWindow& window)
     {
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, 30000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
     }
 
 private slots:
@@ -194,7 +194,7 @@ private slots:
         m_choice.zip = true;
 
         press(window, "ctrl+shift+s");
-        QTRY_VERIFY_WITH_TIMEOUT(statusLines(window).join('\n').contains("сдача"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(statusLines(window).join('\n').contains("сдача"), hangCeilingMs);
         QCOMPARE(m_asked.size(), 2);
         QVERIFY(m_asked.at(0).startsWith("В пакете имеются поля GUID"));
         QCOMPARE(m_asked.at(1), QString("forming options"));
@@ -221,7 +221,7 @@ private slots:
         showWindow(window);
 
         press(window, "ctrl+shift+s");
-        QTRY_VERIFY_WITH_TIMEOUT(statusLines(window).join('\n').contains("Поле формы-таблицы"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(statusLines(window).join('\n').contains("Поле формы-таблицы"), hangCeilingMs);
         NestTable* contours = window.curHolder->realChild("Plots")->nestedChild(1, "Contours");
         QVERIFY(contours);
         QTRY_COMPARE(window.modelViewBunch->tableSelection(contours)->currentIndex().row(), 7);
@@ -369,7 +369,7 @@ private slots:
             m_asked.clear();
         }
         press(window, "ctrl+shift+o");
-        QTRY_VERIFY_WITH_TIMEOUT(!caption.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!caption.isEmpty(), hangCeilingMs);
         QCOMPARE(caption, QString("Преобразовать и открыть файл"));
         QCOMPARE(filter, QString("Файлы (*_MP.xml);;Все файлы (*.*)"));
         // With a package open its structure is used, without asking.

@@ -105,9 +105,9 @@ private slots:
 
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         view->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), hangCeilingMs);
         SentinelKey sentinel;
         qApp->installEventFilter(&sentinel);
 
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(ok);
         // The server delivers keys in order and a shortcut runs while its key is handled:
         // once the sentinel is in, the command has run, and only once.
-        QTRY_VERIFY_WITH_TIMEOUT(sentinel.seen, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sentinel.seen, hangCeilingMs);
         qApp->removeEventFilter(&sentinel);
         QCOMPARE(model.rows, 3 + rowsAdded);
         QCOMPARE(asked, questions);

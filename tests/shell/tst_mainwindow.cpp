@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!window.splitViewAction->isChecked());
         QCOMPARE(window.lastPackIndex, 0);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         saveScreenshot(&window, "mainwindow-first");
     }
 
@@ -189,7 +189,7 @@ private slots:
             QCOMPARE(g_defaultUserDictionary, data + "/userdict.dic");
             QVERIFY(QFileInfo(data).isDir());
             // The dictionary loads in the background: slow under the sanitizers on a busy machine.
-            QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), hangCeilingMs);
             QVERIFY(g_spellChecker.isLoaded());
             QVERIFY(!g_spellChecker.spell("превед"));
             window.autoSpellCheckAction->setChecked(false);
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(found, links);
         window.stackWidget->setCurrentIndex(page);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         saveScreenshot(&window, QString("mainwindow-page%1").arg(page));
     }
 
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(window.windowTitle().endsWith(" — Verdano"));
         window.setWindowModified(true);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         // The modified mark stands where the placeholder is.
         QCOMPARE(window.windowTitle(), QString("Без-имени[*] — Без-структуры — Verdano"));
     }
@@ -379,9 +379,9 @@ private slots:
         if (items.isEmpty())
             return; // an empty menu does not open
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         m->popup(window.mapToGlobal(QPoint(0, 0)));
-        QVERIFY(QTest::qWaitForWindowExposed(m));
+        QVERIFY(QTest::qWaitForWindowExposed(m, hangCeilingMs));
         saveScreenshot(m, "menu-" + QString(QTest::currentDataTag()));
         m->hide();
     }
@@ -655,7 +655,7 @@ private slots:
         {
             MainWindow window;
             window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
             window.resize(900, 650);
             window.lastPackIndex = 1;
             window.splitViewAction->setChecked(true);
@@ -800,9 +800,9 @@ private slots:
         QCOMPARE(window.recentFilesManager.entries.size(), count); // the store keeps them all
         if (count == 12) {
             window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
             window.fileMenu->popup(window.mapToGlobal(QPoint(0, 0)));
-            QVERIFY(QTest::qWaitForWindowExposed(window.fileMenu));
+            QVERIFY(QTest::qWaitForWindowExposed(window.fileMenu, hangCeilingMs));
             saveScreenshot(window.fileMenu, "menu-file-recent");
             window.fileMenu->hide();
         }
@@ -828,7 +828,7 @@ private slots:
     {
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         QVERIFY(window.treeDock->isVisible());
         window.showTreeAction->trigger();
         QVERIFY(!window.treeDock->isVisible());
@@ -854,7 +854,7 @@ private slots:
     {
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         window.setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(window.isMinimized());
         window.handleRaiseRequested();
@@ -894,7 +894,7 @@ private slots:
         window.splitter->addWidget(form);
         window.stackWidget->setCurrentIndex(MainWindow::EditorViewsPage);
         window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         editor->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
         QVERIFY(isInMyFormView(editor));

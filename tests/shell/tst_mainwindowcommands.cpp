@@ -221,7 +221,7 @@ private slots:
 
         // A status line written now carries its time stamp.
         showStatus("после настроек");
-        QTRY_VERIFY_WITH_TIMEOUT(window.statusEdit->toPlainText().contains(" : после настроек"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.statusEdit->toPlainText().contains(" : после настроек"), hangCeilingMs);
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} : после настроек$")
                     .match(window.statusEdit->toPlainText().split('\n').last())
                     .hasMatch());
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(!InputNormalizer::s_skipFileRef);
         QVERIFY(!window.annexNotWatchAction->isChecked());
         QVERIFY(window.autoSpellCheckAction->isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), 30000); // the dictionary loads on a worker
+        QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), hangCeilingMs); // the dictionary loads on a worker
         QVERIFY(!(QLocale().numberOptions() & QLocale::OmitGroupSeparator));
     }
 
@@ -392,7 +392,7 @@ private slots:
         QVERIFY(plots->setData(0, address, "Московская обл., превед медвед"));
 
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         window.activateIndex({ plots, 0, address });
         for (int i = 0; i < 5 && !qobject_cast<MyFormView*>(window.splitter->widget(0)); ++i)
             window.toggleView();
@@ -413,8 +413,8 @@ private slots:
 
         window.autoSpellCheckAction->setChecked(true);
         // The dictionary the window started loading may still be on its way.
-        QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(redPixels(editor->viewport()) > clean + 10, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), hangCeilingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(redPixels(editor->viewport()) > clean + 10, hangCeilingMs);
         saveScreenshot(&window, "spelling-on");
         QVERIFY(gst[Key::behavAutoSpellCheck].toBool());
 
@@ -524,7 +524,7 @@ private slots:
         NestTable* contours = holder->realChild("Plots")->nestedChild(1, "Contours");
         QVERIFY(contours);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         const QModelIndex before = window.treeView->currentIndex();
         for (const MyIndex& none : { MyIndex { nullptr, 1, 1 }, MyIndex { contours, -1, 1 }, MyIndex { contours, 7, -1 } }) {
             window.activateIndex(none);

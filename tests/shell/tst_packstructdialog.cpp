@@ -51,7 +51,7 @@ int runWith(PackStructDialog& dialog, const std::function<void()>& user)
 {
     bool leftOpen = false;
     QTimer::singleShot(0, &dialog, user);
-    QTimer::singleShot(5000, &dialog, [&] {
+    QTimer::singleShot(hangCeilingMs, &dialog, [&] {
         leftOpen = dialog.isVisible();
         dialog.reject();
     });
@@ -117,7 +117,7 @@ private slots:
     {
         PackStructDialog dialog(nullptr, samplePackList(), 0);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, hangCeilingMs));
         QComboBox* box = combo(dialog);
         QCompleter* completer = box->completer();
         QVERIFY(completer);
@@ -219,7 +219,7 @@ private slots:
     {
         PackStructDialog dialog(nullptr, samplePackList(), 0);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, hangCeilingMs));
         saveScreenshot(&dialog, "packstruct");
         QLineEdit* edit = combo(dialog)->lineEdit();
         edit->setFocus();

@@ -122,7 +122,7 @@ private slots:
         process.setProcessEnvironment(m_x.environment());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(program, arguments);
-        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(process.waitForStarted(hangCeilingMs));
         const QByteArray box = m_x.waitForWindow("^Verdano$");
         QVERIFY2(!box.isEmpty(), "no message box");
         bool ok = false;
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(ok);
         m_x.xdotool({"key", "--clearmodifiers", "Return"}, &ok);
         QVERIFY(ok);
-        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.waitForFinished(hangCeilingMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         // Nothing of a window was kept: it never showed, so nothing was written.
@@ -177,7 +177,7 @@ private slots:
         process.setProcessEnvironment(m_x.environment());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(verdano(), QStringList());
-        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(process.waitForStarted(hangCeilingMs));
         const QByteArray window = m_x.waitForWindow("^Без-имени — Без-структуры — Verdano$");
         QVERIFY2(!window.isEmpty(), "no main window");
         QCOMPARE(m_x.xdotool({"getwindowgeometry", "--shell", window}).split('\n').mid(3, 2),
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(ok);
         m_x.xdotool({"key", "--clearmodifiers", "alt+F4"}, &ok);
         QVERIFY(ok);
-        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.waitForFinished(hangCeilingMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QSettings settings;

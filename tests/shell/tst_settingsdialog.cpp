@@ -378,7 +378,7 @@ private slots:
     {
         SettingsDialog dialog(nullptr, 0, false);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, hangCeilingMs));
         QListWidget* list = pageList(dialog);
         for (int i = 0; i < list->count(); ++i) {
             list->setCurrentRow(i);
@@ -391,7 +391,7 @@ private slots:
         SettingsDialog single(nullptr, 2, true);
         single.resize(800, 500);
         single.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&single));
+        QVERIFY(QTest::qWaitForWindowExposed(&single, hangCeilingMs));
         saveScreenshot(&single, "settings-single-page");
     }
 };

@@ -29,6 +29,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTreeView>
 
 using V = MainWindow::EditorViewTypes;
@@ -50,6 +51,14 @@ void showKind(MainWindow& window, V kind)
     for (int i = 0; i < 6 && shownKinds(window) != QList<V> { kind }; ++i)
         window.toggleView();
     QCOMPARE(shownKinds(window), QList<V> { kind });
+}
+
+// Lets the shown view paint, then waits until the pictures it asked for are loaded and painted.
+void waitForPictures()
+{
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QCoreApplication::processEvents();
 }
 
 const V Form = MainWindow::FormViewType;
@@ -182,7 +191,7 @@ private slots:
         // Nothing selected at open: the first table shown starts from its own kind.
         mutableGst[Key::behavStoreCurrentXPath] = false;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         if (structure == "Mapped")
             window.newFile();
         else
@@ -236,7 +245,7 @@ private slots:
         mutableGst[Key::behavToggleRightViewOnly] = rightOnly;
         mutableGst[Key::behavStoreCurrentXPath] = false;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         if (structure == "Mapped")
             window.newFile();
         else
@@ -465,7 +474,7 @@ private slots:
         ScriptedUser user;
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         window.openFileName(m_sample);
         NestTable* plots = window.curHolder->realChild("Plots");
         selectTable(window, plots->nestedChild(0, "Contours"));
@@ -482,7 +491,7 @@ private slots:
         ScriptedUser user;
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         QApplication::setActiveWindow(&window);
         window.openFileName(m_sample);
         NestTable* info = window.curHolder->realChild("GeneralInfo");
@@ -520,7 +529,7 @@ private slots:
         MainWindow window;
         window.resize(1280, 800);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         saveScreenshot(&window, "page-nopack");
         window.openFileName(m_sample);
         window.treeView->expandAll();
@@ -535,10 +544,10 @@ private slots:
         saveScreenshot(&window, "view-spatial");
         selectTable(window, window.curHolder->realChild("Documents"));
         showKind(window, List);
-        QTest::qWait(1000);
+        waitForPictures();
         saveScreenshot(&window, "view-annexlist");
         showKind(window, Image);
-        QTest::qWait(1500);
+        waitForPictures();
         saveScreenshot(&window, "view-anneximage");
         selectTable(window, plots);
         showKind(window, Form);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hangceiling.h"
+
 #include <QApplication>
 #include <QString>
 #include <QTemporaryDir>

@@ -18,9 +18,9 @@ public:
     {
         if (m_server.state() != QProcess::NotRunning) {
             m_server.terminate();
-            if (!m_server.waitForFinished(5000))
+            if (!m_server.waitForFinished(hangCeilingMs))
                 m_server.kill();
-            m_server.waitForFinished(5000);
+            m_server.waitForFinished(hangCeilingMs);
         }
     }
 
@@ -32,10 +32,10 @@ public:
                                                 QStringLiteral("-screen"), QStringLiteral("0"),
                                                 QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                                                 QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(10000))
+        if (!m_server.waitForStarted(hangCeilingMs))
             return false;
         QByteArray out;
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(hangCeilingMs);
         while (!out.contains('\n')) {
             if (deadline.hasExpired() || !m_server.waitForReadyRead(int(deadline.remainingTime())))
                 return false;
@@ -57,7 +57,7 @@ public:
     }
 
     // Runs xdotool on this server; its standard output, trimmed. *ok tells whether it ended with 0.
-    QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = 30000) const
+    QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = hangCeilingMs) const
     {
         QProcess tool;
         tool.setProcessEnvironment(environment());
@@ -71,7 +71,7 @@ public:
     }
 
     // The first window whose title matches the pattern, waiting for it to be shown.
-    QByteArray waitForWindow(const QString& titlePattern, int timeoutMs = 60000) const
+    QByteArray waitForWindow(const QString& titlePattern, int timeoutMs = hangCeilingMs) const
     {
         const QByteArray ids = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                                         QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern},

@@ -549,7 +549,7 @@ void TestModelViewBunch::imageLoadedReachesTheAttachmentViews()
 
     list->resize(200, 300);
     list->show();
-    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QVERIFY(QTest::qWaitForWindowExposed(list, hangCeilingMs));
     PaintCounter counter;
     list->viewport()->installEventFilter(&counter);
     QCoreApplication::processEvents();
@@ -593,8 +593,8 @@ void TestModelViewBunch::changedFileReachesTheAttachmentViews()
     image->resize(400, 400);
     list->show();
     image->show();
-    QVERIFY(QTest::qWaitForWindowExposed(list));
-    QVERIFY(QTest::qWaitForWindowExposed(image));
+    QVERIFY(QTest::qWaitForWindowExposed(list, hangCeilingMs));
+    QVERIFY(QTest::qWaitForWindowExposed(image, hangCeilingMs));
     QTRY_VERIFY(!cache->getScaled(key).isNull() && !cache->getOrigin(key).isNull());
     QTRY_COMPARE(image->zoom, 2.0); // 200 wide in 400
 
@@ -624,9 +624,9 @@ void TestModelViewBunch::sampleAttachments()
     AnnexListView* list = bunch.annexListView(documents);
     list->resize(360, 680);
     list->show();
-    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QVERIFY(QTest::qWaitForWindowExposed(list, hangCeilingMs));
     for (const char* name : { "vypiska_egrn.pdf", "skhema_raspolozheniya.pdf" })
-        QTRY_VERIFY_WITH_TIMEOUT(!cache->getScaled(annexKey(QString::fromLatin1(name))).isNull(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!cache->getScaled(annexKey(QString::fromLatin1(name))).isNull(), hangCeilingMs);
     QTRY_VERIFY(cache->getInfo(annexKey(QStringLiteral("vypiska_egrn.pdf"))).widthPx > 0);
     bunch.tableSelection(documents)->setCurrentIndex(
         bunch.tableModel(documents)->index(1, 3), QItemSelectionModel::SelectCurrent);
@@ -644,8 +644,8 @@ void TestModelViewBunch::sampleAttachments()
     AnnexImageView* image = bunch.annexImageView(documents);
     image->resize(500, 600);
     image->show();
-    QVERIFY(QTest::qWaitForWindowExposed(image));
-    QTRY_VERIFY_WITH_TIMEOUT(!cache->getOrigin(image->currentImagePath()).isNull(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(image, hangCeilingMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->getOrigin(image->currentImagePath()).isNull(), hangCeilingMs);
     QTRY_VERIFY(image->fitMode && image->imageRect.height() > 0 && image->imageRect.height() >= image->viewport()->height() - 1);
     saveScreenshot(image, QStringLiteral("sample-anneximageview"));
     cache->setScaledSize(120, 120);

@@ -94,7 +94,7 @@ private slots:
         view.setColumnWidth(2, 70);
         QVERIFY(readStoredColumnWidths(QStringLiteral("T"), g_curPackName).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(
-            readStoredColumnWidths(QStringLiteral("T"), g_curPackName), QList<int>({ 50, 60, 70 }), 3000);
+            readStoredColumnWidths(QStringLiteral("T"), g_curPackName), QList<int>({ 50, 60, 70 }), hangCeilingMs);
         MyTableView again(kind(0));
         again.setModel(&model);
         QCOMPARE(again.columnWidth(0), 50);
@@ -156,7 +156,7 @@ private slots:
         plotForm.setSelectionModel(&plotsSelection);
         plotForm.resize(640, 400);
         plotForm.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(QTest::qWaitForWindowExposed(&grid, hangCeilingMs));
 
         const QString folder = qEnvironmentVariable("VERDANO_GRAB_DIR");
         const QImage formPicture = form.grab().toImage();

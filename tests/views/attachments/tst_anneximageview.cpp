@@ -152,7 +152,7 @@ void TestAnnexImageView::fit()
     PackageFolder folder;
     writeImage(folder.file(QStringLiteral("img.png")), image, Qt::darkGreen);
     Fixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
     QCOMPARE(f.view.viewport()->size(), QSize(500, 400));
     f.showFile(0, 3, QStringLiteral("img.png"));
     QVERIFY(f.view.fitMode);
@@ -292,7 +292,7 @@ void TestAnnexImageView::cursorMoves()
     QFETCH(int, toRow);
     QFETCH(int, toColumn);
     Fixture f(kindIndex);
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
     // Focus on showing made the first image current; the case sets its own.
     f.selection.clearCurrentIndex();
     if (row >= 0)
@@ -340,7 +340,7 @@ void TestAnnexImageView::doubleClick()
     PackageFolder folder;
     writeImage(folder.outside(QStringLiteral("scan.png")), QSize(40, 30), Qt::gray);
     Fixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
     QWidget* vp = f.view.viewport();
     f.selection.setCurrentIndex(f.cell(3, 1), QItemSelectionModel::NoUpdate);
 

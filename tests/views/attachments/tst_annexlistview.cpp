@@ -167,7 +167,7 @@ void TestAnnexListView::sizeHint()
     QCOMPARE(view.delegate->sizeHint(QStyleOptionViewItem(), QModelIndex()), hint);
     view.resize(400, 600);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, hangCeilingMs));
     // Items take the list's width; the height is the hint's.
     const QRect third = view.visualRect(model.index(2, view.modelColumn()));
     QCOMPARE(third.height(), hint.height());
@@ -255,7 +255,7 @@ void TestAnnexListView::thumbnailLandsInItsBox()
     f.model.setData(f.cell(0, 5), QStringLiteral("tall.png"), Qt::EditRole);
     f.view.resize(300, 400);
     f.view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
     ImageCache* cache = ImageCache::instance();
     // The view paints; the cache loads in the background and says so.
     QSignalSpy loaded(cache, &ImageCache::imageLoaded);
@@ -314,7 +314,7 @@ void TestAnnexListView::clicksSelectCells()
     Fixture f;
     f.view.resize(300, 700);
     f.view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
     click(f.view, f.box(1, 1).center());
     QCOMPARE(f.selection.currentIndex(), f.cell(1, 5));
     QCOMPARE(f.selection.selectedIndexes(), QModelIndexList({ f.cell(1, 5) }));
@@ -358,7 +358,7 @@ void TestAnnexListView::shiftClickSelectsTheRectangle()
     Fixture f;
     f.view.resize(300, 900);
     f.view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
     // Focus on showing made the first item current; the case sets its own.
     f.selection.clearCurrentIndex();
     f.selection.select(f.cell(1, 0), QItemSelectionModel::Select);
@@ -388,7 +388,7 @@ void TestAnnexListView::doubleClickChoosesAFile()
     Fixture f;
     f.view.resize(300, 700);
     f.view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
 
     s_chooserAnswer = QStringList();
     QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.box(1, 1).center());

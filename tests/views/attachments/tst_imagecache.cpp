@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(ImageInfo)
+
 namespace {
 
 ImageCache* cache()
@@ -164,7 +166,7 @@ private slots:
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
         cache()->getInfo(path);
         // A page of 47 megapixels takes its time under the sanitizers.
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, hangCeilingMs);
         const ImageInfo info = cache()->getInfo(path);
         QCOMPARE(info.widthPx, expected.widthPx);
         QCOMPARE(info.heightPx, expected.heightPx);
@@ -473,8 +475,6 @@ private slots:
         }
     }
 };
-
-Q_DECLARE_METATYPE(ImageInfo)
 
 VERDANO_TEST_MAIN(TestImageCache)
 #include "tst_imagecache.moc"

@@ -446,7 +446,7 @@ void TestMyTableEditor::deleteSelectedRowsThroughView()
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);
     view.resize(400, 300);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, hangCeilingMs));
     auto clickRow = [&](int row, Qt::KeyboardModifiers mods) {
         QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, view.visualRect(d.at(row, 0)).center());
     };
@@ -703,7 +703,7 @@ void TestMyTableEditor::insertDialog()
         buddy = buddy || (label->text() == QStringLiteral("Ч&исло") && label->buddy() == spin);
     QVERIFY(buddy);
     withCount.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&withCount));
+    QVERIFY(QTest::qWaitForWindowExposed(&withCount, hangCeilingMs));
     QVERIFY(withCount.grab().save(dir.filePath(QStringLiteral("insertdialog.png"))));
     withCount.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     QCOMPARE(withCount.result(), int(QDialog::Rejected));

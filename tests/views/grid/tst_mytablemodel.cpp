@@ -517,7 +517,7 @@ void TestMyTableModel::viewPaintsStates()
     view.setModel(t.model.get());
     view.resize(520, 160);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, hangCeilingMs));
     const QImage image = view.viewport()->grab().toImage();
     QVERIFY(image.save(dir.filePath(QStringLiteral("grid.png"))));
     auto colourAt = [&](int row, int col) {

@@ -83,7 +83,7 @@ private slots:
         form->addRow("Дата неверная:", badDate);
         page.resize(460, page.sizeHint().height());
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, hangCeilingMs));
 
         // The date's text stays clear of its button.
         const QRect button = date->button()->geometry();
@@ -112,7 +112,7 @@ private slots:
         view.horizontalHeader()->setDefaultSectionSize(160);
         view.resize(400, 160);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, hangCeilingMs));
         view.openPersistentEditor(model.index(0, 0));
         view.openPersistentEditor(model.index(1, 0));
         view.openPersistentEditor(model.index(0, 1));

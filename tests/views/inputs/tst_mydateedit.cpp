@@ -195,7 +195,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QDate, date);
         EditWindow w;
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(QTest::qWaitForWindowActive(&w.window, hangCeilingMs));
         w.edit->setFocus();
         // Typed a key at a time, or pasted at once: an ISO date only ever comes pasted.
         if (QTest::currentDataTag() == QByteArray("iso pasted"))
@@ -287,7 +287,7 @@ private slots:
     void calendarPopsUpUnderTheRightCorner()
     {
         EditWindow w;
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(QTest::qWaitForWindowActive(&w.window, hangCeilingMs));
         w.edit->setDate(QDate(2026, 5, 20));
         QTest::mouseClick(w.edit->button(), Qt::LeftButton);
         QCalendarWidget* calendar = w.edit->calendar();

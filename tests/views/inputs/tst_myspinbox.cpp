@@ -265,7 +265,7 @@ private slots:
         other->move(0, 40);
         window.show();
         QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         spin->setFocus();
         QSignalSpy values(spin, &MySpinBox::valueChanged);
         QTest::keyClicks(spin, "12.3456");

@@ -169,7 +169,7 @@ private slots:
     void focusOutCommitsWhatEnterRefuses()
     {
         TableWindow w(new MyLineEditDelegate(QRegExp("\\d{4}")));
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(QTest::qWaitForWindowActive(&w.window, hangCeilingMs));
         w.model.setData(w.model.index(0, 0), "5678");
         auto* editor = w.edit<MyLineEdit>(0, 0);
         QVERIFY(editor);
@@ -187,7 +187,7 @@ private slots:
     void enterCommitsAcceptableText()
     {
         TableWindow w(new MyLineEditDelegate(QRegExp()));
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(QTest::qWaitForWindowActive(&w.window, hangCeilingMs));
         auto* editor = w.edit<MyLineEdit>(1, 1);
         QVERIFY(editor);
         QTest::keyClicks(editor, "new  text ");
@@ -312,7 +312,7 @@ private slots:
         mapper.toFirst();
         window.show();
         QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         edit->setFocus();
         QTest::keyClicks(edit, "slovo");
         QTextCursor c = edit->textCursor();
@@ -336,7 +336,7 @@ private slots:
         edit->setPlainText("весь текст");
         window.show();
         QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         other->setFocus();
         QTest::keyClick(other, Qt::Key_Tab);
         QVERIFY(edit->hasFocus());

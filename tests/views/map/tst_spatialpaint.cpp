@@ -44,7 +44,7 @@ struct Map
         const int frame = 2 * view->frameWidth();
         view->resize(size + bars + QSize(frame, frame));
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.get(), hangCeilingMs));
         // Focus made the first row current; the tests choose their own.
         selection->clearCurrentIndex();
     }

@@ -354,7 +354,7 @@ private slots:
         const QString dir = qEnvironmentVariable("VERDANO_SHOT_DIR");
         if (dir.isEmpty())
             return;
-        QVERIFY(QTest::qWaitForWindowExposed(form.popup()));
+        QVERIFY(QTest::qWaitForWindowExposed(form.popup(), hangCeilingMs));
         QTest::qWait(200); // let the window manager-less screen settle before the grab
         QVERIFY(form.window.grab().save(dir + QStringLiteral("/suggest-combo.png")));
         QVERIFY(form.popup()->grab().save(dir + QStringLiteral("/suggest-popup.png")));
