@@ -190,11 +190,11 @@ private slots:
             clients.push_back(std::make_unique<QLocalSocket>());
             closed.push_back(std::make_unique<QSignalSpy>(clients.back().get(), &QLocalSocket::disconnected));
             clients.back()->connectToServer(m_socket);
-            QVERIFY(clients.back()->waitForConnected(1000));
+            QVERIFY(clients.back()->waitForConnected(hangCeilingMs));
         }
         for (const auto& spy : closed) {
             if (spy->isEmpty())
-                QVERIFY(spy->wait(120000));
+                QVERIFY(spy->wait(hangCeilingMs));
         }
         clients.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

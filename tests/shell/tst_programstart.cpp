@@ -152,20 +152,20 @@ private slots:
         process.setProcessEnvironment(m_x.environment());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(verdano(), {path});
-        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(process.waitForStarted(hangCeilingMs));
         // The question defaults to Cancel: Tab moves to OK, Space presses it.
         const QByteArray box = m_x.waitForWindow("^Verdano$");
         QVERIFY2(!box.isEmpty(), "no question");
         QVERIFY(pressKeys(box, {"Tab", "space"}));
         QByteArray dialog;
-        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = otherWindow("^Verdano$", box)).isEmpty(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = otherWindow("^Verdano$", box)).isEmpty(), hangCeilingMs);
         QVERIFY(pressKeys(dialog, {"Return"}));
 
         const QByteArray window = m_x.waitForWindow("^unknown — MezhevoiPlan — Verdano$");
         QVERIFY2(!window.isEmpty(), "no main window with the file");
         QCOMPARE(process.state(), QProcess::Running);
         QVERIFY(pressKeys(window, {"alt+F4"}));
-        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.waitForFinished(hangCeilingMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
     }
