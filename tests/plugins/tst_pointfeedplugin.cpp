@@ -160,13 +160,15 @@ private slots:
             field->setFocus();
             whenFileDialogShown(QString());
             QTest::keyClick(field, Qt::Key_Return);
-            seen << QString::number(d->isVisible()) << QString::number(tableRows(d).size());
+            // Not even a press of OK: that would have put up the nothing-to-import word.
+            seen << QString::number(d->isVisible()) << QString::number(tableRows(d).size())
+                 << QString::number(child<QLabel>(d, "messageLabel")->isVisible());
             whenFileDialogShown(path);
             QTest::keyClick(field, Qt::Key_Return);
             seen << QString::number(d->isVisible()) << tableRows(d);
             clickButton(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(seen, QStringList({ "1", "0", "1", "н1|2|1", "н2|4|3" }));
+        QCOMPARE(seen, QStringList({ "1", "0", "0", "1", "н1|2|1", "н2|4|3" }));
         QVERIFY2(result.contains(QStringLiteral("<Cell>н2</Cell>")), qPrintable(result));
     }
 
