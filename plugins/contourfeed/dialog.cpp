@@ -2,6 +2,7 @@
 
 #include "dxfimport.h"
 #include "fieldmapsettings.h"
+#include "fieldreturnfilter.h"
 #include "filechooser.h"
 #include "mifimport.h"
 #include "objectordering.h"
@@ -9,11 +10,8 @@
 #include "statusrelay.h"
 #include "ui_dialog.h"
 
-#include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QDir>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
@@ -61,6 +59,10 @@ Dialog::Dialog(QWidget* parent)
 
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Return in a file field reads the drawing; in another field it never accepts the dialog.
+    auto* returnFilter = new FieldReturnFilter(this);
+    returnFilter->clickOnReturn(ui->objectFileNameEdit, ui->startButton);
+    returnFilter->clickOnReturn(ui->pointFileNameEdit, ui->startButton);
 }
 
 Dialog::~Dialog()
@@ -79,22 +81,6 @@ void Dialog::accept()
         contourfeed::showStatus(
             tr("Ничего не импортировано: файл не обработан или в нём не найдено ни одного объекта."));
     QDialog::accept();
-}
-
-void Dialog::keyPressEvent(QKeyEvent* event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    QWidget* focused = focusWidget();
-    const bool inField = qobject_cast<QLineEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused)
-        || qobject_cast<QComboBox*>(focused);
-    if (!enter || !inField) {
-        QDialog::keyPressEvent(event);
-        return;
-    }
-    // Return in a field never accepts the dialog; in a file field it reads the drawing.
-    event->accept();
-    if ((focused == ui->objectFileNameEdit || focused == ui->pointFileNameEdit) && ui->startButton->isEnabled())
-        on_startButton_clicked();
 }
 
 void Dialog::setTarget(bool dxf, const QString& packName, const QString& tableName, const QString& coordTableName,

@@ -34,9 +34,6 @@ public:
 public slots:
     void accept() override;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private slots:
     void on_objectFileButton_clicked();
     void on_pointFileButton_clicked();

@@ -3,6 +3,7 @@
 #include "coordinatedelegate.h"
 #include "coordinatereader.h"
 #include "coordinatetablemodel.h"
+#include "fieldreturnfilter.h"
 #include "filechooser.h"
 #include "pointrows.h"
 #include "ui_dialog.h"
@@ -35,6 +36,9 @@ Dialog::Dialog(QWidget* parent)
     ui->tableView->setItemDelegateForColumn(2, new CoordinateDelegate(ui->tableView));
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Return in the file field asks for the file instead of closing the dialog unread.
+    (new FieldReturnFilter(this))->clickOnReturn(ui->fileLineEdit, ui->pushButton);
+    ui->messageLabel->hide();
     readSettings();
 }
 
@@ -47,6 +51,17 @@ Dialog::~Dialog()
 void Dialog::setDxfMode(bool dxf)
 {
     dxfMode = dxf;
+}
+
+void Dialog::accept()
+{
+    // An empty table brought back would look to the user like an import that did nothing.
+    if (model->rowCount() == 0) {
+        ui->messageLabel->setText(tr("Нечего импортировать: файл не выбран или в нём нет ни одной точки."));
+        ui->messageLabel->show();
+        return;
+    }
+    QDialog::accept();
 }
 
 void Dialog::readSettings()
@@ -78,6 +93,7 @@ void Dialog::on_pushButton_clicked()
     if (fileName.isEmpty())
         return;
     lastPath = fileName;
+    ui->messageLabel->hide();
     ui->fileLineEdit->setText(QDir::toNativeSeparators(fileName));
     // New points follow the boxes as they are now.
     reader->prefix = ui->checkBoxPref->isChecked();

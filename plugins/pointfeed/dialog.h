@@ -25,6 +25,9 @@ public:
     void setDxfMode(bool dxf);
     QString stringResult();
 
+public slots:
+    void accept() override;
+
 private slots:
     void on_pushButton_clicked();
     void on_checkBoxPref_stateChanged(int arg1);

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -146,7 +147,69 @@ private slots:
                          clickButton(d, QDialogButtonBox::Cancel);
                      }),
             QString());
-        QCOMPARE(run(fromMif, [](QDialog* d) { clickButton(d, QDialogButtonBox::Ok); }), QString());
+    }
+
+    // Return in the file field asks for the file instead of pressing OK; with nothing chosen it
+    // leaves the dialog as it was.
+    void returnInFileField()
+    {
+        const QString path = drawing(QStringLiteral("one.mif"), mifHead + "Pline 2\n1 2\n3 4\n");
+        QStringList seen;
+        const QString result = run(fromMif, [path, &seen](QDialog* d) {
+            auto* field = child<QLineEdit>(d, "fileLineEdit");
+            field->setFocus();
+            whenFileDialogShown(QString());
+            QTest::keyClick(field, Qt::Key_Return);
+            // Not even a press of OK: that would have put up the nothing-to-import word.
+            seen << QString::number(d->isVisible()) << QString::number(tableRows(d).size())
+                 << QString::number(child<QLabel>(d, "messageLabel")->isVisible());
+            whenFileDialogShown(path);
+            QTest::keyClick(field, Qt::Key_Return);
+            seen << QString::number(d->isVisible()) << tableRows(d);
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(seen, QStringList({ "1", "0", "0", "1", "н1|2|1", "н2|4|3" }));
+        QVERIFY2(result.contains(QStringLiteral("<Cell>н2</Cell>")), qPrintable(result));
+    }
+
+    // OK with no point in the table says so in the dialog and leaves it open, rather than
+    // closing as if an empty table were the import; a file read after that clears the word.
+    void okWithNothingRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("no file chosen") << QByteArray();
+        QTest::newRow("file without points") << mifHead + "Point 1 2\n";
+    }
+
+    void okWithNothingRead()
+    {
+        QFETCH(QByteArray, content);
+        const QString empty = drawing(QStringLiteral("empty.mif"), content);
+        const QString good = drawing(QStringLiteral("good.mif"), mifHead + "Pline 2\n1 2\n3 4\n");
+        QStringList seen;
+        const QString result = run(fromMif, [&](QDialog* d) {
+            if (!content.isEmpty())
+                chooseFile(d, empty);
+            clickButton(d, QDialogButtonBox::Ok);
+            auto* message = child<QLabel>(d, "messageLabel");
+            seen << QString::number(d->isVisible()) << QString::number(message->isVisible()) << message->text();
+            chooseFile(d, good);
+            seen << QString::number(message->isVisible());
+            clickButton(d, QDialogButtonBox::Ok);
+            seen << QString::number(d->isVisible());
+        });
+        QCOMPARE(seen,
+            QStringList({ "1", "1", QStringLiteral("Нечего импортировать: файл не выбран или в нём нет ни одной точки."),
+                "0", "0" }));
+        QVERIFY2(result.contains(QStringLiteral("<Cell>н2</Cell>")), qPrintable(result));
+
+        // Cancel after the word still brings nothing back.
+        QCOMPARE(run(fromMif,
+                     [](QDialog* d) {
+                         clickButton(d, QDialogButtonBox::Ok);
+                         clickButton(d, QDialogButtonBox::Cancel);
+                     }),
+            QString());
     }
 
 
