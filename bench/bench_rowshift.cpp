@@ -17,37 +17,6 @@
 
 namespace {
 
-struct Definitions
-{
-    FormTableControl* plain;
-    FormTableControl* object;
-};
-
-// The definition tree lives as long as the process, as in the program.
-Definitions makeDefinitions()
-{
-    auto* pack = new PackControl(nullptr);
-    pack->name = QStringLiteral("Bench");
-    auto* plain = new FormTableControl(pack);
-    plain->name = QStringLiteral("Plain");
-    addInput(plain, "Name", InputControl::InputType::Text);
-    addInput(plain, "Count", InputControl::InputType::Integer);
-    addInput(plain, "Sum", InputControl::InputType::Float);
-    addInput(plain, "Note", InputControl::InputType::Text);
-    auto* object = new FormTableControl(pack);
-    object->name = QStringLiteral("Objects");
-    addInput(object, "Name", InputControl::InputType::Text);
-    addInput(object, "Code", InputControl::InputType::Integer);
-    auto* points = new FormTableControl(object);
-    points->name = QStringLiteral("Points");
-    points->spatial = true;
-    addInput(points, "N", InputControl::InputType::Text);
-    addInput(points, "X", InputControl::InputType::Float);
-    addInput(points, "Y", InputControl::InputType::Float);
-    initTree(pack);
-    return { plain, object };
-}
-
 void fillPlain(NestTable& table, int rows, bool edited)
 {
     if (!edited)

@@ -21,44 +21,6 @@
 
 namespace {
 
-struct Definitions
-{
-    FormTableControl* plain;
-    FormTableControl* object;
-    FormTableControl* guidObject;
-};
-
-// The definition tree lives as long as the process, as in the program.
-Definitions makeDefinitions()
-{
-    auto* pack = new PackControl(nullptr);
-    pack->name = QStringLiteral("Bench");
-    auto* plain = new FormTableControl(pack);
-    plain->name = QStringLiteral("Plain");
-    addInput(plain, "Name", InputControl::InputType::Text);
-    addInput(plain, "Count", InputControl::InputType::Integer);
-    addInput(plain, "Sum", InputControl::InputType::Float);
-    addInput(plain, "Note", InputControl::InputType::Text);
-    auto* object = new FormTableControl(pack);
-    object->name = QStringLiteral("Objects");
-    addInput(object, "Name", InputControl::InputType::Text);
-    addInput(object, "Code", InputControl::InputType::Integer);
-    auto* points = new FormTableControl(object);
-    points->name = QStringLiteral("Points");
-    points->spatial = true;
-    addInput(points, "N", InputControl::InputType::Text);
-    addInput(points, "X", InputControl::InputType::Float);
-    addInput(points, "Y", InputControl::InputType::Float);
-    auto* guidObject = new FormTableControl(pack);
-    guidObject->name = QStringLiteral("GuidObjects");
-    addInput(guidObject, "Id", InputControl::InputType::Guid);
-    auto* guidPoints = new FormTableControl(guidObject);
-    guidPoints->name = QStringLiteral("GuidPoints");
-    addInput(guidPoints, "Id", InputControl::InputType::Guid);
-    initTree(pack);
-    return { plain, object, guidObject };
-}
-
 void fillPlain(NestTable& table, int rows)
 {
     table.appendRows(rows);

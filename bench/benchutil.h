@@ -1,7 +1,9 @@
 #pragma once
 
+#include "formtablecontrol.h"
 #include "inputcontrol.h"
 #include "nesttable.h"
+#include "packcontrol.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -86,4 +88,44 @@ inline qint64 statusKb(const char* key)
             return line.mid(int(qstrlen(key))).remove(QStringLiteral("kB")).trimmed().toLongLong();
     }
     return -1;
+}
+
+// A plain table, an object table owning a coordinate table, and an object table keyed by a
+// GUID owning another.
+struct Definitions
+{
+    FormTableControl* plain;
+    FormTableControl* object;
+    FormTableControl* guidObject;
+};
+
+// The definition tree lives as long as the process, as in the program.
+inline Definitions makeDefinitions()
+{
+    auto* pack = new PackControl(nullptr);
+    pack->name = QStringLiteral("Bench");
+    auto* plain = new FormTableControl(pack);
+    plain->name = QStringLiteral("Plain");
+    addInput(plain, "Name", InputControl::InputType::Text);
+    addInput(plain, "Count", InputControl::InputType::Integer);
+    addInput(plain, "Sum", InputControl::InputType::Float);
+    addInput(plain, "Note", InputControl::InputType::Text);
+    auto* object = new FormTableControl(pack);
+    object->name = QStringLiteral("Objects");
+    addInput(object, "Name", InputControl::InputType::Text);
+    addInput(object, "Code", InputControl::InputType::Integer);
+    auto* points = new FormTableControl(object);
+    points->name = QStringLiteral("Points");
+    points->spatial = true;
+    addInput(points, "N", InputControl::InputType::Text);
+    addInput(points, "X", InputControl::InputType::Float);
+    addInput(points, "Y", InputControl::InputType::Float);
+    auto* guidObject = new FormTableControl(pack);
+    guidObject->name = QStringLiteral("GuidObjects");
+    addInput(guidObject, "Id", InputControl::InputType::Guid);
+    auto* guidPoints = new FormTableControl(guidObject);
+    guidPoints->name = QStringLiteral("GuidPoints");
+    addInput(guidPoints, "Id", InputControl::InputType::Guid);
+    initTree(pack);
+    return { plain, object, guidObject };
 }
