@@ -13,6 +13,7 @@
 #include "mifimport.h"
 #include "objectresultwriter.h"
 #include "pointrows.h"
+#include "procstatus.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,18 +130,6 @@ double ogr2ogrTime(const QString& drawing, const QString& folder, int runs)
         if (!process.waitForFinished(-1) || process.exitCode() != 0)
             std::fprintf(stderr, "ogr2ogr failed: %s\n", process.readAllStandardError().constData());
     });
-}
-
-qint64 statusKb(const char* key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    file.open(QIODevice::ReadOnly | QIODevice::Text);
-    const QString text = QString::fromLatin1(file.readAll());
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String(key)))
-            return line.mid(int(qstrlen(key))).remove(QStringLiteral("kB")).trimmed().toLongLong();
-    }
-    return -1;
 }
 
 struct Timing

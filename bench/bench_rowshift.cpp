@@ -13,7 +13,6 @@
 #include "packcontrol.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 namespace {
 
@@ -84,21 +83,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const Definitions definitions = makeDefinitions();
-    QTextStream out(stdout);
-    out << QStringLiteral("%1 %2 %3 %4\n")
-               .arg(QStringLiteral("insert + remove in the middle"), -34)
-               .arg(QStringLiteral("10,000 rows"), 12)
-               .arg(QStringLiteral("100,000 rows"), 14)
-               .arg(QStringLiteral("ratio"), 7);
-    auto line = [&out](const QString& what, double small, double large) {
-        out << QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(what, -34)
-                   .arg(QStringLiteral("%1 ns").arg(small, 0, 'f', 0), 12)
-                   .arg(QStringLiteral("%1 ns").arg(large, 0, 'f', 0), 14)
-                   .arg(large / small, 7, 'f', 2);
-        out.flush();
-    };
-    line(QStringLiteral("bare cell vector (the floor)"), bareCellsCost(10000), bareCellsCost(100000));
+    RatioTable results(
+        QStringLiteral("insert + remove in the middle"), QStringLiteral("10,000 rows"), QStringLiteral("100,000 rows"));
+    results.line(QStringLiteral("bare cell vector (the floor)"), bareCellsCost(10000), bareCellsCost(100000));
     const struct
     {
         Kind kind;
@@ -106,9 +93,9 @@ int main(int argc, char** argv)
     } cases[] = { { Kind::Plain, "plain, loaded" }, { Kind::Edited, "plain, every cell edited" },
         { Kind::Nested, "object table, nested tables" } };
     for (const auto& c : cases) {
-        line(QString::fromLatin1(c.name), insertRemoveCost(definitions, c.kind, 10000),
+        results.line(QString::fromLatin1(c.name), insertRemoveCost(definitions, c.kind, 10000),
             insertRemoveCost(definitions, c.kind, 100000));
     }
-    out << QStringLiteral("goal: ratio at most 2.00\n");
+    results.note(QStringLiteral("goal: ratio at most 2.00"));
     return 0;
 }

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTextStream>
 #include <QUuid>
 
 #include <algorithm>
@@ -110,29 +109,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const Definitions definitions = makeDefinitions();
-    QTextStream out(stdout);
-    out << QStringLiteral("%1 %2 %3 %4\n")
-               .arg(QStringLiteral("table / operation"), -34)
-               .arg(QStringLiteral("1,000 rows"), 12)
-               .arg(QStringLiteral("100,000 rows"), 14)
-               .arg(QStringLiteral("ratio"), 7);
-    auto line = [&out](const QString& what, double small, double large) {
-        out << QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(what, -34)
-                   .arg(QStringLiteral("%1 ns").arg(small, 0, 'f', 0), 12)
-                   .arg(QStringLiteral("%1 ns").arg(large, 0, 'f', 0), 14)
-                   .arg(large / small, 7, 'f', 2);
-        out.flush();
-    };
+    RatioTable results(
+        QStringLiteral("table / operation"), QStringLiteral("1,000 rows"), QStringLiteral("100,000 rows"));
     const Costs plainSmall = measurePlain(definitions.plain, 1000);
     const Costs plainLarge = measurePlain(definitions.plain, 100000);
-    line(QStringLiteral("plain: cell edit"), plainSmall.edit, plainLarge.edit);
-    line(QStringLiteral("plain: append + remove at end"), plainSmall.appendRemove, plainLarge.appendRemove);
+    results.line(QStringLiteral("plain: cell edit"), plainSmall.edit, plainLarge.edit);
+    results.line(QStringLiteral("plain: append + remove at end"), plainSmall.appendRemove, plainLarge.appendRemove);
     const Costs objectSmall = measureObjects(definitions.object, 1000);
     const Costs objectLarge = measureObjects(definitions.object, 100000);
-    line(QStringLiteral("object: nested cell edit"), objectSmall.edit, objectLarge.edit);
-    line(QStringLiteral("object: append + remove at end"), objectSmall.appendRemove, objectLarge.appendRemove);
-    line(QStringLiteral("object: GUID edit, all regenerated"), measureGuids(definitions.guidObject, 1000),
+    results.line(QStringLiteral("object: nested cell edit"), objectSmall.edit, objectLarge.edit);
+    results.line(QStringLiteral("object: append + remove at end"), objectSmall.appendRemove, objectLarge.appendRemove);
+    results.line(QStringLiteral("object: GUID edit, all regenerated"), measureGuids(definitions.guidObject, 1000),
         measureGuids(definitions.guidObject, 100000));
     return 0;
 }

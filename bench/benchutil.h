@@ -4,10 +4,12 @@
 #include "inputcontrol.h"
 #include "nesttable.h"
 #include "packcontrol.h"
+#include "procstatus.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QTextStream>
 #include <QVariant>
 
 #include <algorithm>
@@ -77,19 +79,6 @@ inline double appendRemoveObjectCost(NestTable* table)
     });
 }
 
-// A line of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"); -1 when missing.
-inline qint64 statusKb(const char* key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    file.open(QIODevice::ReadOnly | QIODevice::Text);
-    const QString text = QString::fromLatin1(file.readAll());
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String(key)))
-            return line.mid(int(qstrlen(key))).remove(QStringLiteral("kB")).trimmed().toLongLong();
-    }
-    return -1;
-}
-
 // A plain table, an object table owning a coordinate table, and an object table keyed by a
 // GUID owning another.
 struct Definitions
@@ -129,3 +118,33 @@ inline Definitions makeDefinitions()
     initTree(pack);
     return { plain, object, guidObject };
 }
+
+// A table of one cost at a smaller and a larger size, with their ratio.
+class RatioTable
+{
+public:
+    RatioTable(const QString& title, const QString& small, const QString& large)
+        : m_out(stdout)
+    {
+        m_out << QStringLiteral("%1 %2 %3 %4\n")
+                     .arg(title, -34)
+                     .arg(small, 12)
+                     .arg(large, 14)
+                     .arg(QStringLiteral("ratio"), 7);
+    }
+
+    void line(const QString& what, double small, double large)
+    {
+        m_out << QStringLiteral("%1 %2 %3 %4\n")
+                     .arg(what, -34)
+                     .arg(QStringLiteral("%1 ns").arg(small, 0, 'f', 0), 12)
+                     .arg(QStringLiteral("%1 ns").arg(large, 0, 'f', 0), 14)
+                     .arg(large / small, 7, 'f', 2);
+        m_out.flush();
+    }
+
+    void note(const QString& text) { m_out << text << '\n'; }
+
+private:
+    QTextStream m_out;
+};
