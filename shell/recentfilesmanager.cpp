@@ -47,8 +47,8 @@ bool readTimeZone(QDataStream& in, QTimeZone& zone)
     return zone.isValid();
 }
 
-// The date and time of an entry, read field by field: Qt's own reading takes a time
-// specification or a time zone it does not know without complaint, and writing such a
+// The date and time of an entry, read field by field: Qt's own reading takes a time-spec
+// byte or a time zone it does not know without complaint, and writing such a
 // value back crashes. False for a value that is not sound; the stream then stands where
 // Qt's reading would have left it.
 bool readDateTime(QDataStream& in, QDateTime& result)

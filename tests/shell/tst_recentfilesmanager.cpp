@@ -44,7 +44,7 @@ QByteArray entryBytes(const QString& fileName)
 }
 
 // An entry whose date and time are the given bytes: Julian day, milliseconds, time
-// specification and what the specification brings along.
+// spec byte and what that byte brings along.
 QByteArray entryWithTime(const QString& fileName, const QByteArray& dateTime)
 {
     QByteArray bytes;
@@ -223,10 +223,10 @@ private slots:
         QTest::newRow("system zone") << dateTimeBytes(day, 1000, 3, streamed("Europe/Moscow")) << true;
         QTest::newRow("custom zone") << dateTimeBytes(day, 1000, 3, custom) << true;
         QTest::newRow("no date and time") << dateTimeBytes(std::numeric_limits<qint64>::min(), 0xffffffff, 0) << true;
-        QTest::newRow("specification 4") << dateTimeBytes(day, 1000, 4) << false;
-        QTest::newRow("specification 7") << dateTimeBytes(day, 1000, 7) << false;
-        QTest::newRow("specification 127") << dateTimeBytes(day, 1000, 127) << false;
-        QTest::newRow("specification 0xFF") << dateTimeBytes(day, 1000, -1) << false;
+        QTest::newRow("time spec 4") << dateTimeBytes(day, 1000, 4) << false;
+        QTest::newRow("time spec 7") << dateTimeBytes(day, 1000, 7) << false;
+        QTest::newRow("time spec 127") << dateTimeBytes(day, 1000, 127) << false;
+        QTest::newRow("time spec 0xFF") << dateTimeBytes(day, 1000, -1) << false;
         QTest::newRow("unknown zone") << dateTimeBytes(day, 1000, 3, streamed("Mars/Olympus")) << false;
         QTest::newRow("zone as a path") << dateTimeBytes(day, 1000, 3, streamed("../../../../etc/passwd")) << false;
         QTest::newRow("offset of 100 hours") << dateTimeBytes(day, 1000, 2, streamed(360000)) << false;
