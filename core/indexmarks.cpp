@@ -1,7 +1,6 @@
 #include "indexmarks.h"
 
 #include <algorithm>
-#include <cstring>
 
 IndexMarks::IndexMarks(std::initializer_list<int> members)
 {
@@ -47,8 +46,8 @@ void IndexMarks::removeRange(int position, int count)
     if (m_count == 0 || count <= 0 || position < 0 || position >= m_flags.size())
         return;
     const int removed = std::min(count, m_flags.size() - position);
-    const quint8* first = m_flags.constData() + position;
-    m_count -= int(std::count(first, first + removed, quint8(1)));
+    for (int i = position; i < position + removed; ++i)
+        m_count -= m_flags.at(i);
     m_flags.remove(position, removed);
 }
 
@@ -74,11 +73,15 @@ bool IndexMarks::operator==(const IndexMarks& other) const
 {
     if (m_count != other.m_count)
         return false;
-    const int common = std::min(m_flags.size(), other.m_flags.size());
-    if (common > 0 && std::memcmp(m_flags.constData(), other.m_flags.constData(), size_t(common)) != 0)
-        return false;
     // Equal counts and all members inside the common part: the same members.
-    return std::count(m_flags.constData(), m_flags.constData() + common, quint8(1)) == m_count;
+    const int common = std::min(m_flags.size(), other.m_flags.size());
+    int shared = 0;
+    for (int i = 0; i < common; ++i) {
+        if (m_flags.at(i) != other.m_flags.at(i))
+            return false;
+        shared += m_flags.at(i);
+    }
+    return shared == m_count;
 }
 
 bool IndexMarks::operator==(const QSet<int>& other) const

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "gapvector.h"
+
 #include <QList>
 #include <QSet>
-#include <QVector>
+#include <QtGlobal>
 
 #include <iterator>
 
 // A set of cell or row numbers of one table, kept as one flag per number. A
-// row inserted or removed shifts every number above it in one move of the flags,
-// where a hash set would have to take out and put back each of them. Numbers
+// row inserted or removed shifts every number above it in one move of the flags'
+// gap, where a hash set would have to take out and put back each of them. Numbers
 // past the flags' end are simply not members, so appended rows cost nothing.
 class IndexMarks
 {
@@ -22,7 +24,7 @@ public:
         using pointer = const int*;
         using reference = int;
 
-        const_iterator(const QVector<quint8>* flags, int index)
+        const_iterator(const GapVector<quint8>* flags, int index)
             : m_flags(flags)
             , m_index(index)
         {
@@ -50,7 +52,7 @@ public:
             while (m_index < m_flags->size() && !m_flags->at(m_index))
                 ++m_index;
         }
-        const QVector<quint8>* m_flags;
+        const GapVector<quint8>* m_flags;
         int m_index;
     };
 
@@ -84,6 +86,6 @@ public:
     bool operator!=(const QSet<int>& other) const { return !(*this == other); }
 
 private:
-    QVector<quint8> m_flags;
+    GapVector<quint8> m_flags;
     int m_count = 0;
 };

@@ -38,7 +38,7 @@ public:
     bool checkValid() const override;
 
     const int nestedCount;
-    QVector<NestTable*> nestedChildren;
+    GapVector<NestTable*> nestedChildren;
     PackControl* const packControl;
 
 signals:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gapvector.h"
 #include "indexmarks.h"
 #include "inputcontrol.h"
 #include "keyvaluedictionary.h"
@@ -96,7 +97,7 @@ public:
     bool valid = true;
     bool emptyRowsValid = true;
     bool loading = false;
-    QVector<QVariant> cells;
+    GapVector<QVariant> cells;
     IndexMarks dirtyCells;
     IndexMarks invalidCells;
     IndexMarks guidCells;

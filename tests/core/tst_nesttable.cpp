@@ -143,6 +143,11 @@ QStringList describe(const NestTable* table)
     return lines;
 }
 
+QVector<NestTable*> childrenOf(const NestTable& table)
+{
+    return QVector<NestTable*>(table.nestedChildren.begin(), table.nestedChildren.end());
+}
+
 } // namespace
 
 class TestNestTable : public QObject
@@ -221,14 +226,14 @@ void TestNestTable::insertCreatesInstancesInPlace()
     QObject holder;
     NestTable obj(tree.obj, &holder);
     obj.appendRows(2);
-    const QVector<NestTable*> before = obj.nestedChildren;
+    const QVector<NestTable*> before = childrenOf(obj);
     SignalLog log(&obj);
     obj.insertRows(1, 2);
     QCOMPARE(log.take(),
         QStringList({ "beginInsertRows:1,2", "endInsertRows", "beginInsertChilds:2,5", "endInsertChilds" }));
     QCOMPARE(obj.nestedChildren.size(), 8);
-    QCOMPARE(obj.nestedChildren.mid(0, 2), before.mid(0, 2));
-    QCOMPARE(obj.nestedChildren.mid(6, 2), before.mid(2, 2));
+    QCOMPARE(childrenOf(obj).mid(0, 2), before.mid(0, 2));
+    QCOMPARE(childrenOf(obj).mid(6, 2), before.mid(2, 2));
     QCOMPARE(obj.nestedChild(3, 1)->labelText(false), QStringLiteral("Tags-label, Ряд 4"));
 }
 
@@ -248,8 +253,7 @@ void TestNestTable::removeDeletesInstancesFirst()
     QCOMPARE(log.take(),
         QStringList({ "beginRemoveChilds:2,3", "endRemoveChilds", "beginRemoveRows:1,1", "endRemoveRows" }));
     QVERIFY(gone0.isNull() && gone1.isNull());
-    QCOMPARE(obj.nestedChildren,
-        (QVector<NestTable*> { obj.nestedChildren.at(0), obj.nestedChildren.at(1), moved0, moved1 }));
+    QCOMPARE(childrenOf(obj), (QVector<NestTable*> { obj.nestedChildren.at(0), obj.nestedChildren.at(1), moved0, moved1 }));
     QCOMPARE(obj.nestedChild(1, 1), moved1);
     QCOMPARE(moved1->labelText(false), QStringLiteral("Tags-label, Ряд 2"));
 }
