@@ -1,9 +1,11 @@
 // One row inserted and removed again in the middle of a table, at 10,000 and at
 // 100,000 rows: a plain table filled by loading, the same table with every cell
 // edited, and an object table whose rows each own an edited coordinate table.
-// The status marks of the rows below must move in one step, so the larger table
-// may cost at most twice the smaller one. The first line is the floor: moving
-// the cells themselves, which one contiguous vector of them costs at any rate.
+// Work in one region must not shift the rest of the table, so the larger table
+// may cost at most twice the smaller one. For comparison, the first line is one
+// contiguous vector of the same cells, which shifts everything above the row;
+// the last is the least favourable order, each change far from the one before,
+// where the cells between the two places move once per change.
 // Run by hand on a release build: bench_rowshift
 
 #include "benchutil.h"
@@ -49,6 +51,19 @@ void fillObjects(NestTable& table, int rows)
 
 enum class Kind { Plain, Edited, Nested };
 
+// Rows a quarter and three quarters down, in turn.
+double farApartCost(const Definitions& definitions, int rows)
+{
+    QObject holder;
+    auto* table = new NestTable(definitions.plain, &holder);
+    fillPlain(*table, rows, false);
+    return perCall(300, [&](int i) {
+        const int row = i % 2 ? rows / 4 : rows / 4 * 3;
+        table->insertRows(row, 1);
+        table->removeRows(row, 1);
+    });
+}
+
 double insertRemoveCost(const Definitions& definitions, Kind kind, int rows)
 {
     QObject holder;
@@ -64,8 +79,8 @@ double insertRemoveCost(const Definitions& definitions, Kind kind, int rows)
     });
 }
 
-// The floor under every table: a bare vector of a plain table's cells, one row
-// of values inserted and removed in the middle.
+// A bare contiguous vector of a plain table's cells, one row of values
+// inserted and removed in the middle.
 double bareCellsCost(int rows)
 {
     const int cols = 4;
@@ -85,7 +100,7 @@ int main(int argc, char** argv)
     const Definitions definitions = makeDefinitions();
     RatioTable results(
         QStringLiteral("insert + remove in the middle"), QStringLiteral("10,000 rows"), QStringLiteral("100,000 rows"));
-    results.line(QStringLiteral("bare cell vector (the floor)"), bareCellsCost(10000), bareCellsCost(100000));
+    results.line(QStringLiteral("contiguous cell vector"), bareCellsCost(10000), bareCellsCost(100000));
     const struct
     {
         Kind kind;
@@ -96,6 +111,8 @@ int main(int argc, char** argv)
         results.line(QString::fromLatin1(c.name), insertRemoveCost(definitions, c.kind, 10000),
             insertRemoveCost(definitions, c.kind, 100000));
     }
-    results.note(QStringLiteral("goal: ratio at most 2.00"));
+    results.line(QStringLiteral("plain, each change far from the last"), farApartCost(definitions, 10000),
+        farApartCost(definitions, 100000));
+    results.note(QStringLiteral("goal: ratio at most 2.00 for the three tables in the middle"));
     return 0;
 }

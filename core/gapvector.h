@@ -1,17 +1,27 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <cstring>
 #include <iterator>
-#include <vector>
+#include <new>
+#include <utility>
 
 // A sequence with a movable gap of spare slots: inserting or removing at one
 // place first moves the gap there, shifting only the elements between the last
 // place and this one. Work in one region of a large table then costs the same
-// at any size; a contiguous vector would shift everything above on each change.
-// Reading an element costs one comparison more than in a plain vector.
+// at any size, where a contiguous vector shifts everything above on each change;
+// a change far from the last one costs one such shift. Reading an element costs
+// one comparison more than in a plain vector.
+//
+// Elements move as raw bytes, as Qt's containers move them, so only types that
+// Qt declares relocatable are accepted. The gap's slots hold no objects.
 template <typename T>
 class GapVector
 {
+    static_assert(QTypeInfo<T>::isRelocatable, "elements move as raw bytes");
+
 public:
     class const_iterator
     {
@@ -47,29 +57,52 @@ public:
     };
 
     GapVector() = default;
-    GapVector(int size, const T& value = T())
-        : m_slots(size_t(std::max(size, 0)), value)
-        , m_gapBegin(std::max(size, 0))
-        , m_gapEnd(m_gapBegin)
-    { }
+    explicit GapVector(int size, const T& value = T()) { insert(0, size, value); }
+    GapVector(const GapVector& other)
+        : m_data(allocate(other.size()))
+        , m_capacity(other.size())
+        , m_gapBegin(other.size())
+        , m_gapEnd(other.size())
+    {
+        for (int i = 0; i < other.size(); ++i)
+            new (m_data + i) T(other.at(i));
+    }
+    GapVector(GapVector&& other) noexcept { swap(other); }
+    GapVector& operator=(GapVector other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    ~GapVector() { clear(); }
 
-    int size() const { return int(m_slots.size()) - gapSize(); }
+    void swap(GapVector& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_gapBegin, other.m_gapBegin);
+        std::swap(m_gapEnd, other.m_gapEnd);
+    }
+
+    int size() const { return m_capacity - gapSize(); }
     bool isEmpty() const { return size() == 0; }
 
-    const T& at(int i) const { return m_slots[slot(i)]; }
+    const T& at(int i) const { return m_data[slot(i)]; }
     const T& operator[](int i) const { return at(i); }
-    T& operator[](int i) { return m_slots[slot(i)]; }
+    T& operator[](int i) { return m_data[slot(i)]; }
     T value(int i, const T& fallback = T()) const { return i >= 0 && i < size() ? at(i) : fallback; }
 
     void insert(int position, int count, const T& value)
     {
         if (count <= 0)
             return;
+        // A copy, as value may be an element that is about to move.
+        const T copy = value;
         if (gapSize() < count)
-            regrow(position, count);
+            reallocate(std::max(count, size() / 2), position);
         else
             moveGap(position);
-        std::fill(m_slots.begin() + m_gapBegin, m_slots.begin() + m_gapBegin + count, value);
+        for (int i = m_gapBegin; i < m_gapBegin + count; ++i)
+            new (m_data + i) T(copy);
         m_gapBegin += count;
     }
 
@@ -78,8 +111,9 @@ public:
         if (count <= 0)
             return;
         moveGap(position);
-        // The removed elements sit right after the gap; they become part of it.
-        std::fill(m_slots.begin() + m_gapEnd, m_slots.begin() + m_gapEnd + count, T());
+        // The removed elements sit right after the gap, which takes their slots.
+        for (int i = m_gapEnd; i < m_gapEnd + count; ++i)
+            m_data[i].~T();
         m_gapEnd += count;
     }
 
@@ -97,9 +131,13 @@ public:
 
     void clear()
     {
-        std::vector<T>().swap(m_slots);
-        m_gapBegin = 0;
-        m_gapEnd = 0;
+        for (int i = 0; i < m_gapBegin; ++i)
+            m_data[i].~T();
+        for (int i = m_gapEnd; i < m_capacity; ++i)
+            m_data[i].~T();
+        ::operator delete(m_data);
+        m_data = nullptr;
+        m_capacity = m_gapBegin = m_gapEnd = 0;
     }
 
     const_iterator begin() const { return const_iterator(this, 0); }
@@ -123,44 +161,52 @@ private:
     int gapSize() const { return m_gapEnd - m_gapBegin; }
     int slot(int i) const { return i < m_gapBegin ? i : i + gapSize(); }
 
-    // The gap starts at element position afterwards; its slots hold default values.
+    void moveBytes(int to, int from, int count)
+    {
+        std::memmove(static_cast<void*>(m_data + to), static_cast<const void*>(m_data + from), size_t(count) * sizeof(T));
+    }
+
     void moveGap(int position)
     {
-        const auto base = m_slots.begin();
-        const int gap = gapSize();
-        if (position < m_gapBegin) {
-            const int moved = m_gapBegin - position;
-            std::move_backward(base + position, base + m_gapBegin, base + m_gapEnd);
-            std::fill(base + position, base + position + std::min(moved, gap), T());
-        } else if (position > m_gapBegin) {
-            const int moved = position - m_gapBegin;
-            std::move(base + m_gapEnd, base + m_gapEnd + moved, base + m_gapBegin);
-            std::fill(base + std::max(m_gapEnd, position), base + m_gapEnd + moved, T());
-        }
+        if (position < m_gapBegin)
+            moveBytes(position + gapSize(), position, m_gapBegin - position);
+        else if (position > m_gapBegin)
+            moveBytes(m_gapBegin, m_gapEnd, position - m_gapBegin);
+        m_gapEnd = position + gapSize();
         m_gapBegin = position;
-        m_gapEnd = position + gap;
     }
 
-    // A gap too small for count elements: all elements move into a larger
-    // buffer once, with the new gap at position, grown by half the size so that
-    // appending row by row stays linear.
-    void regrow(int position, int count)
+    static T* allocate(int count) { return static_cast<T*>(::operator new(size_t(count) * sizeof(T))); }
+
+    // Elements first .. first + count - 1 as raw bytes to target.
+    void copyOut(T* target, int first, int count) const
+    {
+        const int before = std::clamp(m_gapBegin - first, 0, count);
+        std::memcpy(static_cast<void*>(target), static_cast<const void*>(m_data + first), size_t(before) * sizeof(T));
+        std::memcpy(static_cast<void*>(target + before), static_cast<const void*>(m_data + slot(first + before)),
+            size_t(count - before) * sizeof(T));
+    }
+
+    // A new buffer with a gap of the given size at position; the elements move
+    // over once. The callers grow by half the size, so that appending row by
+    // row stays linear.
+    void reallocate(int gap, int position)
     {
         const int now = size();
-        const int gap = std::max(count, now / 2);
-        std::vector<T> grown;
-        grown.reserve(size_t(now + gap));
-        for (int i = 0; i < position; ++i)
-            grown.push_back(std::move((*this)[i]));
-        grown.resize(size_t(position + gap));
-        for (int i = position; i < now; ++i)
-            grown.push_back(std::move((*this)[i]));
-        m_slots.swap(grown);
+        T* grown = allocate(now + gap);
+        if (m_data) {
+            copyOut(grown, 0, position);
+            copyOut(grown + position + gap, position, now - position);
+            ::operator delete(m_data);
+        }
+        m_data = grown;
+        m_capacity = now + gap;
         m_gapBegin = position;
         m_gapEnd = position + gap;
     }
 
-    std::vector<T> m_slots;
+    T* m_data = nullptr;
+    int m_capacity = 0;
     int m_gapBegin = 0;
     int m_gapEnd = 0;
 };
