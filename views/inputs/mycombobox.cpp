@@ -4,7 +4,9 @@
 #include "names.h"
 #include "suggestcompletion.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTreeView>
 #include <QWheelEvent>
 
 MyComboBox::MyComboBox(QWidget* parent)
@@ -155,6 +157,14 @@ void MyComboBox::updateMark()
 
 void MyComboBox::focusOutEvent(QFocusEvent* e)
 {
+    // Opening the suggestion pop-up takes the focus only for show: typing goes
+    // on here, so the edit must not finish, which would also have the base
+    // class look the typed text up in every row of the dictionary.
+    if (e->reason() == Qt::PopupFocusReason) {
+        const SuggestCompletion* c = completion();
+        if (c && QApplication::activePopupWidget() == c->popupView())
+            return;
+    }
     QComboBox::focusOutEvent(e);
     // Opening the suggestion pop-up takes the focus only for show.
     if (e->reason() != Qt::PopupFocusReason && isEditable() && isChosen()) {

@@ -253,6 +253,28 @@ private slots:
         QVERIFY(form.popup()->isVisible());
     }
 
+    // The pop-up takes the focus only for show: the edit goes on and ends only
+    // when the focus really leaves the field.
+    void openingThePopupDoesNotEndTheEdit()
+    {
+        Form form;
+        auto* other = new QLineEdit(&form.window);
+        form.window.layout()->addWidget(other);
+        QVERIFY(QTest::qWaitForWindowActive(&form.window, hangCeilingMs));
+        form.combo->setFocus();
+        QSignalSpy finished(form.combo->lineEdit(), &QLineEdit::editingFinished);
+        typeText(form.combo, QStringLiteral("мос"));
+        QVERIFY(form.popup()->isVisible());
+        QCOMPARE(finished.count(), 0);
+        QTest::keyClick(form.popup(), Qt::Key_Escape);
+        QVERIFY(!form.popup()->isVisible());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(form.combo->currentText(), QStringLiteral("мос"));
+        other->setFocus();
+        QCOMPARE(QApplication::focusWidget(), other);
+        QCOMPARE(finished.count(), 1);
+    }
+
     void fixedExternalValueFiltersBothLists()
     {
         Form form;
