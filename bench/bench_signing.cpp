@@ -1,0 +1,273 @@
+// Signing a big file: our detached signature of a 10 MB and a 100 MB file (an RSA
+// certificate, and a GOST one where the engine is installed) against `openssl cms -sign`
+// over the same file with the same digest, best of 3. Cold runs drop the file's pages
+// from the cache first, so that reading the file counts as it does after a copy from
+// elsewhere; warm runs find them cached. The ratio is our time over openssl's, both
+// including the loading of the key. Then the peak memory each side needs beside the file
+// size: the mapped file counts in ours. openssl checks our signature once per certificate,
+// so that what is measured is a real signature.
+// Run by hand on a release build: bench_signing [large megabytes]
+
+#include "benchutil.h"
+#include "certfactory.h"
+#include "mycertinfo.h"
+#include "mycryptoperation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int rounds = 3;
+constexpr qint64 megabyte = 1024 * 1024;
+
+struct Signer
+{
+    QString kind;
+    QString key;
+    QString cert;
+    QString digest;
+    MyCertInfo info;
+};
+
+struct Cost
+{
+    double ns = 1e300;
+    qint64 peakKb = 0;
+};
+
+void makeData(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    std::vector<quint32> block(megabyte / sizeof(quint32));
+    QRandomGenerator random(42);
+    for (qint64 written = 0; written < bytes; written += megabyte) {
+        random.fillRange(block.data(), block.size());
+        file.write(reinterpret_cast<const char*>(block.data()), std::min(megabyte, bytes - written));
+    }
+    file.flush();
+    fsync(file.handle());
+}
+
+// The share of the file's pages in the page cache.
+double residentShare(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    struct stat info = {};
+    if (fd < 0 || fstat(fd, &info) != 0 || info.st_size == 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    void* map = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return 0;
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> pages(size_t((info.st_size + page - 1) / page));
+    mincore(map, size_t(info.st_size), pages.data());
+    munmap(map, size_t(info.st_size));
+    return double(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) / pages.size();
+}
+
+void dropCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+void fillCache(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    while (!file.read(megabyte).isEmpty()) { }
+}
+
+void prepareCache(const QString& path, bool cold)
+{
+    if (cold)
+        dropCache(path);
+    else
+        fillCache(path);
+}
+
+// The peak of this process starts again from what it holds now.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+void ourSign(const Signer& signer, const QString& data, bool cold, Cost& cost)
+{
+    prepareCache(data, cold);
+    MyCertInfo cert = signer.info;
+    resetPeak();
+    const qint64 before = statusKb("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    MyCryptOperation op(data);
+    if (!op.prepare(MyCryptOperation::Sign, &cert, 0, false))
+        qFatal("our road does not prepare the %s certificate", qPrintable(signer.kind));
+    op.quiet = true;
+    if (op.sign(MyCryptOperation::SignNew) != 1)
+        qFatal("our road does not sign %s", qPrintable(data));
+    op.finish();
+    cost.ns = std::min(cost.ns, double(timer.nsecsElapsed()));
+    cost.peakKb = std::max(cost.peakKb, statusKb("VmHWM:") - before);
+}
+
+// The openssl command started directly, so that its own peak memory is known.
+void opensslSign(const Signer& signer, const QString& data, bool cold, Cost& cost)
+{
+    prepareCache(data, cold);
+    QStringList args = QStringList { "openssl", "cms", "-sign" } + CertFactory::engine(signer.kind);
+    args << "-binary"
+         << "-md" << signer.digest << "-in" << data << "-signer" << signer.cert << "-inkey" << signer.key
+         << "-outform"
+         << "DER"
+         << "-out" << data + ".openssl.sig";
+    std::vector<QByteArray> bytes;
+    for (const QString& arg : args)
+        bytes.push_back(QFile::encodeName(arg));
+    std::vector<char*> argv;
+    for (QByteArray& arg : bytes)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ) != 0)
+        qFatal("cannot start openssl");
+    int status = 0;
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    const double ns = double(timer.nsecsElapsed());
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("openssl does not sign %s", qPrintable(data));
+    cost.ns = std::min(cost.ns, ns);
+    cost.peakKb = std::max(cost.peakKb, qint64(usage.ru_maxrss));
+}
+
+void verifyOurs(const Signer& signer, const QString& data)
+{
+    const CertFactory::Run run = CertFactory::openssl(QStringList { "cms", "-verify" }
+        + CertFactory::engine(signer.kind)
+        + QStringList { "-binary", "-inform", "DER", "-in", data + ".sig", "-content", data, "-noverify", "-out",
+            "/dev/null" });
+    if (run.exitCode != 0)
+        qFatal("openssl refuses our %s signature: %s", qPrintable(signer.kind), run.err.constData());
+}
+
+Signer makeSigner(const QString& kind, const QString& store)
+{
+    Signer signer;
+    signer.kind = kind;
+    signer.key = store + QStringLiteral("/0/%1.key").arg(kind);
+    signer.cert = store + QStringLiteral("/0/%1.crt").arg(kind);
+    // What the signing library picks for each key kind when it is given no digest.
+    signer.digest = kind == QLatin1String("gost") ? QStringLiteral("md_gost12_256") : QStringLiteral("sha256");
+    if (!CertFactory::makeKey(kind, signer.key)
+        || !CertFactory::makeCertificate(kind, QStringLiteral("/CN=Подписант %1").arg(kind), signer.key, signer.cert))
+        qFatal("cannot make the %s certificate", qPrintable(kind));
+    signer.info = MyCertInfo::certFromHash(CertFactory::fingerprint(signer.cert), 0);
+    if (signer.info.subject.isEmpty())
+        qFatal("the store does not show the %s certificate", qPrintable(kind));
+    return signer;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 largeMb = argc > 1 ? std::max(11, atoi(argv[1])) : 100;
+
+    // Settings, the signing library's store and the data stay apart from the user's.
+    QTemporaryDir home;
+    for (const char* var : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(var, QFile::encodeName(home.path() + QLatin1Char('/') + QLatin1String(var)));
+    const QString store = home.path() + QStringLiteral("/store");
+    QDir().mkpath(store + QStringLiteral("/0"));
+    QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(store + QStringLiteral("/0"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("SEALKIT_STORE_DIR", QFile::encodeName(store));
+
+    std::vector<Signer> signers;
+    signers.push_back(makeSigner(QStringLiteral("rsa"), store));
+    if (CertFactory::gostAvailable())
+        signers.push_back(makeSigner(QStringLiteral("gost"), store));
+    else
+        std::printf("no GOST engine: RSA only\n");
+
+    const QList<qint64> sizes = { 10, largeMb };
+    QList<QString> files;
+    for (qint64 mb : sizes) {
+        files << home.path() + QStringLiteral("/data%1.bin").arg(mb);
+        makeData(files.last(), mb * megabyte);
+    }
+    dropCache(files.last());
+    if (residentShare(files.last()) > 0.01)
+        std::printf("the page cache keeps %.0f%% of the file after dropping: cold runs are warm in part\n",
+            residentShare(files.last()) * 100);
+
+    RatioTable table(QStringLiteral("signing"), QStringLiteral("openssl"), QStringLiteral("ours"));
+    QStringList memory;
+    for (const Signer& signer : signers) {
+        for (int f = 0; f < files.size(); ++f) {
+            Cost ours[2];
+            Cost theirs[2];
+            // Rounds alternate the two sides, so that a passing load falls on both.
+            for (int round = 0; round < rounds; ++round) {
+                for (int cold = 1; cold >= 0; --cold) {
+                    ourSign(signer, files.at(f), cold, ours[cold]);
+                    opensslSign(signer, files.at(f), cold, theirs[cold]);
+                }
+            }
+            if (f == files.size() - 1)
+                verifyOurs(signer, files.at(f));
+            const QString what = QStringLiteral("%1, %2 MB").arg(signer.kind.toUpper()).arg(sizes.at(f));
+            table.line(what + QStringLiteral(", cold"), theirs[1].ns, ours[1].ns);
+            table.line(what + QStringLiteral(", warm"), theirs[0].ns, ours[0].ns);
+            memory << QStringLiteral("%1: peak rise ours %2 MB, openssl's whole process %3 MB")
+                          .arg(what, -16)
+                          .arg(std::max(ours[0].peakKb, ours[1].peakKb) / 1024.0, 6, 'f', 1)
+                          .arg(std::max(theirs[0].peakKb, theirs[1].peakKb) / 1024.0, 6, 'f', 1);
+        }
+    }
+    table.note(QStringLiteral("ratio: our time over openssl's, best of %1; cold: the file's pages dropped first")
+                   .arg(rounds));
+    for (const QString& line : memory)
+        table.note(line);
+    return 0;
+}
