@@ -1,4 +1,4 @@
-// Signing a big file: our detached signature of a 10 MB and a 100 MB file (an RSA
+// Signing a big file: our detached signature of a 1 KB, a 10 MB and a 100 MB file (an RSA
 // certificate, and a GOST one where the engine is installed) against `openssl cms -sign`
 // over the same file with the same digest, best of 3. Cold runs drop the file's pages
 // from the cache first, so that reading the file counts as it does after a copy from
@@ -45,6 +45,7 @@ struct Signer
     QString key;
     QString cert;
     QString digest;
+    QByteArray digestOid;
     MyCertInfo info;
 };
 
@@ -98,6 +99,12 @@ void dropCache(const QString& path)
     fdatasync(fd);
     posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void fillCache(const QString& path)
@@ -163,6 +170,9 @@ void opensslSign(const Signer& signer, const QString& data, bool cold, Cost& cos
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // The engine greets on stderr at every start; the text is kept for a failure.
+    const QByteArray log = QFile::encodeName(data + QStringLiteral(".openssl.log"));
+    posix_spawn_file_actions_addopen(&actions, 2, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
@@ -174,7 +184,7 @@ void opensslSign(const Signer& signer, const QString& data, bool cold, Cost& cos
     const double ns = double(timer.nsecsElapsed());
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("openssl does not sign %s", qPrintable(data));
+        qFatal("openssl does not sign %s: %s", qPrintable(data), readAll(QFile::decodeName(log)).constData());
     cost.ns = std::min(cost.ns, ns);
     cost.peakKb = std::max(cost.peakKb, qint64(usage.ru_maxrss));
 }
@@ -187,6 +197,13 @@ void verifyOurs(const Signer& signer, const QString& data)
             "/dev/null" });
     if (run.exitCode != 0)
         qFatal("openssl refuses our %s signature: %s", qPrintable(signer.kind), run.err.constData());
+    // The openssl runs above used the digest our road chose.
+    const CertFactory::Run print = CertFactory::openssl(QStringList { "cms", "-cmsout", "-print", "-noout" }
+        + CertFactory::engine(signer.kind) + QStringList { "-inform", "DER", "-in", data + ".sig" });
+    const int listed = print.out.indexOf("digestAlgorithms:");
+    const QByteArray first = print.out.mid(listed).split('\n').value(1);
+    if (listed < 0 || !first.contains("(" + signer.digestOid + ")"))
+        qFatal("our %s signature uses another digest than %s", qPrintable(signer.kind), qPrintable(signer.digest));
 }
 
 Signer makeSigner(const QString& kind, const QString& store)
@@ -196,7 +213,9 @@ Signer makeSigner(const QString& kind, const QString& store)
     signer.key = store + QStringLiteral("/0/%1.key").arg(kind);
     signer.cert = store + QStringLiteral("/0/%1.crt").arg(kind);
     // What the signing library picks for each key kind when it is given no digest.
-    signer.digest = kind == QLatin1String("gost") ? QStringLiteral("md_gost12_256") : QStringLiteral("sha256");
+    const bool gost = kind == QLatin1String("gost");
+    signer.digest = gost ? QStringLiteral("md_gost12_256") : QStringLiteral("sha256");
+    signer.digestOid = gost ? "1.2.643.7.1.1.2.2" : "2.16.840.1.101.3.4.2.1";
     if (!CertFactory::makeKey(kind, signer.key)
         || !CertFactory::makeCertificate(kind, QStringLiteral("/CN=Подписант %1").arg(kind), signer.key, signer.cert))
         qFatal("cannot make the %s certificate", qPrintable(kind));
@@ -230,11 +249,15 @@ int main(int argc, char** argv)
     else
         std::printf("no GOST engine: RSA only\n");
 
-    const QList<qint64> sizes = { 10, largeMb };
-    QList<QString> files;
-    for (qint64 mb : sizes) {
-        files << home.path() + QStringLiteral("/data%1.bin").arg(mb);
-        makeData(files.last(), mb * megabyte);
+    // The kilobyte shows what each side spends on starting and loading the key.
+    const QList<qint64> sizes = { 1024, 10 * megabyte, largeMb * megabyte };
+    QStringList files;
+    QStringList sizeNames;
+    for (qint64 bytes : sizes) {
+        sizeNames << (bytes < megabyte ? QStringLiteral("%1 KB").arg(bytes / 1024)
+                                       : QStringLiteral("%1 MB").arg(bytes / megabyte));
+        files << home.path() + QStringLiteral("/data%1.bin").arg(bytes);
+        makeData(files.last(), bytes);
     }
     dropCache(files.last());
     if (residentShare(files.last()) > 0.01)
@@ -242,8 +265,11 @@ int main(int argc, char** argv)
             residentShare(files.last()) * 100);
 
     RatioTable table(QStringLiteral("signing"), QStringLiteral("openssl"), QStringLiteral("ours"));
+    QStringList net;
     QStringList memory;
     for (const Signer& signer : signers) {
+        Cost fixedOurs[2];
+        Cost fixedTheirs[2];
         for (int f = 0; f < files.size(); ++f) {
             Cost ours[2];
             Cost theirs[2];
@@ -256,9 +282,23 @@ int main(int argc, char** argv)
             }
             if (f == files.size() - 1)
                 verifyOurs(signer, files.at(f));
-            const QString what = QStringLiteral("%1, %2 MB").arg(signer.kind.toUpper()).arg(sizes.at(f));
-            table.line(what + QStringLiteral(", cold"), theirs[1].ns, ours[1].ns);
-            table.line(what + QStringLiteral(", warm"), theirs[0].ns, ours[0].ns);
+            const QString what = QStringLiteral("%1, %2").arg(signer.kind.toUpper(), sizeNames.at(f));
+            for (int cold = 1; cold >= 0; --cold) {
+                const QString line = what + (cold ? QStringLiteral(", cold") : QStringLiteral(", warm"));
+                table.line(line, theirs[cold].ns, ours[cold].ns);
+                if (f == 0) {
+                    fixedOurs[cold] = ours[cold];
+                    fixedTheirs[cold] = theirs[cold];
+                    continue;
+                }
+                const double oursNet = ours[cold].ns - fixedOurs[cold].ns;
+                const double theirsNet = theirs[cold].ns - fixedTheirs[cold].ns;
+                net << QStringLiteral("%1 %2 ms %3 ms %4")
+                           .arg(line, -34)
+                           .arg(theirsNet / 1e6, 9, 'f', 1)
+                           .arg(oursNet / 1e6, 11, 'f', 1)
+                           .arg(oursNet / theirsNet, 7, 'f', 2);
+            }
             memory << QStringLiteral("%1: peak rise ours %2 MB, openssl's whole process %3 MB")
                           .arg(what, -16)
                           .arg(std::max(ours[0].peakKb, ours[1].peakKb) / 1024.0, 6, 'f', 1)
@@ -267,6 +307,11 @@ int main(int argc, char** argv)
     }
     table.note(QStringLiteral("ratio: our time over openssl's, best of %1; cold: the file's pages dropped first")
                    .arg(rounds));
+    table.note(QStringLiteral("\nthe same beyond the 1 KB cost (starting, loading the key), "
+                              "that is the reading and digest of the file:"));
+    for (const QString& line : net)
+        table.note(line);
+    table.note(QString());
     for (const QString& line : memory)
         table.note(line);
     return 0;
