@@ -155,8 +155,7 @@ void opensslSign(const Signer& signer, const QString& data, bool cold, Cost& cos
     prepareCache(data, cold);
     QStringList args = QStringList { "openssl", "cms", "-sign" } + CertFactory::engine(signer.kind);
     args << "-binary"
-         << "-md" << signer.digest << "-in" << data << "-signer" << signer.cert << "-inkey" << signer.key
-         << "-outform"
+         << "-md" << signer.digest << "-in" << data << "-signer" << signer.cert << "-inkey" << signer.key << "-outform"
          << "DER"
          << "-out" << data + ".openssl.sig";
     std::vector<QByteArray> bytes;
@@ -191,10 +190,10 @@ void opensslSign(const Signer& signer, const QString& data, bool cold, Cost& cos
 
 void verifyOurs(const Signer& signer, const QString& data)
 {
-    const CertFactory::Run run = CertFactory::openssl(QStringList { "cms", "-verify" }
-        + CertFactory::engine(signer.kind)
-        + QStringList { "-binary", "-inform", "DER", "-in", data + ".sig", "-content", data, "-noverify", "-out",
-            "/dev/null" });
+    const CertFactory::Run run
+        = CertFactory::openssl(QStringList { "cms", "-verify" } + CertFactory::engine(signer.kind)
+            + QStringList { "-binary", "-inform", "DER", "-in", data + ".sig", "-content", data, "-noverify", "-out",
+                "/dev/null" });
     if (run.exitCode != 0)
         qFatal("openssl refuses our %s signature: %s", qPrintable(signer.kind), run.err.constData());
     // The openssl runs above used the digest our road chose.
@@ -305,8 +304,8 @@ int main(int argc, char** argv)
                           .arg(std::max(theirs[0].peakKb, theirs[1].peakKb) / 1024.0, 6, 'f', 1);
         }
     }
-    table.note(QStringLiteral("ratio: our time over openssl's, best of %1; cold: the file's pages dropped first")
-                   .arg(rounds));
+    table.note(
+        QStringLiteral("ratio: our time over openssl's, best of %1; cold: the file's pages dropped first").arg(rounds));
     table.note(QStringLiteral("\nthe same beyond the 1 KB cost (starting, loading the key), "
                               "that is the reading and digest of the file:"));
     for (const QString& line : net)
