@@ -3,9 +3,10 @@
 // over the same file with the same digest, best of 3. Cold runs drop the file's pages
 // from the cache first, so that reading the file counts as it does after a copy from
 // elsewhere; warm runs find them cached. The ratio is our time over openssl's, both
-// including the loading of the key. Then the peak memory each side needs beside the file
-// size: the mapped file counts in ours. openssl checks our signature once per certificate,
-// so that what is measured is a real signature.
+// including the loading of the key, and again beyond the cost of a 1 KB file. Then the
+// peak memory beside the file size: the rise of ours, where the mapped file counts, and
+// openssl's whole process as /usr/bin/time sees it. openssl checks our signature and its
+// digest once per certificate, so that what is measured is a real signature.
 // Run by hand on a release build: bench_signing [large megabytes]
 
 #include "benchutil.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -27,7 +29,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,17 +150,23 @@ void ourSign(const Signer& signer, const QString& data, bool cold, Cost& cost)
     cost.peakKb = std::max(cost.peakKb, statusKb("VmHWM:") - before);
 }
 
-// The openssl command started directly, so that its own peak memory is known.
-void opensslSign(const Signer& signer, const QString& data, bool cold, Cost& cost)
+// `openssl cms -sign` over the data with the digest our road uses, the signature beside it.
+QStringList opensslSignArgs(const Signer& signer, const QString& data)
 {
-    prepareCache(data, cold);
     QStringList args = QStringList { "openssl", "cms", "-sign" } + CertFactory::engine(signer.kind);
     args << "-binary"
          << "-md" << signer.digest << "-in" << data << "-signer" << signer.cert << "-inkey" << signer.key << "-outform"
          << "DER"
          << "-out" << data + ".openssl.sig";
+    return args;
+}
+
+// The openssl command started directly, without a shell between.
+void opensslSign(const Signer& signer, const QString& data, bool cold, Cost& cost)
+{
+    prepareCache(data, cold);
     std::vector<QByteArray> bytes;
-    for (const QString& arg : args)
+    for (const QString& arg : opensslSignArgs(signer, data))
         bytes.push_back(QFile::encodeName(arg));
     std::vector<char*> argv;
     for (QByteArray& arg : bytes)
@@ -178,14 +185,30 @@ void opensslSign(const Signer& signer, const QString& data, bool cold, Cost& cos
     if (posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ) != 0)
         qFatal("cannot start openssl");
     int status = 0;
-    rusage usage = {};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     const double ns = double(timer.nsecsElapsed());
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("openssl does not sign %s: %s", qPrintable(data), readAll(QFile::decodeName(log)).constData());
     cost.ns = std::min(cost.ns, ns);
-    cost.peakKb = std::max(cost.peakKb, qint64(usage.ru_maxrss));
+}
+
+// A child of this process starts out with this process's peak as its own, so openssl's
+// peak is taken from a small parent of its own; -1 without one.
+qint64 opensslPeakKb(const Signer& signer, const QString& data)
+{
+    const QString timeTool = QStringLiteral("/usr/bin/time");
+    if (!QFile::exists(timeTool))
+        return -1;
+    const QString report = data + QStringLiteral(".peak");
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(timeTool, QStringList { "-f", "%M", "-o", report } + opensslSignArgs(signer, data));
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const qint64 kb = readAll(report).trimmed().toLongLong(&ok);
+    return ok ? kb : -1;
 }
 
 void verifyOurs(const Signer& signer, const QString& data)
@@ -298,10 +321,12 @@ int main(int argc, char** argv)
                            .arg(oursNet / 1e6, 11, 'f', 1)
                            .arg(oursNet / theirsNet, 7, 'f', 2);
             }
-            memory << QStringLiteral("%1: peak rise ours %2 MB, openssl's whole process %3 MB")
+            const qint64 theirPeak = opensslPeakKb(signer, files.at(f));
+            memory << QStringLiteral("%1: peak rise ours %2 MB, openssl's whole process %3")
                           .arg(what, -16)
                           .arg(std::max(ours[0].peakKb, ours[1].peakKb) / 1024.0, 6, 'f', 1)
-                          .arg(std::max(theirs[0].peakKb, theirs[1].peakKb) / 1024.0, 6, 'f', 1);
+                          .arg(theirPeak < 0 ? QStringLiteral("unknown (no /usr/bin/time)")
+                                             : QStringLiteral("%1 MB").arg(theirPeak / 1024.0, 6, 'f', 1));
         }
     }
     table.note(
