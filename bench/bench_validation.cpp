@@ -185,11 +185,15 @@ QByteArray parcel(int index, Numbers& numbers)
 {
     static const char* const streets[] = { "Садовая", "Лесная", "Центральная", "Школьная", "Полевая" };
     QByteArray out;
-    out += QStringLiteral("<Parcel Definition=\":ЗУ%1\" CadastralBlock=\"50:21:%2\" Category=\"00300%3000000\" "
-                          "Area=\"%4.%5\" DateCreated=\"20%6-%7-%8\">\n")
+    // The category code takes its zeros from the number: "%3000000" would read as placeholder 30.
+    const int block = 110100 + numbers.next(900);
+    const int category = 1 + numbers.next(5);
+    out += QStringLiteral("<Parcel Definition=\":ЗУ%1\" CadastralBlock=\"50:21:%2\" Category=\"00300%3\" ")
                .arg(index + 1)
-               .arg(110100 + numbers.next(900), 6, 10, QLatin1Char('0'))
-               .arg(1 + numbers.next(5))
+               .arg(block, 6, 10, QLatin1Char('0'))
+               .arg(category * 1000000)
+               .toUtf8();
+    out += QStringLiteral("Area=\"%1.%2\" DateCreated=\"20%3-%4-%5\">\n")
                .arg(100 + numbers.next(50000))
                .arg(numbers.next(100), 2, 10, QLatin1Char('0'))
                .arg(10 + numbers.next(15))
