@@ -25,7 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -263,8 +263,10 @@ struct Measure
     qint64 stallMs = 0; // ours only: the longest GUI stall of all rounds
 };
 
+// What an earlier run freed but the allocator kept goes back first, or it would hide this run's need.
 void resetPeak()
 {
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -388,7 +390,7 @@ int main(int argc, char** argv)
         table.line(mb(r->bytes), r->lint.bestMs * 1e6, r->ours.bestMs * 1e6);
     for (const Result* r : { &small, &large }) {
         table.note(QStringLiteral("%1: longest GUI stall while ours ran %2 ms (goal: under 50 ms); peak memory ours "
-                                  "%3 MB above the process's, xmllint %4")
+                                  "%3 MB above what the process held before, xmllint %4")
                        .arg(mb(r->bytes))
                        .arg(r->ours.stallMs)
                        .arg(r->ours.peakKb / 1024.0, 0, 'f', 0)
