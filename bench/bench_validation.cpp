@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <memory>
 
 namespace {
 
@@ -339,12 +340,12 @@ struct Result
 Result measure(const QString& folder, const QString& baseName, qint64 bytes, int rounds)
 {
     // The target lies where the forming run writes it: beside the package, named after it.
-    auto* pack = new PackControl(nullptr); // the definition tree lives for the process
+    const auto pack = std::make_unique<PackControl>(nullptr);
     pack->name = QStringLiteral("Bench");
     pack->schemaPath = QStringLiteral("Bench");
     pack->schema = QStringLiteral("bench.xsd");
     pack->ext = QStringLiteral("xml");
-    PackHolder holder(pack, nullptr);
+    PackHolder holder(pack.get(), nullptr);
     holder.fileName = folder + QLatin1Char('/') + baseName + QStringLiteral(".vdp");
     PackTransformer transformer(&holder, nullptr);
 
