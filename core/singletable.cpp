@@ -85,7 +85,7 @@ bool SingleTable::setData(int row, int col, const QVariant& value)
     if (m_guidCols.contains(col)) {
         regeneratedGuidCells.insert(index);
         if (allOwnGuidsRegenerated())
-            emit allGuidsRegenerated();
+            announceAllGuidsRegenerated();
     }
     emit cellValueChanged(row, col);
     setRowEmpty(row, v.isNull() ? checkEmptyRow(row) : false);
@@ -196,8 +196,7 @@ void SingleTable::setModified(bool value)
     if (modified == value)
         return;
     modified = value;
-    emit modifiedStatusChanged(value);
-    emit tableStatusChanged(this);
+    announceFlag(Flag::Modified, value);
 }
 
 void SingleTable::setEmpty(bool value)
@@ -205,8 +204,7 @@ void SingleTable::setEmpty(bool value)
     if (empty == value)
         return;
     empty = value;
-    emit emptyStatusChanged(value);
-    emit tableStatusChanged(this);
+    announceFlag(Flag::Empty, value);
 }
 
 void SingleTable::setValid(bool value)
@@ -214,8 +212,7 @@ void SingleTable::setValid(bool value)
     if (valid == value)
         return;
     valid = value;
-    emit validStatusChanged(value);
-    emit tableStatusChanged(this);
+    announceFlag(Flag::Valid, value);
 }
 
 void SingleTable::setEmptyRowsValid(bool value)
@@ -223,8 +220,31 @@ void SingleTable::setEmptyRowsValid(bool value)
     if (emptyRowsValid == value)
         return;
     emptyRowsValid = value;
-    emit emptyRowsValidStatusChanged(value);
+    announceFlag(Flag::EmptyRowsValid, value);
+}
+
+void SingleTable::announceFlag(Flag flag, bool value)
+{
+    switch (flag) {
+    case Flag::Modified:
+        emit modifiedStatusChanged(value);
+        break;
+    case Flag::Empty:
+        emit emptyStatusChanged(value);
+        break;
+    case Flag::Valid:
+        emit validStatusChanged(value);
+        break;
+    case Flag::EmptyRowsValid:
+        emit emptyRowsValidStatusChanged(value);
+        break;
+    }
     emit tableStatusChanged(this);
+}
+
+void SingleTable::announceAllGuidsRegenerated()
+{
+    emit allGuidsRegenerated();
 }
 
 QString SingleTable::labelText(bool marks) const

@@ -128,6 +128,10 @@ signals:
     void allGuidsRegenerated();
 
 protected:
+    enum class Flag { Modified, Empty, Valid, EmptyRowsValid };
+    // The flag's signal, then tableStatusChanged(this).
+    virtual void announceFlag(Flag flag, bool value);
+    virtual void announceAllGuidsRegenerated();
     // First row and count of each run, top down; more than FewRuns of them.
     virtual void removeRuns(const QVector<QPair<int, int>>& runs);
     static constexpr int FewRuns = 8;

@@ -22,12 +22,26 @@ TreeItem::TreeItem(AbstractControl* control, TreeItem* parent, bool append)
     holder = parent->holder;
     if (append)
         parent->insertChildItem(parent->childItems.size(), this);
-    connect(this, &TreeItem::itemStatusChanged, parent, &TreeItem::itemStatusChanged);
-    connect(this, &TreeItem::itemStatusChanged, parent, &TreeItem::procChildItemStatusChanged);
-    connect(this, &TreeItem::beginInsertChilds, parent, &TreeItem::beginInsertChilds);
-    connect(this, &TreeItem::endInsertChilds, parent, &TreeItem::endInsertChilds);
-    connect(this, &TreeItem::beginRemoveChilds, parent, &TreeItem::beginRemoveChilds);
-    connect(this, &TreeItem::endRemoveChilds, parent, &TreeItem::endRemoveChilds);
+}
+
+// The parent hears a node's signals first, re-emitting them, and its own
+// listeners before the node's. It is called rather than connected: six
+// connections would cost every node a dozen heap blocks.
+void TreeItem::announceStatus(TreeItem* item)
+{
+    if (parentItem) {
+        parentItem->announceStatus(item);
+        parentItem->procChildItemStatusChanged(item);
+    }
+    emit itemStatusChanged(item);
+}
+
+template <typename... Args>
+void TreeItem::announce(void (TreeItem::*signal)(Args...), Args... args)
+{
+    if (parentItem)
+        parentItem->announce(signal, args...);
+    (this->*signal)(args...);
 }
 
 TreeItem* TreeItem::createPackNodeItem(PackHolder* holder)
@@ -285,7 +299,7 @@ bool TreeItem::setGroupEmpty(bool value)
 
 void TreeItem::procTableStatusChanged(SingleTable*)
 {
-    emit itemStatusChanged(this);
+    announceStatus(this);
 }
 
 void TreeItem::procChildItemStatusChanged(TreeItem* childItem)
@@ -307,7 +321,7 @@ void TreeItem::procChildItemStatusChanged(TreeItem* childItem)
     changed = setGroupValid(childValid) || changed;
     changed = setGroupEmpty(childEmpty) || changed;
     if (changed)
-        emit itemStatusChanged(this);
+        announceStatus(this);
 }
 
 void TreeItem::procBeginInsertChilds(NestTable* parentTable, int first, int last)
@@ -318,7 +332,7 @@ void TreeItem::procBeginInsertChilds(NestTable* parentTable, int first, int last
     pendingTable = parentTable;
     pendingFirstRow = first / n;
     pendingLastRow = (last + 1) / n - 1;
-    emit beginInsertChilds(this, pendingFirstRow, pendingLastRow);
+    announce(&TreeItem::beginInsertChilds, this, pendingFirstRow, pendingLastRow);
 }
 
 void TreeItem::procEndInsertChilds()
@@ -329,7 +343,7 @@ void TreeItem::procEndInsertChilds()
     for (int row = pendingFirstRow; row <= pendingLastRow; ++row)
         insertChildItem(row, createNestedTableItem(pendingTable, row, kind, this, false));
     pendingTable = nullptr;
-    emit endInsertChilds();
+    announce(&TreeItem::endInsertChilds);
 }
 
 void TreeItem::procBeginRemoveChilds(NestTable* parentTable, int first, int last)
@@ -342,7 +356,7 @@ void TreeItem::procBeginRemoveChilds(NestTable* parentTable, int first, int last
     if (firstRow < 0 || firstRow > lastRow)
         return;
     m_removing = true;
-    emit beginRemoveChilds(this, firstRow, lastRow);
+    announce(&TreeItem::beginRemoveChilds, this, firstRow, lastRow);
     QList<TreeItem*> removed = childItems.mid(firstRow, lastRow - firstRow + 1);
     for (TreeItem* child : qAsConst(removed))
         uncountChild(child);
@@ -356,7 +370,7 @@ void TreeItem::procEndRemoveChilds()
     if (!m_removing)
         return;
     m_removing = false;
-    emit endRemoveChilds();
+    announce(&TreeItem::endRemoveChilds);
     procChildItemStatusChanged(nullptr);
 }
 
