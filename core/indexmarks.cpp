@@ -25,7 +25,8 @@ bool IndexMarks::remove(int index)
     if (!contains(index))
         return false;
     m_flags[index] = 0;
-    --m_count;
+    if (--m_count == 0)
+        releaseSmall();
     return true;
 }
 
@@ -50,6 +51,17 @@ void IndexMarks::removeRange(int position, int count)
     const quint8* first = m_flags.constData() + position;
     m_count -= int(std::count(first, first + removed, quint8(1)));
     m_flags.remove(position, removed);
+    if (m_count == 0)
+        releaseSmall();
+}
+
+void IndexMarks::releaseSmall()
+{
+    // The sets of the many small nested tables mostly end up empty and then hold
+    // no storage (clear() would keep it). A large table keeps its flags, so that
+    // a mark near its end does not allocate and zero them all again.
+    if (m_flags.size() <= SmallFlags)
+        m_flags = QVector<quint8>();
 }
 
 QList<int> IndexMarks::values() const

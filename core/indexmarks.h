@@ -84,6 +84,9 @@ public:
     bool operator!=(const QSet<int>& other) const { return !(*this == other); }
 
 private:
+    static constexpr int SmallFlags = 64;
+    void releaseSmall();
+
     QVector<quint8> m_flags;
     int m_count = 0;
 };

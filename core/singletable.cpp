@@ -24,12 +24,8 @@ SingleTable::SingleTable(FormTableControl* control, QObject* parent)
     , colCount(control->realChildren.size())
 {
     setObjectName(control->name);
-    m_inputs.reserve(colCount);
     for (int c = 0; c < colCount; ++c) {
-        AbstractControl* child = control->realChildren.at(c);
-        InputControl* input
-            = child->controlType() == AbstractControl::ControlType::Input ? static_cast<InputControl*>(child) : nullptr;
-        m_inputs.append(input);
+        InputControl* input = inputControl(c);
         if (input && input->inputType == InputControl::InputType::Guid)
             m_guidCols.append(c);
     }
@@ -42,12 +38,16 @@ SingleTable::~SingleTable()
 
 InputControl* SingleTable::inputControl(int col) const
 {
-    return col >= 0 && col < colCount ? m_inputs.at(col) : nullptr;
+    if (col < 0 || col >= colCount)
+        return nullptr;
+    // Read from the definition each time: a copy would cost every table a heap block.
+    AbstractControl* child = control->realChildren.at(col);
+    return child->controlType() == AbstractControl::ControlType::Input ? static_cast<InputControl*>(child) : nullptr;
 }
 
 InputNormalizer* SingleTable::normalizer(int col) const
 {
-    InputControl* input = m_inputs.at(col);
+    InputControl* input = inputControl(col);
     return input ? input->normalizer : nullptr;
 }
 
@@ -101,7 +101,7 @@ QString SingleTable::stringData(int row, int col, bool userForm) const
     const QVariant& value = data(row, col);
     if (value.isNull())
         return QString();
-    if (userForm && m_inputs.at(col) && m_inputs.at(col)->inputType == InputControl::InputType::Select)
+    if (userForm && inputControl(col) && inputControl(col)->inputType == InputControl::InputType::Select)
         return foreignData(row, col);
     if (const InputNormalizer* norm = normalizer(col))
         return norm->variantToString(value, userForm);
@@ -617,7 +617,7 @@ SingleTable* SingleTable::firstChildTableNamed(const QObject* ancestor, const QS
 void SingleTable::bindForeignExternalTables()
 {
     for (int c = 0; c < colCount; ++c) {
-        InputControl* input = m_inputs.at(c);
+        InputControl* input = inputControl(c);
         if (!input || input->inputType != InputControl::InputType::Select)
             continue;
         if (!foreignTables.contains(c)) {

@@ -156,7 +156,6 @@ private:
     // new number, -1 for a removed one.
     static void remapCells(IndexMarks& set, const QVector<int>& newRow, int colCount);
 
-    QVector<InputControl*> m_inputs;
     QVector<int> m_guidCols;
     // Pairs of adjacent rows that are both empty: the coordinate-table rule in
     // constant time.

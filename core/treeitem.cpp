@@ -8,6 +8,7 @@
 #include "packcontrol.h"
 #include "packholder.h"
 
+#include <QMetaMethod>
 #include <QSet>
 #include <QStringList>
 #include <QTextStream>
@@ -115,11 +116,16 @@ TreeItem* TreeItem::createNestedTableItem(NestTable* table, int row, int kind, T
 
 void TreeItem::setTable(NestTable* newTable)
 {
+    // By meta-method: a connection by member pointer needs a slot object, a heap
+    // block more for every node.
+    static const QMetaMethod status = QMetaMethod::fromSignal(&SingleTable::tableStatusChanged);
+    static const QMetaMethod slot
+        = staticMetaObject.method(staticMetaObject.indexOfSlot("procTableStatusChanged(SingleTable*)"));
     if (table)
-        disconnect(table, &SingleTable::tableStatusChanged, this, &TreeItem::procTableStatusChanged);
+        disconnect(table, status, this, slot);
     table = newTable;
     if (table)
-        connect(table, &SingleTable::tableStatusChanged, this, &TreeItem::procTableStatusChanged);
+        connect(table, status, this, slot);
     // A node already counted by its parent may now answer differently.
     if (parentItem && m_counted)
         parentItem->procChildItemStatusChanged(this);
