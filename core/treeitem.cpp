@@ -363,11 +363,21 @@ void TreeItem::procBeginRemoveChilds(NestTable* parentTable, int first, int last
         return;
     m_removing = true;
     announce(&TreeItem::beginRemoveChilds, this, firstRow, lastRow);
-    QList<TreeItem*> removed = childItems.mid(firstRow, lastRow - firstRow + 1);
-    for (TreeItem* child : qAsConst(removed))
-        uncountChild(child);
-    // One block move: removing the rows one by one would shift the rest once per row.
-    childItems.erase(childItems.begin() + firstRow, childItems.begin() + lastRow + 1);
+    QList<TreeItem*> removed;
+    if (firstRow == 0 && lastRow == childItems.size() - 1) {
+        // All of them (a table cleared): no count to take off child by child,
+        // which would visit every node once more before deleting it.
+        removed.swap(childItems);
+        m_modifiedChildren = 0;
+        m_invalidChildren = 0;
+        m_nonEmptyChildren = 0;
+    } else {
+        removed = childItems.mid(firstRow, lastRow - firstRow + 1);
+        for (TreeItem* child : qAsConst(removed))
+            uncountChild(child);
+        // One block move: removing the rows one by one would shift the rest once per row.
+        childItems.erase(childItems.begin() + firstRow, childItems.begin() + lastRow + 1);
+    }
     deleteChildren(this, QObjectList(removed.cbegin(), removed.cend()));
 }
 
