@@ -101,7 +101,8 @@ QString SingleTable::stringData(int row, int col, bool userForm) const
     const QVariant& value = data(row, col);
     if (value.isNull())
         return QString();
-    if (userForm && inputControl(col) && inputControl(col)->inputType == InputControl::InputType::Select)
+    const InputControl* input = inputControl(col);
+    if (userForm && input && input->inputType == InputControl::InputType::Select)
         return foreignData(row, col);
     if (const InputNormalizer* norm = normalizer(col))
         return norm->variantToString(value, userForm);
