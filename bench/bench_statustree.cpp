@@ -3,12 +3,14 @@
 // tree attached. A cell edit and an append-and-remove must cost the same at
 // both sizes, and an import and a clear must cost the same per row, so that
 // importing or loading many rows stays linear. The same runs without a tree
-// show what the tree adds.
+// show what the tree adds. What a clear has to free shows in the heap blocks
+// that an imported row keeps.
 // Run by hand on a release build: bench_statustree
 
 #include "benchutil.h"
 #include "formtablecontrol.h"
 #include "groupcontrol.h"
+#include "heapblocks.h"
 #include "inputcontrol.h"
 #include "nesttable.h"
 #include "packcontrol.h"
@@ -76,6 +78,7 @@ struct Costs
     double appendRemove = 0;
     double importRow = 0;
     double clearRow = 0;
+    double blocksRow = 0;
 };
 
 Costs measure(PackControl* pack, int rows, bool withTree)
@@ -91,10 +94,12 @@ Costs measure(PackControl* pack, int rows, bool withTree)
     costs.clearRow = 1e300;
     for (int round = 0; round < 3; ++round) {
         doc.clear();
+        const long blocks = heapBlocksInUse();
         QElapsedTimer timer;
         timer.start();
         doc.import(data, nullptr);
         costs.importRow = std::min(costs.importRow, double(timer.nsecsElapsed()) / rows);
+        costs.blocksRow = double(heapBlocksInUse() - blocks) / rows;
         if (round < 2) {
             timer.restart();
             doc.clear();
@@ -140,6 +145,11 @@ int main(int argc, char** argv)
         line(tag + QStringLiteral("append + remove at end"), small.appendRemove, large.appendRemove);
         line(tag + QStringLiteral("import, per row"), small.importRow, large.importRow);
         line(tag + QStringLiteral("clear, per row"), small.clearRow, large.clearRow);
+        out << QStringLiteral("%1 %2 %3\n")
+                   .arg(tag + QStringLiteral("heap blocks kept, per row"), -40)
+                   .arg(small.blocksRow, 12, 'f', 1)
+                   .arg(large.blocksRow, 14, 'f', 1);
+        out.flush();
     }
     return 0;
 }

@@ -8,11 +8,12 @@
 void deleteChildren(QObject* parent, const QObjectList& doomed)
 {
     // All of them (a table or a node cleared): taken from the front, where Qt
-    // looks first, each is found at once; no set of them is needed.
+    // looks first, each is found at once; no set of them is needed, nor a copy
+    // of the list, which the first deletion would make Qt copy once more.
     if (doomed.size() == parent->children().size()) {
-        const QObjectList all = parent->children();
-        for (QObject* child : all)
-            delete child;
+        const QObjectList& children = parent->children();
+        while (!children.isEmpty())
+            delete children.first();
         return;
     }
     // The instances of a row or two are compared directly: hashing every sibling

@@ -24,7 +24,8 @@ bool IndexMarks::remove(int index)
     if (!contains(index))
         return false;
     m_flags[index] = 0;
-    --m_count;
+    if (--m_count == 0)
+        releaseSmall();
     return true;
 }
 
@@ -49,6 +50,17 @@ void IndexMarks::removeRange(int position, int count)
     for (int i = position; i < position + removed; ++i)
         m_count -= m_flags.at(i);
     m_flags.remove(position, removed);
+    if (m_count == 0)
+        releaseSmall();
+}
+
+void IndexMarks::releaseSmall()
+{
+    // The sets of the many small nested tables mostly end up empty and then hold
+    // no storage. A large table keeps its flags, so that a mark near its end does
+    // not allocate and zero them all again.
+    if (m_flags.size() <= SmallFlags)
+        m_flags.clear();
 }
 
 QList<int> IndexMarks::values() const

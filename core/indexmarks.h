@@ -86,6 +86,9 @@ public:
     bool operator!=(const QSet<int>& other) const { return !(*this == other); }
 
 private:
+    static constexpr int SmallFlags = 64;
+    void releaseSmall();
+
     GapVector<quint8> m_flags;
     int m_count = 0;
 };

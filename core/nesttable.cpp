@@ -5,6 +5,8 @@
 #include "names.h"
 #include "packcontrol.h"
 
+#include <QMetaMethod>
+
 namespace {
 
 PackControl* findPackControl(const AbstractControl* control)
@@ -114,29 +116,13 @@ void NestTable::createNestedChildren(int first, int count)
     const int to = (first + count) * n;
     emit beginInsertChilds(this, from, to - 1);
     nestedChildren.insert(from, to - from, nullptr);
+    // A table passes on the status changes of all its descendants, also those
+    // emitted from outside. Connected by meta-method, which needs no slot object.
+    static const QMetaMethod status = QMetaMethod::fromSignal(&SingleTable::tableStatusChanged);
     for (int i = from; i < to; ++i) {
         auto* child = new NestTable(static_cast<FormTableControl*>(control->nestedFormTables.at(i % n)), this);
         nestedChildren[i] = child;
-        // The instance comes with each report: sender() would walk every connection
-        // to this table, one per instance.
-        connect(child, &SingleTable::modifiedStatusChanged, this, &NestTable::procChildModifiedChanged);
-        connect(child, &SingleTable::emptyStatusChanged, this, [this, child](bool isEmpty) {
-            countChildFlag(child, m_nonEmptyChildren, !isEmpty);
-            procChildEmptyChanged(isEmpty);
-        });
-        connect(child, &SingleTable::validStatusChanged, this, [this, child](bool isValid) {
-            countChildFlag(child, m_invalidChildren, !isValid);
-            procChildValidChanged(isValid);
-        });
-        connect(child, &SingleTable::emptyRowsValidStatusChanged, this, [this, child](bool isValid) {
-            countChildFlag(child, m_badEmptyRowsChildren, !isValid);
-            procChildEmptyRowsValidChanged(isValid);
-        });
-        connect(child, &SingleTable::tableStatusChanged, this, &SingleTable::tableStatusChanged);
-        if (child->m_hasGuids) {
-            connect(
-                child, &SingleTable::allGuidsRegenerated, this, [this, child] { procChildGuidsRegenerated(child); });
-        }
+        connect(child, status, this, status);
     }
     setPositionsFrom(from);
     // Bound only once the whole row is there, so that a reference to another
@@ -210,6 +196,41 @@ void NestTable::countChildFlag(const NestTable* child, int& count, bool set)
         count += set ? 1 : -1;
 }
 
+void NestTable::announceFlag(Flag flag, bool value)
+{
+    if (NestTable* parentT = parentTable())
+        parentT->procChildFlagChanged(this, flag, value);
+    SingleTable::announceFlag(flag, value);
+}
+
+void NestTable::announceAllGuidsRegenerated()
+{
+    if (NestTable* parentT = parentTable())
+        parentT->procChildGuidsRegenerated(this);
+    SingleTable::announceAllGuidsRegenerated();
+}
+
+void NestTable::procChildFlagChanged(NestTable* child, Flag flag, bool value)
+{
+    switch (flag) {
+    case Flag::Modified:
+        procChildModifiedChanged(value);
+        break;
+    case Flag::Empty:
+        countChildFlag(child, m_nonEmptyChildren, !value);
+        procChildEmptyChanged(value);
+        break;
+    case Flag::Valid:
+        countChildFlag(child, m_invalidChildren, !value);
+        procChildValidChanged(value);
+        break;
+    case Flag::EmptyRowsValid:
+        countChildFlag(child, m_badEmptyRowsChildren, !value);
+        procChildEmptyRowsValidChanged(value);
+        break;
+    }
+}
+
 void NestTable::procChildModifiedChanged(bool isModified)
 {
     // A table becomes unmodified only by its own setNotModified.
@@ -239,7 +260,7 @@ void NestTable::procChildGuidsRegenerated(NestTable* child)
 {
     child->updateGuidsPending();
     if (!hasNotRegeneratedGuids())
-        emit allGuidsRegenerated();
+        announceAllGuidsRegenerated();
 }
 
 bool NestTable::hasNotRegeneratedGuids() const

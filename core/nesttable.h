@@ -50,6 +50,10 @@ signals:
 protected:
     void removeRuns(const QVector<QPair<int, int>>& runs) override;
     SingleTable* childTableNamed(const QObject* child, const QString& name) const override;
+    // The owning table hears first, as its first listener would: it is told by a
+    // call, as connections would cost every nested table a dozen heap blocks.
+    void announceFlag(Flag flag, bool value) override;
+    void announceAllGuidsRegenerated() override;
 
 private slots:
     void procChildModifiedChanged(bool modified);
@@ -58,6 +62,7 @@ private slots:
     void procChildEmptyRowsValidChanged(bool valid);
 
 private:
+    void procChildFlagChanged(NestTable* child, Flag flag, bool value);
     void procChildGuidsRegenerated(NestTable* child);
     NestTable* parentTable() const;
     static void countChildFlag(const NestTable* child, int& count, bool set);

@@ -24,12 +24,8 @@ SingleTable::SingleTable(FormTableControl* control, QObject* parent)
     , colCount(control->realChildren.size())
 {
     setObjectName(control->name);
-    m_inputs.reserve(colCount);
     for (int c = 0; c < colCount; ++c) {
-        AbstractControl* child = control->realChildren.at(c);
-        InputControl* input
-            = child->controlType() == AbstractControl::ControlType::Input ? static_cast<InputControl*>(child) : nullptr;
-        m_inputs.append(input);
+        InputControl* input = inputControl(c);
         if (input && input->inputType == InputControl::InputType::Guid)
             m_guidCols.append(c);
     }
@@ -42,12 +38,16 @@ SingleTable::~SingleTable()
 
 InputControl* SingleTable::inputControl(int col) const
 {
-    return col >= 0 && col < colCount ? m_inputs.at(col) : nullptr;
+    if (col < 0 || col >= colCount)
+        return nullptr;
+    // Read from the definition each time: a copy would cost every table a heap block.
+    AbstractControl* child = control->realChildren.at(col);
+    return child->controlType() == AbstractControl::ControlType::Input ? static_cast<InputControl*>(child) : nullptr;
 }
 
 InputNormalizer* SingleTable::normalizer(int col) const
 {
-    InputControl* input = m_inputs.at(col);
+    InputControl* input = inputControl(col);
     return input ? input->normalizer : nullptr;
 }
 
@@ -85,7 +85,7 @@ bool SingleTable::setData(int row, int col, const QVariant& value)
     if (m_guidCols.contains(col)) {
         regeneratedGuidCells.insert(index);
         if (allOwnGuidsRegenerated())
-            emit allGuidsRegenerated();
+            announceAllGuidsRegenerated();
     }
     emit cellValueChanged(row, col);
     setRowEmpty(row, v.isNull() ? checkEmptyRow(row) : false);
@@ -101,7 +101,8 @@ QString SingleTable::stringData(int row, int col, bool userForm) const
     const QVariant& value = data(row, col);
     if (value.isNull())
         return QString();
-    if (userForm && m_inputs.at(col) && m_inputs.at(col)->inputType == InputControl::InputType::Select)
+    const InputControl* input = inputControl(col);
+    if (userForm && input && input->inputType == InputControl::InputType::Select)
         return foreignData(row, col);
     if (const InputNormalizer* norm = normalizer(col))
         return norm->variantToString(value, userForm);
@@ -196,8 +197,7 @@ void SingleTable::setModified(bool value)
     if (modified == value)
         return;
     modified = value;
-    emit modifiedStatusChanged(value);
-    emit tableStatusChanged(this);
+    announceFlag(Flag::Modified, value);
 }
 
 void SingleTable::setEmpty(bool value)
@@ -205,8 +205,7 @@ void SingleTable::setEmpty(bool value)
     if (empty == value)
         return;
     empty = value;
-    emit emptyStatusChanged(value);
-    emit tableStatusChanged(this);
+    announceFlag(Flag::Empty, value);
 }
 
 void SingleTable::setValid(bool value)
@@ -214,8 +213,7 @@ void SingleTable::setValid(bool value)
     if (valid == value)
         return;
     valid = value;
-    emit validStatusChanged(value);
-    emit tableStatusChanged(this);
+    announceFlag(Flag::Valid, value);
 }
 
 void SingleTable::setEmptyRowsValid(bool value)
@@ -223,8 +221,31 @@ void SingleTable::setEmptyRowsValid(bool value)
     if (emptyRowsValid == value)
         return;
     emptyRowsValid = value;
-    emit emptyRowsValidStatusChanged(value);
+    announceFlag(Flag::EmptyRowsValid, value);
+}
+
+void SingleTable::announceFlag(Flag flag, bool value)
+{
+    switch (flag) {
+    case Flag::Modified:
+        emit modifiedStatusChanged(value);
+        break;
+    case Flag::Empty:
+        emit emptyStatusChanged(value);
+        break;
+    case Flag::Valid:
+        emit validStatusChanged(value);
+        break;
+    case Flag::EmptyRowsValid:
+        emit emptyRowsValidStatusChanged(value);
+        break;
+    }
     emit tableStatusChanged(this);
+}
+
+void SingleTable::announceAllGuidsRegenerated()
+{
+    emit allGuidsRegenerated();
 }
 
 QString SingleTable::labelText(bool marks) const
@@ -597,7 +618,7 @@ SingleTable* SingleTable::firstChildTableNamed(const QObject* ancestor, const QS
 void SingleTable::bindForeignExternalTables()
 {
     for (int c = 0; c < colCount; ++c) {
-        InputControl* input = m_inputs.at(c);
+        InputControl* input = inputControl(c);
         if (!input || input->inputType != InputControl::InputType::Select)
             continue;
         if (!foreignTables.contains(c)) {

@@ -129,6 +129,10 @@ signals:
     void allGuidsRegenerated();
 
 protected:
+    enum class Flag { Modified, Empty, Valid, EmptyRowsValid };
+    // The flag's signal, then tableStatusChanged(this).
+    virtual void announceFlag(Flag flag, bool value);
+    virtual void announceAllGuidsRegenerated();
     // First row and count of each run, top down; more than FewRuns of them.
     virtual void removeRuns(const QVector<QPair<int, int>>& runs);
     static constexpr int FewRuns = 8;
@@ -153,7 +157,6 @@ private:
     // new number, -1 for a removed one.
     static void remapCells(IndexMarks& set, const QVector<int>& newRow, int colCount);
 
-    QVector<InputControl*> m_inputs;
     QVector<int> m_guidCols;
     // Pairs of adjacent rows that are both empty: the coordinate-table rule in
     // constant time.

@@ -8,6 +8,7 @@
 #include "packcontrol.h"
 #include "packholder.h"
 
+#include <QMetaMethod>
 #include <QSet>
 #include <QStringList>
 #include <QTextStream>
@@ -22,12 +23,26 @@ TreeItem::TreeItem(AbstractControl* control, TreeItem* parent, bool append)
     holder = parent->holder;
     if (append)
         parent->insertChildItem(parent->childItems.size(), this);
-    connect(this, &TreeItem::itemStatusChanged, parent, &TreeItem::itemStatusChanged);
-    connect(this, &TreeItem::itemStatusChanged, parent, &TreeItem::procChildItemStatusChanged);
-    connect(this, &TreeItem::beginInsertChilds, parent, &TreeItem::beginInsertChilds);
-    connect(this, &TreeItem::endInsertChilds, parent, &TreeItem::endInsertChilds);
-    connect(this, &TreeItem::beginRemoveChilds, parent, &TreeItem::beginRemoveChilds);
-    connect(this, &TreeItem::endRemoveChilds, parent, &TreeItem::endRemoveChilds);
+}
+
+// The parent hears a node's signals first, re-emitting them, and its own
+// listeners before the node's. It is called rather than connected: six
+// connections would cost every node a dozen heap blocks.
+void TreeItem::announceStatus(TreeItem* item)
+{
+    if (parentItem) {
+        parentItem->announceStatus(item);
+        parentItem->procChildItemStatusChanged(item);
+    }
+    emit itemStatusChanged(item);
+}
+
+template <typename... Args>
+void TreeItem::announce(void (TreeItem::*signal)(Args...), Args... args)
+{
+    if (parentItem)
+        parentItem->announce(signal, args...);
+    (this->*signal)(args...);
 }
 
 TreeItem* TreeItem::createPackNodeItem(PackHolder* holder)
@@ -101,11 +116,16 @@ TreeItem* TreeItem::createNestedTableItem(NestTable* table, int row, int kind, T
 
 void TreeItem::setTable(NestTable* newTable)
 {
+    // By meta-method: a connection by member pointer needs a slot object, a heap
+    // block more for every node.
+    static const QMetaMethod status = QMetaMethod::fromSignal(&SingleTable::tableStatusChanged);
+    static const QMetaMethod slot
+        = staticMetaObject.method(staticMetaObject.indexOfSlot("procTableStatusChanged(SingleTable*)"));
     if (table)
-        disconnect(table, &SingleTable::tableStatusChanged, this, &TreeItem::procTableStatusChanged);
+        disconnect(table, status, this, slot);
     table = newTable;
     if (table)
-        connect(table, &SingleTable::tableStatusChanged, this, &TreeItem::procTableStatusChanged);
+        connect(table, status, this, slot);
     // A node already counted by its parent may now answer differently.
     if (parentItem && m_counted)
         parentItem->procChildItemStatusChanged(this);
@@ -285,7 +305,7 @@ bool TreeItem::setGroupEmpty(bool value)
 
 void TreeItem::procTableStatusChanged(SingleTable*)
 {
-    emit itemStatusChanged(this);
+    announceStatus(this);
 }
 
 void TreeItem::procChildItemStatusChanged(TreeItem* childItem)
@@ -307,7 +327,7 @@ void TreeItem::procChildItemStatusChanged(TreeItem* childItem)
     changed = setGroupValid(childValid) || changed;
     changed = setGroupEmpty(childEmpty) || changed;
     if (changed)
-        emit itemStatusChanged(this);
+        announceStatus(this);
 }
 
 void TreeItem::procBeginInsertChilds(NestTable* parentTable, int first, int last)
@@ -318,7 +338,7 @@ void TreeItem::procBeginInsertChilds(NestTable* parentTable, int first, int last
     pendingTable = parentTable;
     pendingFirstRow = first / n;
     pendingLastRow = (last + 1) / n - 1;
-    emit beginInsertChilds(this, pendingFirstRow, pendingLastRow);
+    announce(&TreeItem::beginInsertChilds, this, pendingFirstRow, pendingLastRow);
 }
 
 void TreeItem::procEndInsertChilds()
@@ -329,7 +349,7 @@ void TreeItem::procEndInsertChilds()
     for (int row = pendingFirstRow; row <= pendingLastRow; ++row)
         insertChildItem(row, createNestedTableItem(pendingTable, row, kind, this, false));
     pendingTable = nullptr;
-    emit endInsertChilds();
+    announce(&TreeItem::endInsertChilds);
 }
 
 void TreeItem::procBeginRemoveChilds(NestTable* parentTable, int first, int last)
@@ -342,12 +362,22 @@ void TreeItem::procBeginRemoveChilds(NestTable* parentTable, int first, int last
     if (firstRow < 0 || firstRow > lastRow)
         return;
     m_removing = true;
-    emit beginRemoveChilds(this, firstRow, lastRow);
-    QList<TreeItem*> removed = childItems.mid(firstRow, lastRow - firstRow + 1);
-    for (TreeItem* child : qAsConst(removed))
-        uncountChild(child);
-    // One block move: removing the rows one by one would shift the rest once per row.
-    childItems.erase(childItems.begin() + firstRow, childItems.begin() + lastRow + 1);
+    announce(&TreeItem::beginRemoveChilds, this, firstRow, lastRow);
+    QList<TreeItem*> removed;
+    if (firstRow == 0 && lastRow == childItems.size() - 1) {
+        // All of them (a table cleared): no count to take off child by child,
+        // which would visit every node once more before deleting it.
+        removed.swap(childItems);
+        m_modifiedChildren = 0;
+        m_invalidChildren = 0;
+        m_nonEmptyChildren = 0;
+    } else {
+        removed = childItems.mid(firstRow, lastRow - firstRow + 1);
+        for (TreeItem* child : qAsConst(removed))
+            uncountChild(child);
+        // One block move: removing the rows one by one would shift the rest once per row.
+        childItems.erase(childItems.begin() + firstRow, childItems.begin() + lastRow + 1);
+    }
     deleteChildren(this, QObjectList(removed.cbegin(), removed.cend()));
 }
 
@@ -356,7 +386,7 @@ void TreeItem::procEndRemoveChilds()
     if (!m_removing)
         return;
     m_removing = false;
-    emit endRemoveChilds();
+    announce(&TreeItem::endRemoveChilds);
     procChildItemStatusChanged(nullptr);
 }
 

@@ -77,6 +77,9 @@ private slots:
     void procEndRemoveChilds();
 
 private:
+    void announceStatus(TreeItem* item);
+    template <typename... Args>
+    void announce(void (TreeItem::*signal)(Args...), Args... args);
     void attachTable(NestTable* table);
     void insertChildItem(int position, TreeItem* child);
     void countChild(TreeItem* child);

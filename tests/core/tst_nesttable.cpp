@@ -148,6 +148,41 @@ QVector<NestTable*> childrenOf(const NestTable& table)
     return QVector<NestTable*>(table.nestedChildren.begin(), table.nestedChildren.end());
 }
 
+// Flag, status and GUID signals of several tables in one list, each line led by
+// the table's name, so that the order between the levels shows.
+class ChainLog : public QObject
+{
+public:
+    void watch(SingleTable* table, const QString& name)
+    {
+        auto add = [this, name](const QString& text) { lines.append(name + QLatin1Char(' ') + text); };
+        connect(table, &SingleTable::modifiedStatusChanged, this,
+            [add](bool v) { add(QStringLiteral("modified:%1").arg(v)); });
+        connect(
+            table, &SingleTable::emptyStatusChanged, this, [add](bool v) { add(QStringLiteral("empty:%1").arg(v)); });
+        connect(
+            table, &SingleTable::validStatusChanged, this, [add](bool v) { add(QStringLiteral("valid:%1").arg(v)); });
+        connect(table, &SingleTable::emptyRowsValidStatusChanged, this,
+            [add](bool v) { add(QStringLiteral("emptyRowsValid:%1").arg(v)); });
+        connect(table, &SingleTable::tableStatusChanged, this,
+            [this, add](SingleTable* t) { add(QStringLiteral("table:") + m_names.value(t, QStringLiteral("?"))); });
+        connect(table, &SingleTable::allGuidsRegenerated, this, [add] { add(QStringLiteral("guids")); });
+        m_names.insert(table, name);
+    }
+
+    QStringList take()
+    {
+        QStringList result = lines;
+        lines.clear();
+        return result;
+    }
+
+    QStringList lines;
+
+private:
+    QHash<const SingleTable*, QString> m_names;
+};
+
 } // namespace
 
 class TestNestTable : public QObject
@@ -164,6 +199,7 @@ private slots:
     void onlyOneGetsNoSecondInstance();
     void clearDeletesInstances();
     void nestedEditReachesParent();
+    void signalsOfThreeLevelsInOrder();
     void removingInvalidInstanceRestoresParent();
     void statusFollowsInstances();
     void dictionaryInstancesDoNotCount();
@@ -419,6 +455,60 @@ void TestNestTable::nestedEditReachesParent()
     QCOMPARE(log.take(), QStringList({ "emptyRowsValid:0", "table", path }));
     pts->setData(2, 0, QStringLiteral("3"));
     QCOMPARE(log.take(), QStringList({ "emptyRowsValid:1", "table", path }));
+}
+
+// A change deep down reaches every level before the table that changed tells its
+// own listeners: each owning table hears first, and a relayed status signal is
+// heard at the top first.
+void TestNestTable::signalsOfThreeLevelsInOrder()
+{
+    PackControl* p = pack();
+    FormTableControl* top = formTable(p, QStringLiteral("Top"));
+    input(top, QStringLiteral("Name"));
+    FormTableControl* mid = formTable(top, QStringLiteral("Mid"));
+    input(mid, QStringLiteral("Name"));
+    FormTableControl* leaf = formTable(mid, QStringLiteral("Leaf"));
+    input(leaf, QStringLiteral("Id"), Type::Guid);
+    input(leaf, QStringLiteral("X"), Type::Float);
+    initTree(p);
+    QObject holder;
+    NestTable topTable(top, &holder);
+    loadEmptyRows(topTable, 1);
+    NestTable* midTable = topTable.nestedChild(0, 0);
+    loadEmptyRows(*midTable, 1);
+    NestTable* leafTable = midTable->nestedChild(0, 0);
+    ChainLog log;
+    log.watch(&topTable, QStringLiteral("T"));
+    log.watch(midTable, QStringLiteral("M"));
+    log.watch(leafTable, QStringLiteral("L"));
+
+    leafTable->appendRows(1);
+    QCOMPARE(log.take(),
+        QStringList({ "T modified:1", "T table:T", "M modified:1", "T table:M", "M table:M", "L modified:1",
+            "T table:L", "M table:L", "L table:L" }));
+    QVERIFY(leafTable->setData(0, 1, QStringLiteral("abc")));
+    QCOMPARE(log.take(),
+        QStringList({ "T valid:0", "T table:T", "M valid:0", "T table:M", "M table:M", "L valid:0", "T table:L",
+            "M table:L", "L table:L", "T empty:0", "T table:T", "M empty:0", "T table:M", "M table:M", "L empty:0",
+            "T table:L", "M table:L", "L table:L" }));
+    QVERIFY(leafTable->setData(0, 0, QUuid::createUuid()));
+    QCOMPARE(log.take(), QStringList({ "T guids", "M guids", "L guids" }));
+    leafTable->appendRows(1);
+    QCOMPARE(log.take(),
+        QStringList({ "T emptyRowsValid:0", "T table:T", "M emptyRowsValid:0", "T table:M", "M table:M",
+            "L emptyRowsValid:0", "T table:L", "M table:L", "L table:L" }));
+    leafTable->removeRows(1, 1);
+    QCOMPARE(log.take(),
+        QStringList({ "T emptyRowsValid:1", "T table:T", "M emptyRowsValid:1", "T table:M", "M table:M",
+            "L emptyRowsValid:1", "T table:L", "M table:L", "L table:L" }));
+    QVERIFY(leafTable->setData(0, 1, QStringLiteral("2")));
+    QCOMPARE(log.take(),
+        QStringList({ "T valid:1", "T table:T", "M valid:1", "T table:M", "M table:M", "L valid:1", "T table:L",
+            "M table:L", "L table:L" }));
+    topTable.setNotModified();
+    QCOMPARE(log.take(),
+        QStringList({ "L modified:0", "T table:L", "M table:L", "L table:L", "M modified:0", "T table:M",
+            "M table:M", "T modified:0", "T table:T" }));
 }
 
 void TestNestTable::removingInvalidInstanceRestoresParent()

@@ -168,6 +168,47 @@ void fill(PackHolder& doc, const QString& name)
     fill(name == "N" ? doc.realChild("Obj")->nestedChild(0, 0) : doc.realChild(name));
 }
 
+// Status, insertion and removal signals of several named nodes. Each signal
+// becomes the node's label and what happened, followed by the names of the
+// watched nodes that heard it, in the order they heard it; the order of the
+// lines is the order of the announcements.
+class NodesLog : public QObject
+{
+public:
+    void watch(TreeItem* node, const QString& name)
+    {
+        auto add = [this, name](const QString& text) {
+            if (!m_lines.isEmpty() && m_lines.last().first == text)
+                m_lines.last().second += name;
+            else
+                m_lines.append(qMakePair(text, name));
+        };
+        auto rows = [](int first, int last) { return QStringLiteral(":%1,%2").arg(first).arg(last); };
+        connect(node, &TreeItem::itemStatusChanged, this,
+            [add](TreeItem* item) { add(QStringLiteral("status ") + item->labelText(false)); });
+        connect(node, &TreeItem::beginInsertChilds, this, [add, rows](TreeItem* item, int first, int last) {
+            add(QStringLiteral("beginInsert ") + item->labelText(false) + rows(first, last));
+        });
+        connect(node, &TreeItem::endInsertChilds, this, [add] { add(QStringLiteral("endInsert")); });
+        connect(node, &TreeItem::beginRemoveChilds, this, [add, rows](TreeItem* item, int first, int last) {
+            add(QStringLiteral("beginRemove ") + item->labelText(false) + rows(first, last));
+        });
+        connect(node, &TreeItem::endRemoveChilds, this, [add] { add(QStringLiteral("endRemove")); });
+    }
+
+    QStringList take()
+    {
+        QStringList result;
+        for (const auto& line : qAsConst(m_lines))
+            result << line.first + QLatin1Char(' ') + line.second;
+        m_lines.clear();
+        return result;
+    }
+
+private:
+    QList<QPair<QString, QString>> m_lines;
+};
+
 } // namespace
 
 class TestTreeItem : public QObject
@@ -398,6 +439,68 @@ private slots:
         QCOMPARE(batchDoc.realChild("Obj")->rowCount, 30 - doomed.size());
         QCOMPARE(mismatch(batchTree.get()), QString());
         QCOMPARE(dump(batchTree.get()), dump(singleTree.get()));
+    }
+
+    // A change far down is announced at the root first, then at every node on
+    // the way down to the one that changed, and the groups and kind nodes settle
+    // their flags before the next change climbs.
+    void signalsAtEveryLevelInOrder()
+    {
+        // Pack: Land (Obj (Name, nested Part (Code, nested Pts (X))))
+        PackControl* root = pack("Deep");
+        GroupControl* land = group(root, "Land");
+        FormTableControl* objects = formTable(land, "Obj");
+        input(objects, "Name");
+        FormTableControl* parts = formTable(objects, "Part");
+        parts->tabLabelParentColumn = 0;
+        input(parts, "Code");
+        FormTableControl* points = formTable(parts, "Pts");
+        input(points, "X", Type::Integer);
+        initTree(root);
+        PackHolder doc(root, nullptr);
+        std::unique_ptr<TreeItem> tree(TreeItem::createPackNodeItem(&doc));
+        NestTable* obj = doc.realChild("Obj");
+        obj->appendRows(2);
+        obj->setData(0, 0, "o1");
+        obj->setData(1, 0, "o2");
+        NestTable* part = obj->nestedChild(1, 0);
+        TreeItem* landNode = tree->childItems.at(0);
+        TreeItem* objNode = landNode->childItems.at(0);
+        TreeItem* partKind = objNode->childItems.at(0);
+        TreeItem* partNode = partKind->childItems.at(1);
+        TreeItem* ptsKind = partNode->childItems.at(0);
+        NodesLog log;
+        log.watch(tree.get(), "R");
+        log.watch(landNode, "G");
+        log.watch(objNode, "T");
+        log.watch(partKind, "K");
+        log.watch(partNode, "N");
+        log.watch(ptsKind, "P");
+
+        part->appendRows(1);
+        QCOMPARE(log.take(),
+            (QStringList { "status Obj-label RGT", "status o2 RGTK", "status Part-label RGTK", "status o2 N",
+                "beginInsert Pts-label:0,0 RGTKNP", "endInsert RGTKNP" }));
+        part->nestedChild(0, 0)->appendRows(1);
+        const QStringList pointAppended { "status Obj-label RGT", "status o2 RGTKN", "status Ряд 1 RGTKNP",
+            "status Pts-label RGTKNP" };
+        QCOMPARE(log.take(), pointAppended);
+        // Invalid, then not empty: the group turns at the first change only.
+        part->nestedChild(0, 0)->setData(0, 0, "abc");
+        const QStringList partChanged { "status Obj-label RGT", "status o2 RGTK", "status Part-label RGTK",
+            "status o2 N" };
+        QCOMPARE(log.take(),
+            QStringList({ "status Obj-label RG", "status Land RG", "status Obj-label TRGT", "status o2 RGTK",
+                "status Part-label RGTK", "status o2 N" })
+                + pointAppended + partChanged + pointAppended);
+        part->removeRows(0, 1);
+        QCOMPARE(log.take(),
+            QStringList({ "beginRemove Pts-label:0,0 RGTKNP", "endRemove RGTKNP", "status Pts-label RGTKNP" })
+                + partChanged
+                + QStringList({ "status Obj-label RG", "status Land RG", "status Obj-label TRGT", "status o2 RGTK",
+                    "status Part-label RGTK", "status o2 N" }));
+        obj->removeRows(0, 1);
+        QCOMPARE(log.take(), (QStringList { "beginRemove Part-label:0,0 RGTK", "endRemove RGTK" }));
     }
 
     void nestedTablesInsideNestedTables()
