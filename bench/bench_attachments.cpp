@@ -1,6 +1,8 @@
 // Attachment loading and watching: how long 200 photos and 20 PDF pages take
 // to arrive as thumbnails, the memory they need, the longest stall of the GUI
-// thread meanwhile, and what one watcher event costs in a large package.
+// thread meanwhile (beside the same timer's worst with nothing loading, which
+// is what the machine alone does), and what one watcher event costs in a large
+// package.
 // Run by hand on a release build: bench_attachments [photos] [pdfs] [pool threads]
 
 #include "annexwatcher.h"
@@ -61,6 +63,83 @@ void writePlan(const QString& path)
     painter.drawText(QRect(100, 100, 2000, 200), QStringLiteral("Схема расположения земельного участка"));
 }
 
+// The GUI thread's worst delay, seen by a 10 ms timer, and how the thread spent
+// it by the kernel's own account: running (work of ours on the GUI thread),
+// waiting for a core (the machine's load) or neither (blocked: a lock or the
+// kernel).
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(10);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const qint64 gap = m_sinceTick.elapsed() - 10;
+            const Sched now = sched();
+            if (gap > m_worst) {
+                m_worst = gap;
+                m_worstRunning = (now.running - m_last.running) / 1e6;
+                m_worstWaiting = (now.waiting - m_last.waiting) / 1e6;
+            }
+            m_last = now;
+            m_sinceTick.restart();
+        });
+    }
+    void start()
+    {
+        m_worst = 0;
+        m_last = sched();
+        m_sinceTick.start();
+        m_tick.start();
+    }
+    qint64 stop()
+    {
+        m_tick.stop();
+        return m_worst;
+    }
+    QString account() const
+    {
+        return QStringLiteral("running %1 ms, waiting for a core %2 ms")
+            .arg(m_worstRunning, 0, 'f', 1)
+            .arg(m_worstWaiting, 0, 'f', 1);
+    }
+
+private:
+    struct Sched
+    {
+        qint64 running = 0;
+        qint64 waiting = 0;
+    };
+    static Sched sched()
+    {
+        QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+        return { fields.value(0).toLongLong(), fields.value(1).toLongLong() };
+    }
+
+    QTimer m_tick;
+    QElapsedTimer m_sinceTick;
+    qint64 m_worst = 0;
+    Sched m_last;
+    double m_worstRunning = 0;
+    double m_worstWaiting = 0;
+};
+
+// What the machine alone does to the timer: the same probe while the GUI
+// thread has nothing to do, for as long as the loading took.
+void printIdleStall(int ms)
+{
+    StallProbe probe;
+    probe.start();
+    QTimer::singleShot(ms, [] { QCoreApplication::quit(); });
+    QApplication::exec();
+    const qint64 worst = probe.stop();
+    std::printf("  the same timer with nothing loading, as long: %lld ms (%s)\n", worst, qPrintable(probe.account()));
+}
+
 void benchImageCache(const QString& folder, int photos, int pdfs)
 {
     QStringList paths;
@@ -88,16 +167,7 @@ void benchImageCache(const QString& folder, int photos, int pdfs)
             QCoreApplication::quit();
         }
     });
-    // The GUI thread's worst delay, seen by a 10 ms timer.
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QElapsedTimer sinceTick;
-    qint64 worstStall = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        worstStall = std::max(worstStall, sinceTick.elapsed() - 10);
-        sinceTick.restart();
-    });
+    StallProbe probe;
 
     // Peak memory from here on.
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -106,20 +176,20 @@ void benchImageCache(const QString& folder, int photos, int pdfs)
     clear.close();
     const qint64 before = statusKb("VmRSS:");
     clock.start();
-    sinceTick.start();
-    tick.start();
+    probe.start();
     QTimer::singleShot(0, [&] {
         for (const QString& path : qAsConst(paths))
             cache->getScaled(path);
     });
     QApplication::exec();
-    tick.stop();
+    const qint64 worstStall = probe.stop();
     const qint64 peak = statusKb("VmHWM:");
     std::printf("image cache: %d photos 4000x3000 and %d A4 PDFs at 300 dpi as thumbnails\n", photos, pdfs);
     std::printf("  last thumbnail announced after %lld ms (%d pool threads)\n", lastAnnounced,
                 QThreadPool::globalInstance()->maxThreadCount());
     std::printf("  peak memory %.0f MB above the %.0f MB before loading\n", (peak - before) / 1024.0, before / 1024.0);
-    std::printf("  longest GUI thread stall %lld ms (goal: under 50 ms)\n", worstStall);
+    std::printf("  longest GUI thread stall %lld ms (goal: under 50 ms; %s)\n", worstStall, qPrintable(probe.account()));
+    printIdleStall(int(std::min<qint64>(lastAnnounced, 60000)));
 }
 
 void benchWatcher(const QString& folder)
