@@ -168,6 +168,25 @@ void fill(PackHolder& doc, const QString& name)
     fill(name == "N" ? doc.realChild("Obj")->nestedChild(0, 0) : doc.realChild(name));
 }
 
+// Pack: Land (Obj (Name, nested Part (Code, nested Pts (X)))); the parts are
+// labelled by their object's name, the points by their part's code if asked.
+PackControl* deepStructure(bool pointsLabelledByPart)
+{
+    PackControl* root = pack("Deep");
+    GroupControl* land = group(root, "Land");
+    FormTableControl* objects = formTable(land, "Obj");
+    input(objects, "Name");
+    FormTableControl* parts = formTable(objects, "Part");
+    parts->tabLabelParentColumn = 0;
+    input(parts, "Code");
+    FormTableControl* points = formTable(parts, "Pts");
+    if (pointsLabelledByPart)
+        points->tabLabelParentColumn = 0;
+    input(points, "X", Type::Integer);
+    initTree(root);
+    return root;
+}
+
 // Status, insertion and removal signals of several named nodes. Each signal
 // becomes the node's label and what happened, followed by the names of the
 // watched nodes that heard it, in the order they heard it; the order of the
@@ -446,17 +465,7 @@ private slots:
     // their flags before the next change climbs.
     void signalsAtEveryLevelInOrder()
     {
-        // Pack: Land (Obj (Name, nested Part (Code, nested Pts (X))))
-        PackControl* root = pack("Deep");
-        GroupControl* land = group(root, "Land");
-        FormTableControl* objects = formTable(land, "Obj");
-        input(objects, "Name");
-        FormTableControl* parts = formTable(objects, "Part");
-        parts->tabLabelParentColumn = 0;
-        input(parts, "Code");
-        FormTableControl* points = formTable(parts, "Pts");
-        input(points, "X", Type::Integer);
-        initTree(root);
+        PackControl* root = deepStructure(false);
         PackHolder doc(root, nullptr);
         std::unique_ptr<TreeItem> tree(TreeItem::createPackNodeItem(&doc));
         NestTable* obj = doc.realChild("Obj");
@@ -505,18 +514,7 @@ private slots:
 
     void nestedTablesInsideNestedTables()
     {
-        // Pack: Land (Obj (Name, nested Part (Code, nested Pts (X))))
-        PackControl* root = pack("Deep");
-        GroupControl* land = group(root, "Land");
-        FormTableControl* objects = formTable(land, "Obj");
-        input(objects, "Name");
-        FormTableControl* parts = formTable(objects, "Part");
-        parts->tabLabelParentColumn = 0;
-        input(parts, "Code");
-        FormTableControl* points = formTable(parts, "Pts");
-        points->tabLabelParentColumn = 0;
-        input(points, "X", Type::Integer);
-        initTree(root);
+        PackControl* root = deepStructure(true);
         PackHolder doc(root, nullptr);
         std::unique_ptr<TreeItem> tree(TreeItem::createPackNodeItem(&doc));
         TreeLog log(tree.get());
