@@ -18,37 +18,6 @@
 
 namespace {
 
-void fillPlain(NestTable& table, int rows, bool edited)
-{
-    if (!edited)
-        table.startLoading();
-    table.appendRows(rows);
-    for (int r = 0; r < rows; ++r) {
-        table.setData(r, 0, QStringLiteral("row %1").arg(r));
-        table.setData(r, 1, r);
-        table.setData(r, 2, r * 0.5);
-        table.setData(r, 3, QStringLiteral("note"));
-    }
-    if (!edited)
-        table.finishLoading();
-}
-
-void fillObjects(NestTable& table, int rows)
-{
-    table.appendRows(rows);
-    for (int r = 0; r < rows; ++r) {
-        table.setData(r, 0, QStringLiteral("object %1").arg(r));
-        table.setData(r, 1, r);
-        NestTable* points = table.nestedChild(r, 0);
-        points->appendRows(3);
-        for (int p = 0; p < 3; ++p) {
-            points->setData(p, 0, QStringLiteral("p%1").arg(p));
-            points->setData(p, 1, 100.0 + p);
-            points->setData(p, 2, 200.0 + p);
-        }
-    }
-}
-
 enum class Kind { Plain, Edited, Nested };
 
 // Rows a quarter and three quarters down, in turn.
@@ -56,7 +25,7 @@ double farApartCost(const Definitions& definitions, int rows)
 {
     QObject holder;
     auto* table = new NestTable(definitions.plain, &holder);
-    fillPlain(*table, rows, false);
+    fillPlain(*table, rows, FillBy::Loading);
     return perCall(300, [&](int i) {
         const int row = i % 2 ? rows / 4 : rows / 4 * 3;
         table->insertRows(row, 1);
@@ -71,7 +40,7 @@ double insertRemoveCost(const Definitions& definitions, Kind kind, int rows)
     if (kind == Kind::Nested)
         fillObjects(*table, rows);
     else
-        fillPlain(*table, rows, kind == Kind::Edited);
+        fillPlain(*table, rows, kind == Kind::Edited ? FillBy::Edits : FillBy::Loading);
     const int middle = rows / 2;
     return perCall(300, [&](int) {
         table->insertRows(middle, 1);

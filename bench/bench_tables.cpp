@@ -20,33 +20,6 @@
 
 namespace {
 
-void fillPlain(NestTable& table, int rows)
-{
-    table.appendRows(rows);
-    for (int r = 0; r < rows; ++r) {
-        table.setData(r, 0, QStringLiteral("row %1").arg(r));
-        table.setData(r, 1, r);
-        table.setData(r, 2, r * 0.5);
-        table.setData(r, 3, QStringLiteral("note"));
-    }
-}
-
-void fillObjects(NestTable& table, int rows)
-{
-    table.appendRows(rows);
-    for (int r = 0; r < rows; ++r) {
-        table.setData(r, 0, QStringLiteral("object %1").arg(r));
-        table.setData(r, 1, r);
-        NestTable* points = table.nestedChild(r, 0);
-        points->appendRows(3);
-        for (int p = 0; p < 3; ++p) {
-            points->setData(p, 0, QStringLiteral("p%1").arg(p));
-            points->setData(p, 1, 100.0 + p);
-            points->setData(p, 2, 200.0 + p);
-        }
-    }
-}
-
 struct Costs
 {
     double edit;
@@ -57,7 +30,7 @@ Costs measurePlain(FormTableControl* definition, int rows)
 {
     QObject holder;
     auto* table = new NestTable(definition, &holder);
-    fillPlain(*table, rows);
+    fillPlain(*table, rows, FillBy::Edits);
     const QVariant values[] = { QStringLiteral("12"), QStringLiteral("abc"), QStringLiteral("13") };
     Costs costs;
     costs.edit = perCall(30000, [&](int i) { table->setData(spreadRow(i, rows), 1, values[i % 3]); });

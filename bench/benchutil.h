@@ -34,6 +34,41 @@ inline void initTree(AbstractControl* node)
     node->initControl();
 }
 
+// Rows for the plain table of makeDefinitions(): by edits, every cell modified,
+// or inside the loading bracket, as a package file fills it.
+enum class FillBy { Edits, Loading };
+inline void fillPlain(NestTable& table, int rows, FillBy by)
+{
+    if (by == FillBy::Loading)
+        table.startLoading();
+    table.appendRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        table.setData(r, 0, QStringLiteral("row %1").arg(r));
+        table.setData(r, 1, r);
+        table.setData(r, 2, r * 0.5);
+        table.setData(r, 3, QStringLiteral("note"));
+    }
+    if (by == FillBy::Loading)
+        table.finishLoading();
+}
+
+// Objects of makeDefinitions(), each with three edited points.
+inline void fillObjects(NestTable& table, int rows)
+{
+    table.appendRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        table.setData(r, 0, QStringLiteral("object %1").arg(r));
+        table.setData(r, 1, r);
+        NestTable* points = table.nestedChild(r, 0);
+        points->appendRows(3);
+        for (int p = 0; p < 3; ++p) {
+            points->setData(p, 0, QStringLiteral("p%1").arg(p));
+            points->setData(p, 1, 100.0 + p);
+            points->setData(p, 2, 200.0 + p);
+        }
+    }
+}
+
 // Nanoseconds per call, the best of several rounds.
 inline double perCall(int calls, const std::function<void(int)>& call)
 {
