@@ -47,23 +47,23 @@ bool readTimeZone(QDataStream& in, QTimeZone& zone)
     return zone.isValid();
 }
 
-// The date and time of an entry, read field by field: Qt's own reading takes a time-spec
-// byte or a time zone it does not know without complaint, and writing such a
+// The date and time of an entry, read field by field: Qt's own reading takes a time-basis
+// byte (local, UTC, offset or zone) or a time zone it does not know without complaint, and writing such a
 // value back crashes. False for a value that is not sound; the stream then stands where
 // Qt's reading would have left it.
 bool readDateTime(QDataStream& in, QDateTime& result)
 {
     QDate date;
     QTime time;
-    qint8 spec = 0;
-    in >> date >> time >> spec;
+    qint8 basis = 0;
+    in >> date >> time >> basis;
     const bool null = date.isNull() && time.isNull();
     bool sound = null || (date.isValid() && time.isValid());
-    switch (spec) {
+    switch (basis) {
     case Qt::LocalTime:
     case Qt::UTC:
         if (sound)
-            result = QDateTime(date, time, Qt::TimeSpec(spec));
+            result = QDateTime(date, time, Qt::TimeSpec(basis));
         break;
     case Qt::OffsetFromUTC: {
         qint32 offset = 0;

@@ -44,7 +44,7 @@ QByteArray entryBytes(const QString& fileName)
 }
 
 // An entry whose date and time are the given bytes: Julian day, milliseconds, time
-// spec byte and what that byte brings along.
+// basis byte and what that byte brings along.
 QByteArray entryWithTime(const QString& fileName, const QByteArray& dateTime)
 {
     QByteArray bytes;
@@ -54,12 +54,12 @@ QByteArray entryWithTime(const QString& fileName, const QByteArray& dateTime)
     return bytes + dateTime;
 }
 
-QByteArray dateTimeBytes(qint64 julianDay, quint32 msecs, qint8 spec, const QByteArray& tail = QByteArray())
+QByteArray dateTimeBytes(qint64 julianDay, quint32 msecs, qint8 basis, const QByteArray& tail = QByteArray())
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_13);
-    out << julianDay << msecs << spec;
+    out << julianDay << msecs << basis;
     return bytes + tail;
 }
 
@@ -223,10 +223,10 @@ private slots:
         QTest::newRow("system zone") << dateTimeBytes(day, 1000, 3, streamed("Europe/Moscow")) << true;
         QTest::newRow("custom zone") << dateTimeBytes(day, 1000, 3, custom) << true;
         QTest::newRow("no date and time") << dateTimeBytes(std::numeric_limits<qint64>::min(), 0xffffffff, 0) << true;
-        QTest::newRow("time spec 4") << dateTimeBytes(day, 1000, 4) << false;
-        QTest::newRow("time spec 7") << dateTimeBytes(day, 1000, 7) << false;
-        QTest::newRow("time spec 127") << dateTimeBytes(day, 1000, 127) << false;
-        QTest::newRow("time spec 0xFF") << dateTimeBytes(day, 1000, -1) << false;
+        QTest::newRow("time basis 4") << dateTimeBytes(day, 1000, 4) << false;
+        QTest::newRow("time basis 7") << dateTimeBytes(day, 1000, 7) << false;
+        QTest::newRow("time basis 127") << dateTimeBytes(day, 1000, 127) << false;
+        QTest::newRow("time basis 0xFF") << dateTimeBytes(day, 1000, -1) << false;
         QTest::newRow("unknown zone") << dateTimeBytes(day, 1000, 3, streamed("Mars/Olympus")) << false;
         QTest::newRow("zone as a path") << dateTimeBytes(day, 1000, 3, streamed("../../../../etc/passwd")) << false;
         QTest::newRow("offset of 100 hours") << dateTimeBytes(day, 1000, 2, streamed(360000)) << false;
