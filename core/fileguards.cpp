@@ -1,5 +1,7 @@
 #include "fileguards.h"
 
+#include "privategroup.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,8 +35,15 @@ int openRegularFile(const char* path, int extraFlags, struct stat* info)
     return fd;
 }
 
-bool writableOnlyByUser(const struct stat& info, bool rootMayOwn)
+bool writableOnlyByUser(const struct stat& info, bool rootMayOwn, bool ownGroupMayWrite)
 {
     const bool ownOwner = info.st_uid == ::geteuid() || (rootMayOwn && info.st_uid == 0);
-    return ownOwner && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!ownOwner || (info.st_mode & S_IWOTH) != 0)
+        return false;
+    if ((info.st_mode & S_IWGRP) == 0)
+        return true;
+    if (!ownGroupMayWrite)
+        return false;
+    GroupMembership group;
+    return lookUpGroup(info.st_gid, &group) && isPrivateGroupOf(group, info.st_uid, userNameOf(info.st_uid));
 }

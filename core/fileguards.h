@@ -14,5 +14,6 @@ int openRegularFile(const char* path, int extraFlags = 0, struct stat* info = nu
 
 // Whether a file or folder holds what its owner put there and nobody else: neither its
 // group nor others may write it, and its owner is the user, or root where rootMayOwn
-// (an installed program's folders).
-bool writableOnlyByUser(const struct stat& info, bool rootMayOwn);
+// (an installed program's folders). With ownGroupMayWrite, the owner's private group may
+// write it too (privategroup.h): its only member is the owner, so it is as safe as mode 755.
+bool writableOnlyByUser(const struct stat& info, bool rootMayOwn, bool ownGroupMayWrite = false);

@@ -33,11 +33,12 @@ QString& importsFolderOverride()
 }
 
 // A plug-in runs as the user: whoever else can write it, or the folder it is loaded from,
-// could put their code there.
+// could put their code there. The owner's private group is the owner alone, so what a umask of
+// 002 makes group-writable is accepted.
 bool isTrustedPluginPath(const QString& path)
 {
     struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && writableOnlyByUser(info, true);
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && writableOnlyByUser(info, true, true);
 }
 
 } // namespace

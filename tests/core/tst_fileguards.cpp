@@ -1,11 +1,13 @@
 #include "fileguards.h"
 #include "helpers.h"
+#include "privategroup.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -101,28 +103,92 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("owner"); // -1 the user, 0 root, else another user
         QTest::addColumn<bool>("rootMayOwn");
+        QTest::addColumn<int>("group"); // -1 the user's primary group, else that group
+        QTest::addColumn<bool>("ownGroupMayWrite");
         QTest::addColumn<bool>("trusted");
-        QTest::newRow("user's, private") << 0700 << -1 << false << true;
-        QTest::newRow("user's, readable by all") << 0755 << -1 << false << true;
-        QTest::newRow("group may write") << 0775 << -1 << false << false;
-        QTest::newRow("others may write") << 0757 << -1 << false << false;
-        QTest::newRow("sticky, all may write") << 01777 << -1 << false << false;
-        QTest::newRow("another user's") << 0755 << 65534 << true << false;
-        QTest::newRow("root's where root may own") << 0755 << 0 << true << true;
-        QTest::newRow("root's, others may write") << 0757 << 0 << true << false;
+        QTest::newRow("user's, private") << 0700 << -1 << false << -1 << false << true;
+        QTest::newRow("user's, readable by all") << 0755 << -1 << false << -1 << false << true;
+        QTest::newRow("group may write") << 0775 << -1 << false << -1 << false << false;
+        QTest::newRow("others may write") << 0757 << -1 << false << -1 << false << false;
+        QTest::newRow("sticky, all may write") << 01777 << -1 << false << -1 << false << false;
+        QTest::newRow("another user's") << 0755 << 65534 << true << -1 << false << false;
+        QTest::newRow("root's where root may own") << 0755 << 0 << true << -1 << false << true;
+        QTest::newRow("root's, others may write") << 0757 << 0 << true << -1 << false << false;
+        QTest::newRow("private group may write") << 0775 << -1 << false << -1 << true << true;
+        QTest::newRow("private group may write, others too") << 0777 << -1 << false << -1 << true << false;
+        QTest::newRow("shared group may write") << 0775 << -1 << false << 65534 << true << false;
+        QTest::newRow("shared group may read") << 0755 << -1 << false << 65534 << true << true;
+        QTest::newRow("another user's, own group may write") << 0775 << 65534 << true << -1 << true << false;
     }
     void writableOnlyByUser()
     {
         QFETCH(int, mode);
         QFETCH(int, owner);
         QFETCH(bool, rootMayOwn);
+        QFETCH(int, group);
+        QFETCH(bool, ownGroupMayWrite);
         QFETCH(bool, trusted);
         struct stat info = {};
         info.st_mode = S_IFDIR | mode_t(mode);
         info.st_uid = owner < 0 ? ::geteuid() : uid_t(owner);
+        info.st_gid = group < 0 ? ::getegid() : gid_t(group);
         if (owner > 0 && info.st_uid == ::geteuid())
             QSKIP("the test runs as that user");
-        QCOMPARE(::writableOnlyByUser(info, rootMayOwn), trusted);
+        GroupMembership primary;
+        if (group < 0 && ownGroupMayWrite && trusted
+            && !(lookUpGroup(info.st_gid, &primary) && isPrivateGroupOf(primary, info.st_uid, userNameOf(info.st_uid))))
+            QSKIP("the user's primary group is no private group here");
+        QCOMPARE(::writableOnlyByUser(info, rootMayOwn, ownGroupMayWrite), trusted);
+    }
+
+    // The account database of a system with user private groups, and what breaks them.
+    void privateGroup_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QList<int>>("primaryOf");
+        QTest::addColumn<bool>("isPrivate");
+        const QList<int> anna = {1000};
+        QTest::newRow("named like the user, hers alone") << "anna" << QStringList() << anna << true;
+        QTest::newRow("and lists her too") << "anna" << QStringList({"anna"}) << anna << true;
+        QTest::newRow("listing her only") << "anna" << QStringList({"anna"}) << QList<int>() << true;
+        QTest::newRow("named otherwise") << "staff" << QStringList() << anna << false;
+        QTest::newRow("named like her in another case") << "Anna" << QStringList() << anna << false;
+        QTest::newRow("lists another member") << "anna" << QStringList({"boris"}) << anna << false;
+        QTest::newRow("lists her and another") << "anna" << QStringList({"anna", "boris"}) << anna << false;
+        QTest::newRow("another user's primary group too") << "anna" << QStringList() << QList<int>({1000, 1001}) << false;
+        QTest::newRow("only another user's primary group") << "anna" << QStringList() << QList<int>({1001}) << false;
+        QTest::newRow("no member at all") << "anna" << QStringList() << QList<int>() << false;
+    }
+    void privateGroup()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, listed);
+        QFETCH(QList<int>, primaryOf);
+        QFETCH(bool, isPrivate);
+        GroupMembership group;
+        group.name = name.toStdString();
+        for (const QString& member : listed)
+            group.listedMembers.push_back(member.toStdString());
+        for (const int uid : primaryOf)
+            group.primaryMembers.push_back(uid_t(uid));
+        QCOMPARE(isPrivateGroupOf(group, 1000, "anna"), isPrivate);
+        QVERIFY(!isPrivateGroupOf(group, 1000, std::string()));
+    }
+
+    // Read from the real database: root's group on every Debian system.
+    void rootsGroupIsPrivate()
+    {
+        GroupMembership group;
+        QVERIFY(lookUpGroup(0, &group));
+        QCOMPARE(QString::fromStdString(group.name), QStringLiteral("root"));
+        QCOMPARE(QString::fromStdString(userNameOf(0)), QStringLiteral("root"));
+        QVERIFY(std::find(group.primaryMembers.begin(), group.primaryMembers.end(), uid_t(0))
+                != group.primaryMembers.end());
+        QCOMPARE(isPrivateGroupOf(group, 0, "root"),
+                 group.listedMembers.empty() && group.primaryMembers == std::vector<uid_t>{0});
+        QVERIFY(!lookUpGroup(gid_t(-2), &group));
+        QCOMPARE(userNameOf(uid_t(-2)), std::string());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "packcontrol.h"
 #include "packholder.h"
 #include "pluginharness.h"
+#include "privategroup.h"
 #include "screenshot.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <type_traits>
@@ -75,6 +77,12 @@ int statusLineCount(const MainWindow& window)
 {
     QCoreApplication::processEvents();
     return window.statusEdit->toPlainText().split('\n', Qt::SkipEmptyParts).size();
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 bool isDirty(const NestTable* table, int row, int col)
@@ -202,28 +210,31 @@ private slots:
         QTest::addColumn<QString>("target"); // "folder" or the plug-in
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("owner"); // -1: the user's own
-        QTest::newRow("folder writable by all") << "folder" << 0777 << -1;
-        QTest::newRow("folder writable by the group") << "folder" << 0775 << -1;
-        QTest::newRow("folder of another user") << "folder" << 0755 << 65534;
-        QTest::newRow("plug-in writable by all") << "plugin" << 0757 << -1;
-        QTest::newRow("plug-in writable by the group") << "plugin" << 0775 << -1;
-        QTest::newRow("plug-in of another user") << "plugin" << 0755 << 65534;
+        QTest::addColumn<int>("group"); // -1: the user's own
+        QTest::newRow("folder writable by all") << "folder" << 0777 << -1 << -1;
+        QTest::newRow("folder writable by a shared group") << "folder" << 0775 << -1 << 65534;
+        QTest::newRow("folder of another user") << "folder" << 0755 << 65534 << -1;
+        QTest::newRow("plug-in writable by all") << "plugin" << 0757 << -1 << -1;
+        QTest::newRow("plug-in writable by a shared group") << "plugin" << 0775 << -1 << 65534;
+        QTest::newRow("plug-in of another user") << "plugin" << 0755 << 65534 << -1;
+        QTest::newRow("plug-in of another user in its own group") << "plugin" << 0775 << 65534 << 65534;
     }
     void othersPluginsRefused()
     {
         QFETCH(QString, target);
         QFETCH(int, mode);
         QFETCH(int, owner);
+        QFETCH(int, group);
         addPlugin("libtestplainfeed");
         addPlugin("libtestgeometryfeed");
         const QString plugin = m_imports + "/libtestplainfeed.so";
         const QString path = target == "folder" ? m_imports : plugin;
         const QByteArray native = QFile::encodeName(path);
         QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
-        if (owner >= 0) {
+        if (owner >= 0 || group >= 0) {
             if (::geteuid() != 0)
-                QSKIP("only root can give a file to another user");
-            QCOMPARE(::chown(native.constData(), uid_t(owner), gid_t(-1)), 0);
+                QSKIP("only root can give a file to another user or group");
+            QCOMPARE(::chown(native.constData(), uid_t(owner), gid_t(group)), 0);
         }
 
         MainWindow window;
@@ -242,6 +253,44 @@ private slots:
             QCOMPARE(actionTexts(window.importMenu), QStringList { "Тестовые объекты" });
         }
         QCOMPARE(::chmod(QFile::encodeName(m_imports).constData(), 0700), 0);
+    }
+
+    // Systems with user private groups give each login a umask of 002: the folder and plug-ins
+    // it makes are group-writable, but the group is the user alone.
+    void pluginsOfAUserWithUmask002Load()
+    {
+        GroupMembership group;
+        if (!lookUpGroup(::getegid(), &group) || !isPrivateGroupOf(group, ::geteuid(), userNameOf(::geteuid())))
+            QSKIP("the user's primary group is no private group here");
+        const mode_t saved = ::umask(002);
+        const QString imports = m_dir->filePath("umask002");
+        const bool made = QDir().mkpath(imports);
+        QByteArray copied;
+        for (const QString name : {"libtestplainfeed", "libtestgeometryfeed"}) {
+            QFile source(builtTestImport(name));
+            // As the linker writes a library: asking for 0777, less the umask.
+            const int fd = ::open(QFile::encodeName(imports + "/" + name + ".so").constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
+            if (fd >= 0 && source.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = source.readAll();
+                if (::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size())
+                    copied += name.toUtf8();
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ::umask(saved);
+        QVERIFY(made);
+        QCOMPARE(copied, QByteArray("libtestplainfeedlibtestgeometryfeed"));
+        QCOMPARE(modeOf(imports), 0775);
+        QCOMPARE(modeOf(imports + "/libtestplainfeed.so"), 0775);
+
+        MainWindow::setImportsFolder(imports);
+        MainWindow window;
+        QCOMPARE(newStatusLines(window, 0), QStringList());
+        QStringList texts = actionTexts(window.importMenu);
+        texts.sort();
+        QCOMPARE(texts, QStringList({"Тестовые объекты", "Тестовые строки", "Тестовые ячейки"}));
     }
 
     void supportsFilesBesideThePlugins()
