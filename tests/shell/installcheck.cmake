@@ -2,7 +2,9 @@
 # the program, its .desktop entry that opens package files, the "*.vdp" type.
 set(prefix ${BUILD_DIR}/install-check)
 file(REMOVE_RECURSE ${prefix})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+# Under the umask of a system with user private groups, which makes new files group-writable.
+execute_process(COMMAND sh -c "umask 002 && exec \"$0\" --install \"$1\" --prefix \"$2\""
+                        ${CMAKE_COMMAND} ${BUILD_DIR} ${prefix}
                 RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "install failed: ${result}")
@@ -12,6 +14,16 @@ foreach(f bin/Verdano share/applications/verdano.desktop share/mime/packages/ver
           bin/imports/libpointfeed.so)
     if(NOT EXISTS ${prefix}/${f})
         message(FATAL_ERROR "not installed: ${f}")
+    endif()
+endforeach()
+# The host loads no plug-in that others might write: the plug-ins and their folder are 755,
+# built and installed, whatever the umask.
+file(GLOB built_plugins ${BUILD_DIR}/imports/*.so)
+file(GLOB installed_plugins ${prefix}/bin/imports/*.so)
+foreach(f ${BUILD_DIR}/imports ${built_plugins} ${prefix}/bin/imports ${installed_plugins})
+    execute_process(COMMAND stat -c %a ${f} OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT mode STREQUAL "755")
+        message(FATAL_ERROR "mode ${mode}, not 755: ${f}")
     endif()
 endforeach()
 # The spelling dictionary goes where the program looks for it, when the build found one.
