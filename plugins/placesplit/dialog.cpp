@@ -7,10 +7,12 @@
 #include "xmlwithoutdtd.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QSet>
 #include <QSettings>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -26,6 +28,7 @@ Dialog::Dialog(QWidget* parent)
     , form(new Ui_Dialog)
 {
     form->setupUi(this);
+    form->statusLine->hide();
     connect(form->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(form->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -99,12 +102,46 @@ void Dialog::on_pushButton_clicked()
 
 void Dialog::readExtract(const QString& fileName)
 {
+    showLine(QString());
+    m_filled = false;
     QFile file(fileName);
     // The bytes as they are: text mode would drop the CR bytes out of a UTF-16 file.
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        showLine(QStringLiteral("Файл выписки не открывается (%1): адрес не заполнен").arg(file.errorString()));
         return;
+    }
+    QXmlStreamReader reader;
+    // A byte order mark tells the encoding, whatever the declaration says (an editor that saved
+    // the file as UTF-16 leaves "UTF-8" in it). Qt's reader would follow the declaration, but
+    // keeps to the encoding of text it is given as such.
+    if (QTextCodec* codec = QTextCodec::codecForUtfText(file.peek(4), nullptr)) {
+        if (file.size() > maxDecodedExtractSize) {
+            showLine(QStringLiteral("Файл выписки больше %1 МБ: адрес не заполнен")
+                         .arg(maxDecodedExtractSize / (1024 * 1024)));
+            return;
+        }
+        QString text = codec->toUnicode(file.readAll());
+        if (text.startsWith(QChar(QChar::ByteOrderMark)))
+            text.remove(0, 1);
+        reader.addData(text);
+    } else {
+        reader.setDevice(&file);
+    }
+    readAddress(reader);
+
+    if (reader.hasError() && m_filled)
+        showLine(QStringLiteral("Выписка прочитана только до ошибки в строке %1: проверьте поля адреса")
+                     .arg(reader.lineNumber()));
+    else if (reader.hasError())
+        showLine(QStringLiteral("Файл не прочитан как XML (ошибка в строке %1): адрес не заполнен")
+                     .arg(reader.lineNumber()));
+    else if (!m_filled)
+        showLine(QStringLiteral("В выписке не найден адрес: поля не заполнены"));
+}
+
+void Dialog::readAddress(QXmlStreamReader& reader)
+{
     // The root element tells the generation; a malformed file stops the reading where it breaks.
-    QXmlStreamReader reader(&file);
     while (!reader.atEnd()) {
         if (readNextWithoutDtd(reader) != QXmlStreamReader::StartElement)
             continue;
@@ -115,17 +152,27 @@ void Dialog::readExtract(const QString& fileName)
     }
 }
 
+void Dialog::showLine(const QString& line)
+{
+    form->statusLine->setText(line);
+    form->statusLine->setVisible(!line.isEmpty());
+}
+
 void Dialog::selectRegion(const QString& code)
 {
     const int row = regionModel->rowByKey(code);
-    if (row >= 0)
+    if (row >= 0) {
         form->Region->setCurrentIndex(row);
+        m_filled = true;
+    }
 }
 
 void Dialog::setField(const QString& objectName, const QString& text)
 {
-    if (auto* edit = form->outGroupBox->findChild<QLineEdit*>(objectName))
+    if (auto* edit = form->outGroupBox->findChild<QLineEdit*>(objectName)) {
         edit->setText(text);
+        m_filled = true;
+    }
 }
 
 void Dialog::processNewFormat(QXmlStreamReader& reader)

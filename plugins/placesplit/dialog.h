@@ -17,6 +17,9 @@ class Dialog : public QDialog
 {
     Q_OBJECT
 public:
+    // An extract beyond this size with a byte order mark is refused rather than read whole.
+    static constexpr qint64 maxDecodedExtractSize = 64 * 1024 * 1024;
+
     explicit Dialog(QWidget* parent = nullptr);
     ~Dialog() override;
 
@@ -27,6 +30,8 @@ private slots:
 
 private:
     void readExtract(const QString& fileName);
+    void readAddress(QXmlStreamReader& reader);
+    void showLine(const QString& line);
     void processNewFormat(QXmlStreamReader& reader);
     void processOldFormat(QXmlStreamReader& reader);
     void selectRegion(const QString& code);
@@ -39,6 +44,8 @@ private:
     SimpleTableModel* regionModel;
     QString result;
     QString lastPath;
+    // Whether the extract read last filled a field or chose the region.
+    bool m_filled = false;
 };
 
 } // namespace placesplit

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -40,6 +41,13 @@ QString writeFile(const QString& dir, const QString& name, const QByteArray& con
         return QString();
     file.write(content);
     return path;
+}
+
+// The line the dialog shows under the file, empty when it shows none.
+QString statusLine(const placesplit::Dialog& dialog)
+{
+    const auto* label = dialog.findChild<QLabel*>(QStringLiteral("statusLine"));
+    return label && !label->isHidden() ? label->text() : QString();
 }
 
 // Reads `path` as the extract the user chose.
@@ -103,52 +111,71 @@ private slots:
     {
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<Cells>("expected");
+        QTest::addColumn<QString>("line");
+        const QString noAddress = QStringLiteral("В выписке не найден адрес: поля не заполнены");
 
         QTest::newRow("level element without type and name gives one blank")
             << QByteArray("<extract_x><address><street><kind>x</kind></street></address></extract_x>")
-            << expectedCells({{"Region", "01"}, {"Street", " "}});
+            << expectedCells({{"Region", "01"}, {"Street", " "}})
+            << QString();
         QTest::newRow("type without name")
             << QByteArray("<extract_x><address><level2><type_level2>корп</type_level2></level2></address></extract_x>")
-            << expectedCells({{"Region", "01"}, {"Level2", "корп "}});
+            << expectedCells({{"Region", "01"}, {"Level2", "корп "}})
+            << QString();
         QTest::newRow("region code not in the table keeps the selection")
             << QByteArray("<extract_x><address><region><code>98</code></region><Other>у реки</Other></address>"
                           "</extract_x>")
-            << expectedCells({{"Region", "01"}, {"Other", "у реки"}});
+            << expectedCells({{"Region", "01"}, {"Other", "у реки"}})
+            << QString();
         QTest::newRow("newer root read with a prefix and a namespace")
             << QByteArray("<e:extract_base xmlns:e=\"urn:e\"><e:address><e:region><e:code>99</e:code></e:region>"
                           "<e:oktmo>55000000</e:oktmo></e:address></e:extract_base>")
-            << expectedCells({{"Region", "99"}, {"OKTMO", "55000000"}});
+            << expectedCells({{"Region", "99"}, {"OKTMO", "55000000"}})
+            << QString();
         QTest::newRow("root not starting with extract is read as the older generation")
             << QByteArray("<Extract><address><city><type_city>г</type_city><name_city>Тула</name_city></city>"
                           "</address></Extract>")
-            << expectedCells({{"Region", "01"}});
+            << expectedCells({{"Region", "01"}})
+            << noAddress;
         QTest::newRow("older block inside an unrelated root")
             << QByteArray("<Doc><Address><Region>50</Region><City Type=\"г\" Name=\"Химки\"/>"
                           "<UrbanDistrict Name=\"Левобережный\"/><Level3 Value=\"1\"/></Address></Doc>")
             << expectedCells({{"Region", "50"}, {"City", "г Химки"}, {"UrbanDistrict", " Левобережный"},
-                              {"Level3", " 1"}});
+                              {"Level3", " 1"}})
+            << QString();
         QTest::newRow("older components outside Address fill nothing")
             << QByteArray("<Doc><City Type=\"г\" Name=\"Тула\"/><Note>вне</Note><Address><Other>x</Other></Address>"
                           "</Doc>")
-            << expectedCells({{"Region", "01"}, {"Other", "x"}});
+            << expectedCells({{"Region", "01"}, {"Other", "x"}})
+            << QString();
         QTest::newRow("malformed XML keeps what was read before the error")
             << QByteArray("<extract_x><address><oktmo>1</oktmo><kladr>2</kladr><okato>3</oka></address>")
-            << expectedCells({{"Region", "01"}, {"OKTMO", "1"}, {"KLADR", "2"}});
+            << expectedCells({{"Region", "01"}, {"OKTMO", "1"}, {"KLADR", "2"}})
+            << "Выписка прочитана только до ошибки в строке 1: проверьте поля адреса";
         QTest::newRow("text with markup characters")
             << QByteArray("<Doc><Address><Other>&lt;&amp;&quot;&gt;</Other></Address></Doc>")
-            << expectedCells({{"Region", "01"}, {"Other", "<&\">"}});
+            << expectedCells({{"Region", "01"}, {"Other", "<&\">"}})
+            << QString();
         QTest::newRow("document type declaration refused before any entity expands")
             << QByteArray("<!DOCTYPE Doc [<!ENTITY a \"AAAAAAAAAA\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
                           "<Doc><Address><Other>&b;</Other></Address></Doc>")
-            << expectedCells({{"Region", "01"}});
+            << expectedCells({{"Region", "01"}})
+            << "Файл не прочитан как XML (ошибка в строке 1): адрес не заполнен";
+        QTest::newRow("no address block")
+            << QByteArray("<extract_x><details><city><type_city>г</type_city></city></details></extract_x>")
+            << expectedCells({{"Region", "01"}}) << noAddress;
+        QTest::newRow("empty file") << QByteArray() << expectedCells({{"Region", "01"}})
+                                    << "Файл не прочитан как XML (ошибка в строке 1): адрес не заполнен";
     }
 
     void readsExtractEdgeCases()
     {
         QFETCH(QByteArray, xml);
         QFETCH(Cells, expected);
+        QFETCH(QString, line);
         placesplit::Dialog dialog;
         QCOMPARE(readExtract(dialog, writeFile(m_dir.path(), QStringLiteral("extract.xml"), xml)), expected);
+        QCOMPARE(statusLine(dialog), line);
     }
 
     void encodingsAndLineEndsFillTheSameFields_data()
@@ -156,14 +183,21 @@ private slots:
         QTest::addColumn<QString>("fixtureName");
         QTest::addColumn<QString>("codec");
         QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<QString>("declared");
         for (const QString name : {"extract_new.xml", "extract_old.xml"}) {
             for (const QString codec : {"UTF-8", "UTF-16LE", "UTF-16BE"}) {
                 for (const QString lineEnd : {"\n", "\r\n"}) {
                     QTest::addRow("%s, %s, %s", qPrintable(name), qPrintable(codec),
                                   lineEnd.size() == 1 ? "LF" : "CR LF")
-                        << name << codec << lineEnd;
+                        << name << codec << lineEnd << (codec == "UTF-8" ? "UTF-8" : "UTF-16");
                 }
             }
+            // Saved again with a byte order mark by an editor that kept the declaration: the mark
+            // tells the encoding, as XML readers take it.
+            for (const QString codec : {"UTF-16LE", "UTF-16BE"})
+                QTest::addRow("%s, %s, declared UTF-8", qPrintable(name), qPrintable(codec)) << name << codec << "\r\n" << "UTF-8";
+            QTest::addRow("%s, UTF-8 with a mark, declared windows-1251", qPrintable(name))
+                << name << "UTF-8 with a mark" << "\n" << "windows-1251";
         }
     }
 
@@ -172,16 +206,18 @@ private slots:
         QFETCH(QString, fixtureName);
         QFETCH(QString, codec);
         QFETCH(QString, lineEnd);
+        QFETCH(QString, declared);
         QFile original(fixture(fixtureName));
         QVERIFY(original.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(original.readAll());
         text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1String("\n"), lineEnd);
+        QVERIFY(text.contains(QLatin1String("encoding=\"UTF-8\"")));
+        text.replace(QLatin1String("encoding=\"UTF-8\""), "encoding=\"" + declared + "\"");
         QByteArray bytes;
-        if (codec == QLatin1String("UTF-8")) {
-            bytes = text.toUtf8();
+        if (codec.startsWith(QLatin1String("UTF-8"))) {
+            bytes = (codec == QLatin1String("UTF-8") ? QByteArray() : QByteArray("\xef\xbb\xbf")) + text.toUtf8();
         } else {
-            // As a Windows editor saves it: the declaration names UTF-16, a byte order mark leads.
-            text.replace(QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"UTF-16\""));
+            // As a Windows editor saves it: a byte order mark leads.
             const bool little = codec.endsWith(QLatin1String("LE"));
             bytes = little ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
             for (const QChar c : qAsConst(text)) {
@@ -195,6 +231,7 @@ private slots:
         QVERIFY(expected.at(1).second.size() > 0 || expected.at(2).second.size() > 0);
         placesplit::Dialog dialog;
         QCOMPARE(readExtract(dialog, writeFile(m_dir.path(), QStringLiteral("saved.xml"), bytes)), expected);
+        QCOMPARE(statusLine(dialog), QString());
     }
 
     void fileThatIsNoXmlFillsNothing()
@@ -210,8 +247,13 @@ private slots:
         // A file that does not open leaves cleared fields, the path shown and the region kept.
         const QString missing = m_dir.filePath(QStringLiteral("gone.xml"));
         QCOMPARE(readExtract(dialog, missing), expectedCells({{"Region", "77"}}));
+        QVERIFY2(statusLine(dialog).startsWith(QStringLiteral("Файл выписки не открывается (")), qPrintable(statusLine(dialog)));
+        QVERIFY(statusLine(dialog).endsWith(QStringLiteral("): адрес не заполнен")));
         QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("fileLineEdit"))->text(),
                  QDir::toNativeSeparators(missing));
+        // The next extract read whole takes the line away.
+        readExtract(dialog, fixture(QStringLiteral("extract_old.xml")));
+        QCOMPARE(statusLine(dialog), QString());
     }
 
     void cancelledFileChoiceChangesNothing()
