@@ -2,6 +2,7 @@
 
 #include "editoreventfilter.h"
 #include "simpletablemodel.h"
+#include "suggestionreply.h"
 #include "suggestionurl.h"
 
 #include <QBuffer>
@@ -23,6 +24,7 @@ const char* const requestNumberProperty = "requestNumber";
 const char* const queryProperty = "query";
 const char* const oversizedProperty = "oversized";
 const char* const supersededProperty = "superseded";
+const char* const overdueProperty = "overdue";
 
 // The contents of a JSON string: quotes, backslashes and control characters escaped.
 QString jsonStringContents(const QString& text)
@@ -210,6 +212,7 @@ void SuggestCompletion::autoSuggest()
     reply->setProperty(requestNumberProperty, ++m_lastRequest);
     reply->setProperty(queryProperty, text);
     watchSize(reply);
+    watchDeadline(reply);
 }
 
 void SuggestCompletion::cancelPending()
@@ -223,10 +226,13 @@ void SuggestCompletion::cancelPending()
     }
 }
 
-QString SuggestCompletion::problemOf(QNetworkReply* reply)
+QString SuggestCompletion::problemOf(QNetworkReply* reply) const
 {
     if (reply->property(oversizedProperty).toBool())
         return QStringLiteral("Ответ сервиса подсказок слишком велик, подсказки не получены");
+    if (reply->property(overdueProperty).toBool())
+        return QStringLiteral("Сервис подсказок не прислал ответ за %1 с, подсказки не получены")
+            .arg((m_requestDeadline + 999) / 1000);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 401 || status == 403)
         return QStringLiteral("Сервис подсказок не принял ключ DaData: проверьте ключ");
@@ -258,6 +264,35 @@ QString SuggestCompletion::problemOf(QNetworkReply* reply)
     }
 }
 
+QString SuggestCompletion::problemOf(const QByteArray& body)
+{
+    const SuggestionReplyForm form = suggestionReplyForm(body);
+    switch (form.kind) {
+    case SuggestionReplyForm::Suggestions:
+        return QString();
+    case SuggestionReplyForm::NotXml:
+        return QStringLiteral("Сервис подсказок прислал ответ не в формате XML, подсказки не получены");
+    case SuggestionReplyForm::Broken:
+        return QStringLiteral("Ответ сервиса подсказок повреждён (строка %1), подсказки после этого места не получены")
+            .arg(form.line);
+    case SuggestionReplyForm::Foreign:
+        return QStringLiteral("Сервис подсказок прислал ответ неизвестного вида, подсказки не получены");
+    }
+    return QString();
+}
+
+void SuggestCompletion::watchDeadline(QNetworkReply* reply)
+{
+    // The transfer timeout counts only silence; this counts from the request on.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(overdueProperty, true);
+        reply->abort();
+    });
+    deadline->start(m_requestDeadline);
+}
+
 void SuggestCompletion::watchSize(QNetworkReply* reply)
 {
     // A full buffer holds the rest back, so a huge reply is cut off instead of read whole.
@@ -284,9 +319,13 @@ void SuggestCompletion::handleNetworkData(QNetworkReply* networkReply)
         qWarning("Suggestion reply larger than %lld bytes refused", maxReplySize);
     // The service's trouble is told even when the text has changed since: it affects the next one too.
     const QString problem = problemOf(networkReply);
-    emit serviceProblem(problem);
-    if (!problem.isEmpty())
+    if (!problem.isEmpty()) {
+        emit serviceProblem(problem);
         return;
+    }
+    QByteArray body = networkReply->readAll();
+    // A reply in another form still replaces the list, with what it holds before it goes wrong.
+    emit serviceProblem(problemOf(body));
     // Addresses for other text than the field holds now, or for a cleared field, answer nothing
     // the user is asking.
     if (networkReply->property(requestNumberProperty).toULongLong() != m_lastRequest
@@ -294,7 +333,6 @@ void SuggestCompletion::handleNetworkData(QNetworkReply* networkReply)
         qDebug("Reply to text no longer in the field dropped");
         return;
     }
-    QByteArray body = networkReply->readAll();
     QBuffer buffer(&body);
     model->clear();
     model->load(&buffer);

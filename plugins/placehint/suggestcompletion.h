@@ -24,6 +24,9 @@ public:
     // A request that transfers nothing for this long has failed: a stalled service must not
     // hold a connection for good.
     static constexpr int requestTimeout = 5000;
+    // A request that has not ended this long after it was sent has failed too, however it
+    // trickles: suggestions that late answer nothing the user still types.
+    static constexpr int requestDeadline = 15000;
 
     explicit SuggestCompletion(QLineEdit* editor);
     ~SuggestCompletion() override;
@@ -35,6 +38,7 @@ public:
     void setRegion(const QString& name) { region = name; }
     // False when the address is refused; then nothing is sent until another one is accepted.
     bool setServiceAddress(const QString& address);
+    void setRequestDeadline(int milliseconds) { m_requestDeadline = milliseconds; }
 
     SimpleTableModel* suggestionModel() const { return model; }
     int chosenRow() const { return selectedRow; }
@@ -53,8 +57,10 @@ public slots:
 private:
     QByteArray requestBody(const QString& text) const;
     void watchSize(QNetworkReply* reply);
+    void watchDeadline(QNetworkReply* reply);
     void cancelPending();
-    static QString problemOf(QNetworkReply* reply);
+    QString problemOf(QNetworkReply* reply) const;
+    static QString problemOf(const QByteArray& body);
 
     QLineEdit* editor;
     QListView* popup;
@@ -66,6 +72,7 @@ private:
     int selectedRow = -1;
     QString region;
     quint64 m_lastRequest = 0;
+    int m_requestDeadline = requestDeadline;
 };
 
 } // namespace placehint

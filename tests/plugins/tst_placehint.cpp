@@ -19,6 +19,10 @@
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -575,6 +579,24 @@ private slots:
         QTest::newRow("stalled") << stalled << false << "Сервис подсказок не ответил за 5 с, подсказки не получены";
         QTest::newRow("network down") << QJsonObject() << true
                                        << "Нет связи с сервисом подсказок, подсказки не получены";
+        // A 200 from something in between: a captive portal, a gateway, a changed service.
+        const QString notXml = QStringLiteral("Сервис подсказок прислал ответ не в формате XML, подсказки не получены");
+        QTest::newRow("200, an HTML page") << answer("<!DOCTYPE html>\n<html><head><title>Вход</title></head>"
+                                                     "<body><p>Войдите в сеть<br></body></html>")
+                                           << false << notXml;
+        QTest::newRow("200, well-formed XHTML") << answer("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+                                                          "<p>Ошибка</p></body></html>")
+                                                << false << notXml;
+        QTest::newRow("200, JSON") << answer("{\"suggestions\": [{\"value\": \"г Москва\"}]}") << false << notXml;
+        QTest::newRow("200, empty") << answer(QString()) << false << notXml;
+        QTest::newRow("200, broken XML")
+            << answer("<r><suggestions><value>X</value></suggestions>\n<suggestions><value>Y</valu></r>") << false
+            << "Ответ сервиса подсказок повреждён (строка 2), подсказки после этого места не получены";
+        QTest::newRow("200, XML cut off")
+            << answer("<r>\n<suggestions><value>X</value></suggestions>\n<suggestions><val") << false
+            << "Ответ сервиса подсказок повреждён (строка 3), подсказки после этого места не получены";
+        QTest::newRow("200, other XML") << answer("<error><message>limit</message></error>") << false
+                                        << "Сервис подсказок прислал ответ неизвестного вида, подсказки не получены";
     }
 
     void serviceFailureIsToldInTheDialog()
@@ -612,6 +634,93 @@ private slots:
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("yz")));
         QTRY_VERIFY(completion(*dialog)->popupView()->isVisible());
         QVERIFY(!status->isVisible());
+    }
+
+    // What the service answers when nothing matches is no failure.
+    void wellFormedRepliesTellNothing_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("suggestions") << tverskayaReply() << 2;
+        QTest::newRow("none, empty root") << "<?xml version=\"1.0\"?><SuggestionsResponse/>" << 0;
+        QTest::newRow("none, open and closed root") << "<SuggestionsResponse>\n</SuggestionsResponse>" << 0;
+    }
+
+    void wellFormedRepliesTellNothing()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, rows);
+        m_service->setReplies({{"Tv", answer("{}")}, {"Tvx", answer(body)}});
+        auto dialog = openDialog();
+        auto* status = child<QLabel>(dialog.get(), "statusLine");
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
+        QVERIFY(status->isVisible());
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("x")));
+        QVERIFY(!status->isVisible());
+        QCOMPARE(completion(*dialog)->suggestionModel()->rowCount(), rows);
+    }
+
+    // The inactivity timeout never ends a reply that sends a byte now and then.
+    void tricklingReplyEndsAtTheDeadline()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QPointer<QTcpSocket>> answering;
+        QHash<QTcpSocket*, QByteArray> received;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                    QByteArray& request = received[socket];
+                    request += socket->readAll();
+                    const int headEnd = request.indexOf("\r\n\r\n");
+                    const QRegularExpressionMatch length
+                        = QRegularExpression(QStringLiteral("(?i)content-length: *(\\d+)"))
+                              .match(QString::fromLatin1(request.left(headEnd)));
+                    if (headEnd < 0 || !length.hasMatch() || answering.contains(socket)
+                        || request.size() < headEnd + 4 + length.captured(1).toInt())
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\n"
+                                  "Content-Length: 1000000\r\n\r\n<r>");
+                    answering.append(socket);
+                });
+            }
+        });
+        int trickled = 0;
+        QTimer trickle;
+        trickle.setInterval(100);
+        connect(&trickle, &QTimer::timeout, this, [&] {
+            for (QTcpSocket* socket : qAsConst(answering)) {
+                if (socket && socket->state() == QAbstractSocket::ConnectedState && socket->write(" ") == 1)
+                    ++trickled;
+            }
+        });
+        trickle.start();
+
+        QSettings().setValue(QStringLiteral("placehint/serviceAddress"),
+                             QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        auto dialog = std::make_unique<Dialog>(nullptr, std::make_shared<MemoryCredentialStore>());
+        dialog->show();
+        SuggestCompletion* suggest = completion(*dialog);
+        suggest->setRequestDeadline(1000);
+        QList<QNetworkReply::NetworkError> errors;
+        qint64 bodyReceived = 0;
+        connect(dialog->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
+                [&](QNetworkReply* reply) { errors.append(reply->error()); });
+        auto* address = child<QLineEdit>(dialog.get(), "inAddress");
+        QTest::keyClicks(address, "Tv");
+        suggest->preventSuggest();
+        suggest->autoSuggest();
+        QNetworkReply* reply = dialog->findChild<QNetworkAccessManager*>()->findChild<QNetworkReply*>();
+        QVERIFY(reply);
+        connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 done, qint64) { bodyReceived = done; });
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, replyWait);
+        QCOMPARE(errors.first(), QNetworkReply::OperationCanceledError);
+        QVERIFY(bodyReceived > 0);
+        QVERIFY(trickled > 0);
+        auto* status = child<QLabel>(dialog.get(), "statusLine");
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->text(), QStringLiteral("Сервис подсказок не прислал ответ за 1 с, подсказки не получены"));
+        QCOMPARE(suggest->suggestionModel()->rowCount(), 0);
     }
 
     void replyToChangedTextIsNotShown_data()
