@@ -103,10 +103,14 @@ const DefPoint* MapImport::findKnownPoint(double x, double y) const
     // more than the corner's distance, rounding aside), so the nearest point of all names the
     // vertex exactly when the nearest within reach does.
     const double reach = DefPoint::epsilon * 1.5;
-    const DefPoint* best = nullptr;
-    double bestDistance = 0.0;
+    // The nearest at or past the vertex's x, the first in list order among equals, and the
+    // nearest before it, the last in list order among equals.
+    const DefPoint* after = nullptr;
+    double afterDistance = 0.0;
+    const DefPoint* before = nullptr;
+    double beforeDistance = 0.0;
+    auto byX = [](const DefPoint& p, double value) { return p.x < value; };
     auto search = [&](const QVector<DefPoint>& list) {
-        auto byX = [](const DefPoint& p, double value) { return p.x < value; };
         auto byPlace = [](const DefPoint& p, const QPointF& place) {
             return p.x < place.x() || (p.x == place.x() && p.y < place.y());
         };
@@ -121,9 +125,16 @@ const DefPoint* MapImport::findKnownPoint(double x, double y) const
                 const double dx = it->x - x;
                 const double dy = it->y - y;
                 const double distance = dx * dx + dy * dy;
-                if (distance <= reach * reach && (!best || distance < bestDistance)) {
-                    best = &*it;
-                    bestDistance = distance;
+                if (distance > reach * reach)
+                    continue;
+                if (it->x >= x) {
+                    if (!after || distance < afterDistance || (distance == afterDistance && *it < *after)) {
+                        after = &*it;
+                        afterDistance = distance;
+                    }
+                } else if (!before || distance < beforeDistance || (distance == beforeDistance && *before < *it)) {
+                    before = &*it;
+                    beforeDistance = distance;
                 }
             }
             it = std::upper_bound(it, end, column, beforeX);
@@ -132,7 +143,27 @@ const DefPoint* MapImport::findKnownPoint(double x, double y) const
     search(points);
     for (const QVector<DefPoint>& run : newPointRuns)
         search(run);
-    return best;
+    if (!after || !before)
+        return after ? after : before;
+    if (afterDistance != beforeDistance)
+        return afterDistance < beforeDistance ? after : before;
+
+    // An exact tie goes as a walk out from the lower bound (the first point whose x is not less
+    // than the vertex's) would find it: that point, then the one just before it, then the rest
+    // past it, then the rest before. Only the first two can beat the side they are not on.
+    bool afterIsLowerBound = true;
+    bool beforeIsJustBefore = true;
+    auto place = [&](const QVector<DefPoint>& list) {
+        const auto lower = std::lower_bound(list.cbegin(), list.cend(), x, byX);
+        if (lower != list.cend() && *lower < *after)
+            afterIsLowerBound = false;
+        if (lower != list.cbegin() && *before < *(lower - 1))
+            beforeIsJustBefore = false;
+    };
+    place(points);
+    for (const QVector<DefPoint>& run : newPointRuns)
+        place(run);
+    return afterIsLowerBound || !beforeIsJustBefore ? after : before;
 }
 
 void MapImport::addNewPoint(const DefPoint& point)
