@@ -1,6 +1,8 @@
 #include "drawingreadertools.h"
+#include "filequestion.h"
 #include "importgeometryinterface.h"
 #include "importinterface.h"
+#include "importplugin.h"
 #include "objectresultwriter.h"
 #include "statusrelay.h"
 #include "pluginharness.h"
@@ -59,7 +61,8 @@ class TestContourfeedPlugin : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
-    ImportGeometryInterface* m_plugin = nullptr;
+    ImportGeometryInterface* m_module = nullptr;
+    ImportPlugin m_plugin;
     QString m_plotsMif;
 
     QString run(const QString& op, std::function<void(QDialog*)> act, const GeometryInfo& info = plainLayout,
@@ -67,7 +70,7 @@ private:
     {
         if (act)
             whenModalShown(act);
-        return m_plugin->operation(op, QStringLiteral("Pack"), table, coordTable, info, &collectPluginStatus);
+        return m_plugin.operation(op, QStringLiteral("Pack"), table, coordTable, info, &collectPluginStatus);
     }
 
     // Types the drawing in, processes it and leaves the dialog open.
@@ -102,8 +105,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         QObject* instance = loadImportPlugin(QStringLiteral("libcontourfeed"));
         QVERIFY(instance);
-        m_plugin = qobject_cast<ImportGeometryInterface*>(instance);
-        QVERIFY(m_plugin);
+        m_module = qobject_cast<ImportGeometryInterface*>(instance);
+        QVERIFY(m_module);
 
         writeFile(m_dir.filePath(QStringLiteral("plots.geojson")), plotsGeoJson);
         const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
@@ -122,9 +125,15 @@ private slots:
     {
         QSettings().remove(QStringLiteral("contourfeed"));
         pluginStatusLines().clear();
+        answerFileQuestions();
     }
 
-    void cleanup() { m_dir.setAutoRemove(!QTest::currentTestFailed()); }
+    void cleanup()
+    {
+        m_dir.setAutoRemove(!QTest::currentTestFailed());
+        // Each answer was asked for: the dialog asks through the hook, never a window of its own.
+        QVERIFY(fileAnswers().isEmpty());
+    }
 
     void contract()
     {
@@ -133,13 +142,13 @@ private slots:
             QStringLiteral("ru.talvik.Verdano.ImportGeometryInterface"));
         QCOMPARE(loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("ImportPlugin"));
         QObject* instance = loader.instance();
-        QCOMPARE(instance, dynamic_cast<QObject*>(m_plugin));
+        QCOMPARE(instance, dynamic_cast<QObject*>(m_module));
         QCOMPARE(instance->metaObject()->className(), "ImportPlugin");
         QVERIFY(instance->qt_metacast("ImportPlugin"));
         QVERIFY(instance->qt_metacast("ImportGeometryInterface"));
         QVERIFY(instance->qt_metacast(ImportGeometryInterface_iid));
         QVERIFY(!qobject_cast<ImportInterface*>(instance));
-        QCOMPARE(m_plugin->operations(), QStringList({ fromMif, fromDxf }));
+        QCOMPARE(m_module->operations(), QStringList({ fromMif, fromDxf }));
     }
 
     void unknownOperation()
@@ -441,7 +450,7 @@ private slots:
         QStringList seen;
         run(fromMif, [&](QDialog* d) {
             child<QCheckBox>(d, "usePointFileCheck")->setChecked(usePointFile);
-            whenFileDialogShown(m_dir.filePath(QStringLiteral("points.mif")));
+            answerNextFileQuestion(m_dir.filePath(QStringLiteral("points.mif")));
             child<QPushButton>(d, "pointFileButton")->click();
             process(d, m_plotsMif);
             seen << tableColumn(d, 0).join(QLatin1Char(' '));
@@ -574,7 +583,7 @@ private slots:
         QStringList fileDialog;
         QStringList seen;
         const QString result = run(fromDxf, [&](QDialog* d) {
-            whenFileDialogShown(drawing, &fileDialog);
+            answerNextFileQuestion(drawing, &fileDialog);
             child<QPushButton>(d, "objectFileButton")->click();
             seen << child<QLineEdit>(d, "objectFileNameEdit")->text();
             child<QComboBox>(d, "encodingCombo")->setCurrentText(QStringLiteral("UTF-8"));
@@ -583,7 +592,8 @@ private slots:
             d->grab().save(m_dir.filePath(QStringLiteral("contourfeed.png")));
             clickButton(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(fileDialog, QStringList({ "Выбрать файл", m_dir.path(), "Файлы dxf (*.dxf)" }));
+        QCOMPARE(fileDialog,
+            QStringList({ "Выбрать файл", m_dir.filePath(QStringLiteral("old.dxf")), "Файлы dxf (*.dxf)" }));
         QCOMPARE(seen, QStringList({ QDir::toNativeSeparators(drawing), ":ЗУ7 :ЗУ8", "н1 н2 н3 н4 н1" }));
         QCOMPARE(settingsValue(QStringLiteral("lastPath")), drawing);
         QVERIFY2(result.contains(QStringLiteral(R"(<Cell>:ЗУ8</Cell>

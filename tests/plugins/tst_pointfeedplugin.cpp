@@ -1,6 +1,8 @@
 #include "drawingreadertools.h"
+#include "filequestion.h"
 #include "importgeometryinterface.h"
 #include "importinterface.h"
+#include "importplugin.h"
 #include "pluginharness.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -55,7 +57,7 @@ doc.saveas(sys.argv[1])
 
 void chooseFile(QDialog* dialog, const QString& path)
 {
-    whenFileDialogShown(path);
+    answerNextFileQuestion(path);
     child<QPushButton>(dialog, "pushButton")->click();
 }
 
@@ -84,13 +86,14 @@ class TestPointfeedPlugin : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
-    ImportInterface* m_plugin = nullptr;
+    ImportInterface* m_module = nullptr;
+    ImportPlugin m_plugin;
 
     QString run(const QString& op, std::function<void(QDialog*)> act)
     {
         if (act)
             whenModalShown(act);
-        return m_plugin->operation(op, QStringLiteral("Pack"), QStringLiteral("Table"));
+        return m_plugin.operation(op, QStringLiteral("Pack"), QStringLiteral("Table"));
     }
 
     QString drawing(const QString& name, const QByteArray& content)
@@ -106,12 +109,21 @@ private slots:
         QVERIFY(m_dir.isValid());
         QObject* instance = loadImportPlugin(QStringLiteral("libpointfeed"));
         QVERIFY(instance);
-        m_plugin = qobject_cast<ImportInterface*>(instance);
-        QVERIFY(m_plugin);
+        m_module = qobject_cast<ImportInterface*>(instance);
+        QVERIFY(m_module);
     }
 
-    void init() { QSettings().remove(QStringLiteral("pointfeed")); }
-    void cleanup() { m_dir.setAutoRemove(!QTest::currentTestFailed()); }
+    void init()
+    {
+        QSettings().remove(QStringLiteral("pointfeed"));
+        answerFileQuestions();
+    }
+    void cleanup()
+    {
+        m_dir.setAutoRemove(!QTest::currentTestFailed());
+        // Each answer was asked for: the dialog asks through the hook, never a window of its own.
+        QVERIFY(fileAnswers().isEmpty());
+    }
 
     void contract()
     {
@@ -123,7 +135,7 @@ private slots:
         QCOMPARE(instance->metaObject()->className(), "ImportPlugin");
         QVERIFY(instance->qt_metacast(ImportInterface_iid));
         QVERIFY(!qobject_cast<ImportGeometryInterface*>(instance));
-        QCOMPARE(m_plugin->operations(), QStringList({ fromMif, fromDxf }));
+        QCOMPARE(m_module->operations(), QStringList({ fromMif, fromDxf }));
     }
 
     void unknownOperation()
@@ -158,12 +170,12 @@ private slots:
         const QString result = run(fromMif, [path, &seen](QDialog* d) {
             auto* field = child<QLineEdit>(d, "fileLineEdit");
             field->setFocus();
-            whenFileDialogShown(QString());
+            answerNextFileQuestion(QString());
             QTest::keyClick(field, Qt::Key_Return);
             // Not even a press of OK: that would have put up the nothing-to-import word.
             seen << QString::number(d->isVisible()) << QString::number(tableRows(d).size())
                  << QString::number(child<QLabel>(d, "messageLabel")->isVisible());
-            whenFileDialogShown(path);
+            answerNextFileQuestion(path);
             QTest::keyClick(field, Qt::Key_Return);
             seen << QString::number(d->isVisible()) << tableRows(d);
             clickButton(d, QDialogButtonBox::Ok);
@@ -481,12 +493,13 @@ private slots:
         // The next dialog starts from the stored boxes and numbers from 1 again.
         run(fromDxf, [this, &seen](QDialog* d) {
             QStringList fileDialog;
-            whenFileDialogShown(m_dir.filePath(QStringLiteral("peer.dxf")), &fileDialog);
+            answerNextFileQuestion(m_dir.filePath(QStringLiteral("peer.dxf")), &fileDialog);
             child<QPushButton>(d, "pushButton")->click();
             seen = fileDialog + tableRows(d).mid(0, 1);
             clickButton(d, QDialogButtonBox::Cancel);
         });
-        QCOMPARE(seen, QStringList({ "Выбрать файл", m_dir.path(), "Файлы dxf (*.dxf)", "н1|0|0" }));
+        QCOMPARE(seen,
+            QStringList({ "Выбрать файл", m_dir.filePath(QStringLiteral("late.mif")), "Файлы dxf (*.dxf)", "н1|0|0" }));
     }
 };
 
