@@ -32,7 +32,7 @@ DxfImport::~DxfImport() = default;
 
 bool DxfImport::atEndOfPairs() const
 {
-    return !pushedBack && inStream.atEnd();
+    return !pushedBack && atInputEnd();
 }
 
 bool DxfImport::readCodeValue()

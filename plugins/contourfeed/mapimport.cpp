@@ -1,6 +1,7 @@
 #include "mapimport.h"
 
 #include "boundedline.h"
+#include "objectresultwriter.h"
 #include "statusrelay.h"
 
 #include <QDir>
@@ -56,11 +57,25 @@ bool MapImport::importMap()
 
     if (!openInFile(objectFileName))
         return false;
+    if (resultWriter)
+        countResult(resultWriter->tableLength());
     const bool loaded = loadPolygons();
     mergeNewPoints();
     inStream.setDevice(nullptr);
     inFile.close();
-    return loaded;
+    return loaded && !tooBig;
+}
+
+void MapImport::countResult(qint64 length)
+{
+    if (!resultWriter || tooBig)
+        return;
+    resultLength += length;
+    if (resultLength > resultWriter->limit) {
+        qDebug() << "Drawing reader: the result passes its limit at line" << lineNum;
+        report(resultWriter->tooBigLine());
+        tooBig = true;
+    }
 }
 
 void MapImport::sortAndThinPoints()
@@ -95,6 +110,8 @@ void MapImport::appendVert(double x, double y, bool closing)
         }
     }
     contour.append(vertex);
+    if (resultWriter)
+        countResult(resultWriter->pointLength(vertex));
 }
 
 const DefPoint* MapImport::findKnownPoint(double x, double y) const
@@ -203,16 +220,23 @@ void MapImport::setLastPolygonDef(const QString& def)
         stepCounter(objectStartNum);
     }
     result->last().def = designation;
+    if (resultWriter)
+        countResult(resultWriter->objectLength(designation));
 }
 
 void MapImport::appendEmptyPolygon()
 {
     result->append(DefPolygon());
+    // The designation is counted when it is given; this is the row of a drawing that fails first.
+    if (resultWriter)
+        countResult(resultWriter->objectLength(QString()));
 }
 
 void MapImport::appendEmptyContour()
 {
     result->last().contours.append(QVector<DefPoint>());
+    if (resultWriter)
+        countResult(ObjectResultWriter::separatorLength);
 }
 
 void MapImport::resetInFileStream()
@@ -224,6 +248,10 @@ void MapImport::resetInFileStream()
 
 bool MapImport::readInLine()
 {
+    if (tooBig) {
+        line.clear();
+        return false;
+    }
     stepCounter(lineNum);
     return readBoundedLine(inStream, line);
 }
@@ -237,5 +265,8 @@ void MapImport::stepCounter(qint32& counter)
 
 void MapImport::report(const QString& statusLine)
 {
+    if (tooBig)
+        return;
+    reported = true;
     contourfeed::showStatus(statusLine);
 }

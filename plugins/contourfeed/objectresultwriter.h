@@ -27,6 +27,15 @@ public:
     // The text, or an empty string after the status line when it would pass `limit`.
     QString write(const QVector<DefPolygon>& objects) const;
 
+    // What write() spends at most on the outer table, on an object's row without its points,
+    // on a point row and on a row between contours: a reader adds them up as it goes.
+    qint64 tableLength() const;
+    qint64 objectLength(const QString& def) const;
+    qint64 pointLength(const DefPoint& point) const;
+    static constexpr qint64 separatorLength = 19;
+    // The status line of a result past `limit`.
+    QString tooBigLine() const;
+
 private:
     int estimatedLength(const QVector<DefPolygon>& objects, int columns) const;
 };

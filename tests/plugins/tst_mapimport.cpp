@@ -1,5 +1,6 @@
 #include "drawingreadertools.h"
 #include "mapimport.h"
+#include "objectresultwriter.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -60,7 +62,8 @@ protected:
             objectPass();
             return true;
         }
-        for (int i = 0; i < objects.size(); ++i) {
+        // Each object stands for the lines a reader would read for it.
+        for (int i = 0; i < objects.size() && !atInputEnd(); ++i) {
             appendEmptyPolygon();
             for (const Contour& contour : objects.at(i)) {
                 appendEmptyContour();
@@ -169,6 +172,7 @@ QStringList defsOf(const QVector<DefPoint>& vertices)
 
 } // namespace
 
+Q_DECLARE_METATYPE(GeometryInfo)
 Q_DECLARE_METATYPE(QVector<DefPoint>)
 Q_DECLARE_METATYPE(QVector<QVector<Contour>>)
 
@@ -368,6 +372,62 @@ private slots:
                 defs += defsOf(contour);
         }
         QCOMPARE(defs, PlainNaming(named).name(objects));
+    }
+
+    // The reader counts the result's text on the safe side: a limit one below the text stops
+    // the reading, whatever the layout, names and numbers; twice the text does not.
+    void countedLengthCoversTheText_data()
+    {
+        QTest::addColumn<GeometryInfo>("info");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<double>("origin");
+        QTest::newRow("plain") << GeometryInfo { 0, 1, 2, 0 } << QString() << QStringLiteral("н") << 0.0;
+        QTest::newRow("leading cells, far columns")
+            << GeometryInfo { 3, 5, 4, 2 } << QStringLiteral("текст") << QStringLiteral("т") << 123456.785;
+        QTest::newRow("escaped names and fields")
+            << GeometryInfo { 0, 1, 2, 1 } << QStringLiteral("<&\">") << QStringLiteral("<a&b>") << -9.999;
+        QTest::newRow("huge numbers") << GeometryInfo { 0, 1, 2, 0 } << QString() << QString() << -1e300;
+    }
+
+    void countedLengthCoversTheText()
+    {
+        QFETCH(GeometryInfo, info);
+        QFETCH(QString, field);
+        QFETCH(QString, prefix);
+        QFETCH(double, origin);
+        ObjectResultWriter writer;
+        writer.tableName = QStringLiteral("Участки & <части>");
+        writer.coordTableName = QStringLiteral("Координаты");
+        writer.update = true;
+        writer.geometryInfo = info;
+        if (!field.isEmpty())
+            writer.fieldNumValueMap = { { 6, field }, { 1, field } };
+        auto read = [&](int limit) -> QString {
+            ScriptedImport reader;
+            configure(reader);
+            reader.pointPref = prefix;
+            reader.objectPref = prefix;
+            for (int i = 0; i < 30; ++i) {
+                const double x = origin + i * 0.5;
+                reader.objects.append({ { { x, 0 }, { x, 0.25 }, { x + 0.25, 0.25 }, { x, 0 } }, { { x, 2 }, { x, 3 } } });
+            }
+            writer.limit = limit;
+            reader.resultWriter = &writer;
+            const bool whole = reader.importMap();
+            return whole && !reader.resultTooBig() ? QStringLiteral("whole")
+                : !whole && reader.resultTooBig()  ? QStringLiteral("too big")
+                                                   : QStringLiteral("neither");
+        };
+        QCOMPARE(read(std::numeric_limits<int>::max()), QStringLiteral("whole"));
+        QCOMPARE(takeReaderStatus(), QStringList());
+        const int length = writer.write(m_result).size();
+        QCOMPARE(read(2 * length), QStringLiteral("whole"));
+        QCOMPARE(read(length - 1), QStringLiteral("too big"));
+        QCOMPARE(takeReaderStatus(), QStringList(writer.tooBigLine()));
+        // The reading stops as soon as the count passes: by half the text, half the objects.
+        QCOMPARE(read(length / 2), QStringLiteral("too big"));
+        QVERIFY2(m_result.size() <= 16, qPrintable(QString::number(m_result.size())));
     }
 
     void pointPassIsSortedAndThinned()
