@@ -2,6 +2,7 @@
 
 #include "defpolygon.h"
 #include "geometryinfo.h"
+#include "resultlimit.h"
 
 #include <QMap>
 #include <QString>
@@ -13,8 +14,7 @@
 class ObjectResultWriter
 {
 public:
-    // Far below the largest string Qt can hold, with room for the copies the host makes.
-    static constexpr int defaultLimit = 256 * 1024 * 1024;
+    static constexpr int defaultLimit = importResultLimit;
 
     QString tableName;
     QString coordTableName;

@@ -1,4 +1,5 @@
-#include "drawingreadertools.h"
+#include "dialog.h"
+#include "drawingpeers.h"
 #include "filequestion.h"
 #include "importgeometryinterface.h"
 #include "importinterface.h"
@@ -224,6 +225,86 @@ private slots:
             QString());
     }
 
+
+    // Where a file stopped being read is told in the dialog's message line; the rows read
+    // until then stay in the table.
+    void readingStopIsShown_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("MIF read whole") << "a.mif" << mifHead + "Pline 2\n1 1\n2 2\n" << QString() << 2;
+        QTest::newRow("MIF decimal comma") << "a.mif" << mifHead + "Pline 2\n1 1\n2 2\nPline 2\n1,5 2\n3 4\n"
+                                           << "Ошибка чтения MIF файла в строке: 12" << 3;
+        QTest::newRow("MIF Pline of one vertex")
+            << "a.mif" << mifHead + "Pline 1\n5 5\n" << "Ошибка чтения MIF файла в строке: 8" << 0;
+        QTest::newRow("MIF without Version") << "a.mif" << QByteArray("Data\nPline 2\n1 1\n2 2\n")
+                                             << "Ошибка. Файл %1 не соответствует формату MIF" << 0;
+        QTest::newRow("DXF read whole") << "a.dxf" << dxfHead + polyline(0) + dxfTail + "\n\n" << QString() << 2;
+        QTest::newRow("DXF nan vertex")
+            << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\nnan\n" + dxfTail
+            << "Ошибка чтения DXF файла в строке: 48" << 3;
+        QTest::newRow("DXF group code cut off") << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n"
+                                                << "Ошибка чтения DXF файла в строке: 45" << 3;
+        QTest::newRow("DXF without its header") << "a.dxf" << "0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail
+                                                << "Ошибка. Файл %1 не соответствует формату DXF" << 0;
+        QTest::newRow("file that does not open") << "missing/a.dxf" << QByteArray() << "Ошибка открытия файла %1" << 0;
+    }
+
+    void readingStopIsShown()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QFETCH(int, rows);
+        const QString path = content.isEmpty() ? m_dir.filePath(fileName) : drawing(fileName, content);
+        QStringList seen;
+        run(fromDxf, [&](QDialog* d) {
+            chooseFile(d, path);
+            auto* label = child<QLabel>(d, "messageLabel");
+            seen << (label->isVisible() ? label->text() : QString()) << QString::number(tableRows(d).size());
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(seen, QStringList({ message.arg(QDir::toNativeSeparators(path)), QString::number(rows) }));
+    }
+
+    // A file whose rows would make the result too big is taken back out of the table as soon
+    // as the count passes, and said so; the table and the numbering go on as before it. A table
+    // edited past the limit is refused at OK, in the message line, and nothing comes back.
+    void resultPastItsLimit()
+    {
+        QByteArray big = mifHead;
+        for (int i = 0; i < 400; ++i)
+            big += "Pline 3\n" + QByteArray::number(i) + " 0\n1 " + QByteArray::number(i) + "\n2.5 2\n";
+        big += "Pline 2\n1,5 2\n";
+        const QString bigPath = drawing(QStringLiteral("big.mif"), big);
+        const QString small = drawing(QStringLiteral("small.mif"), mifHead + "Pline 2\n1 2\n3 4\n");
+        QStringList seen;
+        const QString result = run(fromMif, [&](QDialog* d) {
+            auto* dialog = qobject_cast<Dialog*>(d);
+            QVERIFY(dialog);
+            dialog->setResultLimit(20000);
+            auto* label = child<QLabel>(d, "messageLabel");
+            chooseFile(d, small);
+            chooseFile(d, bigPath);
+            seen << label->text() << tableRows(d);
+            chooseFile(d, small);
+            seen << QString::number(label->isVisible()) << tableRows(d);
+            dialog->setResultLimit(100);
+            clickButton(d, QDialogButtonBox::Ok);
+            seen << QString::number(d->isVisible()) << label->text();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(seen,
+            QStringList({ QStringLiteral("Ошибка. Результат импорта больше 0 млн символов: файл %1 не добавлен. "
+                                         "Разделите чертёж на части.")
+                              .arg(QDir::toNativeSeparators(bigPath)),
+                "н1|2|1", "н2|4|3", "0", "н1|2|1", "н2|4|3", "", "н3|2|1", "н4|4|3", "1",
+                "Ошибка. Результат импорта больше 0 млн символов: импорт остановлен, пакет не изменён. Разделите "
+                "чертёж на части." }));
+        QCOMPARE(result, QString());
+    }
 
     // A coordinate opened in the table's editor and confirmed unchanged keeps every digit.
     void editedCoordinateKeepsItsDigits()
