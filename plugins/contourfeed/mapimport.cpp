@@ -221,13 +221,13 @@ void MapImport::setLastPolygonDef(const QString& def)
     }
     result->last().def = designation;
     if (resultWriter)
-        countResult(resultWriter->objectLength(designation));
+        countResult(resultWriter->objectLength(designation) - resultWriter->objectLength(QString()));
 }
 
 void MapImport::appendEmptyPolygon()
 {
     result->append(DefPolygon());
-    // The designation is counted when it is given; this is the row of a drawing that fails first.
+    // The row without its designation, which is counted when it is given.
     if (resultWriter)
         countResult(resultWriter->objectLength(QString()));
 }
