@@ -306,6 +306,39 @@ private slots:
         QCOMPARE(result, QString());
     }
 
+    // The count made while reading is never below the text: a limit one below the result's
+    // length refuses the file, whatever its numbers and closing copies.
+    void countCoversTheResult_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("MIF region and lines")
+            << "a.mif" << mifHead + "Region 1\n  4\n0 0\n10 0\n10 10\n0 0\nLine 1 2 3 4\n";
+        QTest::newRow("MIF every digit and far numbers")
+            << "a.mif" << mifHead + "Pline 3\n-1234567.123456789 0.000001\n1e20 -3e-9\n-1.7976931348623157e308 5\n";
+        QTest::newRow("DXF closed polylines") << "a.dxf" << dxfHead + lwpolyline(1) + polyline(1) + dxfTail;
+    }
+
+    void countCoversTheResult()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        const QString path = drawing(fileName, content);
+        const QString whole = run(fromDxf, [&](QDialog* d) {
+            chooseFile(d, path);
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QVERIFY(!whole.isEmpty());
+        QStringList seen;
+        run(fromDxf, [&](QDialog* d) {
+            qobject_cast<Dialog*>(d)->setResultLimit(whole.size() - 1);
+            chooseFile(d, path);
+            seen << QString::number(child<QLabel>(d, "messageLabel")->isVisible()) << tableRows(d);
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(seen, QStringList(QStringLiteral("1")));
+    }
+
     // A coordinate opened in the table's editor and confirmed unchanged keeps every digit.
     void editedCoordinateKeepsItsDigits()
     {
