@@ -1,5 +1,6 @@
 // Reading drawings through the two drawing import plug-ins against GDAL: 50,000 labelled
-// plots in a grid (neighbours share their corners), written as DXF and as MIF/MID, read by
+// plots in a grid (neighbours share their corners, coordinates with every digit), written as
+// DXF and as MIF/MID, read by
 // the object import's readers (points and designations searched, as the dialog starts) and by
 // the coordinate import's reader (into its table with a view on it), each against
 // `ogr2ogr -f CSV` with the geometry as WKT over the same file. Goals: reading at most twice
@@ -38,24 +39,36 @@ const double depth = 30.0;
 const double left = 412000.0;
 const double bottom = 1203000.0;
 
-// The corners of plot i, counter-clockwise from the lower left, and its label's place.
+// The grid's lines carry every digit a survey gives (no two decimals of a rounded drawing);
+// one line's value is the same for both plots on it, so neighbours share their corners.
+double columnX(int column)
+{
+    return left + column * width + 0.123456789 * ((column * 7919) % 1000) / 1000.0;
+}
+
+double rowY(int row)
+{
+    return bottom + row * depth + 0.987654321 * ((row * 104729) % 1000) / 1000.0;
+}
+
+// The corners of plot i, counter-clockwise from the lower left.
 void plotCorners(int i, double xs[4], double ys[4])
 {
-    const double x = left + (i % columns) * width;
-    const double y = bottom + (i / columns) * depth;
-    xs[0] = x;
-    ys[0] = y;
-    xs[1] = x + width;
-    ys[1] = y;
-    xs[2] = x + width;
-    ys[2] = y + depth;
-    xs[3] = x;
-    ys[3] = y + depth;
+    const int column = i % columns;
+    const int row = i / columns;
+    xs[0] = columnX(column);
+    ys[0] = rowY(row);
+    xs[1] = columnX(column + 1);
+    ys[1] = ys[0];
+    xs[2] = xs[1];
+    ys[2] = rowY(row + 1);
+    xs[3] = xs[0];
+    ys[3] = ys[2];
 }
 
 QString number(double value)
 {
-    return QString::number(value, 'f', 2);
+    return QString::number(value, 'g', 17);
 }
 
 void writeDxf(const QString& path, int plots)
@@ -139,9 +152,21 @@ struct Timing
     int rows = 0;
 };
 
-// Reads a drawing as the object import's dialog does when it first opens.
+// The result writer as the dialog sets it up for a plain object table.
+ObjectResultWriter plainWriter()
+{
+    ObjectResultWriter writer;
+    writer.geometryInfo = GeometryInfo { 0, 1, 2, 0 };
+    writer.tableName = QStringLiteral("Objects");
+    writer.coordTableName = QStringLiteral("Coords");
+    return writer;
+}
+
+// Reads a drawing as the object import's dialog does when it first opens, counting the
+// result's size as it goes.
 void readObjects(const QString& drawing, bool dxf, QVector<DefPolygon>& objects)
 {
+    const ObjectResultWriter writer = plainWriter();
     std::unique_ptr<MapImport> reader;
     if (dxf)
         reader = std::make_unique<DxfImport>();
@@ -156,7 +181,9 @@ void readObjects(const QString& drawing, bool dxf, QVector<DefPolygon>& objects)
     reader->objectStartNum = 1;
     reader->setEncoding("Default");
     reader->result = &objects;
-    reader->importMap();
+    reader->resultWriter = &writer;
+    if (!reader->importMap())
+        std::fprintf(stderr, "the drawing did not read\n");
 }
 
 Timing objectImport(const QString& drawing, bool dxf, int runs)
@@ -170,11 +197,7 @@ Timing objectImport(const QString& drawing, bool dxf, int runs)
     timing.withXml = best(runs, [&] {
         QVector<DefPolygon> objects;
         readObjects(drawing, dxf, objects);
-        ObjectResultWriter writer;
-        writer.geometryInfo = GeometryInfo { 0, 1, 2, 0 };
-        writer.tableName = QStringLiteral("Objects");
-        writer.coordTableName = QStringLiteral("Coords");
-        if (writer.write(objects).isEmpty())
+        if (plainWriter().write(objects).isEmpty())
             std::fprintf(stderr, "no result text\n");
     });
     return timing;
@@ -189,10 +212,9 @@ Timing coordinateImport(const QString& drawing, bool dxf, int runs)
         QTableView view;
         view.setModel(&model);
         CoordinateReader reader(&model);
-        if (dxf)
-            reader.readDxfFile(drawing);
-        else
-            reader.readMifFile(drawing);
+        const QString stop = dxf ? reader.readDxfFile(drawing) : reader.readMifFile(drawing);
+        if (!stop.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(stop));
         timing.rows = model.rowCount();
         if (xml && pointRowsXml(model).isEmpty())
             std::fprintf(stderr, "no result text\n");

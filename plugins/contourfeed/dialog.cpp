@@ -76,8 +76,9 @@ Dialog::~Dialog()
 
 void Dialog::accept()
 {
-    // The result would be an empty table: the user is told instead of seeing nothing happen.
-    if (objects.isEmpty())
+    // The result would be an empty table: the user is told instead of seeing nothing happen,
+    // unless the reader already said why.
+    if (objects.isEmpty() && !runReported)
         contourfeed::showStatus(
             tr("Ничего не импортировано: файл не обработан или в нём не найдено ни одного объекта."));
     QDialog::accept();
@@ -249,7 +250,8 @@ void Dialog::on_startButton_clicked()
 {
     unbindModels();
     objects.clear();
-    fieldNumValueMap.clear();
+    // The extra fields are part of each row's text, which the reader counts as it goes.
+    readFields();
 
     std::unique_ptr<MapImport> reader;
     if (isDxf)
@@ -266,13 +268,18 @@ void Dialog::on_startButton_clicked()
     reader->objectStartNum = ui->objectStartNumSpin->value();
     reader->setEncoding(ui->encodingCombo->currentText().toLatin1());
     reader->result = &objects;
+    const ObjectResultWriter writer = resultWriter();
+    reader->resultWriter = &writer;
     // The reader reports its own errors; the run is judged by the objects it delivered.
     reader->importMap();
+    runReported = reader->hasReported();
+    // Objects read up to a stop for size are no part of the drawing the user can import.
+    if (reader->resultTooBig())
+        objects.clear();
     reader.reset();
 
     if (objects.isEmpty())
         return;
-    readFields();
     bindModels(0);
 }
 
@@ -294,7 +301,7 @@ void Dialog::on_sortButton_clicked()
     bindModels(0);
 }
 
-QString Dialog::stringResult()
+ObjectResultWriter Dialog::resultWriter() const
 {
     ObjectResultWriter writer;
     writer.tableName = tableName;
@@ -302,5 +309,11 @@ QString Dialog::stringResult()
     writer.update = ui->updateCheck->isChecked();
     writer.geometryInfo = geometryInfo;
     writer.fieldNumValueMap = fieldNumValueMap;
-    return writer.write(objects);
+    writer.limit = resultLimit;
+    return writer;
+}
+
+QString Dialog::stringResult()
+{
+    return resultWriter().write(objects);
 }

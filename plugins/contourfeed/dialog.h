@@ -4,6 +4,7 @@
 #include "defpolygon.h"
 #include "defpolygontablemodel.h"
 #include "geometryinfo.h"
+#include "objectresultwriter.h"
 
 #include <QDialog>
 #include <QMap>
@@ -30,6 +31,8 @@ public:
         const GeometryInfo& info);
 
     QString stringResult();
+    // The most characters the result may hold; a drawing past it stops while it is read.
+    void setResultLimit(int characters) { resultLimit = characters; }
 
 public slots:
     void accept() override;
@@ -55,6 +58,8 @@ private:
     void unbindModels();
     // Binds both views to `objects` and shows object `row` in the table.
     void bindModels(int row);
+    // A writer of the result as the dialog is set now.
+    ObjectResultWriter resultWriter() const;
 
     Ui::Dialog* ui;
     QString lastPath;
@@ -68,4 +73,7 @@ private:
     QString coordTableName;
     QMap<int, QString> fieldNumValueMap;
     int fieldCount = 1;
+    int resultLimit = ObjectResultWriter::defaultLimit;
+    // Whether the last processing run told the user something itself.
+    bool runReported = false;
 };

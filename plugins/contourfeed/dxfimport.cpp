@@ -32,7 +32,7 @@ DxfImport::~DxfImport() = default;
 
 bool DxfImport::atEndOfPairs() const
 {
-    return !pushedBack && inStream.atEnd();
+    return !pushedBack && atInputEnd();
 }
 
 bool DxfImport::readCodeValue()
@@ -122,9 +122,10 @@ bool DxfImport::readVertex()
 
 void DxfImport::closeLastContour()
 {
-    QVector<DefPoint>& contour = result->last().contours.last();
+    const QVector<DefPoint>& contour = result->last().contours.last();
+    // The closing vertex repeats the first one, name and place.
     if (!contour.first().isSamePlace(contour.last()))
-        contour.append(contour.first());
+        appendVert(contour.first().x, contour.first().y, true);
 }
 
 bool DxfImport::readPolyline()

@@ -1,6 +1,7 @@
 #include "mapimport.h"
 
 #include "boundedline.h"
+#include "objectresultwriter.h"
 #include "statusrelay.h"
 
 #include <QDir>
@@ -56,11 +57,25 @@ bool MapImport::importMap()
 
     if (!openInFile(objectFileName))
         return false;
+    if (resultWriter)
+        countResult(resultWriter->tableLength());
     const bool loaded = loadPolygons();
     mergeNewPoints();
     inStream.setDevice(nullptr);
     inFile.close();
-    return loaded;
+    return loaded && !tooBig;
+}
+
+void MapImport::countResult(qint64 length)
+{
+    if (!resultWriter || tooBig)
+        return;
+    resultLength += length;
+    if (resultLength > resultWriter->limit) {
+        qDebug() << "Drawing reader: the result passes its limit at line" << lineNum;
+        report(resultWriter->tooBigLine());
+        tooBig = true;
+    }
 }
 
 void MapImport::sortAndThinPoints()
@@ -95,6 +110,8 @@ void MapImport::appendVert(double x, double y, bool closing)
         }
     }
     contour.append(vertex);
+    if (resultWriter)
+        countResult(resultWriter->pointLength(vertex));
 }
 
 const DefPoint* MapImport::findKnownPoint(double x, double y) const
@@ -103,10 +120,14 @@ const DefPoint* MapImport::findKnownPoint(double x, double y) const
     // more than the corner's distance, rounding aside), so the nearest point of all names the
     // vertex exactly when the nearest within reach does.
     const double reach = DefPoint::epsilon * 1.5;
-    const DefPoint* best = nullptr;
-    double bestDistance = 0.0;
+    // The nearest at or past the vertex's x, the first in list order among equals, and the
+    // nearest before it, the last in list order among equals.
+    const DefPoint* after = nullptr;
+    double afterDistance = 0.0;
+    const DefPoint* before = nullptr;
+    double beforeDistance = 0.0;
+    auto byX = [](const DefPoint& p, double value) { return p.x < value; };
     auto search = [&](const QVector<DefPoint>& list) {
-        auto byX = [](const DefPoint& p, double value) { return p.x < value; };
         auto byPlace = [](const DefPoint& p, const QPointF& place) {
             return p.x < place.x() || (p.x == place.x() && p.y < place.y());
         };
@@ -121,9 +142,16 @@ const DefPoint* MapImport::findKnownPoint(double x, double y) const
                 const double dx = it->x - x;
                 const double dy = it->y - y;
                 const double distance = dx * dx + dy * dy;
-                if (distance <= reach * reach && (!best || distance < bestDistance)) {
-                    best = &*it;
-                    bestDistance = distance;
+                if (distance > reach * reach)
+                    continue;
+                if (it->x >= x) {
+                    if (!after || distance < afterDistance || (distance == afterDistance && *it < *after)) {
+                        after = &*it;
+                        afterDistance = distance;
+                    }
+                } else if (!before || distance < beforeDistance || (distance == beforeDistance && *before < *it)) {
+                    before = &*it;
+                    beforeDistance = distance;
                 }
             }
             it = std::upper_bound(it, end, column, beforeX);
@@ -132,7 +160,27 @@ const DefPoint* MapImport::findKnownPoint(double x, double y) const
     search(points);
     for (const QVector<DefPoint>& run : newPointRuns)
         search(run);
-    return best;
+    if (!after || !before)
+        return after ? after : before;
+    if (afterDistance != beforeDistance)
+        return afterDistance < beforeDistance ? after : before;
+
+    // An exact tie goes as a walk out from the lower bound (the first point whose x is not less
+    // than the vertex's) would find it: that point, then the one just before it, then the rest
+    // past it, then the rest before. Only the first two can beat the side they are not on.
+    bool afterIsLowerBound = true;
+    bool beforeIsJustBefore = true;
+    auto place = [&](const QVector<DefPoint>& list) {
+        const auto lower = std::lower_bound(list.cbegin(), list.cend(), x, byX);
+        if (lower != list.cend() && *lower < *after)
+            afterIsLowerBound = false;
+        if (lower != list.cbegin() && *before < *(lower - 1))
+            beforeIsJustBefore = false;
+    };
+    place(points);
+    for (const QVector<DefPoint>& run : newPointRuns)
+        place(run);
+    return afterIsLowerBound || !beforeIsJustBefore ? after : before;
 }
 
 void MapImport::addNewPoint(const DefPoint& point)
@@ -172,16 +220,23 @@ void MapImport::setLastPolygonDef(const QString& def)
         stepCounter(objectStartNum);
     }
     result->last().def = designation;
+    if (resultWriter)
+        countResult(resultWriter->objectLength(designation) - resultWriter->objectLength(QString()));
 }
 
 void MapImport::appendEmptyPolygon()
 {
     result->append(DefPolygon());
+    // The row without its designation, which is counted when it is given.
+    if (resultWriter)
+        countResult(resultWriter->objectLength(QString()));
 }
 
 void MapImport::appendEmptyContour()
 {
     result->last().contours.append(QVector<DefPoint>());
+    if (resultWriter)
+        countResult(ObjectResultWriter::separatorLength);
 }
 
 void MapImport::resetInFileStream()
@@ -193,6 +248,10 @@ void MapImport::resetInFileStream()
 
 bool MapImport::readInLine()
 {
+    if (tooBig) {
+        line.clear();
+        return false;
+    }
     stepCounter(lineNum);
     return readBoundedLine(inStream, line);
 }
@@ -206,5 +265,8 @@ void MapImport::stepCounter(qint32& counter)
 
 void MapImport::report(const QString& statusLine)
 {
+    if (tooBig)
+        return;
+    reported = true;
     contourfeed::showStatus(statusLine);
 }

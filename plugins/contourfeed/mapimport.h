@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <QVector>
 
+class ObjectResultWriter;
 class QTextCodec;
 
 // The common part of the drawing readers: the point pass and the object pass over the
@@ -35,6 +36,14 @@ public:
     QString pointFileName;
     QVector<DefPolygon>* result = nullptr;
     QVector<DefPoint> points;
+    // When set, the writer's text of the objects is counted as they are read, and the reading
+    // stops with the writer's status line as soon as it would pass the writer's limit.
+    const ObjectResultWriter* resultWriter = nullptr;
+
+    // Whether the reading stopped because its result would not fit.
+    bool resultTooBig() const { return tooBig; }
+    // Whether the run sent a status line of its own.
+    bool hasReported() const { return reported; }
 
 protected:
     virtual bool loadPoints() = 0;
@@ -51,11 +60,15 @@ protected:
     // Puts the vertex positions met so far into the point list, which stays sorted.
     void mergeNewPoints();
 
-    // Reads the next line of the drawing into `line` and counts it, also past the end.
+    // Reads the next line of the drawing into `line` and counts it, also past the end. After a
+    // stop for size nothing more is read.
     bool readInLine();
+    // The end of the drawing, or a stop for size.
+    bool atInputEnd() const { return tooBig || inStream.atEnd(); }
     // Adds 1, stopping at the largest value rather than wrapping.
     static void stepCounter(qint32& counter);
-    static void report(const QString& statusLine);
+    // Sends a status line; after a stop for size the failures it causes are not told again.
+    void report(const QString& statusLine);
 
     QTextStream inStream;
     QString line;
@@ -69,6 +82,11 @@ private:
     // The known point nearest to (x, y), from the point list and the new positions.
     const DefPoint* findKnownPoint(double x, double y) const;
     void addNewPoint(const DefPoint& point);
+    void countResult(qint64 length);
+
+    qint64 resultLength = 0;
+    bool tooBig = false;
+    bool reported = false;
 
     // Vertex positions met in the object pass wait in sorted runs, run i holding 2^i points or
     // none, and join the point list when the pass ends: inserting each one into the long

@@ -177,10 +177,10 @@ bool MifImport::readVert(bool closing)
 bool MifImport::readSub(int count, bool closed)
 {
     appendEmptyContour();
-    if (inStream.atEnd() || count < 1)
+    if (atInputEnd() || count < 1)
         return count == 0;
     for (int k = 1; k <= count; ++k) {
-        if (inStream.atEnd() || !readVert(closed && k == count))
+        if (atInputEnd() || !readVert(closed && k == count))
             return false;
     }
     return true;
@@ -201,10 +201,10 @@ bool MifImport::readPlineMultiple()
     appendEmptyPolygon();
     bool ok = false;
     const int sections = tokens.size() > 2 ? tokens.at(2).toInt(&ok) : 0;
-    if (!ok || sections < 2 || inStream.atEnd())
+    if (!ok || sections < 2 || atInputEnd())
         return false;
     for (int s = 0; s < sections; ++s) {
-        if (inStream.atEnd())
+        if (atInputEnd())
             return false;
         readTokenizeMifLine(false);
         const int count = line.toInt(&ok);
@@ -219,10 +219,10 @@ bool MifImport::readRegion()
     appendEmptyPolygon();
     bool ok = false;
     const int polygons = tokens.size() > 1 ? tokens.at(1).toInt(&ok) : 0;
-    if (inStream.atEnd() || !ok || polygons < 1)
+    if (atInputEnd() || !ok || polygons < 1)
         return ok && polygons == 0;
     for (int p = 0; p < polygons; ++p) {
-        if (inStream.atEnd())
+        if (atInputEnd())
             return false;
         readTokenizeMifLine(false);
         const int count = line.toInt(&ok);
@@ -262,7 +262,7 @@ bool MifImport::failObjects(const QString& statusLine)
 bool MifImport::readData(bool objects)
 {
     bool data = false;
-    while (!inStream.atEnd()) {
+    while (!atInputEnd()) {
         if (!readTokenizeMifLine(data))
             continue;
         if (!data) {

@@ -5,6 +5,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <cmath>
+
 namespace {
 
 const QString formTableTag = QStringLiteral("FormTable");
@@ -12,7 +14,61 @@ const QString rowTag = QStringLiteral("Row");
 const QString cellTag = QStringLiteral("Cell");
 const QString nameAttribute = QStringLiteral("Name");
 
+// Characters of `text` once escaped: at most six for a character the writer escapes.
+qint64 escapedLength(const QString& text)
+{
+    qint64 length = text.size();
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '<' || u == '>' || u == '&' || u == '"' || u < 0x20)
+            length += 5;
+    }
+    return length;
+}
+
+// Characters of a coordinate written in fixed notation with the table's decimals.
+qint64 coordinateLength(double value)
+{
+    int decimals = 0;
+    for (double step = DefPolygonTableModel::coordPrecision(); step > 0.0 && step < 1.0 && decimals < 15; step *= 10.0)
+        ++decimals;
+    const double magnitude = qAbs(value);
+    // One digit more than the magnitude shows, for a rounding that carries (9.999 as 10.00).
+    const qint64 digits = magnitude < 1.0 ? 2 : qint64(std::floor(std::log10(magnitude))) + 2;
+    return 1 + digits + 1 + decimals;
+}
+
 } // namespace
+
+qint64 ObjectResultWriter::tableLength() const
+{
+    return 120 + escapedLength(tableName);
+}
+
+qint64 ObjectResultWriter::objectLength(const QString& def) const
+{
+    return 110 + 16 * qint64(qMax(0, geometryInfo.leadingEmptyCells)) + escapedLength(def)
+        + escapedLength(coordTableName);
+}
+
+qint64 ObjectResultWriter::pointLength(const DefPoint& point) const
+{
+    // A row's tags take 37 characters, a cell's 30 at most; the designation and the
+    // coordinates are the cells whose text varies, the extra fields the same in every row.
+    const int columns = qMax(qMax(2, geometryInfo.nCol), qMax(geometryInfo.xCol, geometryInfo.yCol)) + 1;
+    qint64 length = 37 + 30 * qint64(qMax(columns, fieldNumValueMap.isEmpty() ? 0 : fieldNumValueMap.lastKey() + 1));
+    length += escapedLength(point.def) + coordinateLength(point.x) + coordinateLength(point.y);
+    for (auto it = fieldNumValueMap.cbegin(); it != fieldNumValueMap.cend(); ++it)
+        length += escapedLength(it.value());
+    return length;
+}
+
+QString ObjectResultWriter::tooBigLine() const
+{
+    return QString::fromUtf8("Ошибка. Результат импорта больше %1 млн символов: импорт остановлен, "
+                             "пакет не изменён. Разделите чертёж на части.")
+        .arg(limit / 1000000);
+}
 
 int ObjectResultWriter::estimatedLength(const QVector<DefPolygon>& objects, int columns) const
 {
@@ -62,10 +118,7 @@ QString ObjectResultWriter::write(const QVector<DefPolygon>& objects) const
             // One row is a few hundred characters at most; the check keeps the text below
             // the limit by that much.
             if (text.size() > limit) {
-                contourfeed::showStatus(
-                    QString::fromUtf8("Ошибка. Результат импорта больше %1 млн символов: импорт остановлен, "
-                                      "пакет не изменён. Разделите чертёж на части.")
-                        .arg(limit / 1000000));
+                contourfeed::showStatus(tooBigLine());
                 return QString();
             }
             // The edit value is null exactly where the display value is, and costs no

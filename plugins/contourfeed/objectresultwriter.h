@@ -2,6 +2,7 @@
 
 #include "defpolygon.h"
 #include "geometryinfo.h"
+#include "resultlimit.h"
 
 #include <QMap>
 #include <QString>
@@ -13,8 +14,7 @@
 class ObjectResultWriter
 {
 public:
-    // Far below the largest string Qt can hold, with room for the copies the host makes.
-    static constexpr int defaultLimit = 256 * 1024 * 1024;
+    static constexpr int defaultLimit = importResultLimit;
 
     QString tableName;
     QString coordTableName;
@@ -26,6 +26,15 @@ public:
 
     // The text, or an empty string after the status line when it would pass `limit`.
     QString write(const QVector<DefPolygon>& objects) const;
+
+    // What write() spends at most on the outer table, on an object's row without its points,
+    // on a point row and on a row between contours: a reader adds them up as it goes.
+    qint64 tableLength() const;
+    qint64 objectLength(const QString& def) const;
+    qint64 pointLength(const DefPoint& point) const;
+    static constexpr qint64 separatorLength = 19;
+    // The status line of a result past `limit`.
+    QString tooBigLine() const;
 
 private:
     int estimatedLength(const QVector<DefPolygon>& objects, int columns) const;

@@ -3,7 +3,9 @@
 #include "boundedline.h"
 #include "coordinatetablemodel.h"
 #include "finitenumber.h"
+#include "pointrows.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -14,6 +16,11 @@ const QChar sep = QLatin1Char(' ');
 bool isKeyword(const QString& token, const char* keyword)
 {
     return token.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+}
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
 }
 
 } // namespace
@@ -29,7 +36,21 @@ QString CoordinateReader::designation(int number) const
 
 bool CoordinateReader::readStreamLine(QTextStream& stream)
 {
+    // After a stop for size nothing more is read, and every reading loop ends.
+    if (tooBig) {
+        line.clear();
+        return false;
+    }
+    ++lineNum;
     return readBoundedLine(stream, line);
+}
+
+bool CoordinateReader::countRow(qint64 length)
+{
+    resultLength += length;
+    if (resultLength > resultLimit)
+        tooBig = true;
+    return !tooBig;
 }
 
 void CoordinateReader::appendPoint(double x, double y, bool repeat)
@@ -39,6 +60,8 @@ void CoordinateReader::appendPoint(double x, double y, bool repeat)
     const int row = model->rowCount();
     model->insertRows(row, 1);
     const bool swap = swapXY;
+    // The prefix may be switched on later: the count takes the longer designation.
+    countRow(pointRowLength(designation(numPoints) + (prefix ? QString() : QStringLiteral("н")), x, y));
     model->setData(model->index(row, nCol), designation(numPoints));
     model->setData(model->index(row, xCol), swap ? y : x);
     model->setData(model->index(row, yCol), swap ? x : y);
@@ -48,6 +71,9 @@ void CoordinateReader::dublicatePoint(int row)
 {
     const int copy = model->rowCount();
     model->insertRows(copy, 1);
+    const QString def = model->index(row, nCol).data(Qt::EditRole).toString();
+    countRow(pointRowLength(def + QStringLiteral("н"), model->index(row, xCol).data(Qt::EditRole).toDouble(),
+        model->index(row, yCol).data(Qt::EditRole).toDouble()));
     for (int column = 0; column < model->columnCount(); ++column) {
         const QVariant value = model->index(row, column).data(Qt::EditRole);
         if (value.isValid())
@@ -57,21 +83,35 @@ void CoordinateReader::dublicatePoint(int row)
 
 void CoordinateReader::appendSeparator()
 {
+    countRow(separatorRowLength);
     model->insertRows(model->rowCount(), 1);
+}
+
+QString CoordinateReader::dropFile(const QString& fileName)
+{
+    model->removeRows(fileStartRow, model->rowCount() - fileStartRow);
+    numPoints = fileStartPoints;
+    numObjects = fileStartObjects;
+    resultLength = fileStartLength;
+    tooBig = false;
+    return text("Ошибка. Результат импорта больше %1 млн символов: файл %2 не добавлен. Разделите чертёж на части.")
+        .arg(resultLimit / 1000000)
+        .arg(QDir::toNativeSeparators(fileName));
 }
 
 // MIF: a "Version" line, a header up to "Data", then objects. Lines, polylines and regions
 // are read; everything else is passed over.
-void CoordinateReader::readMifFile(const QString& fileName)
+QString CoordinateReader::readMifFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
+        return text("Ошибка открытия файла %1").arg(QDir::toNativeSeparators(fileName));
+    startFile();
     QTextStream stream(&file);
     readStreamLine(stream);
     tokens = line.split(sep, Qt::SkipEmptyParts);
     if (tokens.size() < 2 || !isKeyword(tokens.at(0), "Version"))
-        return;
+        return text("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(fileName));
     ok = true;
     bool inData = false;
     while (ok && !stream.atEnd()) {
@@ -100,7 +140,20 @@ void CoordinateReader::readMifFile(const QString& fileName)
         } else if (tokens.size() == 5 && isKeyword(tokens.at(0), "Line")) {
             ok = readLineMif();
         }
+        ok = ok && !tooBig;
     }
+    if (tooBig)
+        return dropFile(fileName);
+    return ok ? QString() : text("Ошибка чтения MIF файла в строке: %1").arg(lineNum);
+}
+
+void CoordinateReader::startFile()
+{
+    lineNum = 0;
+    fileStartRow = model->rowCount();
+    fileStartPoints = numPoints;
+    fileStartObjects = numObjects;
+    fileStartLength = resultLength;
 }
 
 bool CoordinateReader::readSub(QTextStream& stream, int count, bool closed)
@@ -185,23 +238,26 @@ bool CoordinateReader::readLineMif()
 
 // DXF in its text form: pairs of a group code line and a value line. Only the entities
 // section is read, and of it the lines and polylines.
-void CoordinateReader::readDxfFile(const QString& fileName)
+QString CoordinateReader::readDxfFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
+        return text("Ошибка открытия файла %1").arg(QDir::toNativeSeparators(fileName));
+    startFile();
     QTextStream stream(&file);
     ok = true;
-    if (!readPair(stream) || code != 0 || valueStr != QLatin1String("SECTION"))
-        return;
-    if (!readSectionName(stream) || valueStr != QLatin1String("HEADER"))
-        return;
+    if (!readPair(stream) || code != 0 || valueStr != QLatin1String("SECTION") || !readSectionName(stream)
+        || valueStr != QLatin1String("HEADER"))
+        return text("Ошибка. Файл %1 не соответствует формату DXF").arg(QDir::toNativeSeparators(fileName));
     bool inEntities = false;
+    bool endSeen = false;
     while (ok && !stream.atEnd()) {
         ok = readPair(stream);
         if (!ok || code != 0)
             continue;
-        if (valueStr == QLatin1String("SECTION")) {
+        if (valueStr == QLatin1String("EOF")) {
+            endSeen = true;
+        } else if (valueStr == QLatin1String("SECTION")) {
             ok = readSectionName(stream);
             inEntities = ok && valueStr == QLatin1String("ENTITIES");
         } else if (inEntities) {
@@ -212,19 +268,26 @@ void CoordinateReader::readDxfFile(const QString& fileName)
             else if (valueStr == QLatin1String("LWPOLYLINE"))
                 ok = readLwpolyline(stream);
         }
+        ok = ok && !tooBig;
     }
+    if (tooBig)
+        return dropFile(fileName);
+    // What follows the end of the drawing, blank lines most often, is no fault to tell.
+    return ok || endSeen ? QString() : text("Ошибка чтения DXF файла в строке: %1").arg(lineNum);
 }
 
 bool CoordinateReader::readPair(QTextStream& stream)
 {
-    if (stream.atEnd())
+    if (tooBig || stream.atEnd())
         return false;
+    ++lineNum;
     readBoundedLine(stream, codeStr);
     codeStr = codeStr.simplified();
     bool isNumber = false;
     code = codeStr.toInt(&isNumber);
     if (!isNumber || stream.atEnd())
         return false;
+    ++lineNum;
     readBoundedLine(stream, valueStr);
     return true;
 }

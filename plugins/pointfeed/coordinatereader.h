@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resultlimit.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +20,14 @@ public:
     bool prefix = true;
     bool swapXY = true;
 
-    void readMifFile(const QString& fileName);
-    void readDxfFile(const QString& fileName);
+    // The most characters the table's result may hold; a file that would pass it is taken
+    // back out of the table as soon as its count passes.
+    int resultLimit = importResultLimit;
+
+    // Each reads one file into the table and returns the line that tells where the reading
+    // stopped, or an empty string when the whole file was read.
+    QString readMifFile(const QString& fileName);
+    QString readDxfFile(const QString& fileName);
     // The designation of point `number`, with the prefix when it is on.
     QString designation(int number) const;
 
@@ -29,6 +37,12 @@ public:
 
 private:
     void appendPoint(double x, double y, bool repeat);
+    // Adds a row's characters to the count; false once the count passes the limit.
+    bool countRow(qint64 length);
+    // Remembers the table as it is before a file is read.
+    void startFile();
+    // Takes the file being read back out of the table, after a stop for size.
+    QString dropFile(const QString& fileName);
     void dublicatePoint(int row);
     void appendSeparator();
     bool readStreamLine(QTextStream& stream);
@@ -47,6 +61,14 @@ private:
     bool readLwpolyline(QTextStream& stream);
 
     CoordinateTableModel* model;
+    qint64 resultLength = 0;
+    bool tooBig = false;
+    int lineNum = 0;
+    // The table, numbering and count as they were before the file being read.
+    int fileStartRow = 0;
+    int fileStartPoints = 0;
+    int fileStartObjects = 0;
+    qint64 fileStartLength = 0;
     int numObjects = 0;
     int numPoints = 0;
     bool ok = false;

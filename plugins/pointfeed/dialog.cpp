@@ -53,12 +53,32 @@ void Dialog::setDxfMode(bool dxf)
     dxfMode = dxf;
 }
 
+void Dialog::setResultLimit(int characters)
+{
+    resultLimit = characters;
+    reader->resultLimit = characters;
+}
+
+void Dialog::showMessage(const QString& text)
+{
+    ui->messageLabel->setText(text);
+    ui->messageLabel->show();
+}
+
 void Dialog::accept()
 {
     // An empty table brought back would look to the user like an import that did nothing.
     if (model->rowCount() == 0) {
-        ui->messageLabel->setText(tr("Нечего импортировать: файл не выбран или в нём нет ни одной точки."));
-        ui->messageLabel->show();
+        showMessage(tr("Нечего импортировать: файл не выбран или в нём нет ни одной точки."));
+        return;
+    }
+    // Built once here, so that a result too big to import is told while the user still sees it.
+    bool fits = true;
+    result = pointRowsXml(*model, resultLimit, &fits);
+    if (!fits) {
+        showMessage(tr("Ошибка. Результат импорта больше %1 млн символов: импорт остановлен, пакет не изменён. "
+                       "Разделите чертёж на части.")
+                        .arg(resultLimit / 1000000));
         return;
     }
     QDialog::accept();
@@ -98,11 +118,12 @@ void Dialog::on_pushButton_clicked()
     // New points follow the boxes as they are now.
     reader->prefix = ui->checkBoxPref->isChecked();
     reader->swapXY = ui->checkBoxSwapXY->isChecked();
-    // The file's ending decides how it is read, not the operation.
-    if (fileName.endsWith(QLatin1String("mif"), Qt::CaseInsensitive))
-        reader->readMifFile(fileName);
-    else
-        reader->readDxfFile(fileName);
+    // The file's ending decides how it is read, not the operation. The rows read before a
+    // stop stay; the line tells where the reading stopped.
+    const QString stop = fileName.endsWith(QLatin1String("mif"), Qt::CaseInsensitive) ? reader->readMifFile(fileName)
+                                                                                       : reader->readDxfFile(fileName);
+    if (!stop.isEmpty())
+        showMessage(stop);
 }
 
 void Dialog::on_checkBoxPref_stateChanged(int arg1)
@@ -140,6 +161,6 @@ void Dialog::on_checkBoxSwapXY_stateChanged(int)
 
 QString Dialog::stringResult()
 {
-    result = pointRowsXml(*model);
+    result = pointRowsXml(*model, resultLimit);
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resultlimit.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -24,6 +26,10 @@ public:
 
     void setDxfMode(bool dxf);
     QString stringResult();
+    // The text built when the dialog was accepted.
+    QString acceptedResult() const { return result; }
+    // The most characters the result may hold.
+    void setResultLimit(int characters);
 
 public slots:
     void accept() override;
@@ -36,11 +42,13 @@ private slots:
 private:
     void readSettings();
     void writeSettings();
+    void showMessage(const QString& text);
 
     Ui::Dialog* ui;
     CoordinateTableModel* model;
     std::unique_ptr<CoordinateReader> reader;
     QString lastPath;
     QString result;
+    int resultLimit = importResultLimit;
     bool dxfMode = false;
 };

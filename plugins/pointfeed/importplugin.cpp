@@ -26,8 +26,9 @@ QString ImportPlugin::operation(const QString& op, const QString&, const QString
     QString result;
     if (op == strImportFromMif || op == strImportFromDxf) {
         dialog.setDxfMode(op != strImportFromMif);
+        // Accepting built the result: a second build would hold two copies of a large one.
         if (dialog.exec() == QDialog::Accepted)
-            result = dialog.stringResult();
+            result = dialog.acceptedResult();
     } else {
         qDebug("Unsupported operation");
     }

@@ -22,10 +22,40 @@ bool showsNothing(const QModelIndex& index, const QVariant& stored)
     return index.data(Qt::DisplayRole).toString().isEmpty();
 }
 
+// Characters of `text` once escaped: at most six for a character the writer escapes.
+qint64 escapedLength(const QString& text)
+{
+    qint64 length = text.size();
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '<' || u == '>' || u == '&' || u == '"' || u < 0x20)
+            length += 5;
+    }
+    return length;
+}
+
+// Characters of a number's plain decimal text: within this range 17 digits, a sign, a point
+// and the zeros after it at most; outside it the text itself.
+qint64 numberLength(double value)
+{
+    const double magnitude = qAbs(value);
+    if (magnitude == 0.0 || (magnitude >= 1e-5 && magnitude < 1e17))
+        return 26;
+    return decimalText(value).size();
+}
+
 } // namespace
 
-QString pointRowsXml(const QAbstractItemModel& model)
+qint64 pointRowLength(const QString& designation, double x, double y)
 {
+    // "\n<Row>", "\n</Row>" and three times "\n    <Cell>" with "</Cell>".
+    return 13 + 3 * 18 + escapedLength(designation) + numberLength(x) + numberLength(y);
+}
+
+QString pointRowsXml(const QAbstractItemModel& model, int limit, bool* fits)
+{
+    if (fits)
+        *fits = true;
     QString result;
     const int rows = model.rowCount();
     if (rows == 0)
@@ -37,6 +67,13 @@ QString pointRowsXml(const QAbstractItemModel& model)
     QVector<QVariant> values(columns);
     QVector<bool> blank(columns);
     for (int row = 0; row < rows; ++row) {
+        // A row is a few hundred characters at most, unless edited to hold more: the check
+        // keeps the text near the limit.
+        if (result.size() > limit) {
+            if (fits)
+                *fits = false;
+            return QString();
+        }
         bool empty = true;
         for (int column = 0; column < columns; ++column) {
             const QModelIndex index = model.index(row, column);
@@ -63,5 +100,10 @@ QString pointRowsXml(const QAbstractItemModel& model)
     // An empty element stays open in the writer until something follows it: without this a
     // table that ends in a separator would end in "<Row".
     writer.writeEndDocument();
+    if (result.size() > limit) {
+        if (fits)
+            *fits = false;
+        return QString();
+    }
     return result;
 }

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QPluginLoader>
 #include <QPushButton>
 #include <QStringList>
@@ -83,31 +82,6 @@ inline QStringList& pluginStatusLines()
 inline void collectPluginStatus(const QString& line)
 {
     pluginStatusLines().append(line);
-}
-
-// Answers the next file dialog with `path`, as a user who picks that file would. The plug-ins
-// ask with the platform's own dialog, which is Qt's widget dialog under the offscreen platform.
-// `seen` receives the dialog's title and name filters, when given.
-inline void whenFileDialogShown(const QString& path, QStringList* seen = nullptr)
-{
-    whenModalShown([path, seen](QDialog* dialog) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
-        if (!fileDialog) {
-            qWarning() << "expected a file dialog, got" << dialog;
-            dialog->reject();
-            return;
-        }
-        if (seen)
-            *seen = QStringList { fileDialog->windowTitle(), fileDialog->directory().absolutePath() }
-                + fileDialog->nameFilters();
-        if (path.isEmpty()) {
-            fileDialog->reject();
-            return;
-        }
-        fileDialog->selectFile(path);
-        // Through the base: accept() is protected in QFileDialog but runs its own checks.
-        static_cast<QDialog*>(fileDialog)->accept();
-    });
 }
 
 // Name and text of each cell of a plain plug-in's result.

@@ -1,6 +1,9 @@
+#include "dialog.h"
 #include "drawingreadertools.h"
+#include "filequestion.h"
 #include "importgeometryinterface.h"
 #include "importinterface.h"
+#include "importplugin.h"
 #include "objectresultwriter.h"
 #include "statusrelay.h"
 #include "pluginharness.h"
@@ -59,7 +62,8 @@ class TestContourfeedPlugin : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
-    ImportGeometryInterface* m_plugin = nullptr;
+    ImportGeometryInterface* m_module = nullptr;
+    ImportPlugin m_plugin;
     QString m_plotsMif;
 
     QString run(const QString& op, std::function<void(QDialog*)> act, const GeometryInfo& info = plainLayout,
@@ -67,7 +71,7 @@ private:
     {
         if (act)
             whenModalShown(act);
-        return m_plugin->operation(op, QStringLiteral("Pack"), table, coordTable, info, &collectPluginStatus);
+        return m_plugin.operation(op, QStringLiteral("Pack"), table, coordTable, info, &collectPluginStatus);
     }
 
     // Types the drawing in, processes it and leaves the dialog open.
@@ -102,8 +106,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         QObject* instance = loadImportPlugin(QStringLiteral("libcontourfeed"));
         QVERIFY(instance);
-        m_plugin = qobject_cast<ImportGeometryInterface*>(instance);
-        QVERIFY(m_plugin);
+        m_module = qobject_cast<ImportGeometryInterface*>(instance);
+        QVERIFY(m_module);
 
         writeFile(m_dir.filePath(QStringLiteral("plots.geojson")), plotsGeoJson);
         const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
@@ -122,9 +126,15 @@ private slots:
     {
         QSettings().remove(QStringLiteral("contourfeed"));
         pluginStatusLines().clear();
+        answerFileQuestions();
     }
 
-    void cleanup() { m_dir.setAutoRemove(!QTest::currentTestFailed()); }
+    void cleanup()
+    {
+        m_dir.setAutoRemove(!QTest::currentTestFailed());
+        // Each answer was asked for: the dialog asks through the hook, never a window of its own.
+        QVERIFY(fileAnswers().isEmpty());
+    }
 
     void contract()
     {
@@ -133,13 +143,13 @@ private slots:
             QStringLiteral("ru.talvik.Verdano.ImportGeometryInterface"));
         QCOMPARE(loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("ImportPlugin"));
         QObject* instance = loader.instance();
-        QCOMPARE(instance, dynamic_cast<QObject*>(m_plugin));
+        QCOMPARE(instance, dynamic_cast<QObject*>(m_module));
         QCOMPARE(instance->metaObject()->className(), "ImportPlugin");
         QVERIFY(instance->qt_metacast("ImportPlugin"));
         QVERIFY(instance->qt_metacast("ImportGeometryInterface"));
         QVERIFY(instance->qt_metacast(ImportGeometryInterface_iid));
         QVERIFY(!qobject_cast<ImportInterface*>(instance));
-        QCOMPARE(m_plugin->operations(), QStringList({ fromMif, fromDxf }));
+        QCOMPARE(m_module->operations(), QStringList({ fromMif, fromDxf }));
     }
 
     void unknownOperation()
@@ -441,7 +451,7 @@ private slots:
         QStringList seen;
         run(fromMif, [&](QDialog* d) {
             child<QCheckBox>(d, "usePointFileCheck")->setChecked(usePointFile);
-            whenFileDialogShown(m_dir.filePath(QStringLiteral("points.mif")));
+            answerNextFileQuestion(m_dir.filePath(QStringLiteral("points.mif")));
             child<QPushButton>(d, "pointFileButton")->click();
             process(d, m_plotsMif);
             seen << tableColumn(d, 0).join(QLatin1Char(' '));
@@ -467,7 +477,7 @@ private slots:
         QCOMPARE(seen, QStringList({ "0", "0" }));
         // Once for the point pass over the same drawing, once for the objects.
         const QString line = QStringLiteral("Ошибка открытия файла ") + QDir::toNativeSeparators(missing);
-        QCOMPARE(pluginStatusLines(), QStringList({ line, line, nothingImported }));
+        QCOMPARE(pluginStatusLines(), QStringList({ line, line }));
         QCOMPARE(result.trimmed(), QStringLiteral(R"(<FormTable Name="Objects"/>)"));
     }
 
@@ -497,6 +507,107 @@ private slots:
         const QString empty = run(fromMif, [](QDialog* d) { clickButton(d, QDialogButtonBox::Ok); });
         QCOMPARE(empty.trimmed(), QStringLiteral(R"(<FormTable Name="Objects"/>)"));
         QCOMPARE(pluginStatusLines(), QStringList(nothingImported));
+    }
+
+    // A run that failed with its own line is told once: OK adds no second line. The word that
+    // nothing is imported is for OK before any run, or after a run that said nothing.
+    void failedReadIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArrayList>("drawings");
+        QTest::addColumn<QStringList>("lines");
+        const QString path = m_dir.filePath(QStringLiteral("d"));
+        const QByteArray mif = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n";
+        const QByteArray dxf = "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+        const QString mifFormat = QStringLiteral("Ошибка. Файл %1 не соответствует формату MIF").arg(path);
+        QTest::newRow("no run") << fromMif << QByteArrayList() << QStringList(nothingImported);
+        QTest::newRow("MIF header") << fromMif << QByteArrayList({ "Version 300\nData\n" }) << QStringList(mifFormat);
+        QTest::newRow("MIF polyline")
+            << fromMif << QByteArrayList({ mif + "Pline 2\n1 2\n" })
+            << QStringList(QStringLiteral("Ошибка чтения полилинии из строки: 6"));
+        QTest::newRow("DXF header") << fromDxf << QByteArrayList({ "0\nSECTION\n2\nENTITIES\n" })
+                                    << QStringList(QStringLiteral("Ошибка. Файл %1 не соответствует формату DXF").arg(path));
+        QTest::newRow("DXF entity") << fromDxf << QByteArrayList({ dxf + "0\nLINE\n10\n1\n20\nx\n" })
+                                    << QStringList(QStringLiteral("Ошибка чтения DXF файла в строке: 16"));
+        QTest::newRow("drawing without objects") << fromMif << QByteArrayList({ mif + "Point 1 2\n" })
+                                                 << QStringList(nothingImported);
+        QTest::newRow("failed run, then one without objects")
+            << fromMif << QByteArrayList({ mif + "Pline 2\n1 2\n", mif })
+            << QStringList({ QStringLiteral("Ошибка чтения полилинии из строки: 6"), nothingImported });
+        QTest::newRow("run without objects, then a failed one")
+            << fromMif << QByteArrayList({ mif, mif + "Pline 2\n1 2\n" })
+            << QStringList(QStringLiteral("Ошибка чтения полилинии из строки: 6"));
+    }
+
+    void failedReadIsToldOnce()
+    {
+        QFETCH(QString, op);
+        QFETCH(QByteArrayList, drawings);
+        QFETCH(QStringList, lines);
+        QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), false);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), false);
+        const QString path = m_dir.filePath(QStringLiteral("d"));
+        run(op, [&](QDialog* d) {
+            for (const QByteArray& drawing : qAsConst(drawings)) {
+                writeFile(path, drawing);
+                process(d, path);
+            }
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(pluginStatusLines(), lines);
+    }
+
+    // A drawing whose result cannot fit stops being read as soon as the count of its text
+    // passes the limit, with one line said then; nothing of it is offered for import.
+    void drawingPastTheLimitStopsWhileRead_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<QString>("whole");
+        QByteArray mif = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n";
+        QByteArray dxf = "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+        for (int i = 0; i < 500; ++i) {
+            const QByteArray x = QByteArray::number(i * 10);
+            mif += "Pline 3\n" + x + " 0\n" + x + " 5\n" + x + "5 5\n";
+            dxf += "0\nLWPOLYLINE\n90\n3\n10\n" + x + "\n20\n0\n10\n" + x + "\n20\n5\n10\n" + x
+                + "5\n20\n5\n";
+        }
+        // Past the limit, the rest of the drawing would fail: that is never read nor told.
+        mif += "Pline 2\n1 x\n";
+        dxf += "0\nLINE\n10\nx\n0\nENDSEC\n0\nEOF\n";
+        // Read whole, the MIF drawing keeps the object that fails at its end.
+        QTest::newRow("MIF") << fromMif << mif << "501";
+        QTest::newRow("DXF") << fromDxf << dxf << "500";
+    }
+
+    void drawingPastTheLimitStopsWhileRead()
+    {
+        QFETCH(QString, op);
+        QFETCH(QByteArray, drawing);
+        QFETCH(QString, whole);
+        QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), false);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), false);
+        const QString path = m_dir.filePath(QStringLiteral("big"));
+        writeFile(path, drawing);
+        const QString tooBig = QStringLiteral("Ошибка. Результат импорта больше 0 млн символов: импорт остановлен, "
+                                              "пакет не изменён. Разделите чертёж на части.");
+        QStringList seen;
+        const QString result = run(op, [&](QDialog* d) {
+            auto* dialog = qobject_cast<Dialog*>(d);
+            QVERIFY(dialog);
+            dialog->setResultLimit(20000);
+            process(d, path);
+            seen << pluginStatusLines() << QString::number(listed(d).size());
+            dialog->setResultLimit(10000000);
+            process(d, path);
+            seen << QString::number(listed(d).size());
+            dialog->setResultLimit(20000);
+            process(d, path);
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(seen, QStringList({ tooBig, "0", whole }));
+        QCOMPARE(pluginStatusLines().mid(1), QStringList({ pluginStatusLines().value(1), tooBig }));
+        QCOMPARE(result.trimmed(), QStringLiteral(R"(<FormTable Name="Objects"/>)"));
     }
 
     // The result of a huge drawing would pass the largest string Qt holds and end the program
@@ -574,7 +685,7 @@ private slots:
         QStringList fileDialog;
         QStringList seen;
         const QString result = run(fromDxf, [&](QDialog* d) {
-            whenFileDialogShown(drawing, &fileDialog);
+            answerNextFileQuestion(drawing, &fileDialog);
             child<QPushButton>(d, "objectFileButton")->click();
             seen << child<QLineEdit>(d, "objectFileNameEdit")->text();
             child<QComboBox>(d, "encodingCombo")->setCurrentText(QStringLiteral("UTF-8"));
@@ -583,7 +694,8 @@ private slots:
             d->grab().save(m_dir.filePath(QStringLiteral("contourfeed.png")));
             clickButton(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(fileDialog, QStringList({ "Выбрать файл", m_dir.path(), "Файлы dxf (*.dxf)" }));
+        QCOMPARE(fileDialog,
+            QStringList({ "Выбрать файл", m_dir.filePath(QStringLiteral("old.dxf")), "Файлы dxf (*.dxf)" }));
         QCOMPARE(seen, QStringList({ QDir::toNativeSeparators(drawing), ":ЗУ7 :ЗУ8", "н1 н2 н3 н4 н1" }));
         QCOMPARE(settingsValue(QStringLiteral("lastPath")), drawing);
         QVERIFY2(result.contains(QStringLiteral(R"(<Cell>:ЗУ8</Cell>

@@ -1,4 +1,5 @@
 #include "drawingreadertools.h"
+#include "objectresultwriter.h"
 #include "dxfimport.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -241,13 +242,26 @@ private slots:
         QFETCH(QStringList, body);
         QFETCH(QStringList, shapes);
         DxfImport reader;
-        configure(reader, writeDrawing(dxfHead + pairs(body) + dxfTail));
+        const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
+        configure(reader, path);
         QVERIFY(reader.importMap());
         QCOMPARE(takeReaderStatus(), QStringList());
         QStringList result;
         for (const DefPolygon& object : qAsConst(m_result))
             result.append(shape(object));
         QCOMPARE(result, shapes);
+
+        // Counted while read, closing vertices included, the text is never more than the count.
+        if (m_result.isEmpty())
+            return;
+        ObjectResultWriter writer;
+        writer.limit = writer.write(m_result).size() - 1;
+        DxfImport counted;
+        configure(counted, path);
+        counted.resultWriter = &writer;
+        QVERIFY(!counted.importMap());
+        QVERIFY(counted.resultTooBig());
+        QCOMPARE(takeReaderStatus(), QStringList(writer.tooBigLine()));
     }
 
     // Broken drawings: the line of the fault is reported and the objects before it are kept.

@@ -1,14 +1,18 @@
 #include "drawingreadertools.h"
 #include "mapimport.h"
+#include "objectresultwriter.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
 #include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -58,7 +62,8 @@ protected:
             objectPass();
             return true;
         }
-        for (int i = 0; i < objects.size(); ++i) {
+        // Each object stands for the lines a reader would read for it.
+        for (int i = 0; i < objects.size() && !atInputEnd(); ++i) {
             appendEmptyPolygon();
             for (const Contour& contour : objects.at(i)) {
                 appendEmptyContour();
@@ -73,6 +78,90 @@ protected:
     }
 };
 
+// The names the vertices get, by the rule's own steps over one plain sorted list: the lower
+// bound, its predecessor, a scan forward and a scan backward, each taking only a strictly
+// nearer point; the tolerance applies to the nearest point alone; a new place joins the list
+// before the first point not less than it.
+class PlainNaming
+{
+public:
+    explicit PlainNaming(QVector<DefPoint> named)
+    {
+        std::sort(named.begin(), named.end());
+        for (const DefPoint& p : qAsConst(named)) {
+            if (m_known.isEmpty() || !m_known.last().isSamePlace(p))
+                m_known.append(p);
+        }
+    }
+
+    QStringList name(const QVector<QVector<Contour>>& objects)
+    {
+        QStringList defs;
+        for (const QVector<Contour>& object : objects) {
+            for (const Contour& contour : object) {
+                for (int k = 0; k < contour.size(); ++k) {
+                    const bool closing = k > 0 && k == contour.size() - 1 && contour.at(k) == contour.first();
+                    defs.append(closing ? defs.at(defs.size() - k) : vertexName(contour.at(k)));
+                }
+            }
+        }
+        return defs;
+    }
+
+private:
+    QString vertexName(const QPointF& v)
+    {
+        const int nearest = nearestIndex(v);
+        if (nearest >= 0 && qAbs(m_known.at(nearest).x - v.x()) <= DefPoint::epsilon
+            && qAbs(m_known.at(nearest).y - v.y()) <= DefPoint::epsilon)
+            return m_known.at(nearest).def;
+        const DefPoint made = point(v.x(), v.y(), QStringLiteral("н%1").arg(m_next++));
+        int at = 0;
+        while (at < m_known.size() && m_known.at(at) < made)
+            ++at;
+        m_known.insert(at, made);
+        return made.def;
+    }
+
+    int nearestIndex(const QPointF& v) const
+    {
+        const int n = m_known.size();
+        if (n == 0)
+            return -1;
+        auto distance = [&](int i) {
+            const double dx = m_known.at(i).x - v.x();
+            const double dy = m_known.at(i).y - v.y();
+            return dx * dx + dy * dy;
+        };
+        auto xDistance = [&](int i) {
+            const double dx = m_known.at(i).x - v.x();
+            return dx * dx;
+        };
+        int lower = 0;
+        while (lower < n && m_known.at(lower).x < v.x())
+            ++lower;
+        int best = -1;
+        auto consider = [&](int i) {
+            if (best < 0 || distance(i) < distance(best))
+                best = i;
+        };
+        if (lower < n)
+            consider(lower);
+        if (lower > 0)
+            consider(lower - 1);
+        if (lower < n) {
+            for (int i = lower + 1; i < n && !(xDistance(i) > distance(best)); ++i)
+                consider(i);
+        }
+        for (int i = lower - 2; i >= 0 && !(xDistance(i) > distance(best)); --i)
+            consider(i);
+        return best;
+    }
+
+    QVector<DefPoint> m_known;
+    int m_next = 1;
+};
+
 QStringList defsOf(const QVector<DefPoint>& vertices)
 {
     QStringList defs;
@@ -82,6 +171,10 @@ QStringList defsOf(const QVector<DefPoint>& vertices)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(GeometryInfo)
+Q_DECLARE_METATYPE(QVector<DefPoint>)
+Q_DECLARE_METATYPE(QVector<QVector<Contour>>)
 
 class TestMapImport : public QObject
 {
@@ -206,6 +299,135 @@ private slots:
         QCOMPARE(last.at(1).def, last.at(0).def);
         QVERIFY(std::is_sorted(reader.points.cbegin(), reader.points.cend()));
         QCOMPARE(reader.points.size(), 38 * 2 + 2);
+    }
+
+    // Exact ties between known points go to the one a walk out from the lower bound finds
+    // first, whether the points were named by the point pass or met as vertices before.
+    void lookUpMatchesPlainNaming_data()
+    {
+        QTest::addColumn<QVector<DefPoint>>("named");
+        QTest::addColumn<QVector<QVector<Contour>>>("objects");
+        const double e = DefPoint::epsilon;
+        auto single = [](const Contour& vertices) { return QVector<QVector<Contour>>({ { vertices } }); };
+
+        QTest::newRow("tie on both sides of x") << QVector<DefPoint>({ point(-e, 0, "A"), point(e, 0, "B") })
+                                                << single({ { 0, 0 }, { 5, 5 } });
+        QTest::newRow("tie at equal x") << QVector<DefPoint>({ point(0, e, "A"), point(0, -e, "B") })
+                                        << single({ { 0, 0 }, { 5, 5 } });
+        QTest::newRow("tie on four corners at the tolerance's edge")
+            << QVector<DefPoint>({ point(-e, -e, "A"), point(-e, e, "B"), point(e, -e, "C"), point(e, e, "D") })
+            << single({ { 0, 0 }, { 5, 5 } });
+        QTest::newRow("predecessor beats a later point")
+            << QVector<DefPoint>({ point(-e, 0, "A"), point(0, 5, "L"), point(e, 0, "B") })
+            << single({ { 0, 0 }, { 9, 9 } });
+        QTest::newRow("a later point beats an earlier one")
+            << QVector<DefPoint>({ point(-e, 0, "A"), point(-e / 2, 7, "P"), point(0, 5, "L"), point(e, 0, "B") })
+            << single({ { 0, 0 }, { 9, 9 } });
+        QTest::newRow("tie between points met as vertices")
+            << QVector<DefPoint>()
+            << QVector<QVector<Contour>>({ { { { -e, 0 }, { e, 0 }, { 3, 3 } } }, { { { 0, 0 }, { 0, 3 } } },
+                   { { { 0.5, -e }, { 0.5, e }, { 0.5, 0 } } } });
+        QTest::newRow("tie between a named point and a vertex met")
+            << QVector<DefPoint>({ point(-e, 50, "A") })
+            << QVector<QVector<Contour>>({ { { { e, 50 }, { 300, 300 } } }, { { { 0, 50 }, { 1, 1 } } } });
+        QTest::newRow("no exact tie near decimal places")
+            << QVector<DefPoint>({ point(99.99, 200, "A"), point(100.01, 200, "B"), point(100, 199.99, "C") })
+            << single({ { 100, 200 }, { 100.005, 199.995 } });
+
+        // Vertices on a grid finer than the tolerance, met in a scrambled order: most of them
+        // are equally far from two or four known places.
+        const double step = 1.0 / 128;
+        QRandomGenerator random(49);
+        QVector<DefPoint> named;
+        QSet<QPair<int, int>> taken;
+        for (int i = 0; i < 60; ++i) {
+            const QPair<int, int> cell(3 * random.bounded(30), 3 * random.bounded(30));
+            if (!taken.contains(cell))
+                named.append(point(step * cell.first, step * cell.second, QStringLiteral("т%1").arg(i)));
+            taken.insert(cell);
+        }
+        QVector<QVector<Contour>> objects;
+        for (int i = 0; i < 200; ++i) {
+            Contour contour;
+            for (int k = 0; k < 4; ++k)
+                contour.append({ step * random.bounded(90), step * random.bounded(90) });
+            objects.append({ contour });
+        }
+        QTest::newRow("grid of ties") << named << objects;
+    }
+
+    void lookUpMatchesPlainNaming()
+    {
+        QFETCH(QVector<DefPoint>, named);
+        QFETCH(QVector<QVector<Contour>>, objects);
+        ScriptedImport reader;
+        configure(reader);
+        reader.searchPointDefs = true;
+        reader.pointsToFind = named;
+        reader.objects = objects;
+        QVERIFY(reader.importMap());
+        QStringList defs;
+        for (const DefPolygon& object : qAsConst(m_result)) {
+            for (const auto& contour : object.contours)
+                defs += defsOf(contour);
+        }
+        QCOMPARE(defs, PlainNaming(named).name(objects));
+    }
+
+    // The reader counts the result's text on the safe side: a limit one below the text stops
+    // the reading, whatever the layout, names and numbers; twice the text does not.
+    void countedLengthCoversTheText_data()
+    {
+        QTest::addColumn<GeometryInfo>("info");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<double>("origin");
+        QTest::newRow("plain") << GeometryInfo { 0, 1, 2, 0 } << QString() << QStringLiteral("н") << 0.0;
+        QTest::newRow("leading cells, far columns")
+            << GeometryInfo { 3, 5, 4, 2 } << QStringLiteral("текст") << QStringLiteral("т") << 123456.785;
+        QTest::newRow("escaped names and fields")
+            << GeometryInfo { 0, 1, 2, 1 } << QStringLiteral("<&\">") << QStringLiteral("<a&b>") << -9.999;
+        QTest::newRow("huge numbers") << GeometryInfo { 0, 1, 2, 0 } << QString() << QString() << -1e300;
+    }
+
+    void countedLengthCoversTheText()
+    {
+        QFETCH(GeometryInfo, info);
+        QFETCH(QString, field);
+        QFETCH(QString, prefix);
+        QFETCH(double, origin);
+        ObjectResultWriter writer;
+        writer.tableName = QStringLiteral("Участки & <части>");
+        writer.coordTableName = QStringLiteral("Координаты");
+        writer.update = true;
+        writer.geometryInfo = info;
+        if (!field.isEmpty())
+            writer.fieldNumValueMap = { { 6, field }, { 1, field } };
+        auto read = [&](int limit) -> QString {
+            ScriptedImport reader;
+            configure(reader);
+            reader.pointPref = prefix;
+            reader.objectPref = prefix;
+            for (int i = 0; i < 30; ++i) {
+                const double x = origin + i * 0.5;
+                reader.objects.append({ { { x, 0 }, { x, 0.25 }, { x + 0.25, 0.25 }, { x, 0 } }, { { x, 2 }, { x, 3 } } });
+            }
+            writer.limit = limit;
+            reader.resultWriter = &writer;
+            const bool whole = reader.importMap();
+            return whole && !reader.resultTooBig() ? QStringLiteral("whole")
+                : !whole && reader.resultTooBig()  ? QStringLiteral("too big")
+                                                   : QStringLiteral("neither");
+        };
+        QCOMPARE(read(std::numeric_limits<int>::max()), QStringLiteral("whole"));
+        QCOMPARE(takeReaderStatus(), QStringList());
+        const int length = writer.write(m_result).size();
+        QCOMPARE(read(2 * length), QStringLiteral("whole"));
+        QCOMPARE(read(length - 1), QStringLiteral("too big"));
+        QCOMPARE(takeReaderStatus(), QStringList(writer.tooBigLine()));
+        // The reading stops as soon as the count passes: by half the text, half the objects.
+        QCOMPARE(read(length / 2), QStringLiteral("too big"));
+        QVERIFY2(m_result.size() <= 16, qPrintable(QString::number(m_result.size())));
     }
 
     void pointPassIsSortedAndThinned()

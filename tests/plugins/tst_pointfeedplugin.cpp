@@ -1,6 +1,9 @@
-#include "drawingreadertools.h"
+#include "dialog.h"
+#include "drawingpeers.h"
+#include "filequestion.h"
 #include "importgeometryinterface.h"
 #include "importinterface.h"
+#include "importplugin.h"
 #include "pluginharness.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -55,7 +58,7 @@ doc.saveas(sys.argv[1])
 
 void chooseFile(QDialog* dialog, const QString& path)
 {
-    whenFileDialogShown(path);
+    answerNextFileQuestion(path);
     child<QPushButton>(dialog, "pushButton")->click();
 }
 
@@ -84,13 +87,14 @@ class TestPointfeedPlugin : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
-    ImportInterface* m_plugin = nullptr;
+    ImportInterface* m_module = nullptr;
+    ImportPlugin m_plugin;
 
     QString run(const QString& op, std::function<void(QDialog*)> act)
     {
         if (act)
             whenModalShown(act);
-        return m_plugin->operation(op, QStringLiteral("Pack"), QStringLiteral("Table"));
+        return m_plugin.operation(op, QStringLiteral("Pack"), QStringLiteral("Table"));
     }
 
     QString drawing(const QString& name, const QByteArray& content)
@@ -106,12 +110,21 @@ private slots:
         QVERIFY(m_dir.isValid());
         QObject* instance = loadImportPlugin(QStringLiteral("libpointfeed"));
         QVERIFY(instance);
-        m_plugin = qobject_cast<ImportInterface*>(instance);
-        QVERIFY(m_plugin);
+        m_module = qobject_cast<ImportInterface*>(instance);
+        QVERIFY(m_module);
     }
 
-    void init() { QSettings().remove(QStringLiteral("pointfeed")); }
-    void cleanup() { m_dir.setAutoRemove(!QTest::currentTestFailed()); }
+    void init()
+    {
+        QSettings().remove(QStringLiteral("pointfeed"));
+        answerFileQuestions();
+    }
+    void cleanup()
+    {
+        m_dir.setAutoRemove(!QTest::currentTestFailed());
+        // Each answer was asked for: the dialog asks through the hook, never a window of its own.
+        QVERIFY(fileAnswers().isEmpty());
+    }
 
     void contract()
     {
@@ -123,7 +136,7 @@ private slots:
         QCOMPARE(instance->metaObject()->className(), "ImportPlugin");
         QVERIFY(instance->qt_metacast(ImportInterface_iid));
         QVERIFY(!qobject_cast<ImportGeometryInterface*>(instance));
-        QCOMPARE(m_plugin->operations(), QStringList({ fromMif, fromDxf }));
+        QCOMPARE(m_module->operations(), QStringList({ fromMif, fromDxf }));
     }
 
     void unknownOperation()
@@ -158,12 +171,12 @@ private slots:
         const QString result = run(fromMif, [path, &seen](QDialog* d) {
             auto* field = child<QLineEdit>(d, "fileLineEdit");
             field->setFocus();
-            whenFileDialogShown(QString());
+            answerNextFileQuestion(QString());
             QTest::keyClick(field, Qt::Key_Return);
             // Not even a press of OK: that would have put up the nothing-to-import word.
             seen << QString::number(d->isVisible()) << QString::number(tableRows(d).size())
                  << QString::number(child<QLabel>(d, "messageLabel")->isVisible());
-            whenFileDialogShown(path);
+            answerNextFileQuestion(path);
             QTest::keyClick(field, Qt::Key_Return);
             seen << QString::number(d->isVisible()) << tableRows(d);
             clickButton(d, QDialogButtonBox::Ok);
@@ -212,6 +225,119 @@ private slots:
             QString());
     }
 
+
+    // Where a file stopped being read is told in the dialog's message line; the rows read
+    // until then stay in the table.
+    void readingStopIsShown_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("MIF read whole") << "a.mif" << mifHead + "Pline 2\n1 1\n2 2\n" << QString() << 2;
+        QTest::newRow("MIF decimal comma") << "a.mif" << mifHead + "Pline 2\n1 1\n2 2\nPline 2\n1,5 2\n3 4\n"
+                                           << "Ошибка чтения MIF файла в строке: 12" << 3;
+        QTest::newRow("MIF Pline of one vertex")
+            << "a.mif" << mifHead + "Pline 1\n5 5\n" << "Ошибка чтения MIF файла в строке: 8" << 0;
+        QTest::newRow("MIF without Version") << "a.mif" << QByteArray("Data\nPline 2\n1 1\n2 2\n")
+                                             << "Ошибка. Файл %1 не соответствует формату MIF" << 0;
+        QTest::newRow("DXF read whole") << "a.dxf" << dxfHead + polyline(0) + dxfTail + "\n\n" << QString() << 2;
+        QTest::newRow("DXF nan vertex")
+            << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\nnan\n" + dxfTail
+            << "Ошибка чтения DXF файла в строке: 48" << 3;
+        QTest::newRow("DXF group code cut off") << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n"
+                                                << "Ошибка чтения DXF файла в строке: 45" << 3;
+        QTest::newRow("DXF without its header") << "a.dxf" << "0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail
+                                                << "Ошибка. Файл %1 не соответствует формату DXF" << 0;
+        QTest::newRow("file that does not open") << "missing/a.dxf" << QByteArray() << "Ошибка открытия файла %1" << 0;
+    }
+
+    void readingStopIsShown()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QFETCH(int, rows);
+        const QString path = content.isEmpty() ? m_dir.filePath(fileName) : drawing(fileName, content);
+        QStringList seen;
+        run(fromDxf, [&](QDialog* d) {
+            chooseFile(d, path);
+            auto* label = child<QLabel>(d, "messageLabel");
+            seen << (label->isVisible() ? label->text() : QString()) << QString::number(tableRows(d).size());
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(seen, QStringList({ message.arg(QDir::toNativeSeparators(path)), QString::number(rows) }));
+    }
+
+    // A file whose rows would make the result too big is taken back out of the table as soon
+    // as the count passes, and said so; the table and the numbering go on as before it. A table
+    // edited past the limit is refused at OK, in the message line, and nothing comes back.
+    void resultPastItsLimit()
+    {
+        QByteArray big = mifHead;
+        for (int i = 0; i < 400; ++i)
+            big += "Pline 3\n" + QByteArray::number(i) + " 0\n1 " + QByteArray::number(i) + "\n2.5 2\n";
+        big += "Pline 2\n1,5 2\n";
+        const QString bigPath = drawing(QStringLiteral("big.mif"), big);
+        const QString small = drawing(QStringLiteral("small.mif"), mifHead + "Pline 2\n1 2\n3 4\n");
+        QStringList seen;
+        const QString result = run(fromMif, [&](QDialog* d) {
+            auto* dialog = qobject_cast<Dialog*>(d);
+            QVERIFY(dialog);
+            dialog->setResultLimit(20000);
+            auto* label = child<QLabel>(d, "messageLabel");
+            chooseFile(d, small);
+            chooseFile(d, bigPath);
+            seen << label->text() << tableRows(d);
+            chooseFile(d, small);
+            seen << QString::number(label->isVisible()) << tableRows(d);
+            dialog->setResultLimit(100);
+            clickButton(d, QDialogButtonBox::Ok);
+            seen << QString::number(d->isVisible()) << label->text();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(seen,
+            QStringList({ QStringLiteral("Ошибка. Результат импорта больше 0 млн символов: файл %1 не добавлен. "
+                                         "Разделите чертёж на части.")
+                              .arg(QDir::toNativeSeparators(bigPath)),
+                "н1|2|1", "н2|4|3", "0", "н1|2|1", "н2|4|3", "", "н3|2|1", "н4|4|3", "1",
+                "Ошибка. Результат импорта больше 0 млн символов: импорт остановлен, пакет не изменён. Разделите "
+                "чертёж на части." }));
+        QCOMPARE(result, QString());
+    }
+
+    // The count made while reading is never below the text: a limit one below the result's
+    // length refuses the file, whatever its numbers and closing copies.
+    void countCoversTheResult_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("MIF region and lines")
+            << "a.mif" << mifHead + "Region 1\n  4\n0 0\n10 0\n10 10\n0 0\nLine 1 2 3 4\n";
+        QTest::newRow("MIF every digit and far numbers")
+            << "a.mif" << mifHead + "Pline 3\n-1234567.123456789 0.000001\n1e20 -3e-9\n-1.7976931348623157e308 5\n";
+        QTest::newRow("DXF closed polylines") << "a.dxf" << dxfHead + lwpolyline(1) + polyline(1) + dxfTail;
+    }
+
+    void countCoversTheResult()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        const QString path = drawing(fileName, content);
+        const QString whole = run(fromDxf, [&](QDialog* d) {
+            chooseFile(d, path);
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QVERIFY(!whole.isEmpty());
+        QStringList seen;
+        run(fromDxf, [&](QDialog* d) {
+            qobject_cast<Dialog*>(d)->setResultLimit(whole.size() - 1);
+            chooseFile(d, path);
+            seen << QString::number(child<QLabel>(d, "messageLabel")->isVisible()) << tableRows(d);
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(seen, QStringList(QStringLiteral("1")));
+    }
 
     // A coordinate opened in the table's editor and confirmed unchanged keeps every digit.
     void editedCoordinateKeepsItsDigits()
@@ -481,12 +607,13 @@ private slots:
         // The next dialog starts from the stored boxes and numbers from 1 again.
         run(fromDxf, [this, &seen](QDialog* d) {
             QStringList fileDialog;
-            whenFileDialogShown(m_dir.filePath(QStringLiteral("peer.dxf")), &fileDialog);
+            answerNextFileQuestion(m_dir.filePath(QStringLiteral("peer.dxf")), &fileDialog);
             child<QPushButton>(d, "pushButton")->click();
             seen = fileDialog + tableRows(d).mid(0, 1);
             clickButton(d, QDialogButtonBox::Cancel);
         });
-        QCOMPARE(seen, QStringList({ "Выбрать файл", m_dir.path(), "Файлы dxf (*.dxf)", "н1|0|0" }));
+        QCOMPARE(seen,
+            QStringList({ "Выбрать файл", m_dir.filePath(QStringLiteral("late.mif")), "Файлы dxf (*.dxf)", "н1|0|0" }));
     }
 };
 
