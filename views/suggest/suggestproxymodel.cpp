@@ -7,8 +7,9 @@ namespace {
 // Rows folded per idle step: a few milliseconds, so typing is never held up.
 constexpr int FoldSlice = 4096;
 // Rows a typed key folds at once when the idle steps have not read them yet:
-// a small dictionary is filtered in full, a large one shows its first matches.
-constexpr int KeyFoldRows = 2 * FoldSlice;
+// a small dictionary is filtered in full, a large one shows the matches among
+// its first rows and, while typing goes on, among those read since.
+constexpr int KeyFoldRows = FoldSlice;
 
 } // namespace
 
@@ -117,7 +118,7 @@ void SuggestProxyModel::setFilterText(const QString& text)
     m_needle = needle;
     m_partial = false;
     if (!m_foldedValid && sourceModel() && !m_needle.isEmpty()) {
-        foldUpTo(m_foldedAhead + KeyFoldRows);
+        foldUpTo(KeyFoldRows);
         m_deferUnfolded = true;
     }
     invalidate();
