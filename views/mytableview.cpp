@@ -14,11 +14,34 @@
 #include "viewhelpers.h"
 
 #include <QAbstractItemDelegate>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 using Type = InputControl::InputType;
+
+namespace {
+
+// Selects all an editor shows, so that the next key typed replaces it.
+void selectWholeText(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+        spin->selectAll();
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(editor))
+        text->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+}
+
+} // namespace
 
 MyTableView::MyTableView(FormTableControl* control, QWidget* parent)
     : QTableView(parent)
@@ -62,6 +85,26 @@ void MyTableView::changeEvent(QEvent* event)
     // Widths fitted to another font cut the values short; a new font refits them.
     if (event->type() == QEvent::FontChange && model())
         tableColumnsResizeToContents(this, gst[Key::sizeMaxColWidth].toInt());
+}
+
+bool MyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A key typed over a cell replaces its value, as in any spreadsheet; Qt
+    // selects the text of a plain line edit only, so a number or a spelled
+    // text would take the key at its cursor. F2 and a double click keep the text.
+    const bool typed = trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress
+        && !static_cast<QKeyEvent*>(event)->text().isEmpty();
+    if (!typed || indexWidget(index))
+        return QTableView::edit(index, trigger, event);
+    if (!QTableView::edit(index, trigger, nullptr))
+        return false;
+    QWidget* editor = indexWidget(index);
+    if (!editor)
+        return true;
+    QWidget* target = editor->focusProxy() ? editor->focusProxy() : editor;
+    selectWholeText(target);
+    QCoreApplication::sendEvent(target, event);
+    return true;
 }
 
 void MyTableView::bindComboDelegates(

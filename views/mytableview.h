@@ -39,6 +39,7 @@ private slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     int columnOfDelegate(const QObject* delegate) const;

@@ -1,6 +1,7 @@
 #include "../core/tabletrees.h"
 #include "samplepack.h"
 #include "testenvironment.h"
+#include "typing.h"
 #include "viewsettings.h"
 
 #include "helpers.h"
@@ -11,11 +12,18 @@
 #include "packholder.h"
 #include "tablecolumns.h"
 
+#include <QAbstractItemModelTester>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace TableTrees;
 using Type = InputControl::InputType;
@@ -43,6 +51,98 @@ FormTableControl* kind(int i)
 {
     return static_cast<FormTableControl*>(definitions()->realChildren.at(i));
 }
+
+// One column of every input kind, and the dictionary of the select.
+enum KindColumn { LineCol, SpelledCol, MultiCol, IntegerCol, FloatCol, DateCol, GuidCol, SelectCol, FileCol, QueryCol };
+
+PackControl* everyKind()
+{
+    static PackControl* root = [] {
+        PackControl* root = pack(QStringLiteral("K"));
+        FormTableControl* t = formTable(root, QStringLiteral("All"));
+        input(t, QStringLiteral("line"));
+        input(t, QStringLiteral("spelled"))->spellCheck = true;
+        input(t, QStringLiteral("multi"), Type::MultiText);
+        input(t, QStringLiteral("integer"), Type::Integer);
+        input(t, QStringLiteral("float"), Type::Float)->decimals = 2;
+        input(t, QStringLiteral("date"), Type::Date);
+        input(t, QStringLiteral("guid"), Type::Guid);
+        select(t, QStringLiteral("town"), QStringLiteral("Towns"))->extended = true;
+        input(t, QStringLiteral("file"), Type::FileRef);
+        input(t, QStringLiteral("query"), Type::XQuery);
+        FormTableControl* d = formTable(root, QStringLiteral("Towns"));
+        d->ref = true;
+        input(d, QStringLiteral("Key"));
+        input(d, QStringLiteral("Name"));
+        initTree(root);
+        return root;
+    }();
+    return root;
+}
+
+QString editorText(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line->text();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+        return spin->text();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(editor))
+        return text->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        return combo->currentText();
+    return QString();
+}
+
+// A grid of every kind with one filled row, shown in an active window, so
+// keys reach whatever has the focus as a user's keys do.
+struct KindGrid
+{
+    KindGrid(int column, const QVariant& stored)
+        : holder(everyKind(), nullptr)
+    {
+        NestTable* towns = holder.realChild(1);
+        towns->appendRows(2);
+        towns->setData(0, 0, QStringLiteral("1"));
+        towns->setData(0, 1, QStringLiteral("Москва"));
+        towns->setData(1, 0, QStringLiteral("2"));
+        towns->setData(1, 1, QStringLiteral("Самара"));
+        table = holder.realChild(0);
+        table->appendRows(1);
+        table->setData(0, column, stored);
+        model = std::make_unique<MyTableModel>(table, nullptr);
+        tester = std::make_unique<QAbstractItemModelTester>(model.get());
+        dictionary = std::make_unique<MyTableModel>(towns, nullptr);
+        view = std::make_unique<MyTableView>(table->control);
+        view->bindComboDelegates({ { SelectCol, dictionary.get() } }, {});
+        view->setModel(model.get());
+        view->resize(900, 200);
+        index = model->index(0, column);
+        view->setCurrentIndex(index);
+    }
+
+    bool activate()
+    {
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        view->setFocus();
+        return QTest::qWaitForWindowActive(view.get(), hangCeilingMs);
+    }
+
+    // Each key to whatever holds the focus: the first one to the grid.
+    static void type(const QString& keys)
+    {
+        for (const QChar key : keys)
+            typeText(QApplication::focusWidget(), QString(key));
+    }
+
+    PackHolder holder;
+    NestTable* table = nullptr;
+    std::unique_ptr<MyTableModel> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<MyTableModel> dictionary;
+    std::unique_ptr<MyTableView> view;
+    QModelIndex index;
+};
 
 } // namespace
 
@@ -72,6 +172,91 @@ private slots:
         QVERIFY(editable.editTriggers() != QAbstractItemView::NoEditTriggers);
         QCOMPARE(editable.objectName(), QStringLiteral("T"));
         QCOMPARE(editable.selectionMode(), QAbstractItemView::ContiguousSelection);
+    }
+
+    // Clicking a cell and typing replaces its value, as in any spreadsheet,
+    // whatever editor the column's input kind has.
+    void typingOverACellReplacesItsValue_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("line") << int(LineCol) << QVariant("Москва") << "Ка" << QVariant("Ка");
+        QTest::newRow("spelled") << int(SpelledCol) << QVariant("Московская обл.") << "Ка" << QVariant("Ка");
+        QTest::newRow("multi-line") << int(MultiCol) << QVariant("было\nи есть") << "Ка" << QVariant("Ка");
+        QTest::newRow("integer") << int(IntegerCol) << QVariant(1200LL) << "57" << QVariant(57LL);
+        QTest::newRow("float") << int(FloatCol) << QVariant(1200.0) << "5" << QVariant(5.0);
+        QTest::newRow("date") << int(DateCol) << QVariant(QDate(2026, 12, 14)) << "15.03.2025"
+                              << QVariant(QDate(2025, 3, 15));
+        QTest::newRow("guid") << int(GuidCol) << QVariant("00000000-0000-0000-0000-000000000001")
+                              << "12345678-aaaa-bbbb-cccc-123456789abc"
+                              << QVariant("12345678-aaaa-bbbb-cccc-123456789abc");
+        QTest::newRow("select") << int(SelectCol) << QVariant("1") << "Самара" << QVariant("2");
+        QTest::newRow("file") << int(FileCol) << QVariant("a.pdf") << "b.pdf" << QVariant("b.pdf");
+        QTest::newRow("query") << int(QueryCol) << QVariant("было") << "Ка" << QVariant("Ка");
+    }
+
+    void typingOverACellReplacesItsValue()
+    {
+        QFETCH(int, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, expected);
+        KindGrid grid(column, stored);
+        QVERIFY(grid.activate());
+        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), stored);
+
+        KindGrid::type(typed);
+        QWidget* editor = grid.view->indexWidget(grid.index);
+        QVERIFY(editor);
+        QCOMPARE(editorText(editor), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
+    }
+
+    // F2 and a double click open the editor on the value as it is.
+    void editKeyAndDoubleClickKeepTheValue_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("doubleClick");
+        for (const bool click : { false, true }) {
+            const char* how = click ? "double click" : "F2";
+            QTest::addRow("spelled, %s", how) << int(SpelledCol) << QVariant("Московская обл.") << "Московская обл."
+                                               << click;
+            QTest::addRow("multi-line, %s", how) << int(MultiCol) << QVariant("было") << "было" << click;
+            QTest::addRow("integer, %s", how) << int(IntegerCol) << QVariant(1200LL) << "1200" << click;
+            QTest::addRow("select, %s", how) << int(SelectCol) << QVariant("1") << "Москва" << click;
+        }
+    }
+
+    void editKeyAndDoubleClickKeepTheValue()
+    {
+        QFETCH(int, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, shown);
+        QFETCH(bool, doubleClick);
+        KindGrid grid(column, stored);
+        QVERIFY(grid.activate());
+        if (doubleClick) {
+            // What the window system sends: a click, then the double click.
+            const QPoint centre = grid.view->visualRect(grid.index).center();
+            QTest::mouseClick(grid.view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+            QTest::mouseDClick(grid.view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        }
+        QWidget* editor = grid.view->indexWidget(grid.index);
+        QVERIFY(editor);
+        QCOMPARE(editorText(editor), shown);
+        // A narrow cell wraps a multi-line text: its end is the document's.
+        const bool multiLine = qobject_cast<QPlainTextEdit*>(editor);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, multiLine ? Qt::ControlModifier : Qt::NoModifier);
+        KindGrid::type(QStringLiteral("7"));
+        QCOMPARE(editorText(editor), shown + QLatin1Char('7'));
     }
 
     void widthsFitContentsUpToTheLimit()

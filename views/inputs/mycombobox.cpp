@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -80,17 +81,40 @@ void MyComboBox::setKeyText(const QString& key)
     if (SuggestCompletion* c = completion())
         c->resetSelectedInFiltered();
     m_heldKey = key;
-    int found = -1;
-    const QAbstractItemModel* m = model();
-    if (!key.isEmpty() && columnsFit(m)) {
-        const int rows = m->rowCount();
-        for (int row = 0; row < rows && found < 0; ++row) {
-            if (m->index(row, keyColumn).data(Qt::EditRole).toString() == key)
-                found = row;
-        }
-    }
-    moveTo(found);
+    moveTo(rowOfKey(key));
     emit keyTextChanged(keyText());
+}
+
+int MyComboBox::rowOfKey(const QString& key) const
+{
+    const QAbstractItemModel* m = model();
+    if (key.isEmpty() || !columnsFit(m))
+        return -1;
+    // Through a filtering proxy every row asked costs a mapping: the
+    // dictionary itself is searched, in the proxy's own order as long as it
+    // does not sort, and the first row the proxy shows is taken.
+    const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(m);
+    if (proxy && proxy->sourceModel() && proxy->sortColumn() < 0) {
+        const QAbstractItemModel* source = proxy->sourceModel();
+        const QModelIndex keyCell = proxy->mapToSource(proxy->index(0, keyColumn));
+        const int sourceColumn = keyCell.isValid() ? keyCell.column() : keyColumn;
+        const int rows = source->rowCount();
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex cell = source->index(row, sourceColumn);
+            if (cell.data(Qt::EditRole).toString() != key)
+                continue;
+            const QModelIndex shown = proxy->mapFromSource(cell);
+            if (shown.isValid())
+                return shown.row();
+        }
+        return -1;
+    }
+    const int rows = m->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (m->index(row, keyColumn).data(Qt::EditRole).toString() == key)
+            return row;
+    }
+    return -1;
 }
 
 bool MyComboBox::isChosen() const

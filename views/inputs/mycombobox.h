@@ -43,6 +43,7 @@ private:
     SuggestCompletion* completion() const;
     bool columnsFit(const QAbstractItemModel* model) const;
     QString keyAt(const QAbstractItemModel* model, int row) const;
+    int rowOfKey(const QString& key) const;
     QString keyForText(const QString& text, bool* found) const;
     void updateMark();
     void moveTo(int row);

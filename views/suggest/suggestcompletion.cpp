@@ -35,6 +35,9 @@ SuggestCompletion::SuggestCompletion(QComboBox* combo)
     comboView = new QTreeView;
     combo->setView(comboView);
     combo->setMinimumContentsLength(30);
+    // Sized by those 30 characters: fitting the longest entry would measure
+    // every row of the dictionary when the combo box is first shown.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setEditable(true);
     combo->setCompleter(nullptr);
     combo->setInsertPolicy(QComboBox::NoInsert);
@@ -60,6 +63,12 @@ SuggestCompletion::SuggestCompletion(QComboBox* combo)
     popup->setSelectionMode(QAbstractItemView::SingleSelection);
     popup->installEventFilter(this);
 
+    // Rows of a large dictionary that the first keys left out come in when its
+    // texts are read: a pop-up that found nothing then may open.
+    connect(m_popupModel, &SuggestProxyModel::filteredInFull, this, [this] {
+        if (!popup->isVisible() && editor->hasFocus() && editor->currentText() == m_popupModel->filterText())
+            showCompletion();
+    });
     connect(popup, &QTreeView::clicked, this, &SuggestCompletion::doneCompletion);
     connect(combo, &QComboBox::editTextChanged, this, &SuggestCompletion::autoSuggest);
     connect(combo, QOverload<int>::of(&QComboBox::activated), this, &SuggestCompletion::resetSelectedInFiltered);
@@ -78,10 +87,28 @@ void SuggestCompletion::setupList(QTreeView* view)
     view->setRootIsDecorated(false);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setUniformRowHeights(true);
+    // Fitting reads this many rows around the visible ones, whatever the
+    // dictionary's size.
+    view->header()->setResizeContentsPrecision(100);
     // The delegate first: fitted widths must leave room for the bold match.
     view->setItemDelegateForColumn(editor->modelColumn(), new SuggestDelegate(editor, view));
-    if (!tableColumnsRead(view, modelName, g_curPackName))
-        tableColumnsResizeToContents(view, maxColumnWidth);
+    // Fitting lays out every row of the list: over a large dictionary that
+    // waits until the list is first shown, not the editor.
+    if (!tableColumnsRead(view, modelName, g_curPackName)) {
+        (view == popup ? m_popupUnfitted : m_comboUnfitted) = true;
+        view->installEventFilter(this);
+    }
+}
+
+void SuggestCompletion::fitColumns(QTreeView* view)
+{
+    bool& unfitted = view == popup ? m_popupUnfitted : m_comboUnfitted;
+    if (!unfitted)
+        return;
+    unfitted = false;
+    m_applyingWidths = true;
+    tableColumnsResizeToContents(view, maxColumnWidth);
+    m_applyingWidths = false;
 }
 
 void SuggestCompletion::setExternalCombo(QComboBox* other)
@@ -233,6 +260,7 @@ void SuggestCompletion::showCompletion()
 {
     if (m_popupModel->rowCount() == 0 || editor->currentText().isEmpty())
         return;
+    fitColumns(popup);
     const int h = popup->sizeHintForRow(0);
     popup->resize(editor->width(), h * (editor->maxVisibleItems() + 1) + popup->header()->sizeHint().height() + 3);
     popup->move(editor->mapToGlobal(QPoint(0, editor->height())));
@@ -265,6 +293,8 @@ void SuggestCompletion::doneCompletion()
 
 bool SuggestCompletion::eventFilter(QObject* object, QEvent* event)
 {
+    if (object == comboView && event->type() == QEvent::Show)
+        fitColumns(comboView);
     if (object != popup)
         return QObject::eventFilter(object, event);
     if (event->type() == QEvent::MouseButtonPress) {

@@ -61,11 +61,12 @@ public slots:
 
 private:
     void setupList(QTreeView* view);
+    void fitColumns(QTreeView* view);
     void refilter();
 
     QComboBox* editor;
-    QTreeView* comboView;
-    QTreeView* popup;
+    QTreeView* comboView = nullptr;
+    QTreeView* popup = nullptr;
     QPointer<QAbstractItemModel> m_sourceModel;
     SuggestProxyModel* comboModel;
     SuggestProxyModel* m_popupModel;
@@ -78,4 +79,6 @@ private:
     QTimer* widthTimer = nullptr;
     bool popupResized = false;
     bool m_applyingWidths = false;
+    bool m_comboUnfitted = false;
+    bool m_popupUnfitted = false;
 };

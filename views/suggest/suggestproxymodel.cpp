@@ -6,6 +6,10 @@ namespace {
 
 // Rows folded per idle step: a few milliseconds, so typing is never held up.
 constexpr int FoldSlice = 4096;
+// Rows a typed key folds at once when the idle steps have not read them yet:
+// a small dictionary is filtered in full, a large one shows the matches among
+// its first rows and, while typing goes on, among those read since.
+constexpr int KeyFoldRows = FoldSlice;
 
 } // namespace
 
@@ -25,23 +29,38 @@ void SuggestProxyModel::prepareTexts()
 
 void SuggestProxyModel::foldSlice()
 {
-    const QAbstractItemModel* model = sourceModel();
-    if (m_foldedValid || !model) {
+    if (!m_foldedValid && sourceModel())
+        foldUpTo(m_foldedAhead + FoldSlice);
+    if (m_foldedValid || !sourceModel()) {
         m_foldTimer.stop();
-        return;
+        filterInFull();
     }
+}
+
+void SuggestProxyModel::foldUpTo(int end)
+{
+    const QAbstractItemModel* model = sourceModel();
     const int rows = model->rowCount();
     if (m_folded.size() != rows)
         m_folded.resize(rows);
     const int column = textColumn();
-    const int end = qMin(rows, m_foldedAhead + FoldSlice);
+    end = qMin(rows, end);
     for (int row = m_foldedAhead; row < end; ++row)
         m_folded[row] = model->index(row, column).data(filterRole()).toString().toCaseFolded();
-    m_foldedAhead = end;
-    if (end == rows) {
+    m_foldedAhead = qMax(m_foldedAhead, end);
+    if (m_foldedAhead == rows)
         m_foldedValid = true;
-        m_foldTimer.stop();
-    }
+}
+
+void SuggestProxyModel::filterInFull()
+{
+    if (!m_partial)
+        return;
+    m_partial = false;
+    m_textResult.clear();
+    m_previousResult.clear();
+    invalidate();
+    emit filteredInFull();
 }
 
 void SuggestProxyModel::setSourceModel(QAbstractItemModel* model)
@@ -70,7 +89,7 @@ void SuggestProxyModel::dropFoldedTexts()
     m_textResult.clear();
     m_previousResult.clear();
     // The dictionary changed: its texts are read again when the loop is idle.
-    if (m_prepare)
+    if (m_prepare || m_partial)
         m_foldTimer.start();
 }
 
@@ -97,9 +116,17 @@ void SuggestProxyModel::setFilterText(const QString& text)
     m_textResult.clear();
     m_text = text;
     m_needle = needle;
+    m_partial = false;
+    if (!m_foldedValid && sourceModel() && !m_needle.isEmpty()) {
+        foldUpTo(KeyFoldRows);
+        m_deferUnfolded = true;
+    }
     invalidate();
     rowCount(); // filter now, while the previous results are at hand
+    m_deferUnfolded = false;
     m_previousResult.clear();
+    if (m_partial)
+        m_foldTimer.start();
 }
 
 bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourceParent) const
@@ -114,7 +141,12 @@ bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourcePare
             .toString()
             .toCaseFolded()
             .contains(m_needle);
-    if (!m_foldedValid) {
+    if (!m_foldedValid && m_deferUnfolded) {
+        if (sourceRow >= m_foldedAhead) {
+            m_partial = true;
+            return false;
+        }
+    } else if (!m_foldedValid) {
         const QAbstractItemModel* model = sourceModel();
         const int rows = model->rowCount();
         if (m_folded.size() != rows) {

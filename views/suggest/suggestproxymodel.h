@@ -30,6 +30,9 @@ public:
     // first key press over a large dictionary finds them ready.
     void prepareTexts();
     bool textsReady() const { return m_foldedValid; }
+    // A typed text was first tried on the rows folded so far: the rest are
+    // being read while the loop is idle, and the rows are filtered again then.
+    bool filteringAhead() const { return m_partial; }
 
     QComboBox* externalCombo = nullptr;
     int externalColumn = -1;
@@ -40,6 +43,10 @@ public:
 public slots:
     void updateFiltered();
 
+signals:
+    // The rows left out while the texts were being read are filtered now.
+    void filteredInFull();
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
@@ -47,6 +54,8 @@ private:
     bool textAccepts(int sourceRow, const QModelIndex& sourceParent) const;
     void dropFoldedTexts();
     void foldSlice();
+    void foldUpTo(int end);
+    void filterInFull();
     int textColumn() const { return filterKeyColumn() < 0 ? 0 : filterKeyColumn(); }
 
     // Case-folded texts of the filter key column, built on the first filtering
@@ -57,6 +66,10 @@ private:
     // Rows folded ahead so far, while m_foldedValid is still false.
     mutable int m_foldedAhead = 0;
     bool m_prepare = false;
+    // While a typed text is filtered, rows not folded yet are left out, not
+    // folded at once: over a large dictionary that would hold the key up.
+    bool m_deferUnfolded = false;
+    mutable bool m_partial = false;
     QTimer m_foldTimer;
     QString m_text;
     QString m_needle;

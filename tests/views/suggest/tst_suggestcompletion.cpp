@@ -10,6 +10,7 @@
 #include "tablecolumns.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractTableModel>
 #include <QDataWidgetMapper>
 #include <QScreen>
 #include <QHeaderView>
@@ -81,6 +82,68 @@ struct Form
     SuggestCompletion* completion = nullptr;
 };
 
+// A large dictionary that counts how often its texts are read.
+class CountingDictionary : public QAbstractTableModel
+{
+public:
+    explicit CountingDictionary(int rows)
+        : m_rows(rows)
+    {
+        setObjectName(QStringLiteral("Пункты"));
+    }
+
+    static QString textOf(int row)
+    {
+        return row == 40000 ? QStringLiteral("Ёлкино") : QStringLiteral("Пункт %1").arg(row);
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return QVariant();
+        if (role == Qt::DisplayRole)
+            ++reads;
+        return index.column() == KeyCol ? QString::number(index.row()) : textOf(index.row());
+    }
+
+    mutable int reads = 0;
+
+private:
+    int m_rows;
+};
+
+// An extended select over a large dictionary, shown in its window.
+struct LargeForm
+{
+    explicit LargeForm(int rows)
+        : dictionary(rows)
+        , combo(new MyComboBox(&window))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(combo);
+        combo->setModel(&dictionary);
+        combo->setKeyColumn(KeyCol);
+        combo->setModelColumn(NameCol);
+        completion = new SuggestCompletion(combo);
+        window.resize(400, 80);
+    }
+
+    bool show()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        combo->setFocus();
+        return QTest::qWaitForWindowActive(&window, hangCeilingMs);
+    }
+
+    CountingDictionary dictionary;
+    QWidget window;
+    MyComboBox* combo;
+    SuggestCompletion* completion = nullptr;
+};
+
 } // namespace
 
 class TestSuggestCompletion : public QObject
@@ -130,6 +193,48 @@ private slots:
             QTest::keyClick(form.combo, Qt::Key_Backspace);
         typeText(form.combo, QStringLiteral("кт 8998"));
         QCOMPARE(form.popupTexts(), QStringList({ "Пункт 8998" }));
+    }
+
+    // Opening and showing the field must not measure every entry of the
+    // dictionary: it is as wide as its 30 characters.
+    void openingMeasuresNoEntry()
+    {
+        LargeForm form(20000);
+        form.window.show();
+        const QSize hint = form.combo->sizeHint();
+        form.combo->minimumSizeHint();
+        QVERIFY(form.dictionary.reads < 1000);
+        QVERIFY(hint.width() >= 30 * form.combo->fontMetrics().horizontalAdvance(QLatin1Char('X')));
+    }
+
+    // The first key over a large dictionary reads only a slice of its texts at
+    // once and shows the matches found there; the others come in when the rest
+    // is read, and a match found only then opens the pop-up.
+    void firstKeyReadsASliceAndTheRestFollows()
+    {
+        const int rows = 50000;
+        LargeForm form(rows);
+        QVERIFY(form.show());
+        QAbstractItemModelTester tester(form.completion->popupModel());
+        form.dictionary.reads = 0;
+        typeText(form.combo, QStringLiteral("9"));
+        QVERIFY(form.dictionary.reads < rows / 2);
+        QVERIFY(form.completion->popupView()->isVisible());
+        QVERIFY(form.completion->popupModel()->rowCount() > 0);
+        int nines = 0;
+        for (int row = 0; row < rows; ++row)
+            nines += CountingDictionary::textOf(row).contains(QLatin1Char('9'));
+        QTRY_COMPARE_WITH_TIMEOUT(form.completion->popupModel()->rowCount(), nines, hangCeilingMs);
+        QVERIFY(!form.completion->popupModel()->filteringAhead());
+        QVERIFY(form.completion->popupView()->isVisible());
+
+        LargeForm late(rows);
+        QVERIFY(late.show());
+        typeText(late.combo, QStringLiteral("ё"));
+        QVERIFY(!late.completion->popupView()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(late.completion->popupView()->isVisible(), hangCeilingMs);
+        QCOMPARE(late.completion->popupModel()->rowCount(), 1);
+        QCOMPARE(late.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Ёлкино"));
     }
 
     void typingOpensNarrowsEmptiesAndHides()
