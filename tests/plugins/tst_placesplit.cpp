@@ -1,11 +1,11 @@
 #include "dialog.h"
+#include "filequestion.h"
 #include "importinterface.h"
-#include "filechooser.h"
+#include "importplugin.h"
 #include "pluginharness.h"
 #include "testenvironment.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,7 +53,7 @@ QString statusLine(const placesplit::Dialog& dialog)
 // Reads `path` as the extract the user chose.
 Cells readExtract(placesplit::Dialog& dialog, const QString& path)
 {
-    openFileChooser() = [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    answerNextFileQuestion(path);
     dialog.findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
     return parseCells(dialog.stringResult());
 }
@@ -69,8 +69,14 @@ private slots:
     {
         QSettings().clear();
         QVERIFY(m_dir.isValid());
+        answerFileQuestions();
     }
-    void cleanup() { m_dir.setAutoRemove(!QTest::currentTestFailed()); }
+    void cleanup()
+    {
+        m_dir.setAutoRemove(!QTest::currentTestFailed());
+        // Each answer was asked for: the dialog asks through the hook, never a window of its own.
+        QVERIFY(fileAnswers().isEmpty());
+    }
 
     void readsNewerExtract()
     {
@@ -300,21 +306,11 @@ private slots:
 
         placesplit::Dialog dialog;
         QCOMPARE(dialog.size(), QSize(500, 610));
-        QString start;
-        QString caption;
-        QString filter;
-        const OpenFileChooser saved = openFileChooser();
-        openFileChooser() = [&](QWidget*, const QString& c, const QString& s, const QString& f) {
-            caption = c;
-            start = s;
-            filter = f;
-            return QString();
-        };
+        QStringList seen;
+        answerNextFileQuestion(QString(), &seen);
         dialog.findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
-        openFileChooser() = saved;
-        QCOMPARE(start, path);
-        QCOMPARE(caption, QStringLiteral("Выбрать файл"));
-        QCOMPARE(filter, QStringLiteral("Файлы XML (*.xml)"));
+        QCOMPARE(seen,
+                 QStringList({QStringLiteral("Выбрать файл"), path, QStringLiteral("Файлы XML (*.xml)")}));
     }
 
     void pluginOffersItsOperation()
@@ -347,26 +343,23 @@ private slots:
 
     void pluginReadsTheChosenExtract()
     {
-        // The whole road through the loaded plug-in, the real file chooser included.
-        auto* import = qobject_cast<ImportInterface*>(loadImportPlugin(QStringLiteral("libplacesplit")));
-        QVERIFY(import);
+        // The whole road from the plug-in's entry: its dialog, the file question, the read and the
+        // result. The entry runs in-process, where the test answers the chooser hook; the loaded
+        // module keeps a copy of the hook of its own.
         const QString path = fixture(QStringLiteral("extract_new.xml"));
-        bool chosen = false;
+        QStringList asked;
+        bool shown = false;
         whenModalShown([&](QDialog* dialog) {
-            whenModalShown([&](QDialog* chooser) {
-                auto* files = qobject_cast<QFileDialog*>(chooser);
-                if (!files)
-                    return chooser->reject();
-                files->selectFile(path);
-                chosen = true;
-                static_cast<QDialog*>(files)->accept();
-            });
+            shown = dialog->windowTitle() == QStringLiteral("Импорт адреса из выписки");
+            answerNextFileQuestion(path, &asked);
             dialog->findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
             dialog->findChild<QLineEdit*>(QStringLiteral("Level3"))->setText(QStringLiteral("стр 2"));
             dialog->accept();
         });
-        const QString result = import->operation(operationName, QString(), QString());
-        QVERIFY(chosen);
+        const QString result = m_plugin.operation(operationName, QString(), QString());
+        QVERIFY(shown);
+        QCOMPARE(asked,
+                 QStringList({QStringLiteral("Выбрать файл"), QString(), QStringLiteral("Файлы XML (*.xml)")}));
         QCOMPARE(parseCells(result), expectedCells({{"Region", "77"},
                                                     {"District", "р-н Тверской"},
                                                     {"City", "г Москва"},
@@ -378,10 +371,12 @@ private slots:
                                                     {"OKATO", "45286585000"},
                                                     {"OKTMO", "45382000"}}));
         QVERIFY(!result.startsWith(QLatin1String("<?xml")));
+        QCOMPARE(QSettings().value(QStringLiteral("placesplit/lastPath")).toString(), path);
     }
 
 private:
     QTemporaryDir m_dir;
+    ImportPlugin m_plugin;
 };
 
 VERDANO_TEST_MAIN(TestPlaceSplit)
