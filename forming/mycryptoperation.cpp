@@ -391,6 +391,7 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                                     : MyDecryptToFile(source.data(), source.size());
         if (!done) {
             showStatus(failed);
+            showSealRefusals();
             return false;
         }
     } else {
@@ -400,6 +401,7 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                                     : MyDecryptMessage(source.data(), source.size(), &out, &outLength);
         if (!done) {
             showStatus(failed);
+            showSealRefusals();
             return false;
         }
         if (!writeWhole(output, out, outLength)) {
