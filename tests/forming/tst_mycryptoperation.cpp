@@ -106,6 +106,7 @@ private slots:
     void fifoInputsRefused();
     void refusedCipherOnBothRoads_data();
     void refusedCipherOnBothRoads();
+    void expiredCertificate();
 
 private:
     QString work() const { return m_dir->path(); }
@@ -882,6 +883,52 @@ void TestMyCryptOperation::refusedCipherOnBothRoads()
         QCOMPARE(lines(), expected);
         QCOMPARE(readFile(plain), QByteArray("прежнее"));
     }
+}
+
+// Signed as before, with one warning; verification tells that the certificate had expired,
+// as openssl does when it checks the chain.
+void TestMyCryptOperation::expiredCertificate()
+{
+    const QString folder = m_store.path() + "/4";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::copy(keyOf("third"), folder + "/old.key"));
+    QVERIFY(QFile::setPermissions(folder + "/old.key", QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(makeExpiredCertificate("/CN=Просроченный", folder + "/old.key", folder + "/old.crt", work()));
+    MyCertInfo old = MyCertInfo::certFromHash(fingerprint(folder + "/old.crt"), 4);
+    QCOMPARE(old.subject, QString("CN = Просроченный"));
+    const QString end = old.validTo.toString("dd.MM.yyyy HH:mm:ss");
+    QCOMPARE(old.validTo.toUTC(), QDateTime(QDate(2020, 12, 31), QTime(23, 59, 59), Qt::UTC));
+
+    const QString dataFile = work() + "/Опись.xml";
+    const QString sigFile = dataFile + ".sig";
+    writeFile(dataFile, "<Опись/>");
+    MyCryptOperation op { QString() };
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &old, 4, false));
+    op.quiet = true;
+    for (const QString name : { "Опись.xml", "a.pdf" }) {
+        writeFile(work() + "/" + name, "данные");
+        op.fileName = work() + "/" + name;
+        QCOMPARE(op.sign(MyCryptOperation::SignNew), 1);
+    }
+    op.finish();
+    QCOMPARE(lines(),
+        QStringList { "Предупреждение: срок действия сертификата CN = Просроченный истёк " + end
+            + ", получатель может не принять подпись" });
+
+    const Run receiver = openssl({ "cms", "-verify", "-binary", "-inform", "DER", "-in", sigFile, "-content", dataFile,
+        "-CAfile", folder + "/old.crt", "-out", "/dev/null" });
+    QVERIFY(receiver.exitCode != 0);
+    QVERIFY2(receiver.err.contains("certificate has expired"), receiver.err.constData());
+
+    MyCryptOperation checker(sigFile);
+    QVERIFY(checker.verify(nullptr));
+    QCOMPARE(lines(),
+        QStringList({ "Файл подписи: " + sigFile, "Файл данных: " + dataFile,
+            "Подпись проверена успешно, подписано: CN = Просроченный",
+            "На момент проверки срок действия сертификата CN = Просроченный истёк (" + end + ")" }));
+    QDir(folder).removeRecursively();
 }
 
 VERDANO_TEST_MAIN(TestMyCryptOperation)
