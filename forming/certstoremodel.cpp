@@ -2,6 +2,9 @@
 
 #include "mycertstoreinfo.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 CertStoreModel::CertStoreModel(MyCertStoreInfo* storeInfo, QObject* parent)
     : QAbstractTableModel(parent)
     , columnNames({ QStringLiteral("Субъект"), QStringLiteral("Издатель"), QStringLiteral("Начало действия"),
@@ -24,6 +27,12 @@ QVariant CertStoreModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
+    const QString problem = storeInfo->keyProblem(index.row());
+    // Listed all the same (a recipient needs no key of ours), but not as if it could sign.
+    if (!problem.isEmpty() && role == Qt::ToolTipRole)
+        return problem;
+    if (!problem.isEmpty() && role == Qt::ForegroundRole)
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     const MyCertInfo* cert = storeInfo->certInfo(index.row());

@@ -5,6 +5,7 @@
 #include "sealkit.h"
 #include "sealrefusals.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -127,6 +128,16 @@ void failedPreparation(const QString& line, bool storeOpened)
         showSealRefusals();
 }
 
+bool expired(const MyCertInfo& cert)
+{
+    return cert.validTo.isValid() && cert.validTo < QDateTime::currentDateTime();
+}
+
+QString endDate(const MyCertInfo& cert)
+{
+    return cert.validTo.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
 QStringList subjectsOf(const QList<MyCertInfo>& signers)
 {
     QStringList subjects;
@@ -155,8 +166,14 @@ bool MyCryptOperation::prepare(CryptOpEnum op, MyCertInfo* cert, CertStoreEnum s
     const unsigned char* hash = hashOf(cert);
     switch (op) {
     case Sign:
-        if (hash && MySignPrepare(hash))
+        if (hash && MySignPrepare(hash)) {
+            // Signed all the same, as asked; but a receiver checking the chain will refuse it.
+            if (expired(*cert))
+                showStatus(QStringLiteral("Предупреждение: срок действия сертификата %1 истёк %2, получатель "
+                                          "может не принять подпись")
+                               .arg(cert->subject, endDate(*cert)));
             return true;
+        }
         failedPreparation(QStringLiteral("Ошибка подготовки сертификата для подписывания"), cert != nullptr);
         return false;
     case Verify:
@@ -319,6 +336,11 @@ bool MyCryptOperation::verify(QList<MyCertInfo>* signers)
         for (int i = 0; i < found.size(); ++i)
             showStatus(QStringLiteral("%1. %2").arg(i + 1).arg(found.at(i).subject));
     }
+    for (const MyCertInfo& signer : found) {
+        if (expired(signer))
+            showStatus(QStringLiteral("На момент проверки срок действия сертификата %1 истёк (%2)")
+                           .arg(signer.subject, endDate(signer)));
+    }
     if (signers)
         signers->append(found);
     return true;
@@ -391,6 +413,7 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                                     : MyDecryptToFile(source.data(), source.size());
         if (!done) {
             showStatus(failed);
+            showSealRefusals();
             return false;
         }
     } else {
@@ -400,6 +423,7 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                                     : MyDecryptMessage(source.data(), source.size(), &out, &outLength);
         if (!done) {
             showStatus(failed);
+            showSealRefusals();
             return false;
         }
         if (!writeWhole(output, out, outLength)) {

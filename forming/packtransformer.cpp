@@ -7,6 +7,7 @@
 #include "nesttable.h"
 #include "packcontrol.h"
 #include "packholder.h"
+#include "sealrefusals.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -118,10 +119,12 @@ void PackTransformer::transform()
     if (gst[Key::signFiles].toBool()) {
         const QByteArray hash = gst[Key::certHash].toByteArray();
         cert = hash.isEmpty() ? MyCertInfo() : MyCertInfo::certFromHash(hash, 0);
-        if (cert.subject.isEmpty())
+        if (cert.subject.isEmpty()) {
             showStatus(QStringLiteral("Ошибка загрузки сертификата - создание подписей невозможно!"));
-        else
+            showSealRefusals();
+        } else {
             signedOk = signFiles(gst[Key::skipExistSigFiles].toBool());
+        }
         if (!signedOk && stopOnError)
             return;
     }

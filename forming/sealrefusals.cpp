@@ -12,13 +12,25 @@ QString refusalLine(int reason, const QString& subject)
 {
     switch (reason) {
     case MyRefusedStoreFolder:
-        return QStringLiteral("Хранилище сертификатов %1 не используется: папка доступна для записи другим "
-                              "пользователям или принадлежит не вам (нужны права 700)")
+        return QStringLiteral("Хранилище сертификатов %1 не используется: папка доступна для записи группе или "
+                              "другим пользователям (запись должна быть разрешена только владельцу, например "
+                              "права 700 или 755)")
+            .arg(subject);
+    case MyRefusedStoreOwner:
+        return QStringLiteral("Хранилище сертификатов %1 не используется: папка принадлежит другому пользователю")
             .arg(subject);
     case MyRefusedKeyAccess:
         return QStringLiteral("Закрытый ключ %1 не используется: файл доступен группе или другим пользователям "
                               "(нужны права 600)")
             .arg(subject);
+    case MyRefusedKeyOwner:
+        return QStringLiteral("Закрытый ключ %1 не используется: файл принадлежит другому пользователю").arg(subject);
+    case MyRefusedKeyDamaged:
+        return QStringLiteral("Закрытый ключ %1 не используется: ключ повреждён, его закрытая часть не "
+                              "соответствует сертификату")
+            .arg(subject);
+    case MyRefusedNoKey:
+        return QStringLiteral("Сертификат %1 не используется: в хранилище нет его закрытого ключа").arg(subject);
     case MyRefusedKeyEncrypted:
         return QStringLiteral("Закрытый ключ %1 не используется: ключ зашифрован паролем, нужен незашифрованный "
                               "ключ PKCS#8")
@@ -39,19 +51,22 @@ QString refusalLine(int reason, const QString& subject)
 
 } // namespace
 
+QString sealRefusalLine(int reason, const char* subject)
+{
+    return refusalLine(reason,
+        reason == MyRefusedCipher ? QString::fromUtf8(subject)
+                                  : QDir::toNativeSeparators(QFile::decodeName(subject)));
+}
+
 QStringList sealRefusalLines()
 {
     const MYREFUSAL* list = nullptr;
     int count = 0;
     QStringList lines;
-    if (!MyGetRefusals(&list, &count))
+    if (!MyTakeRefusals(&list, &count))
         return lines;
-    for (int i = 0; list && i < count; ++i) {
-        const QString subject = list[i].reason == MyRefusedCipher
-            ? QString::fromUtf8(list[i].subject)
-            : QDir::toNativeSeparators(QFile::decodeName(list[i].subject));
-        lines.append(refusalLine(list[i].reason, subject));
-    }
+    for (int i = 0; list && i < count; ++i)
+        lines.append(sealRefusalLine(list[i].reason, list[i].subject));
     return lines;
 }
 

@@ -3,12 +3,13 @@
 //   0  a certificate file (PEM or DER) in a store of its own, listed and looked up;
 //   1  a private key file beside the store's certificate, taken for a signature;
 //   2  a detached CMS signature, verified over fixed data and cosigned;
-//   3  a CMS message, decrypted with the store's certificate and key.
+//   3  a CMS message, its content cipher looked up, decrypted with the store's certificate and key.
 // The store's certificate and key are made once per process. A signature made with the
 // store's key, found beside a key of the input, must verify.
 
 #include "fuzzenvironment.h"
 
+#include "osslutil.h"
 #include "sealkit.h"
 
 #include <QByteArray>
@@ -180,6 +181,8 @@ void readSignature(const QByteArray& input)
 
 void readMessage(const QByteArray& input)
 {
+    // Also over bytes the CMS parser would turn away before the library looks for the cipher.
+    sealkit::envelopeCipherNid(bytes(input), input.size());
     firstHash(0);
     unsigned char* out = nullptr;
     int outLength = 0;

@@ -3,6 +3,7 @@
 #include "certrecord.h"
 #include "fileguards.h"
 
+#include <openssl/cms.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -76,6 +77,40 @@ namespace {
         return -1;
     }
 
+    std::string stemOf(const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        return name.substr(0, name.rfind('.'));
+    }
+
+    // A key kept in the certificate's own file, or beside it under the same name ("a.crt", "a.key").
+    bool sameIdentity(const std::string& keyFile, const std::string& certFile)
+    {
+        return keyFile == certFile || stemOf(keyFile) == stemOf(certFile);
+    }
+
+    // Whether the private half is the one of the certificate's public key. Key types whose
+    // pairwise check the library lacks (the GOST engine's) sign a probe that must verify.
+    bool privateHalfBelongs(EVP_PKEY* key, X509* cert)
+    {
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+        const int checked = ctx ? EVP_PKEY_pairwise_check(ctx) : -2;
+        EVP_PKEY_CTX_free(ctx);
+        ERR_clear_error();
+        if (checked >= 0)
+            return checked == 1;
+        static const unsigned char probe[] = "sealkit key probe";
+        BioPtr in = memoryInput(probe, sizeof probe);
+        CmsPtr cms(in ? CMS_sign(cert, key, nullptr, in.get(), CMS_DETACHED | CMS_BINARY) : nullptr);
+        BioPtr again = memoryInput(probe, sizeof probe);
+        const bool ok = cms && again
+            && CMS_verify(cms.get(), nullptr, nullptr, again.get(), nullptr, CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY)
+                == 1;
+        ERR_clear_error();
+        return ok;
+    }
+
 } // namespace
 
 std::string CertStore::folderOf(int store)
@@ -102,6 +137,7 @@ void CertStore::clear()
 {
     m_entries.clear();
     m_keyFiles.clear();
+    m_links.clear();
     m_refusals.clear();
 }
 
@@ -125,8 +161,12 @@ bool CertStore::open(int store)
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     // Whoever else may write here could plant a certificate or a key.
+    if (info.st_uid != ::geteuid()) {
+        refuse(MyRefusedStoreOwner, folder, "store folder is owned by another user");
+        return false;
+    }
     if (!writableOnlyByUser(info, false)) {
-        refuse(MyRefusedStoreFolder, folder, "store folder is writable by others or not owned by the user");
+        refuse(MyRefusedStoreFolder, folder, "store folder is writable by group or others (chmod go-w)");
         return false;
     }
     DIR* dir = ::opendir(folder.c_str());
@@ -151,8 +191,10 @@ void CertStore::readFile(const std::string& path)
     bool link = false;
     if (!readWhole(path, content, &info, &link)) {
         // A link could point at any file of the user's, or be swapped later.
-        if (link)
+        if (link) {
             refuse(MyRefusedLink, path, "symbolic link in the store");
+            m_links.push_back(path);
+        }
         return;
     }
     // Only a key file's name is kept; its text is read again when the key is needed.
@@ -161,9 +203,10 @@ void CertStore::readFile(const std::string& path)
         m_keyFiles.push_back(path);
     const bool pem = content.find("-----BEGIN") != std::string::npos;
     BioPtr bio = memoryInput(reinterpret_cast<const unsigned char*>(content.data()), static_cast<long>(content.size()));
-    auto add = [this](X509* cert) {
+    auto add = [this, &path](X509* cert) {
         StoreEntry entry;
         entry.cert.reset(cert);
+        entry.file = path;
         if (certificateHash(cert, entry.hash))
             m_entries.push_back(std::move(entry));
     };
@@ -189,11 +232,20 @@ const StoreEntry* CertStore::find(const unsigned char* hash) const
     return nullptr;
 }
 
-KeyPtr CertStore::keyFor(X509* cert) const
+KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subject) const
 {
-    const EVP_PKEY* publicKey = X509_get0_pubkey(cert);
+    int found = MyRefusedNoKey;
+    std::string foundFile = entry.file;
+    const auto tell = [&](KeyPtr key) {
+        if (reason)
+            *reason = key ? 0 : found;
+        if (subject)
+            *subject = key ? std::string() : foundFile;
+        return key;
+    };
+    const EVP_PKEY* publicKey = X509_get0_pubkey(entry.cert.get());
     if (!publicKey)
-        return nullptr;
+        return tell(nullptr);
     for (const std::string& path : m_keyFiles) {
         std::string text;
         struct stat info = {};
@@ -201,32 +253,47 @@ KeyPtr CertStore::keyFor(X509* cert) const
             wipe(text);
             continue;
         }
-        // As ssh does: a key others can read is no longer a secret, so it is not used.
-        if (info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO))) {
-            wipe(text);
-            refuse(MyRefusedKeyAccess, path, "private key is accessible by group or others (chmod 600)");
-            continue;
+        const bool encrypted = text.find("ENCRYPTED") != std::string::npos;
+        const bool pkcs8 = text.find("-----BEGIN PRIVATE KEY-----") != std::string::npos;
+        KeyPtr key;
+        if (!encrypted) {
+            BioPtr bio
+                = memoryInput(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()));
+            key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr));
         }
-        if (text.find("ENCRYPTED") != std::string::npos) {
-            wipe(text);
-            refuse(MyRefusedKeyEncrypted, path, "private key is encrypted; an unencrypted PKCS#8 key is needed");
-            continue;
-        }
-        if (text.find("-----BEGIN PRIVATE KEY-----") == std::string::npos) {
-            wipe(text);
-            refuse(MyRefusedKeyFormat, path, "not a PKCS#8 private key");
-            continue;
-        }
-        BioPtr bio = memoryInput(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()));
-        KeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr));
-        bio.reset();
         wipe(text);
         ERR_clear_error();
-        if (key && EVP_PKEY_eq(key.get(), publicKey) == 1)
-            return key;
+        // Another certificate's key is none of this one's business, whatever is wrong with it;
+        // a key that cannot be read is taken as its neighbour's by file name.
+        if (key ? EVP_PKEY_eq(key.get(), publicKey) != 1 : !sameIdentity(path, entry.file))
+            continue;
+        // As ssh does: a key others can read, or that another user may replace, is not used.
+        if (info.st_uid != ::geteuid()) {
+            refuse(found = MyRefusedKeyOwner, path, "private key file is owned by another user");
+        } else if (info.st_mode & (S_IRWXG | S_IRWXO)) {
+            refuse(found = MyRefusedKeyAccess, path, "private key is accessible by group or others (chmod 600)");
+        } else if (encrypted) {
+            refuse(found = MyRefusedKeyEncrypted, path,
+                "private key is encrypted; an unencrypted PKCS#8 key is needed");
+        } else if (!key || !pkcs8) {
+            refuse(found = MyRefusedKeyFormat, path, "not a PKCS#8 private key");
+        } else if (!privateHalfBelongs(key.get(), entry.cert.get())) {
+            // Only the public halves matched: every signature would fail to verify.
+            refuse(found = MyRefusedKeyDamaged, path, "private key does not belong to the certificate (damaged key)");
+        } else {
+            return tell(std::move(key));
+        }
+        foundFile = path;
+    }
+    // Its key may be the link that was not followed.
+    for (const std::string& path : m_links) {
+        if (found == MyRefusedNoKey && sameIdentity(path, entry.file)) {
+            found = MyRefusedLink;
+            foundFile = path;
+        }
     }
     ERR_clear_error();
-    return nullptr;
+    return tell(nullptr);
 }
 
 } // namespace sealkit

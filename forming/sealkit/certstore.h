@@ -12,6 +12,7 @@ struct StoreEntry
 {
     X509Ptr cert;
     unsigned char hash[20];
+    std::string file; // the store file it was read from
 };
 
 // One store folder: its certificates in file-name order, and the key files that may
@@ -30,8 +31,9 @@ public:
 
     const std::vector<StoreEntry>& entries() const { return m_entries; }
     const StoreEntry* find(const unsigned char* hash) const;
-    // The private key whose public half is the certificate's; null when none is usable.
-    KeyPtr keyFor(X509* cert) const;
+    // The certificate's private key; null when none is usable, and then `reason` and `subject`
+    // tell why: a refused key file of the certificate, or MyRefusedNoKey and the certificate's file.
+    KeyPtr keyFor(const StoreEntry& entry, int* reason = nullptr, std::string* subject = nullptr) const;
 
     static std::string folderOf(int store);
 
@@ -44,6 +46,7 @@ private:
 
     std::vector<StoreEntry> m_entries;
     std::vector<std::string> m_keyFiles;
+    std::vector<std::string> m_links;
 };
 
 } // namespace sealkit

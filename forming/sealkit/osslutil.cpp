@@ -3,13 +3,16 @@
 
 #include "osslutil.h"
 
+#include <openssl/asn1.h>
 #include <openssl/engine.h>
 #include <openssl/err.h>
+#include <openssl/objects.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace sealkit {
@@ -80,6 +83,107 @@ bool cipherRoundTrips(const EVP_CIPHER* cipher)
         found = known.emplace(nid, roundTrip(cipher)).first;
     ERR_clear_error();
     return found->second;
+}
+
+namespace {
+
+    // GOST 28147-89 in CFB mode is the GOST cipher the engine decrypts correctly at every size:
+    // its ACPKM counter modes corrupt everything past the first key section.
+    std::string gostCipherName = "gost89";
+
+} // namespace
+
+const char* gostContentCipher()
+{
+    return gostCipherName.c_str();
+}
+
+void setGostContentCipher(const char* name)
+{
+    gostCipherName = name ? name : "gost89";
+}
+
+namespace {
+
+    struct Element
+    {
+        const unsigned char* content = nullptr;
+        const unsigned char* end = nullptr; // of the content; the enclosing end when indefinite
+        int tag = 0;
+        int cls = 0;
+        bool indefinite = false;
+    };
+
+    bool readHeader(const unsigned char* p, const unsigned char* end, Element& e)
+    {
+        if (!p || p >= end)
+            return false;
+        const unsigned char* q = p;
+        long length = 0;
+        const int rc = ASN1_get_object(&q, &length, &e.tag, &e.cls, end - p);
+        if (rc & 0x80)
+            return false;
+        e.content = q;
+        e.indefinite = (rc & 0x21) == 0x21;
+        e.end = e.indefinite ? end : q + length;
+        return e.end <= end;
+    }
+
+    // The position after the element at p; null when it is broken or nested too deep.
+    const unsigned char* skipElement(const unsigned char* p, const unsigned char* end, int depth = 0)
+    {
+        Element e;
+        if (depth > 32 || !readHeader(p, end, e))
+            return nullptr;
+        if (!e.indefinite)
+            return e.end;
+        const unsigned char* q = e.content;
+        while (q && end - q >= 2 && !(q[0] == 0 && q[1] == 0))
+            q = skipElement(q, end, depth + 1);
+        return q && end - q >= 2 ? q + 2 : nullptr;
+    }
+
+    // Steps into the element at *p when it has the tag and class: *p becomes its content.
+    bool enter(const unsigned char** p, const unsigned char** end, int tag, int cls)
+    {
+        Element e;
+        if (!readHeader(*p, *end, e) || e.tag != tag || e.cls != cls)
+            return false;
+        *p = e.content;
+        *end = e.end;
+        return true;
+    }
+
+    bool skip(const unsigned char** p, const unsigned char* end)
+    {
+        *p = skipElement(*p, end);
+        return *p != nullptr;
+    }
+
+} // namespace
+
+int envelopeCipherNid(const unsigned char* der, long length)
+{
+    if (!der || length <= 0)
+        return NID_undef;
+    const unsigned char* p = der;
+    const unsigned char* end = der + length;
+    Element optional;
+    // ContentInfo { type, [0] EnvelopedData { version, [0] originatorInfo OPTIONAL, recipientInfos,
+    // EncryptedContentInfo { type, AlgorithmIdentifier { algorithm, ... }, ... } } }
+    const bool found = enter(&p, &end, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL) && skip(&p, end)
+        && enter(&p, &end, 0, V_ASN1_CONTEXT_SPECIFIC) && enter(&p, &end, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL)
+        && skip(&p, end)
+        && (!readHeader(p, end, optional) || optional.cls != V_ASN1_CONTEXT_SPECIFIC || skip(&p, end))
+        && skip(&p, end) && enter(&p, &end, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL) && skip(&p, end)
+        && enter(&p, &end, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL);
+    if (!found || p >= end)
+        return NID_undef;
+    ASN1_OBJECT* algorithm = d2i_ASN1_OBJECT(nullptr, &p, end - p);
+    const int nid = algorithm ? OBJ_obj2nid(algorithm) : NID_undef;
+    ASN1_OBJECT_free(algorithm);
+    ERR_clear_error();
+    return nid;
 }
 
 BioPtr memoryInput(const unsigned char* data, long length)

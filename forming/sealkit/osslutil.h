@@ -34,4 +34,12 @@ void loadOptionalEngines();
 // where counter modes with key meshing are known to go wrong; asked once per cipher.
 bool cipherRoundTrips(const EVP_CIPHER* cipher);
 
+// The content cipher taken for GOST recipients; tests name a refused one to take that road.
+const char* gostContentCipher();
+void setGostContentCipher(const char* name);
+
+// The content cipher an enveloped-data CMS structure names, from its DER or BER encoding;
+// NID_undef when it cannot be found.
+int envelopeCipherNid(const unsigned char* der, long length);
+
 } // namespace sealkit

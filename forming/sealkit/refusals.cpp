@@ -8,6 +8,7 @@ void Refusals::clear()
 {
     m_list.clear();
     m_entries.clear();
+    m_told = 0;
 }
 
 void Refusals::add(int reason, const std::string& subject)
@@ -17,11 +18,13 @@ void Refusals::add(int reason, const std::string& subject)
         m_entries.push_back(entry);
 }
 
-const MYREFUSAL* Refusals::list(int* count)
+const MYREFUSAL* Refusals::list(int* count, bool untold)
 {
     m_list.clear();
-    for (const auto& entry : m_entries)
-        m_list.push_back(MYREFUSAL { entry.first, entry.second.c_str() });
+    for (size_t i = untold ? m_told : 0; i < m_entries.size(); ++i)
+        m_list.push_back(MYREFUSAL { m_entries[i].first, m_entries[i].second.c_str() });
+    if (untold)
+        m_told = m_entries.size();
     *count = static_cast<int>(m_list.size());
     return m_list.empty() ? nullptr : m_list.data();
 }

@@ -48,6 +48,7 @@ struct Session
     X509Ptr decryptCert;
     KeyPtr decryptKey;
     PendingFile outFile;
+    std::string keySubject;
 };
 
 // Never destroyed: it must outlive OpenSSL's own clean-up at exit. Whatever call comes first,
@@ -143,14 +144,12 @@ bool isGost(X509* cert)
     return id == NID_id_GostR3410_2001 || id == NID_id_GostR3410_2012_256 || id == NID_id_GostR3410_2012_512;
 }
 
-// GOST key transport only takes a GOST content cipher; everyone else gets AES. Of the GOST
-// ciphers, GOST 28147-89 in CFB mode is the one the engine decrypts correctly at every size:
-// its ACPKM counter modes corrupt everything past the first key section.
+// GOST key transport only takes a GOST content cipher; everyone else gets AES.
 const char* contentCipherName(const std::vector<X509Ptr>& recipients)
 {
     for (const X509Ptr& cert : recipients) {
         if (isGost(cert.get()))
-            return "gost89";
+            return gostContentCipher();
     }
     return "aes-256-cbc";
 }
@@ -201,12 +200,32 @@ bool encrypt(const unsigned char* data, int64_t length, BIO* sink)
     return CMS_final(cms.get(), in.get(), nullptr, CMS_BINARY) == 1 && i2d_CMS_bio(sink, cms.get()) == 1;
 }
 
+// The key of a certificate one preparation names: without one, the refusals say why.
+KeyPtr preparedKey(const StoreEntry& entry)
+{
+    Session& s = session();
+    int reason = 0;
+    std::string subject;
+    KeyPtr key = s.store.keyFor(entry, &reason, &subject);
+    if (!key && reason == MyRefusedNoKey)
+        s.refusals.add(reason, subject);
+    return key;
+}
+
 bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
 {
     Session& s = session();
     CmsPtr cms = parseCms(data, length);
     if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_enveloped)
         return false;
+    // The sender chose the content cipher: one that ruins its own round trip would hand back
+    // wrong bytes as if they were the content.
+    const int cipherNid = envelopeCipherNid(data, static_cast<long>(length));
+    const EVP_CIPHER* cipher = cipherNid != NID_undef ? EVP_get_cipherbynid(cipherNid) : nullptr;
+    if (cipher && !cipherRoundTrips(cipher)) {
+        s.refusals.add(MyRefusedCipher, OBJ_nid2sn(cipherNid));
+        return false;
+    }
     if (s.decryptKey)
         return CMS_decrypt(cms.get(), s.decryptKey.get(), s.decryptCert.get(), nullptr, sink, CMS_BINARY) == 1;
     if (!s.decryptWithAny)
@@ -214,7 +233,7 @@ bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
     for (const StoreEntry& entry : s.store.entries()) {
         // A failed attempt may have left part of its output behind.
         BIO_reset(sink);
-        KeyPtr key = s.store.keyFor(entry.cert.get());
+        KeyPtr key = s.store.keyFor(entry);
         if (key && CMS_decrypt(cms.get(), key.get(), entry.cert.get(), nullptr, sink, CMS_BINARY) == 1)
             return true;
         ERR_clear_error();
@@ -321,7 +340,7 @@ int MySignPrepare(const unsigned char* hash)
     const StoreEntry* entry = s.store.find(hash);
     if (!entry)
         return 0;
-    KeyPtr key = s.store.keyFor(entry->cert.get());
+    KeyPtr key = preparedKey(*entry);
     if (!key)
         return 0;
     X509_up_ref(entry->cert.get());
@@ -449,7 +468,7 @@ int MyDecryptToFilePrepare(const unsigned char* hash)
     const StoreEntry* entry = s.store.find(hash);
     if (!entry)
         return 0;
-    KeyPtr key = s.store.keyFor(entry->cert.get());
+    KeyPtr key = preparedKey(*entry);
     if (!key)
         return 0;
     X509_up_ref(entry->cert.get());
@@ -531,6 +550,29 @@ int MyGetRefusals(const MYREFUSAL** list, int* count)
         return 0;
     *list = session().refusals.list(count);
     return 1;
+}
+
+int MyTakeRefusals(const MYREFUSAL** list, int* count)
+{
+    if (!list || !count)
+        return 0;
+    *list = session().refusals.list(count, true);
+    return 1;
+}
+
+int MyCertKeyState(const unsigned char* hash, int* reason, const char** subject)
+{
+    if (!reason || !subject)
+        return 0;
+    Session& s = session();
+    *reason = MyRefusedNoKey;
+    *subject = nullptr;
+    const StoreEntry* entry = s.store.find(hash);
+    if (!entry)
+        return 0;
+    const KeyPtr key = s.store.keyFor(*entry, reason, &s.keySubject);
+    *subject = s.keySubject.c_str();
+    return key ? 1 : 0;
 }
 
 } // extern "C"

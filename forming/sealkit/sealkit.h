@@ -19,7 +19,9 @@
  *
  * What the library refuses to use is kept as a list of refusals (MyGetRefusals): a store
  * folder others may write to, a key file others may read, an encrypted or non-PKCS#8 key, a
- * symbolic link in the store, a content cipher that does not survive its own round trip.
+ * key whose private half does not belong to its certificate, a symbolic link in the store, a
+ * content cipher that does not survive its own round trip (when encrypting, and when an
+ * envelope to decrypt names it). A key file counts only for the certificate it belongs to.
  * MyCertSetStore starts the list anew; later calls add to it.
  */
 
@@ -53,12 +55,16 @@ typedef struct _MYCERTINFO
 
 typedef enum _MYREFUSALREASON
 {
-    MyRefusedStoreFolder = 1, /* the store folder is writable by others or not the user's own */
+    MyRefusedStoreFolder = 1, /* the store folder is writable by group or others */
     MyRefusedKeyAccess = 2,   /* a key file readable or writable by group or others */
     MyRefusedKeyEncrypted = 3,
     MyRefusedKeyFormat = 4,   /* not an unencrypted PKCS#8 PEM key */
     MyRefusedLink = 5,        /* a symbolic link in the store folder */
-    MyRefusedCipher = 6       /* the content cipher does not decrypt what it encrypted */
+    MyRefusedCipher = 6,      /* the content cipher does not decrypt what it encrypted */
+    MyRefusedNoKey = 7,       /* the store holds no private key of the certificate (subject: its file) */
+    MyRefusedKeyDamaged = 8,  /* the private half does not belong to the certificate's public key */
+    MyRefusedKeyOwner = 9,    /* a key file owned by another user */
+    MyRefusedStoreOwner = 10  /* the store folder belongs to another user */
 } MYREFUSALREASON;
 
 /* One refusal: the reason and what was refused, a UTF-8 path or, for a cipher, its name. */
@@ -95,6 +101,14 @@ int MyCryptFinish(void);
 /* The refusals since the last MyCertSetStore, oldest first; valid until the next call of the
  * library; *count is 0 when nothing was refused. */
 int MyGetRefusals(const MYREFUSAL** list, int* count);
+/* As MyGetRefusals, but only those no earlier MyTakeRefusals handed out: each is told once. */
+int MyTakeRefusals(const MYREFUSAL** list, int* count);
+
+/* Whether the certificate's private key can be used: 1 and *reason 0 when it can; otherwise 0,
+ * *reason the refusal reason (MyRefusedNoKey when the store holds no key of it) and *subject
+ * the file concerned, valid until the next call of the library. A refused key file is also
+ * added to the refusals; a missing key is not. */
+int MyCertKeyState(const unsigned char* hash, int* reason, const char** subject);
 
 #ifdef __cplusplus
 }

@@ -86,6 +86,84 @@ inline bool makeCertificate(const QString& kind, const QString& subject, const Q
     return openssl(args).exitCode == 0;
 }
 
+// A self-signed certificate that was valid through 2020 only, made by `openssl ca`; `work` is
+// an empty folder for its bookkeeping.
+inline bool makeExpiredCertificate(
+    const QString& subject, const QString& keyPath, const QString& certPath, const QString& work)
+{
+    QFile index(work + QStringLiteral("/index.txt"));
+    QFile serial(work + QStringLiteral("/serial"));
+    QFile config(work + QStringLiteral("/ca.cnf"));
+    if (!index.open(QIODevice::WriteOnly) || !serial.open(QIODevice::WriteOnly) || serial.write("01\n") != 3
+        || !config.open(QIODevice::WriteOnly))
+        return false;
+    config.write(QStringLiteral("[ca]\ndefault_ca = own\n[own]\ndatabase = %1\nnew_certs_dir = %2\nserial = %3\n"
+                                "default_md = sha256\npolicy = any\nstring_mask = utf8only\n[any]\n"
+                                "commonName = supplied\n")
+                     .arg(index.fileName(), work, serial.fileName())
+                     .toUtf8());
+    index.close();
+    serial.close();
+    config.close();
+    const QString request = work + QStringLiteral("/request.csr");
+    return openssl({ "req", "-new", "-utf8", "-key", keyPath, "-subj", subject, "-out", request }).exitCode == 0
+        && openssl({ "ca", "-batch", "-utf8", "-selfsign", "-config", config.fileName(), "-keyfile", keyPath, "-in",
+                       request, "-out", certPath, "-startdate", "20200101000000Z", "-enddate", "20201231235959Z",
+                       "-notext" })
+               .exitCode
+        == 0;
+}
+
+// The content offset of the DER element at `pos`, its length in `length`; -1 when there is none.
+inline int derContent(const QByteArray& der, int pos, int* length)
+{
+    if (pos < 0 || pos + 2 > der.size())
+        return -1;
+    int head = 2;
+    int n = uchar(der.at(pos + 1));
+    if (n & 0x80) {
+        const int bytes = n & 0x7f;
+        if (bytes < 1 || bytes > 3 || pos + 2 + bytes > der.size())
+            return -1;
+        n = 0;
+        for (int i = 0; i < bytes; ++i)
+            n = (n << 8) | uchar(der.at(pos + 2 + i));
+        head += bytes;
+    }
+    *length = n;
+    return pos + head + n <= der.size() ? pos + head : -1;
+}
+
+// Spoils the private half of an unencrypted RSA or EC key in place, keeping its public half:
+// the private exponent and first CRT exponent of RSA, the private scalar of EC.
+inline bool damageKey(const QString& kind, const QString& keyPath)
+{
+    // openssl writes the key type's own structure (RSAPrivateKey, ECPrivateKey) as DER.
+    QByteArray der = openssl({ "pkey", "-in", keyPath, "-outform", "DER" }).out;
+    int length = 0;
+    const int inner = derContent(der, 0, &length);
+    const QList<int> fields = kind == QLatin1String("ec") ? QList<int> { 1 } : QList<int> { 3, 6 };
+    for (int field : fields) {
+        int at = inner;
+        for (int i = 0; at >= 0 && i < field; ++i) {
+            const int content = derContent(der, at, &length);
+            at = content < 0 ? -1 : content + length;
+        }
+        const int content = derContent(der, at, &length);
+        if (content < 0 || length == 0)
+            return false;
+        der[content + length - 1] = char(der.at(content + length - 1) ^ 0x01);
+    }
+    const QString damaged = keyPath + QStringLiteral(".der");
+    QFile file(damaged);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(der) != der.size())
+        return false;
+    file.close();
+    const bool written = openssl({ "pkey", "-inform", "DER", "-in", damaged, "-out", keyPath }).exitCode == 0;
+    QFile::remove(damaged);
+    return written && QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 // The 20 bytes of `openssl x509 -fingerprint -sha1`.
 inline QByteArray fingerprint(const QString& certPath, bool der = false)
 {

@@ -4,6 +4,7 @@
 #include "mycertstoreinfo.h"
 #include "sealkit.h"
 #include "selectcertdialog.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -18,6 +19,7 @@
 #include <QTextCodec>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <memory>
 
 using namespace CertFactory;
@@ -70,6 +72,7 @@ private slots:
     void certFromHash_data();
     void certFromHash();
     void storeListingAndModel();
+    void refusedKeysShownInTheList();
     void preselection_data();
     void preselection();
     void filterAndReset();
@@ -220,6 +223,51 @@ void TestCertificates::storeListingAndModel()
     // Rows are the copies made, whatever count the library reported.
     info.count = 100;
     QCOMPARE(model.rowCount(), subjects.size());
+}
+
+// A certificate whose key was refused is listed all the same, but greyed, with the reason as
+// its tool tip and once in the status; one without any key (a recipient's) is an ordinary row.
+void TestCertificates::refusedKeysShownInTheList()
+{
+    const QString folder = m_storeRoot.path() + "/7";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (const QString name : { "a-sound", "b-readable", "c-encrypted" }) {
+        QVERIFY(makeKey("rsa", folder + "/" + name + ".key"));
+        QVERIFY(makeCertificate("rsa", "/CN=" + name, folder + "/" + name + ".key", folder + "/" + name + ".crt"));
+    }
+    QVERIFY(makeCertificate("rsa", "/CN=d-recipient", m_storeRoot.path() + "/shared.key", folder + "/d-recipient.crt"));
+    const QString readable = folder + "/b-readable.key";
+    const QString encrypted = folder + "/c-encrypted.key";
+    QCOMPARE(::chmod(QFile::encodeName(readable).constData(), 0644), 0);
+    QCOMPARE(openssl({ "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-passout", "pass:secret", "-in", encrypted, "-out",
+                         encrypted + ".new" })
+                 .exitCode,
+        0);
+    QVERIFY(QFile::remove(encrypted));
+    QVERIFY(QFile::rename(encrypted + ".new", encrypted));
+    QVERIFY(QFile::setPermissions(encrypted, QFile::ReadOwner | QFile::WriteOwner));
+    const QString readableLine
+        = "Закрытый ключ " + readable + " не используется: файл доступен группе или другим пользователям (нужны права 600)";
+    const QString encryptedLine = "Закрытый ключ " + encrypted
+        + " не используется: ключ зашифрован паролем, нужен незашифрованный ключ PKCS#8";
+
+    StatusCollector::instance().clear();
+    MyCertStoreInfo info(7);
+    QCOMPARE(StatusCollector::instance().takeLines(), QStringList({ readableLine, encryptedLine }));
+    CertStoreModel model(&info, nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(shownSubjects(&model), QStringList({ "CN = a-sound", "CN = b-readable", "CN = c-encrypted", "CN = d-recipient" }));
+    const QStringList tips = { "CN = a-sound", readableLine, encryptedLine, "CN = d-recipient" };
+    for (int row = 0; row < tips.size(); ++row) {
+        const bool refused = row == 1 || row == 2;
+        QCOMPARE(model.index(row, 0).data(Qt::ToolTipRole).toString(), tips.at(row));
+        QCOMPARE(model.index(row, 1).data(Qt::ToolTipRole).toString(),
+            refused ? tips.at(row) : model.index(row, 1).data().toString());
+        QCOMPARE(model.index(row, 0).data(Qt::ForegroundRole).isValid(), refused);
+        QVERIFY(model.flags(model.index(row, 0)) & Qt::ItemIsSelectable);
+    }
+    QDir(folder).removeRecursively();
 }
 
 void TestCertificates::preselection_data()

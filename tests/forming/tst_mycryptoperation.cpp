@@ -2,6 +2,7 @@
 #include "mycertinfo.h"
 #include "mycertstoreinfo.h"
 #include "mycryptoperation.h"
+#include "osslutil.h"
 #include "sealkit.h"
 #include "statuscollector.h"
 #include "testenvironment.h"
@@ -103,6 +104,9 @@ private slots:
     void refusalsReachTheStatus();
     void fifoInputsRefused_data();
     void fifoInputsRefused();
+    void refusedCipherOnBothRoads_data();
+    void refusedCipherOnBothRoads();
+    void expiredCertificate();
 
 private:
     QString work() const { return m_dir->path(); }
@@ -732,20 +736,31 @@ void TestMyCryptOperation::failedEncryptionWriteKeepsOldFile()
 void TestMyCryptOperation::refusalsReachTheStatus_data()
 {
     QTest::addColumn<QString>("treatment");
-    QTest::addColumn<QString>("reason"); // %K: the key file, %F: the store folder
+    QTest::addColumn<QString>("reason"); // %K: the key file, %F: the store folder, %C: the certificate file
     QTest::addColumn<bool>("listed");
     QTest::newRow("key readable by others")
         << "0644" << "Закрытый ключ %K не используется: файл доступен группе или другим пользователям (нужны права 600)"
-        << false;
+        << true;
     QTest::newRow("encrypted key") << "encrypted"
                                    << "Закрытый ключ %K не используется: ключ зашифрован паролем, нужен "
                                       "незашифрованный ключ PKCS#8"
-                                   << false;
+                                   << true;
+    QTest::newRow("key of another user")
+        << "owner" << "Закрытый ключ %K не используется: файл принадлежит другому пользователю" << true;
+    QTest::newRow("damaged key") << "damaged"
+                                 << "Закрытый ключ %K не используется: ключ повреждён, его закрытая часть не "
+                                    "соответствует сертификату"
+                                 << true;
     QTest::newRow("key behind a symbolic link")
         << "link" << "Файл %K в хранилище сертификатов не используется: это символическая ссылка" << true;
+    QTest::newRow("no key, another certificate's key refused")
+        << "none" << "Сертификат %C не используется: в хранилище нет его закрытого ключа" << false;
     QTest::newRow("store folder writable by the group")
-        << "folder" << "Хранилище сертификатов %F не используется: папка доступна для записи другим пользователям "
-                       "или принадлежит не вам (нужны права 700)"
+        << "folder" << "Хранилище сертификатов %F не используется: папка доступна для записи группе или другим "
+                       "пользователям (запись должна быть разрешена только владельцу, например права 700 или 755)"
+        << true;
+    QTest::newRow("store folder of another user")
+        << "folder owner" << "Хранилище сертификатов %F не используется: папка принадлежит другому пользователю"
         << true;
 }
 
@@ -754,6 +769,8 @@ void TestMyCryptOperation::refusalsReachTheStatus()
     QFETCH(QString, treatment);
     QFETCH(QString, reason);
     QFETCH(bool, listed);
+    if (treatment.contains("owner") && ::geteuid() != 0)
+        QSKIP("giving a file away takes root");
     // Store 2 holds the chosen certificate with a key the library will not use.
     const QString folder = m_store.path() + "/2";
     QDir(folder).removeRecursively();
@@ -761,7 +778,11 @@ void TestMyCryptOperation::refusalsReachTheStatus()
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(QFile::copy(certOf("chosen"), folder + "/chosen.crt"));
     const QString key = folder + "/chosen.key";
-    if (treatment == "link") {
+    if (treatment == "none") {
+        // Not the chosen certificate's key: nothing to say about it when the chosen one is asked for.
+        QVERIFY(QFile::copy(keyOf("other"), folder + "/other.key"));
+        QCOMPARE(::chmod(QFile::encodeName(folder + "/other.key").constData(), 0644), 0);
+    } else if (treatment == "link") {
         QVERIFY(QFile::link(keyOf("chosen"), key));
     } else if (treatment == "encrypted") {
         QCOMPARE(openssl({ "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-passout", "pass:secret", "-in", keyOf("chosen"),
@@ -774,19 +795,139 @@ void TestMyCryptOperation::refusalsReachTheStatus()
         QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
         if (treatment.startsWith('0'))
             QCOMPARE(::chmod(QFile::encodeName(key).constData(), treatment.toUInt(nullptr, 8)), 0);
+        else if (treatment == "owner")
+            QCOMPARE(::chown(QFile::encodeName(key).constData(), 65534, 65534), 0);
+        else if (treatment == "damaged")
+            QVERIFY(damageKey("rsa", key));
+        else if (treatment == "folder owner")
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
         else
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
     }
-    reason.replace("%K", key).replace("%F", folder);
+    reason.replace("%K", key).replace("%F", folder).replace("%C", folder + "/chosen.crt");
 
     MyCryptOperation op { QString() };
     QVERIFY(!op.prepare(MyCryptOperation::Sign, &m_chosen, 2, false));
     QCOMPARE(lines(), QStringList({ "Ошибка подготовки сертификата для подписывания", reason }));
 
-    // The certificate list says why it is empty, or why a file is missing from it.
+    // The certificate list says why it is empty, why a file is missing from it, or why a
+    // listed certificate cannot sign.
     const MyCertStoreInfo listing(2);
-    QCOMPARE(listing.certs.size(), treatment == "folder" ? 0 : 1);
+    QCOMPARE(listing.certs.size(), treatment.startsWith("folder") ? 0 : 1);
     QCOMPARE(lines(), listed ? QStringList { reason } : QStringList());
+    QCOMPARE(listing.keyProblem(0), listed && !treatment.startsWith("folder") ? reason : QString());
+    QDir(folder).removeRecursively();
+}
+
+void TestMyCryptOperation::refusedCipherOnBothRoads_data()
+{
+    QTest::addColumn<bool>("encrypting");
+    QTest::addColumn<QString>("cipher");
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("encrypt, in memory") << true << "kuznyechik-ctr-acpkm" << false;
+    QTest::newRow("encrypt, to file") << true << "kuznyechik-ctr-acpkm" << true;
+    QTest::newRow("decrypt kuznyechik, in memory") << false << "kuznyechik-ctr-acpkm" << false;
+    QTest::newRow("decrypt kuznyechik, to file") << false << "kuznyechik-ctr-acpkm" << true;
+    QTest::newRow("decrypt magma, in memory") << false << "magma-ctr-acpkm" << false;
+    QTest::newRow("decrypt magma, to file") << false << "magma-ctr-acpkm" << true;
+}
+
+// A content cipher that does not give back what it took: refused by name, whoever chose it,
+// and the output file stays as it was.
+void TestMyCryptOperation::refusedCipherOnBothRoads()
+{
+    QFETCH(bool, encrypting);
+    QFETCH(QString, cipher);
+    QFETCH(bool, toFile);
+    if (!gostAvailable())
+        QSKIP("the GOST engine is not installed");
+    const QString folder = m_store.path() + "/3";
+    if (!QFileInfo::exists(folder + "/gost.crt")) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(makeKey("gost", folder + "/gost.key"));
+        QVERIFY(makeCertificate("gost", "/CN=Получатель ГОСТ", folder + "/gost.key", folder + "/gost.crt"));
+    }
+    MyCertInfo gost = MyCertInfo::certFromHash(fingerprint(folder + "/gost.crt"), 3);
+    QVERIFY(!gost.subject.isEmpty());
+    const QString plain = work() + "/Опись.xml";
+    const QString enc = plain + ".enc";
+    QByteArray data(5000, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 3 + (i >> 9));
+    writeFile(plain, data);
+    const QString refusal = "Шифр " + cipher + " не используется: расшифрование зашифрованного им даёт другие данные";
+
+    if (encrypting) {
+        const auto restore = qScopeGuard([] { sealkit::setGostContentCipher("gost89"); });
+        sealkit::setGostContentCipher(qPrintable(cipher));
+        writeFile(enc, "old");
+        MyCryptOperation op(plain);
+        QVERIFY(!op.prepare(MyCryptOperation::Encrypt, &gost, 3, toFile));
+        QCOMPARE(lines(), QStringList({ "Ошибка подготовки сертификата для шифрования", refusal }));
+        QCOMPARE(readFile(enc), QByteArray("old"));
+        return;
+    }
+    const Run made = openssl({ "cms", "-encrypt", "-engine", "gost", "-binary", "-" + cipher, "-outform", "DER", "-in",
+        plain, "-out", enc, folder + "/gost.crt" });
+    QVERIFY2(made.exitCode == 0, made.err.constData());
+    writeFile(plain, "прежнее");
+    MyCryptOperation op(enc);
+    QVERIFY(op.prepare(MyCryptOperation::Decrypt, &gost, 3, toFile));
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(!op.decrypt());
+        // Told once per preparation, not again for the next file.
+        QStringList expected { "Зашифрованный файл: " + enc, "Расшифрованный файл: " + plain, "Ошибка расшифровки!" };
+        if (round == 0)
+            expected << refusal;
+        QCOMPARE(lines(), expected);
+        QCOMPARE(readFile(plain), QByteArray("прежнее"));
+    }
+}
+
+// Signed as before, with one warning; verification tells that the certificate had expired,
+// as openssl does when it checks the chain.
+void TestMyCryptOperation::expiredCertificate()
+{
+    const QString folder = m_store.path() + "/4";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::copy(keyOf("third"), folder + "/old.key"));
+    QVERIFY(QFile::setPermissions(folder + "/old.key", QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(makeExpiredCertificate("/CN=Просроченный", folder + "/old.key", folder + "/old.crt", work()));
+    MyCertInfo old = MyCertInfo::certFromHash(fingerprint(folder + "/old.crt"), 4);
+    QCOMPARE(old.subject, QString("CN = Просроченный"));
+    const QString end = old.validTo.toString("dd.MM.yyyy HH:mm:ss");
+    QCOMPARE(old.validTo.toUTC(), QDateTime(QDate(2020, 12, 31), QTime(23, 59, 59), Qt::UTC));
+
+    const QString dataFile = work() + "/Опись.xml";
+    const QString sigFile = dataFile + ".sig";
+    writeFile(dataFile, "<Опись/>");
+    MyCryptOperation op { QString() };
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &old, 4, false));
+    op.quiet = true;
+    for (const QString name : { "Опись.xml", "a.pdf" }) {
+        writeFile(work() + "/" + name, "данные");
+        op.fileName = work() + "/" + name;
+        QCOMPARE(op.sign(MyCryptOperation::SignNew), 1);
+    }
+    op.finish();
+    QCOMPARE(lines(),
+        QStringList { "Предупреждение: срок действия сертификата CN = Просроченный истёк " + end
+            + ", получатель может не принять подпись" });
+
+    const Run receiver = openssl({ "cms", "-verify", "-binary", "-inform", "DER", "-in", sigFile, "-content", dataFile,
+        "-CAfile", folder + "/old.crt", "-out", "/dev/null" });
+    QVERIFY(receiver.exitCode != 0);
+    QVERIFY2(receiver.err.contains("certificate has expired"), receiver.err.constData());
+
+    MyCryptOperation checker(sigFile);
+    QVERIFY(checker.verify(nullptr));
+    QCOMPARE(lines(),
+        QStringList({ "Файл подписи: " + sigFile, "Файл данных: " + dataFile,
+            "Подпись проверена успешно, подписано: CN = Просроченный",
+            "На момент проверки срок действия сертификата CN = Просроченный истёк (" + end + ")" }));
     QDir(folder).removeRecursively();
 }
 

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTextCodec>
 
 #include <QDirIterator>
@@ -537,6 +538,25 @@ private slots:
                 "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"),
                 "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача") }));
         QCOMPARE(entryNames(path("сдача/ON_tiny_v1.zip")), QStringList { "ON_tiny_v1.xml" });
+    }
+
+    // A store folder others can write to: the run says why there is no certificate, in the
+    // status, once, and signs nothing.
+    void refusedStoreFolderTold()
+    {
+        openTiny({});
+        switchOn({ Key::transformXml, Key::signFiles, Key::stopOnError });
+        const QByteArray folder = QFile::encodeName(m_store.path() + "/0");
+        QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        const auto restore = qScopeGuard([&] { ::chmod(folder.constData(), 0700); });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList({ "Ошибка загрузки сертификата - создание подписей невозможно!",
+                "Хранилище сертификатов " + m_store.path() + "/0"
+                    + " не используется: папка доступна для записи группе или другим пользователям (запись должна "
+                      "быть разрешена только владельцу, например права 700 или 755)" }));
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.xml.sig")));
     }
 
     // The hand-in folder is made one level deep, beside the package whatever the current folder.

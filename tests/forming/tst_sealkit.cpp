@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QPair>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -51,6 +53,13 @@ template <typename Work> QByteArray capturedStderr(const QString& path, Work wor
     return readFile(path);
 }
 
+using Refusal = QPair<int, QString>;
+
+QList<Refusal> only(int reason, const QString& subject)
+{
+    return { Refusal(reason, subject) };
+}
+
 } // namespace
 
 class TestSealkit : public QObject
@@ -89,12 +98,23 @@ private slots:
     void encryptionToFile();
     void streamOutputReplacesOnlyWhenComplete();
     void repeatedCycles();
+    void envelopeCipherChecked_data();
+    void envelopeCipherChecked();
+    void encryptionRefusesBadCipher();
+    void damagedKeyRefused_data();
+    void damagedKeyRefused();
+    void keyStateOfItsOwnCertificate_data();
+    void keyStateOfItsOwnCertificate();
+    void storeFolderRule_data();
+    void storeFolderRule();
 
 private:
     QString storeFolder() const { return m_dir->path() + QStringLiteral("/stores/0"); }
     // A certificate in the store with its key beside it; returns its hash.
     QByteArray addIdentity(const QString& kind, const QString& name, const QString& subject);
     void skipWithoutGost(const QString& kind);
+    // Every refusal not handed out before, as reason and subject.
+    QList<Refusal> takeRefusals() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QTemporaryDir m_keys;
@@ -140,6 +160,18 @@ QByteArray TestSealkit::addIdentity(const QString& kind, const QString& name, co
         || !makeCertificate(kind, subject, key, cert))
         return {};
     return fingerprint(cert);
+}
+
+QList<Refusal> TestSealkit::takeRefusals() const
+{
+    const MYREFUSAL* list = nullptr;
+    int count = 0;
+    QList<Refusal> taken;
+    if (MyTakeRefusals(&list, &count)) {
+        for (int i = 0; i < count; ++i)
+            taken.append({ list[i].reason, QString::fromUtf8(list[i].subject) });
+    }
+    return taken;
 }
 
 void TestSealkit::recordTable_data()
@@ -727,6 +759,203 @@ void TestSealkit::repeatedCycles()
         QCOMPARE(count, 1);
         MyCryptFinish();
     }
+}
+
+void TestSealkit::envelopeCipherChecked_data()
+{
+    QTest::addColumn<QString>("cipher");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("kuznyechik-ctr-acpkm") << "kuznyechik-ctr-acpkm" << true;
+    QTest::newRow("magma-ctr-acpkm") << "magma-ctr-acpkm" << true;
+    QTest::newRow("gost89") << "gost89" << false;
+}
+
+// An envelope from openssl whose content cipher the engine decrypts wrongly past the first
+// key section: refused by name on both roads, and nothing written over the output.
+void TestSealkit::envelopeCipherChecked()
+{
+    QFETCH(QString, cipher);
+    QFETCH(bool, refused);
+    skipWithoutGost("gost");
+    const QByteArray hash = addIdentity("gost", "mine", "/CN=Мой");
+    const QString plain = m_dir->path() + "/plain.bin";
+    QByteArray data(5000, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 + (i >> 8));
+    writeFile(plain, data);
+    const Run made = openssl(QStringList { "cms", "-encrypt", "-engine", "gost", "-binary", "-" + cipher, "-outform",
+        "DER", "-in", plain, "-out", plain + ".enc", storeFolder() + "/mine.crt" });
+    QVERIFY2(made.exitCode == 0, made.err.constData());
+    const QByteArray encrypted = readFile(plain + ".enc");
+
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(MyDecryptMessagePrepare());
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QCOMPARE(MyDecryptMessage(bytes(encrypted), encrypted.size(), &out, &outLength) != 0, !refused);
+    if (!refused)
+        QCOMPARE(taken(out, outLength), data);
+    QCOMPARE(takeRefusals(), refused ? only(MyRefusedCipher, cipher) : QList<Refusal>());
+
+    const QString target = m_dir->path() + "/out.bin";
+    writeFile(target, "прежнее");
+    QVERIFY(MyDecryptToFilePrepare(bytes(hash)));
+    const std::u16string path = target.toStdU16String();
+    QVERIFY(MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(path.c_str())));
+    QCOMPARE(MyDecryptToFile(bytes(encrypted), encrypted.size()) != 0, !refused);
+    QCOMPARE(readFile(target), refused ? QByteArray("прежнее") : data);
+    // Told once, not again for the second file.
+    QVERIFY(takeRefusals().isEmpty());
+}
+
+void TestSealkit::encryptionRefusesBadCipher()
+{
+    skipWithoutGost("gost");
+    const QByteArray hash = addIdentity("gost", "mine", "/CN=Мой");
+    const auto restore = qScopeGuard([] { sealkit::setGostContentCipher("gost89"); });
+    sealkit::setGostContentCipher("kuznyechik-ctr-acpkm");
+    QVERIFY(MyCertSetStore(0));
+    const unsigned char* recipients[] = { bytes(hash) };
+    QVERIFY(!MyEncryptMessagePrepare(recipients, 1));
+    QVERIFY(!MyEncryptToFilePrepare(recipients, 1));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(!MyEncryptMessage(bytes(hash), hash.size(), &out, &outLength));
+    QCOMPARE(takeRefusals(), only(MyRefusedCipher, "kuznyechik-ctr-acpkm"));
+
+    sealkit::setGostContentCipher("gost89");
+    QVERIFY(MyEncryptMessagePrepare(recipients, 1));
+}
+
+void TestSealkit::damagedKeyRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ec") << "ec";
+    QTest::newRow("rsa") << "rsa";
+}
+
+// Its public half still matches the certificate; only the pairwise check tells.
+void TestSealkit::damagedKeyRefused()
+{
+    QFETCH(QString, kind);
+    const QByteArray hash = addIdentity(kind, "signer", "/CN=Подписант");
+    const QString key = storeFolder() + "/signer.key";
+    QVERIFY(damageKey(kind, key));
+    QVERIFY(openssl({ "pkey", "-check", "-noout", "-in", key }).exitCode != 0);
+    QCOMPARE(openssl({ "pkey", "-pubout", "-in", key }).out,
+        openssl({ "x509", "-pubkey", "-noout", "-in", storeFolder() + "/signer.crt" }).out);
+
+    QVERIFY(MyCertSetStore(0));
+    int prepared = -1;
+    const QByteArray log
+        = capturedStderr(m_dir->path() + "/stderr.txt", [&] { prepared = MySignPrepare(bytes(hash)); });
+    QCOMPARE(prepared, 0);
+    QVERIFY2(log.contains("does not belong to the certificate"), log.constData());
+    QCOMPARE(takeRefusals(), only(MyRefusedKeyDamaged, key));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(!MySignMessage(bytes(hash), hash.size(), &out, &outLength));
+}
+
+void TestSealkit::keyStateOfItsOwnCertificate_data()
+{
+    QTest::addColumn<QString>("treatment");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("subject"); // in the store folder
+    QTest::newRow("sound") << "sound" << 0 << "";
+    QTest::newRow("group readable") << "0640" << int(MyRefusedKeyAccess) << "signer.key";
+    QTest::newRow("owned by another user") << "owner" << int(MyRefusedKeyOwner) << "signer.key";
+    QTest::newRow("encrypted, known by its name") << "encrypted" << int(MyRefusedKeyEncrypted) << "signer.key";
+    QTest::newRow("traditional format") << "traditional" << int(MyRefusedKeyFormat) << "signer.key";
+    QTest::newRow("damaged") << "damaged" << int(MyRefusedKeyDamaged) << "signer.key";
+    QTest::newRow("symbolic link") << "link" << int(MyRefusedLink) << "signer.key";
+    QTest::newRow("no key") << "none" << int(MyRefusedNoKey) << "signer.crt";
+}
+
+// Each certificate is told about its own key only: a neighbour's refused key is not its reason.
+void TestSealkit::keyStateOfItsOwnCertificate()
+{
+    QFETCH(QString, treatment);
+    QFETCH(int, reason);
+    QFETCH(QString, subject);
+    if (treatment == "owner" && ::geteuid() != 0)
+        QSKIP("giving a file away takes root");
+    const QByteArray neighbour = addIdentity("rsa", "neighbour", "/CN=Сосед");
+    QCOMPARE(::chmod(QFile::encodeName(storeFolder() + "/neighbour.key").constData(), 0644), 0);
+    const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
+    const QString key = storeFolder() + "/signer.key";
+    const QString moved = m_dir->path() + "/moved.key";
+    if (treatment == "0640") {
+        QCOMPARE(::chmod(QFile::encodeName(key).constData(), 0640), 0);
+    } else if (treatment == "owner") {
+        QCOMPARE(::chown(QFile::encodeName(key).constData(), 65534, 65534), 0);
+    } else if (treatment == "damaged") {
+        QVERIFY(damageKey("rsa", key));
+    } else if (treatment == "link" || treatment == "none") {
+        QVERIFY(QFile::rename(key, moved));
+        if (treatment == "link")
+            QVERIFY(QFile::link(moved, key));
+    } else if (treatment != "sound") {
+        const QStringList args = treatment == "encrypted"
+            ? QStringList { "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-passout", "pass:secret", "-in", key, "-out",
+                  moved }
+            : QStringList { "pkey", "-traditional", "-in", key, "-out", moved };
+        QCOMPARE(openssl(args).exitCode, 0);
+        QVERIFY(QFile::remove(key));
+        QVERIFY(QFile::rename(moved, key));
+        QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QVERIFY(MyCertSetStore(0));
+    const QList<Refusal> atOpening = takeRefusals();
+    QCOMPARE(atOpening,
+        treatment == "link" ? only(MyRefusedLink, key) : QList<Refusal>());
+
+    int found = -1;
+    const char* about = nullptr;
+    QCOMPARE(MyCertKeyState(bytes(hash), &found, &about), reason == 0 ? 1 : 0);
+    QCOMPARE(found, reason);
+    QCOMPARE(QString::fromUtf8(about), subject.isEmpty() ? QString() : storeFolder() + "/" + subject);
+    // A refused key file is a refusal; a missing key, or a link told at the opening, is not told again.
+    const bool told = reason != 0 && reason != MyRefusedNoKey && reason != MyRefusedLink;
+    QCOMPARE(takeRefusals(), told ? only(reason, key) : QList<Refusal>());
+
+    QCOMPARE(MySignPrepare(bytes(hash)), reason == 0 ? 1 : 0);
+    QCOMPARE(takeRefusals(),
+        reason == MyRefusedNoKey ? only(reason, storeFolder() + "/signer.crt") : QList<Refusal>());
+
+    QCOMPARE(MyCertKeyState(bytes(neighbour), &found, &about), 0);
+    QCOMPARE(found, int(MyRefusedKeyAccess));
+}
+
+void TestSealkit::storeFolderRule_data()
+{
+    QTest::addColumn<QString>("treatment");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("700") << "0700" << 0;
+    QTest::newRow("755: others read, only the owner writes") << "0755" << 0;
+    QTest::newRow("775") << "0775" << int(MyRefusedStoreFolder);
+    QTest::newRow("703") << "0703" << int(MyRefusedStoreFolder);
+    QTest::newRow("700, owned by another user") << "owner" << int(MyRefusedStoreOwner);
+}
+
+void TestSealkit::storeFolderRule()
+{
+    QFETCH(QString, treatment);
+    QFETCH(int, reason);
+    if (treatment == "owner" && ::geteuid() != 0)
+        QSKIP("giving a folder away takes root");
+    addIdentity("rsa", "signer", "/CN=Подписант");
+    const QByteArray folder = QFile::encodeName(storeFolder());
+    if (treatment == "owner")
+        QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+    else
+        QCOMPARE(::chmod(folder.constData(), treatment.toUInt(nullptr, 8)), 0);
+    int opened = -1;
+    const QByteArray log = capturedStderr(m_dir->path() + "/stderr.txt", [&] { opened = MyCertSetStore(0); });
+    QCOMPARE(opened, reason == 0 ? 1 : 0);
+    QCOMPARE(takeRefusals(), reason == 0 ? QList<Refusal>() : only(reason, storeFolder()));
+    QCOMPARE(log.contains("owned by another user"), reason == MyRefusedStoreOwner);
+    QCOMPARE(log.contains("writable by group or others"), reason == MyRefusedStoreFolder);
 }
 
 VERDANO_TEST_MAIN(TestSealkit)
