@@ -3,6 +3,8 @@
 // Plain POSIX checks on files that come from outside, shared by the Qt code and the
 // signing library, which links no Qt.
 
+#include <cstddef>
+
 struct stat;
 
 // Opens a file read-only only when it is a regular file. The open never waits (a FIFO
@@ -16,3 +18,9 @@ int openRegularFile(const char* path, int extraFlags = 0, struct stat* info = nu
 // group nor others may write it, and its owner is the user, or root where rootMayOwn
 // (an installed program's folders).
 bool writableOnlyByUser(const struct stat& info, bool rootMayOwn);
+
+// Puts a file of the given bytes at a name inside a held folder, whole or not at
+// all: written under a short temporary name beside it, synced, then renamed over
+// the name, so that a link there is replaced, never followed, and an older file
+// stays until the new one is complete. Returns 0, or the errno of the failure.
+int replaceFileAt(int folderFd, const char* name, const void* data, size_t size);

@@ -25,6 +25,8 @@ PackTransformer::PackTransformer(PackHolder* holder, TreeItem* root)
     loadExtProcLabelCommandList(extProcs);
 }
 
+PackTransformer::~PackTransformer() = default;
+
 void PackTransformer::loadExtProcLabelCommandList(QList<ExtProcPropsItem>& list)
 {
     QSettings settings;
@@ -87,6 +89,9 @@ void PackTransformer::transform()
 
     // Input given while a step held the GUI thread goes, whichever step ends the run.
     const auto dropLateInput = qScopeGuard([] { pumpEventsWithoutInput(); });
+    // Each run opens the package's files anew and lets them go at its end.
+    m_held.reset();
+    const auto release = qScopeGuard([this] { m_held.reset(); });
     const bool stopOnError = gst[Key::stopOnError].toBool();
 
     if (gst[Key::preChecks].toBool() && !checkRequiredExclusive() && stopOnError)

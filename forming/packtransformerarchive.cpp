@@ -3,6 +3,7 @@
 
 #include "annexpaths.h"
 #include "eventpump.h"
+#include "fileerrorcause.h"
 #include "globalsettings.h"
 #include "helpers.h"
 #include "inputcontrol.h"
@@ -10,6 +11,7 @@
 #include "names.h"
 #include "packholder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,10 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,36 +69,53 @@ QString unfitEntryCharacter(const QString& name, QTextCodec* codec)
     return QString();
 }
 
+QFile::Permissions permissionsOf(mode_t mode)
+{
+    QFile::Permissions permissions;
+    const QFile::Permission bits[] = { QFile::ReadOwner, QFile::WriteOwner, QFile::ExeOwner, QFile::ReadGroup,
+        QFile::WriteGroup, QFile::ExeGroup, QFile::ReadOther, QFile::WriteOther, QFile::ExeOther };
+    for (int i = 0; i < 9; ++i) {
+        if (mode & (0400 >> i))
+            permissions |= bits[i];
+    }
+    return permissions;
+}
+
 } // namespace
 
-bool PackTransformer::checkPackageFile(const QString& file, bool mustExist) const
+const PackageFolder::HeldFile* PackTransformer::checkPackageFile(const QString& file, bool mustExist)
 {
-    bool usable = true;
-    const QFileInfo info(file);
-    if (!info.exists()) {
-        if (mustExist) {
-            showStatus(missingLine(file));
-            usable = false;
-        }
-    } else if (!info.isFile()) {
-        showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
-            + QStringLiteral(" не является обычным файлом!"));
-        usable = false;
-    }
-
-    if (!file.startsWith(folder + QLatin1Char('/'), fileNameCase)) {
+    if (!m_held)
+        m_held.reset(new PackageFolder(folder));
+    PackageFolder::HeldFile& held = m_held->file(file);
+    using State = PackageFolder::State;
+    if (held.state == State::Open)
+        return &held;
+    if (held.told || (held.state == State::Missing && !mustExist))
+        return nullptr;
+    held.told = true;
+    const QString shown = QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file);
+    switch (held.state) {
+    case State::Missing:
+        showStatus(missingLine(file));
+        break;
+    case State::NamedOutside:
         showStatus(outsideLine(file));
-        return false;
+        break;
+    case State::LinkedOutside:
+        showStatus(shown + QStringLiteral(" ссылается на файл вне папки пакета!"));
+        break;
+    case State::UncheckedLink:
+        showStatus(shown + QStringLiteral(" открывается через символическую ссылку, которую нельзя проверить!"));
+        break;
+    case State::NotRegular:
+        showStatus(shown + QStringLiteral(" не является обычным файлом!"));
+        break;
+    default:
+        showStatus(shown + QStringLiteral(" не открывается: ") + fileErrorCause(held.error) + QLatin1Char('!'));
+        break;
     }
-    // The path lies inside, but links may lead out: the file's own, or one on the
-    // way to the folder beside it where its signature would go.
-    const QString parent = info.absolutePath();
-    if (!insideFolder(file, folder) || (parent != folder && !insideFolder(parent, folder))) {
-        showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
-            + QStringLiteral(" ссылается на файл вне папки пакета!"));
-        return false;
-    }
-    return usable;
+    return nullptr;
 }
 
 void PackTransformer::constructSourceFileNames()
@@ -186,15 +209,24 @@ bool PackTransformer::zipFiles(bool signedOk)
 
     bool added = true;
     for (const QString& file : qAsConst(files)) {
+        // The very file that was checked, whatever its name leads to by now.
+        const int fd = m_held->file(file).fd;
+        struct stat status = {};
+        if (::fstat(fd, &status) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+            added = false;
+            break;
+        }
         QuaZipFile entry(&zip);
-        const QuaZipNewInfo info(file.mid(base.size()), file);
+        QuaZipNewInfo info(file.mid(base.size()));
+        info.dateTime = QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec);
+        info.setPermissions(permissionsOf(status.st_mode));
         if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION, false, -MAX_WBITS,
                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY)) {
             added = false;
             break;
         }
-        QFile in(file);
-        bool copied = openRegularFile(in, file) && copyData(in, entry);
+        QFile in;
+        bool copied = in.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) && copyData(in, entry);
         entry.close();
         copied = copied && entry.getZipError() == UNZ_OK;
         in.close();
@@ -223,7 +255,12 @@ bool PackTransformer::deleteSigFiles()
     for (const QString& file : qAsConst(sourceFiles)) {
         if (filesWithExistingSigs.contains(file, Qt::CaseSensitive))
             continue;
-        if (!QFile::remove(file + QStringLiteral(".sig"))) {
+        // Beside the file where its signature was made, even if its folder was swapped since.
+        const PackageFolder::HeldFile* held = m_held ? &m_held->file(file) : nullptr;
+        const bool removed = held && held->folderFd >= 0
+            ? ::unlinkat(held->folderFd, QFile::encodeName(held->leaf + QStringLiteral(".sig")).constData(), 0) == 0
+            : QFile::remove(file + QStringLiteral(".sig"));
+        if (!removed) {
             showStatus(QStringLiteral("Не все файлы подписей удалось удалить"));
             return false;
         }

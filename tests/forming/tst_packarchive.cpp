@@ -3,6 +3,7 @@
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
 #include "names.h"
+#include "packagefolder.h"
 #include "packholder.h"
 #include "packtransformer.h"
 #include "settingsdefaults.h"
@@ -354,6 +355,123 @@ private slots:
             QStringList({ "Ошибка! Файл: " + shown + reason, "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
         QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
         QCOMPARE(snapshot(m_outside->path()), before);
+    }
+
+    // Someone who can write into the package folder swaps a checked file, or
+    // its folder, for a link out before the file is used: what was checked is
+    // signed and archived, its signature stays inside, nothing outside is read
+    // or written. Both ways of opening beneath the folder are taken.
+    void swapBetweenCheckAndUse_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::addColumn<bool>("swapFolder");
+        for (const bool walk : { false, true }) {
+            const char* road = walk ? "walk" : "openat2";
+            QTest::addRow("%s, file swapped", road) << walk << false;
+            QTest::addRow("%s, folder swapped", road) << walk << true;
+        }
+    }
+    void swapBetweenCheckAndUse()
+    {
+        QFETCH(bool, walk);
+        QFETCH(bool, swapFolder);
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        writeFile(m_outside->filePath("a.pdf"), "outside");
+        const QMap<QString, QByteArray> before = snapshot(m_outside->path());
+        openTiny({ "docs/a.pdf" });
+        PackageFolder::walkOnly = walk;
+        PackageFolder::checkedHook = [&](const QString& file) {
+            if (file != path("docs/a.pdf"))
+                return;
+            if (swapFolder) {
+                QVERIFY(QDir().rename(path("docs"), path("docs.old")));
+                QVERIFY(QFile::link(m_outside->path(), path("docs")));
+            } else {
+                QVERIFY(QFile::remove(path("docs/a.pdf")));
+                QVERIFY(QFile::link(m_outside->filePath("a.pdf"), path("docs/a.pdf")));
+            }
+        };
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        PackageFolder::checkedHook = nullptr;
+        PackageFolder::walkOnly = false;
+
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList({ "Все файлы подписаны успешно",
+                "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"), "Файлы подписей удалены успешно" }));
+        QCOMPARE(snapshot(m_outside->path()), before);
+        QCOMPARE(entryNames(path("ON_tiny_v1.zip")),
+            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+        const QString out = path("out");
+        QVERIFY(QDir().mkpath(out));
+        runTool("unzip", { "-q", path("ON_tiny_v1.zip"), "-d", out });
+        QCOMPARE(readFile(out + "/docs/a.pdf"), QByteArray("%PDF a"));
+        QVERIFY(opensslVerifies(out + "/docs/a.pdf", out + "/docs/a.pdf.sig"));
+        // The signature was made and removed where the checked file lies.
+        if (swapFolder)
+            QCOMPARE(QDir(path("docs.old")).entryList(QDir::Files | QDir::Hidden), QStringList { "a.pdf" });
+    }
+
+    // A link that stays inside the package is followed as before; the walk,
+    // which cannot tell where a link leads, refuses it by name.
+    void linkInsideThePackage_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::newRow("openat2") << false;
+        QTest::newRow("walk") << true;
+    }
+    void linkInsideThePackage()
+    {
+        QFETCH(bool, walk);
+        writeFile(path("common/a.pdf"), "%PDF a");
+        QVERIFY(makeLink("../common/a.pdf", path("docs/a.pdf")));
+        openTiny({ "docs/a.pdf" });
+        PackageFolder::walkOnly = walk;
+        switchOn({ Key::transformXml, Key::zipFiles });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        PackageFolder::walkOnly = false;
+        const QStringList lines = StatusCollector::instance().takeLines().mid(1);
+        if (walk) {
+            QCOMPARE(lines,
+                QStringList({ "Ошибка! Файл: " + path("docs/a.pdf")
+                        + " открывается через символическую ссылку, которую нельзя проверить!",
+                    "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+        } else {
+            QCOMPARE(lines, QStringList { "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip") });
+            QCOMPARE(entryNames(path("ON_tiny_v1.zip")), QStringList({ "ON_tiny_v1.xml", "docs/a.pdf" }));
+        }
+    }
+
+    // Refused by signing and by the archive in one run, a file is told once.
+    void refusalToldOnce()
+    {
+        writeFile(path("../outside.pdf"), "x");
+        openTiny({ "../outside.pdf" });
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QFile::remove(path("../outside.pdf"));
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList({ "Ошибка! Файл: " + QDir::cleanPath(path("../outside.pdf"))
+                    + " должен лежать в текущей папке пакета или подпапках!",
+                "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+    }
+
+    // A file name that leaves no room for ".sig": the cause is told and nothing is left behind.
+    void signatureNameTooLong()
+    {
+        const QString name = QString(248, QLatin1Char('a')) + ".pdf";
+        writeFile(path("docs/" + name), "%PDF a");
+        openTiny({ "docs/" + name });
+        switchOn({ Key::transformXml, Key::signFiles, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList { "Ошибка создания файла подписи: " + path("docs/" + name)
+                + ".sig - имя файла слишком длинное для файловой системы" });
+        QCOMPARE(QDir(path("docs")).entryList(QDir::Files | QDir::Hidden), QStringList { name });
     }
 
     // Links planted at the names of outputs are replaced by the outputs; what
