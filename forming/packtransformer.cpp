@@ -8,6 +8,7 @@
 #include "packcontrol.h"
 #include "packholder.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSettings>
@@ -78,6 +79,12 @@ void PackTransformer::setError(SingleTable* table, int row, int column)
     errorColumn = column;
 }
 
+void PackTransformer::tellStaleTarget(const QString& consequence) const
+{
+    showStatus(QStringLiteral("Ошибка! XML файл не сформирован в этом запуске, %1: %2")
+                   .arg(consequence, QDir::toNativeSeparators(targetFileName())));
+}
+
 void PackTransformer::transform()
 {
     // Without a file of its own the package has nothing current to transform,
@@ -98,10 +105,14 @@ void PackTransformer::transform()
         return;
 
     renameBase.clear();
+    m_staleTarget = false;
     if (gst[Key::renameXml].toBool() && !queryRenameBase() && stopOnError)
         return;
-    if (gst[Key::transformXml].toBool() && !postTransform() && stopOnError)
-        return;
+    if (gst[Key::transformXml].toBool() && !postTransform()) {
+        m_staleTarget = true;
+        if (stopOnError)
+            return;
+    }
     if (gst[Key::deleteOldXml].toBool() && !deleteOldXmlFiles() && stopOnError)
         return;
 
@@ -109,7 +120,11 @@ void PackTransformer::transform()
         int line = -1;
         int column = -1;
         QString message;
-        if (!validateTarget(line, column, message)) {
+        if (m_staleTarget) {
+            tellStaleTarget(QStringLiteral("проверка по схеме не выполняется"));
+            if (stopOnError)
+                return;
+        } else if (!validateTarget(line, column, message)) {
             if (gst[Key::detectValidateError].toBool())
                 detectValidateError(line, column, message);
             if (stopOnError)
@@ -123,7 +138,9 @@ void PackTransformer::transform()
     if (gst[Key::signFiles].toBool()) {
         const QByteArray hash = gst[Key::certHash].toByteArray();
         cert = hash.isEmpty() ? MyCertInfo() : MyCertInfo::certFromHash(hash, 0);
-        if (cert.subject.isEmpty())
+        if (m_staleTarget)
+            tellStaleTarget(QStringLiteral("создание подписей невозможно"));
+        else if (cert.subject.isEmpty())
             showStatus(QStringLiteral("Ошибка загрузки сертификата - создание подписей невозможно!"));
         else
             signedOk = signFiles(gst[Key::skipExistSigFiles].toBool());
@@ -133,7 +150,10 @@ void PackTransformer::transform()
 
     bool zipped = false;
     if (gst[Key::zipFiles].toBool()) {
-        zipped = zipFiles(signedOk);
+        if (m_staleTarget)
+            tellStaleTarget(QStringLiteral("архив пакета не создается"));
+        else
+            zipped = zipFiles(signedOk);
         if (!zipped && stopOnError)
             return;
     }

@@ -70,7 +70,12 @@ private:
     const PackageFolder::HeldFile* checkPackageFile(const QString& file, bool mustExist);
     // Control characters would break the status line they are shown in.
     static QString printable(QString text);
+    // The line of a step that cannot go on because the target is not this run's.
+    void tellStaleTarget(const QString& consequence) const;
 
+    // The transform ran in this run and failed: the target file on disk, if any,
+    // is an earlier run's and is not the package.
+    bool m_staleTarget = false;
     // The package folder and the files of this run, opened once for all steps.
     std::unique_ptr<PackageFolder> m_held;
 };

@@ -1,4 +1,5 @@
 #include "certfactory.h"
+#include "externalqueryexecutor.h"
 #include "formingfixture.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
@@ -15,6 +16,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTextCodec>
 
 #include <QDirIterator>
@@ -355,6 +357,41 @@ private slots:
             QStringList({ "Ошибка! Файл: " + shown + reason, "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
         QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
         QCOMPARE(snapshot(m_outside->path()), before);
+    }
+
+    // The transform fails without stopping: the earlier run's target stays as
+    // it is, and no step takes it for the package.
+    void staleTargetNeverHandedIn()
+    {
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        writeFile(path("ON_tiny_v1.xml"), "<old/>");
+        writeFile(path("ON_tiny_v0.xml"), "<older/>");
+        writeFile(path("bin/proc"), "#!/bin/sh\necho 'processor failed' >&2\nexit 3\n");
+        QFile::setPermissions(path("bin/proc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ExternalQueryExecutor::setSearchPath(path("bin"));
+        QSettings().setValue("ExtProcs/ExtProc0/label", "Сбой");
+        QSettings().setValue("ExtProcs/ExtProc0/command", "proc %1 %2 %3");
+        mutableGst[Key::procNum] = 1;
+        openTiny({ "docs/a.pdf" });
+        switchOn({ Key::transformXml, Key::deleteOldXml, Key::validateXml, Key::detectValidateError, Key::signFiles,
+            Key::zipFiles, Key::deleteSigFiles, Key::moveZip });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QSettings().remove("ExtProcs");
+        mutableGst[Key::procNum] = 0;
+
+        const QString stale = "Ошибка! XML файл не сформирован в этом запуске, %1: " + path("ON_tiny_v1.xml");
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList({ "Ошибка выполнения внешнего обработчика запросов:", "processor failed",
+                "Предупреждение! Новый XML файл не найден, старые XML файлы не удаляются: " + path("ON_tiny_v1.xml"),
+                stale.arg("проверка по схеме не выполняется"), stale.arg("создание подписей невозможно"),
+                stale.arg("архив пакета не создается") }));
+        QCOMPARE(readFile(path("ON_tiny_v1.xml")), QByteArray("<old/>"));
+        QCOMPARE(readFile(path("ON_tiny_v0.xml")), QByteArray("<older/>"));
+        QStringList entries = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        entries.sort();
+        QCOMPARE(entries, QStringList({ "ON_tiny_v0.xml", "ON_tiny_v1.xml", "bin", "docs", "tiny.vdp" }));
+        QCOMPARE(QDir(path("docs")).entryList(QDir::Files), QStringList { "a.pdf" });
     }
 
     // Someone who can write into the package folder swaps a checked file, or
