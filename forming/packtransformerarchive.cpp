@@ -278,16 +278,16 @@ bool PackTransformer::moveZip()
         showStatus(QStringLiteral("Ошибка. Не задана папка, в которою перемещать результирующий пакет ZIP"));
         return false;
     }
-    // Beside the native file, whatever the current directory is.
-    const QString folderPath = folder + QLatin1Char('/') + name;
-    // A link in the package must not carry the archive, or a new folder, out of it.
-    if (!insideFolder(folderPath, folder)) {
-        showStatus(QDir::toNativeSeparators(QStringLiteral("Ошибка! Папка: %1, куда следует переместить "
-                                                           "результирующий пакет ZIP, находится вне папки пакета!")
-                                                .arg(folderPath)));
+    // The setting names a folder beside the native file, whatever the current
+    // directory is; it may be reached through a link, or lie beside the package.
+    if (QDir::isAbsolutePath(name)) {
+        showStatus(QDir::toNativeSeparators(QStringLiteral("Ошибка! Папка: %1, куда следует переместить результирующий "
+                                                           "пакет ZIP, должна задаваться относительно папки пакета!")
+                                                .arg(name)));
         return false;
     }
-    if (!QFileInfo::exists(folderPath) && !QDir(folder).mkdir(name)) {
+    const QString folderPath = QDir::cleanPath(folder + QLatin1Char('/') + name);
+    if (!QFileInfo::exists(folderPath) && !QDir().mkdir(folderPath)) {
         showStatus(QDir::toNativeSeparators(
             QStringLiteral("Ошибка создания папки: %1, куда следует переместить результирующий пакет ZIP").arg(name)));
         return false;

@@ -551,19 +551,72 @@ private slots:
             QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
     }
 
-    // A hand-in folder that a link carries out of the package is not used.
-    void handInFolderLinkedOutRefused()
+    // The hand-in folder is the user's own: a link to a shared drop folder, a
+    // folder beside the package or the package folder itself. A link at the
+    // archive's name there is replaced, never written through.
+    void handInFolders_data()
     {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("told"); // the folder named in the line
+        QTest::addColumn<QString>("landing"); // where the archive is
+        QTest::newRow("link to a shared folder") << "сдача"
+                                                 << "<package>/сдача"
+                                                 << "<outside>";
+        QTest::newRow("beside the package") << "../<outside-name>/сдача"
+                                            << "<outside>/сдача"
+                                            << "<outside>/сдача";
+        QTest::newRow("package folder itself") << "."
+                                               << "<package>"
+                                               << "<package>";
+        QTest::newRow("subfolder spelled with a dot") << "./сдача"
+                                                      << "<package>/сдача"
+                                                      << "<outside>";
+    }
+    void handInFolders()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, told);
+        QFETCH(QString, landing);
         QVERIFY(makeLink(m_outside->path(), path("сдача")));
+        writeFile(m_outside->filePath("victim.txt"), "victim");
+        setting.replace("<outside-name>", QFileInfo(m_outside->path()).fileName());
+        for (QString* folder : { &told, &landing })
+            folder->replace("<outside>", m_outside->path()).replace("<package>", m_dir->path());
+        if (landing != m_dir->path()) {
+            QVERIFY(QDir().mkpath(landing));
+            QVERIFY(makeLink(m_outside->filePath("victim.txt"), landing + "/ON_tiny_v1.zip"));
+        }
         openTiny({});
         switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        mutableGst[Key::zipFolder] = setting;
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.transform();
+        mutableGst[Key::zipFolder] = QString("сдача");
         QCOMPARE(StatusCollector::instance().takeLines().last(),
-            "Ошибка! Папка: " + path("сдача")
-                + ", куда следует переместить результирующий пакет ZIP, находится вне папки пакета!");
+            "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + told);
+        const QFileInfo archive(landing + "/ON_tiny_v1.zip");
+        QVERIFY(archive.isFile() && !archive.isSymLink());
+        QCOMPARE(entryNames(archive.filePath()), QStringList { "ON_tiny_v1.xml" });
+        QCOMPARE(readFile(m_outside->filePath("victim.txt")), QByteArray("victim"));
+    }
+
+    // An absolute setting is refused before anything is made.
+    void absoluteHandInFolderRefused()
+    {
+        const QString setting = m_outside->filePath("сдача");
+        openTiny({});
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        mutableGst[Key::zipFolder] = setting;
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        mutableGst[Key::zipFolder] = QString("сдача");
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Ошибка! Папка: " + setting
+                + ", куда следует переместить результирующий пакет ZIP, должна задаваться относительно папки пакета!");
         QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
         QVERIFY(snapshot(m_outside->path()).isEmpty());
+        QVERIFY(!QFile::exists(path("srv")));
+        QVERIFY(!QFile::exists(path(setting.mid(1))));
     }
 
     // A FIFO among the attachments is refused at once, by signing and by the
