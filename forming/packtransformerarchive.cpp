@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
 
@@ -52,19 +53,32 @@ QString outsideLine(const QString& file)
         + QStringLiteral(" должен лежать в текущей папке пакета или подпапках!");
 }
 
-// What makes a name unfit for an archive entry, shown as the first such character;
+// What makes a name unfit for an archive entry, as the end of the refusal line;
 // empty when the name is fit. "\" and ":" are folder and drive separators to the
 // receiving side, a control character breaks the name apart, and a character the
-// code page lacks would be stored as "?", where two names could become one.
-QString unfitEntryCharacter(const QString& name, QTextCodec* codec)
+// code page lacks would be stored as "?", where two names could become one. The
+// rest are names Windows cannot store: wildcard and redirection characters, a
+// trailing dot or space, which it drops, and the device names in any folder.
+QString unfitEntryReason(const QString& name, QTextCodec* codec)
 {
     const QVector<uint> characters = name.toUcs4();
     for (const uint c : characters) {
         const QString text = QString::fromUcs4(&c, 1);
         if (QChar::category(c) == QChar::Other_Control)
-            return QStringLiteral("U+") + QString::number(c, 16).rightJustified(4, QLatin1Char('0')).toUpper();
-        if (c == '\\' || c == ':' || !codec->canEncode(text))
-            return QLatin1Char('"') + text + QLatin1Char('"');
+            return QStringLiteral("имя содержит недопустимый символ U+")
+                + QString::number(c, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+        if (QStringLiteral("\\:?*|<>\"").contains(text) || !codec->canEncode(text))
+            return QStringLiteral("имя содержит недопустимый символ \"") + text + QLatin1Char('"');
+    }
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')))
+            return QStringLiteral("имя \"%1\" оканчивается точкой или пробелом").arg(part);
+        const QRegularExpressionMatch match = device.match(part);
+        if (match.hasMatch())
+            return QStringLiteral("имя \"%1\" зарезервировано для устройства").arg(match.captured(1));
     }
     return QString();
 }
@@ -158,7 +172,7 @@ bool PackTransformer::zipFiles(bool signedOk)
     const QString failedLine = QStringLiteral("Ошибка создания архива: ") + QDir::toNativeSeparators(zipFileName);
 
     QTextCodec* codec = QTextCodec::codecForName(entryNameCodec);
-    QHash<QByteArray, QString> entries;
+    QHash<QString, QString> entries;
     bool checked = true;
     for (const QString& file : qAsConst(files)) {
         checked = checkPackageFile(file, true) && checked;
@@ -172,15 +186,15 @@ bool PackTransformer::zipFiles(bool signedOk)
             continue;
         }
         const QString entryName = file.mid(base.size());
-        const QString unfit = unfitEntryCharacter(entryName, codec);
+        const QString unfit = unfitEntryReason(entryName, codec);
         if (!unfit.isEmpty()) {
             showStatus(QStringLiteral("Ошибка! Файл: ") + printable(QDir::toNativeSeparators(file))
-                + QStringLiteral(" не может быть добавлен в архив: имя содержит недопустимый символ ") + unfit
-                + QLatin1Char('!'));
+                + QStringLiteral(" не может быть добавлен в архив: ") + unfit + QLatin1Char('!'));
             checked = false;
             continue;
         }
-        const QByteArray stored = codec->fromUnicode(entryName);
+        // Names that differ only in letter case become one file where the archive is unpacked.
+        const QString stored = entryName.toCaseFolded();
         if (entries.contains(stored)) {
             showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
                 + QStringLiteral(" попадает в архив под тем же именем, что и файл: ")

@@ -640,54 +640,105 @@ private slots:
         QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
     }
 
-    // Names that the DOS code page cannot hold, or that a receiving tool would
-    // take for a folder, a drive or a line break, keep a file out of the archive.
+    // Names that the DOS code page cannot hold, that a receiving tool would
+    // take for a folder, a drive or a line break, or that Windows cannot store
+    // keep a file out of the archive.
     void oddEntryNamesRefused_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shownName");
-        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("reason");
+        const auto character = [](const QString& c) { return "имя содержит недопустимый символ " + c; };
         QTest::newRow("backslash") << "docs\\a.pdf"
-                                   << "docs\\a.pdf"
-                                   << "\"\\\"";
+                                   << "docs\\a.pdf" << character("\"\\\"");
         QTest::newRow("colon") << "c:a.pdf"
-                               << "c:a.pdf"
-                               << "\":\"";
+                               << "c:a.pdf" << character("\":\"");
         QTest::newRow("line feed") << "a\nb.pdf"
-                                   << "a?b.pdf"
-                                   << "U+000A";
+                                   << "a?b.pdf" << character("U+000A");
         QTest::newRow("not in CP866") << "снег☃.pdf"
-                                      << "снег☃.pdf"
-                                      << "\"☃\"";
+                                      << "снег☃.pdf" << character("\"☃\"");
+        for (const QString c : { "?", "*", "|", "<", ">", "\"" })
+            QTest::addRow("%s", qPrintable(c)) << "a" + c + "b.pdf"
+                                               << "a" + c + "b.pdf" << character("\"" + c + "\"");
+        const QString trailing = "имя \"%1\" оканчивается точкой или пробелом";
+        QTest::newRow("ending in a dot") << "plan."
+                                         << "plan." << trailing.arg("plan.");
+        QTest::newRow("ending in a space") << "plan.pdf "
+                                           << "plan.pdf " << trailing.arg("plan.pdf ");
+        QTest::newRow("folder ending in a dot") << "docs./a.pdf"
+                                                << "docs./a.pdf" << trailing.arg("docs.");
+        const QString device = "имя \"%1\" зарезервировано для устройства";
+        QTest::newRow("CON") << "CON"
+                             << "CON" << device.arg("CON");
+        QTest::newRow("con with an extension") << "con.pdf"
+                                               << "con.pdf" << device.arg("con");
+        QTest::newRow("NUL in a folder") << "docs/Nul.tar.gz"
+                                         << "docs/Nul.tar.gz" << device.arg("Nul");
+        QTest::newRow("folder named AUX") << "aux/a.pdf"
+                                          << "aux/a.pdf" << device.arg("aux");
+        for (const QString d : { "PRN", "COM1", "COM9", "LPT1", "lpt9" })
+            QTest::addRow("%s", qPrintable(d)) << d + ".txt" << d + ".txt" << device.arg(d);
     }
     void oddEntryNamesRefused()
     {
         QFETCH(QString, name);
         QFETCH(QString, shownName);
-        QFETCH(QString, character);
+        QFETCH(QString, reason);
         writeFile(path(name), "x");
         openTiny({});
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.sourceFiles = QStringList { path("tiny.vdp"), path(name) };
         QVERIFY(!transformer.zipFiles(false));
         QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList({ "Ошибка! Файл: " + path(shownName)
-                    + " не может быть добавлен в архив: имя содержит недопустимый символ " + character + "!",
+            QStringList({ "Ошибка! Файл: " + path(shownName) + " не может быть добавлен в архив: " + reason + "!",
                 "Ошибка создания архива: " + path("tiny.zip") }));
         QVERIFY(!QFile::exists(path("tiny.zip")));
     }
 
-    void noTwoEntriesUnderOneName()
+    // Names only near the refused ones stay fit.
+    void nearlyReservedNamesArchived()
     {
-        writeFile(path("tiny.xml"), "<Tiny/>");
-        writeFile(path("a.pdf"), "x");
+        const QStringList names = { "CONSOLE.pdf", "COM0.pdf", "LPT10.pdf", "con-1.pdf", "a.b.pdf", ".hidden",
+            "plan .pdf", "a'b.pdf" };
+        QStringList files { path("tiny.vdp") };
+        for (const QString& name : names) {
+            writeFile(path(name), "x");
+            files << path(name);
+        }
         openTiny({});
         PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.sourceFiles = QStringList { path("tiny.xml"), path("a.pdf"), path("a.pdf") };
+        transformer.sourceFiles = files;
+        QVERIFY(transformer.zipFiles(false));
+        QCOMPARE(entryNames(path("tiny.zip")), QStringList { "tiny.vdp" } + names);
+    }
+
+    void noTwoEntriesUnderOneName_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("the same name") << "a.pdf"
+                                       << "a.pdf";
+        QTest::newRow("Latin letter case") << "Plan.pdf"
+                                           << "plan.pdf";
+        QTest::newRow("Cyrillic letter case") << "Схема.pdf"
+                                              << "схема.pdf";
+        QTest::newRow("case of a folder") << "docs/a.pdf"
+                                          << "DOCS/a.pdf";
+    }
+    void noTwoEntriesUnderOneName()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        writeFile(path("tiny.xml"), "<Tiny/>");
+        writeFile(path(first), "x");
+        writeFile(path(second), "y");
+        openTiny({});
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = QStringList { path("tiny.xml"), path(first), path(second) };
         QVERIFY(!transformer.zipFiles(false));
         QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList({ "Ошибка! Файл: " + path("a.pdf")
-                    + " попадает в архив под тем же именем, что и файл: " + path("a.pdf") + "!",
+            QStringList({ "Ошибка! Файл: " + path(second)
+                    + " попадает в архив под тем же именем, что и файл: " + path(first) + "!",
                 "Ошибка создания архива: " + path("tiny.zip") }));
         QVERIFY(!QFile::exists(path("tiny.zip")));
     }
