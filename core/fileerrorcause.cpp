@@ -29,6 +29,9 @@ QString fileErrorCause(int error)
         return QStringLiteral("на месте файла находится папка");
     case ELOOP:
         return QStringLiteral("на месте файла находится символическая ссылка");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("открыто слишком много файлов");
     case EIO:
         return QStringLiteral("ошибка ввода-вывода");
     case 0:

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,12 +22,25 @@ void closeIfOpen(int fd)
         ::close(fd);
 }
 
+// A run holds two descriptors per file of the package until it ends; the usual
+// soft limit of 1024 would refuse a package of a few hundred attachments.
+void allowManyOpenFiles()
+{
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 PackageFolder::PackageFolder(const QString& folder)
     : m_folder(folder)
 {
+    allowManyOpenFiles();
     m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_error = m_fd < 0 ? errno : 0;
 }
 
 PackageFolder::~PackageFolder()
@@ -53,8 +67,12 @@ PackageFolder::HeldFile PackageFolder::open(const QString& path) const
 {
     HeldFile held;
     const QString prefix = m_folder + QLatin1Char('/');
-    if (!path.startsWith(prefix) || m_fd < 0) {
+    if (!path.startsWith(prefix)) {
         held.state = State::NamedOutside;
+        return held;
+    }
+    if (m_fd < 0) {
+        held.error = m_error;
         return held;
     }
     const QString relative = path.mid(prefix.size());

@@ -49,5 +49,6 @@ private:
 
     QString m_folder;
     int m_fd = -1;
+    int m_error = 0; // why the folder could not be opened
     QHash<QString, HeldFile> m_files;
 };

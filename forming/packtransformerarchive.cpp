@@ -1,7 +1,6 @@
 // The files of the package, their archive and its hand-in.
 #include "packtransformer.h"
 
-#include "annexpaths.h"
 #include "eventpump.h"
 #include "fileerrorcause.h"
 #include "globalsettings.h"

@@ -511,6 +511,30 @@ private slots:
         QCOMPARE(QDir(path("docs")).entryList(QDir::Files | QDir::Hidden), QStringList { name });
     }
 
+    // Every file stays open for the whole run: a package of more files than
+    // the usual descriptor limit allows is still archived.
+    void moreAttachmentsThanTheSoftLimit()
+    {
+        QStringList cells;
+        for (int i = 0; i < 100; ++i) {
+            cells << QString("docs/%1.pdf").arg(i);
+            writeFile(path(cells.last()), QByteArray::number(i));
+        }
+        openTiny(cells);
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit low = saved;
+        low.rlim_cur = 128;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        setrlimit(RLIMIT_NOFILE, &saved);
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"));
+        QCOMPARE(entryNames(path("ON_tiny_v1.zip")).size(), 202);
+    }
+
     // Links planted at the names of outputs are replaced by the outputs; what
     // they point to, existing or not, stays as it was.
     void linksAtOutputNamesReplaced_data()
