@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -184,8 +184,8 @@ bool runQuery(const QString& source, const QString& query, QIODevice& output, QI
     if (!output.open(outputMode)) {
         const int error = errno;
         const auto* file = qobject_cast<QFileDevice*>(&output);
-        showStatus(file ? outputOpenFailedLine(file->fileName(), error)
-                        : QStringLiteral("Ошибка открытия конечного файла"));
+        showStatus(
+            file ? outputOpenFailedLine(file->fileName(), error) : QStringLiteral("Ошибка открытия конечного файла"));
         return false;
     }
 

@@ -84,12 +84,16 @@ PackageFolder::HeldFile PackageFolder::open(const QString& path) const
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
     // A signature made in this run lies in the folder held for its file, where it was written.
     const auto signedFile = m_files.constFind(path.chopped(qMin(4, path.size())));
-    if (path.endsWith(QLatin1String(".sig")) && signedFile != m_files.cend() && signedFile->folderFd >= 0) {
+    const bool isSignature
+        = path.endsWith(QLatin1String(".sig")) && signedFile != m_files.cend() && signedFile->folderFd >= 0;
+    if (isSignature) {
         held.folderFd = ::fcntl(signedFile->folderFd, F_DUPFD_CLOEXEC, 0);
         held.fd = ::openat(held.folderFd, QFile::encodeName(held.leaf).constData(), flags | O_NOFOLLOW | O_CLOEXEC);
     } else {
+        // A file whose folder leads out would have its signature written out there.
         held.folderFd = openBeneath(parent, O_RDONLY | O_DIRECTORY);
-        held.fd = openBeneath(relative, flags);
+        if (held.folderFd >= 0)
+            held.fd = openBeneath(relative, flags);
     }
     if (held.fd < 0) {
         held.error = errno;
@@ -103,14 +107,6 @@ PackageFolder::HeldFile PackageFolder::open(const QString& path) const
     if (::fstat(held.fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(held.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         held.error = errno;
         held.state = S_ISREG(info.st_mode) ? State::Failed : State::NotRegular;
-        ::close(held.fd);
-        held.fd = -1;
-        return held;
-    }
-    // A file inside whose folder leads out keeps its signature from being written there.
-    if (held.folderFd < 0) {
-        held.error = errno;
-        held.state = held.error == ELOOP ? State::UncheckedLink : State::LinkedOutside;
         ::close(held.fd);
         held.fd = -1;
         return held;
@@ -149,8 +145,8 @@ int PackageFolder::walkBeneath(const QString& relative, int flags) const
             return -1;
         }
         const QByteArray name = QFile::encodeName(parts.at(i));
-        const int next = ::openat(current, name.constData(),
-            (last ? flags : O_RDONLY | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
+        const int next
+            = ::openat(current, name.constData(), (last ? flags : O_RDONLY | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
         int error = errno;
         if (next < 0) {
             // O_DIRECTORY meets a link as "not a folder"; it is a link all the same.

@@ -69,8 +69,8 @@ QString unfitEntryReason(const QString& name, QTextCodec* codec)
         if (QStringLiteral("\\:?*|<>\"").contains(text) || !codec->canEncode(text))
             return QStringLiteral("имя содержит недопустимый символ \"") + text + QLatin1Char('"');
     }
-    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression device(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"), QRegularExpression::CaseInsensitiveOption);
     const QStringList parts = name.split(QLatin1Char('/'));
     for (const QString& part : parts) {
         if (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')))

@@ -325,8 +325,9 @@ private slots:
                                       << "Ошибка разбора запроса: " + fixture("broken.xq") + ", строка: 2, позиция: ";
         QTest::newRow("evaluation error") << source << fixture("failing.xq") << "out.xml"
                                           << "Ошибка выполнения запроса: " + fixture("failing.xq") + ", строка: ";
-        QTest::newRow("output not writable") << source << fixture("cells.xq") << "."
-                                             << "Ошибка открытия конечного файла: <output> - на месте файла находится папка";
+        QTest::newRow("output not writable")
+            << source << fixture("cells.xq") << "."
+            << "Ошибка открытия конечного файла: <output> - на месте файла находится папка";
         QTest::newRow("output folder missing") << source << fixture("cells.xq") << "нет/out.xml"
                                                << "Ошибка открытия конечного файла: <output> - папка не существует";
     }

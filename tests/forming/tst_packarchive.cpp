@@ -722,8 +722,8 @@ private slots:
     // Names only near the refused ones stay fit.
     void nearlyReservedNamesArchived()
     {
-        const QStringList names = { "CONSOLE.pdf", "COM0.pdf", "LPT10.pdf", "con-1.pdf", "a.b.pdf", ".hidden",
-            "plan .pdf", "a'b.pdf" };
+        const QStringList names
+            = { "CONSOLE.pdf", "COM0.pdf", "LPT10.pdf", "con-1.pdf", "a.b.pdf", ".hidden", "plan .pdf", "a'b.pdf" };
         QStringList files { path("tiny.vdp") };
         for (const QString& name : names) {
             writeFile(path(name), "x");
