@@ -1,5 +1,6 @@
 #include "externalqueryexecutor.h"
 
+#include "fileerrorcause.h"
 #include "helpers.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QXmlName>
+
+#include <cerrno>
 
 namespace {
 
@@ -146,10 +149,11 @@ bool ExternalQueryExecutor::executeQuery(
     // under the output's name: the earlier output stays whole until the new one
     // has been made, and no link planted at the output's name is followed.
     const QFileInfo outputInfo(outputPath);
+    errno = 0;
     QTemporaryDir workDir(
         outputInfo.absolutePath() + QStringLiteral("/.") + outputInfo.fileName() + QStringLiteral(".XXXXXX"));
     if (outputPath.isEmpty() || !workDir.isValid()) {
-        showStatus(QStringLiteral("Ошибка открытия конечного файла"));
+        showStatus(outputOpenFailedLine(outputPath.isEmpty() ? output : outputPath, errno));
         return false;
     }
     const QString pending = workDir.filePath(outputInfo.fileName());

@@ -3,6 +3,8 @@
 // Plain POSIX checks on files that come from outside, shared by the Qt code and the
 // signing library, which links no Qt.
 
+#include <cstddef>
+
 struct stat;
 
 // Opens a file read-only only when it is a regular file. The open never waits (a FIFO
@@ -17,3 +19,9 @@ int openRegularFile(const char* path, int extraFlags = 0, struct stat* info = nu
 // (an installed program's folders). With ownGroupMayWrite, the owner's private group may
 // write it too (privategroup.h): its only member is the owner, so it is as safe as mode 755.
 bool writableOnlyByUser(const struct stat& info, bool rootMayOwn, bool ownGroupMayWrite = false);
+
+// Puts a file of the given bytes at a name inside a held folder, whole or not at
+// all: written under a short temporary name beside it, synced, then renamed over
+// the name, so that a link there is replaced, never followed, and an older file
+// stays until the new one is complete. Returns 0, or the errno of the failure.
+int replaceFileAt(int folderFd, const char* name, const void* data, size_t size);

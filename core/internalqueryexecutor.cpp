@@ -1,5 +1,6 @@
 #include "internalqueryexecutor.h"
 
+#include "fileerrorcause.h"
 #include "helpers.h"
 #include "linksafesavefile.h"
 #include "messagehandler.h"
@@ -21,6 +22,7 @@
 #include <QXmlSerializer>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -178,8 +180,12 @@ bool runQuery(const QString& source, const QString& query, QIODevice& output, QI
     if (transient && keep)
         g_queryHash.insert(queryPath, transient.release());
 
+    errno = 0;
     if (!output.open(outputMode)) {
-        showStatus(QStringLiteral("Ошибка открытия конечного файла"));
+        const int error = errno;
+        const auto* file = qobject_cast<QFileDevice*>(&output);
+        showStatus(
+            file ? outputOpenFailedLine(file->fileName(), error) : QStringLiteral("Ошибка открытия конечного файла"));
         return false;
     }
 
@@ -253,8 +259,9 @@ bool InternalQueryExecutor::executeTextQuery(
     if (!runQuery(source, query, file, QIODevice::WriteOnly | QIODevice::Text, ResultForm::Text, QString(), false,
             false, false, variables))
         return false;
+    errno = 0;
     if (!commitWhole(file)) {
-        showStatus(QStringLiteral("Ошибка открытия конечного файла"));
+        showStatus(outputOpenFailedLine(outputFile, errno));
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "mycryptoperation.h"
 
+#include "fileerrorcause.h"
+#include "fileguards.h"
 #include "helpers.h"
 #include "linksafesavefile.h"
 #include "sealkit.h"
@@ -8,6 +10,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <climits>
@@ -15,7 +19,10 @@
 #include <limits>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,12 +36,16 @@ public:
     explicit MappedInput(const QString& path)
         : m_file(path)
     { }
+    // An open file, read through a descriptor of its own; the given one stays open.
+    explicit MappedInput(int fd)
+        : m_fd(fd)
+    { }
     MappedInput(const MappedInput&) = delete;
     MappedInput& operator=(const MappedInput&) = delete;
 
     bool open(qint64 limit = std::numeric_limits<qint64>::max())
     {
-        if (!openRegularFile(m_file, m_file.fileName()))
+        if (m_fd >= 0 ? !openHeld() : !openRegularFile(m_file, m_file.fileName()))
             return false;
         const qint64 size = m_file.size();
         if (size > limit) {
@@ -70,7 +81,23 @@ public:
     qint64 size() const { return m_size; }
 
 private:
+    bool openHeld()
+    {
+        struct stat info = {};
+        if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
+            return false;
+        const int own = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0)
+            return false;
+        if (!m_file.open(own, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(own);
+            return false;
+        }
+        return true;
+    }
+
     QFile m_file;
+    int m_fd = -1;
     uchar* m_data = nullptr;
     qint64 m_size = 0;
     bool m_tooLarge = false;
@@ -106,10 +133,33 @@ bool writeWhole(QSaveFile& file, const unsigned char* bytes, int length)
     return commitWhole(file);
 }
 
-bool saveWhole(const QString& path, const unsigned char* bytes, int length)
+// 0, or why the file could not be written.
+int saveWhole(const QString& path, const unsigned char* bytes, int length)
 {
     LinkSafeSaveFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeWhole(file, bytes, length);
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeWhole(file, bytes, length))
+        return 0;
+    return errno ? errno : EIO;
+}
+
+// The same beneath a held folder.
+int saveWholeAt(int folderFd, const QString& name, const unsigned char* bytes, int length)
+{
+    if (length < 0 || (length > 0 && !bytes))
+        return EINVAL;
+    return replaceFileAt(folderFd, QFile::encodeName(name).constData(), bytes, size_t(length));
+}
+
+// An existing signature beneath a held folder: -1 with errno ENOENT when there is
+// none; a link at its name counts as none, and the new signature replaces it.
+int openSignatureAt(int folderFd, const QString& name)
+{
+    const int fd = ::openat(
+        folderFd, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP)
+        errno = ENOENT;
+    return fd;
 }
 
 QList<MyCertInfo> signerList(MYCERTINFO** records, int count)
@@ -233,7 +283,12 @@ int MyCryptOperation::sign(SigModeEnum mode)
     if (hasExt(fileName, QStringLiteral("sig")))
         return 0;
     const QString sigName = fileName + QStringLiteral(".sig");
-    MappedInput data(fileName);
+    const bool held = dataFd >= 0 && folderFd >= 0;
+    const QString sigLeaf = QFileInfo(fileName).fileName() + QStringLiteral(".sig");
+    const auto save = [&](const unsigned char* bytes, int length) {
+        return held ? saveWholeAt(folderFd, sigLeaf, bytes, length) : saveWhole(sigName, bytes, length);
+    };
+    MappedInput data = held ? MappedInput(dataFd) : MappedInput(fileName);
     if (!data.open(signLimit)) {
         if (data.tooLarge())
             showStatus(QStringLiteral("Файл данных слишком велик для подписи (больше %1 байт): %2")
@@ -245,8 +300,22 @@ int MyCryptOperation::sign(SigModeEnum mode)
     }
     unsigned char* out = nullptr;
     int outLength = 0;
-    if (mode != SignNew && QFile::exists(sigName)) {
-        MappedInput signature(sigName);
+    int existingFd = -1;
+    bool existing = false;
+    if (mode != SignNew) {
+        if (held) {
+            existingFd = openSignatureAt(folderFd, sigLeaf);
+            existing = existingFd >= 0 || errno != ENOENT;
+        } else {
+            existing = QFile::exists(sigName);
+        }
+    }
+    const auto closeExisting = qScopeGuard([&] {
+        if (existingFd >= 0)
+            ::close(existingFd);
+    });
+    if (existing) {
+        MappedInput signature = held ? MappedInput(existingFd) : MappedInput(sigName);
         if (!signature.open()) {
             showStatus(QStringLiteral("Ошибка открытия существующего файла подписи: %1").arg(shown(sigName)));
             return 0;
@@ -281,8 +350,9 @@ int MyCryptOperation::sign(SigModeEnum mode)
         }
         signature.close();
         // The old signature stays in place until the new one is completely on disk.
-        if (!saveWhole(sigName, out, outLength)) {
-            showStatus(QStringLiteral("Ошибка открытия файла подписи для записи: ") + shown(sigName));
+        if (const int error = save(out, outLength)) {
+            showStatus(QStringLiteral("Ошибка открытия файла подписи для записи: ") + shown(sigName)
+                + QStringLiteral(" - ") + fileErrorCause(error));
             return 0;
         }
         if (!quiet)
@@ -293,8 +363,9 @@ int MyCryptOperation::sign(SigModeEnum mode)
         showStatus(QStringLiteral("Ошибка формирования подписи для файла: ") + shown(fileName));
         return 0;
     }
-    if (!saveWhole(sigName, out, outLength)) {
-        showStatus(QStringLiteral("Ошибка создания файла подписи: ") + shown(sigName));
+    if (const int error = save(out, outLength)) {
+        showStatus(QStringLiteral("Ошибка создания файла подписи: ") + shown(sigName) + QStringLiteral(" - ")
+            + fileErrorCause(error));
         return 0;
     }
     if (!quiet)

@@ -39,6 +39,11 @@ public:
     MyCertInfo* cert;
     bool toFile;
     bool quiet;
+    // When both are set, sign reads the data from this open file and keeps its
+    // signature file beneath this open folder, under the file name of fileName
+    // followed by ".sig"; fileName then only names them in the status lines.
+    int dataFd = -1;
+    int folderFd = -1;
 
 private:
     bool cryptFile(bool encrypting, bool stream);

@@ -9,6 +9,7 @@
 #include "packholder.h"
 #include "sealrefusals.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSettings>
@@ -25,6 +26,8 @@ PackTransformer::PackTransformer(PackHolder* holder, TreeItem* root)
     }
     loadExtProcLabelCommandList(extProcs);
 }
+
+PackTransformer::~PackTransformer() = default;
 
 void PackTransformer::loadExtProcLabelCommandList(QList<ExtProcPropsItem>& list)
 {
@@ -77,6 +80,12 @@ void PackTransformer::setError(SingleTable* table, int row, int column)
     errorColumn = column;
 }
 
+void PackTransformer::tellStaleTarget(const QString& consequence) const
+{
+    showStatus(QStringLiteral("Ошибка! XML файл не сформирован в этом запуске, %1: %2")
+                   .arg(consequence, QDir::toNativeSeparators(targetFileName())));
+}
+
 void PackTransformer::transform()
 {
     // Without a file of its own the package has nothing current to transform,
@@ -88,16 +97,23 @@ void PackTransformer::transform()
 
     // Input given while a step held the GUI thread goes, whichever step ends the run.
     const auto dropLateInput = qScopeGuard([] { pumpEventsWithoutInput(); });
+    // Each run opens the package's files anew and lets them go at its end.
+    m_held.reset();
+    const auto release = qScopeGuard([this] { m_held.reset(); });
     const bool stopOnError = gst[Key::stopOnError].toBool();
 
     if (gst[Key::preChecks].toBool() && !checkRequiredExclusive() && stopOnError)
         return;
 
     renameBase.clear();
+    m_staleTarget = false;
     if (gst[Key::renameXml].toBool() && !queryRenameBase() && stopOnError)
         return;
-    if (gst[Key::transformXml].toBool() && !postTransform() && stopOnError)
-        return;
+    if (gst[Key::transformXml].toBool() && !postTransform()) {
+        m_staleTarget = true;
+        if (stopOnError)
+            return;
+    }
     if (gst[Key::deleteOldXml].toBool() && !deleteOldXmlFiles() && stopOnError)
         return;
 
@@ -105,7 +121,11 @@ void PackTransformer::transform()
         int line = -1;
         int column = -1;
         QString message;
-        if (!validateTarget(line, column, message)) {
+        if (m_staleTarget) {
+            tellStaleTarget(QStringLiteral("проверка по схеме не выполняется"));
+            if (stopOnError)
+                return;
+        } else if (!validateTarget(line, column, message)) {
             if (gst[Key::detectValidateError].toBool())
                 detectValidateError(line, column, message);
             if (stopOnError)
@@ -119,7 +139,9 @@ void PackTransformer::transform()
     if (gst[Key::signFiles].toBool()) {
         const QByteArray hash = gst[Key::certHash].toByteArray();
         cert = hash.isEmpty() ? MyCertInfo() : MyCertInfo::certFromHash(hash, 0);
-        if (cert.subject.isEmpty()) {
+        if (m_staleTarget) {
+            tellStaleTarget(QStringLiteral("создание подписей невозможно"));
+        } else if (cert.subject.isEmpty()) {
             showStatus(QStringLiteral("Ошибка загрузки сертификата - создание подписей невозможно!"));
             showSealRefusals();
         } else {
@@ -131,7 +153,10 @@ void PackTransformer::transform()
 
     bool zipped = false;
     if (gst[Key::zipFiles].toBool()) {
-        zipped = zipFiles(signedOk);
+        if (m_staleTarget)
+            tellStaleTarget(QStringLiteral("архив пакета не создается"));
+        else
+            zipped = zipFiles(signedOk);
         if (!zipped && stopOnError)
             return;
     }

@@ -3,10 +3,13 @@
 #include "extprocpropsitem.h"
 #include "mycertinfo.h"
 #include "myindex.h"
+#include "packagefolder.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class NestTable;
 class PackControl;
@@ -20,6 +23,7 @@ class PackTransformer
 {
 public:
     PackTransformer(PackHolder* holder, TreeItem* root);
+    ~PackTransformer();
 
     static void loadExtProcLabelCommandList(QList<ExtProcPropsItem>& list);
 
@@ -60,9 +64,18 @@ public:
 private:
     QString queryFile(const QString& attribute) const;
     void setError(SingleTable* table, int row, int column);
-    // Writes a line for each reason why the run may neither read the file nor write
-    // beside it; true when there is none. A missing file counts only when mustExist.
-    bool checkPackageFile(const QString& file, bool mustExist) const;
+    // The file opened beneath the package folder, or null with a line for the reason
+    // why the run may neither read it nor write beside it; each reason is told once
+    // per run. A missing file counts only when mustExist.
+    const PackageFolder::HeldFile* checkPackageFile(const QString& file, bool mustExist);
     // Control characters would break the status line they are shown in.
     static QString printable(QString text);
+    // The line of a step that cannot go on because the target is not this run's.
+    void tellStaleTarget(const QString& consequence) const;
+
+    // The transform ran in this run and failed: the target file on disk, if any,
+    // is an earlier run's and is not the package.
+    bool m_staleTarget = false;
+    // The package folder and the files of this run, opened once for all steps.
+    std::unique_ptr<PackageFolder> m_held;
 };

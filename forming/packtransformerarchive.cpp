@@ -1,8 +1,8 @@
 // The files of the package, their archive and its hand-in.
 #include "packtransformer.h"
 
-#include "annexpaths.h"
 #include "eventpump.h"
+#include "fileerrorcause.h"
 #include "globalsettings.h"
 #include "helpers.h"
 #include "inputcontrol.h"
@@ -10,16 +10,22 @@
 #include "names.h"
 #include "packholder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,53 +52,83 @@ QString outsideLine(const QString& file)
         + QStringLiteral(" должен лежать в текущей папке пакета или подпапках!");
 }
 
-// What makes a name unfit for an archive entry, shown as the first such character;
+// What makes a name unfit for an archive entry, as the end of the refusal line;
 // empty when the name is fit. "\" and ":" are folder and drive separators to the
 // receiving side, a control character breaks the name apart, and a character the
-// code page lacks would be stored as "?", where two names could become one.
-QString unfitEntryCharacter(const QString& name, QTextCodec* codec)
+// code page lacks would be stored as "?", where two names could become one. The
+// rest are names Windows cannot store: wildcard and redirection characters, a
+// trailing dot or space, which it drops, and the device names in any folder.
+QString unfitEntryReason(const QString& name, QTextCodec* codec)
 {
     const QVector<uint> characters = name.toUcs4();
     for (const uint c : characters) {
         const QString text = QString::fromUcs4(&c, 1);
         if (QChar::category(c) == QChar::Other_Control)
-            return QStringLiteral("U+") + QString::number(c, 16).rightJustified(4, QLatin1Char('0')).toUpper();
-        if (c == '\\' || c == ':' || !codec->canEncode(text))
-            return QLatin1Char('"') + text + QLatin1Char('"');
+            return QStringLiteral("имя содержит недопустимый символ U+")
+                + QString::number(c, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+        if (QStringLiteral("\\:?*|<>\"").contains(text) || !codec->canEncode(text))
+            return QStringLiteral("имя содержит недопустимый символ \"") + text + QLatin1Char('"');
+    }
+    static const QRegularExpression device(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"), QRegularExpression::CaseInsensitiveOption);
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')))
+            return QStringLiteral("имя \"%1\" оканчивается точкой или пробелом").arg(part);
+        const QRegularExpressionMatch match = device.match(part);
+        if (match.hasMatch())
+            return QStringLiteral("имя \"%1\" зарезервировано для устройства").arg(match.captured(1));
     }
     return QString();
 }
 
+QFile::Permissions permissionsOf(mode_t mode)
+{
+    QFile::Permissions permissions;
+    const QFile::Permission bits[] = { QFile::ReadOwner, QFile::WriteOwner, QFile::ExeOwner, QFile::ReadGroup,
+        QFile::WriteGroup, QFile::ExeGroup, QFile::ReadOther, QFile::WriteOther, QFile::ExeOther };
+    for (int i = 0; i < 9; ++i) {
+        if (mode & (0400 >> i))
+            permissions |= bits[i];
+    }
+    return permissions;
+}
+
 } // namespace
 
-bool PackTransformer::checkPackageFile(const QString& file, bool mustExist) const
+const PackageFolder::HeldFile* PackTransformer::checkPackageFile(const QString& file, bool mustExist)
 {
-    bool usable = true;
-    const QFileInfo info(file);
-    if (!info.exists()) {
-        if (mustExist) {
-            showStatus(missingLine(file));
-            usable = false;
-        }
-    } else if (!info.isFile()) {
-        showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
-            + QStringLiteral(" не является обычным файлом!"));
-        usable = false;
-    }
-
-    if (!file.startsWith(folder + QLatin1Char('/'), fileNameCase)) {
+    if (!m_held)
+        m_held.reset(new PackageFolder(folder));
+    PackageFolder::HeldFile& held = m_held->file(file);
+    using State = PackageFolder::State;
+    if (held.state == State::Open)
+        return &held;
+    if (held.told || (held.state == State::Missing && !mustExist))
+        return nullptr;
+    held.told = true;
+    const QString shown = QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file);
+    switch (held.state) {
+    case State::Missing:
+        showStatus(missingLine(file));
+        break;
+    case State::NamedOutside:
         showStatus(outsideLine(file));
-        return false;
+        break;
+    case State::LinkedOutside:
+        showStatus(shown + QStringLiteral(" ссылается на файл вне папки пакета!"));
+        break;
+    case State::UncheckedLink:
+        showStatus(shown + QStringLiteral(" открывается через символическую ссылку, которую нельзя проверить!"));
+        break;
+    case State::NotRegular:
+        showStatus(shown + QStringLiteral(" не является обычным файлом!"));
+        break;
+    default:
+        showStatus(shown + QStringLiteral(" не открывается: ") + fileErrorCause(held.error) + QLatin1Char('!'));
+        break;
     }
-    // The path lies inside, but links may lead out: the file's own, or one on the
-    // way to the folder beside it where its signature would go.
-    const QString parent = info.absolutePath();
-    if (!insideFolder(file, folder) || (parent != folder && !insideFolder(parent, folder))) {
-        showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
-            + QStringLiteral(" ссылается на файл вне папки пакета!"));
-        return false;
-    }
-    return usable;
+    return nullptr;
 }
 
 void PackTransformer::constructSourceFileNames()
@@ -135,7 +171,7 @@ bool PackTransformer::zipFiles(bool signedOk)
     const QString failedLine = QStringLiteral("Ошибка создания архива: ") + QDir::toNativeSeparators(zipFileName);
 
     QTextCodec* codec = QTextCodec::codecForName(entryNameCodec);
-    QHash<QByteArray, QString> entries;
+    QHash<QString, QString> entries;
     bool checked = true;
     for (const QString& file : qAsConst(files)) {
         checked = checkPackageFile(file, true) && checked;
@@ -149,15 +185,15 @@ bool PackTransformer::zipFiles(bool signedOk)
             continue;
         }
         const QString entryName = file.mid(base.size());
-        const QString unfit = unfitEntryCharacter(entryName, codec);
+        const QString unfit = unfitEntryReason(entryName, codec);
         if (!unfit.isEmpty()) {
             showStatus(QStringLiteral("Ошибка! Файл: ") + printable(QDir::toNativeSeparators(file))
-                + QStringLiteral(" не может быть добавлен в архив: имя содержит недопустимый символ ") + unfit
-                + QLatin1Char('!'));
+                + QStringLiteral(" не может быть добавлен в архив: ") + unfit + QLatin1Char('!'));
             checked = false;
             continue;
         }
-        const QByteArray stored = codec->fromUnicode(entryName);
+        // Names that differ only in letter case become one file where the archive is unpacked.
+        const QString stored = entryName.toCaseFolded();
         if (entries.contains(stored)) {
             showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
                 + QStringLiteral(" попадает в архив под тем же именем, что и файл: ")
@@ -186,15 +222,24 @@ bool PackTransformer::zipFiles(bool signedOk)
 
     bool added = true;
     for (const QString& file : qAsConst(files)) {
+        // The very file that was checked, whatever its name leads to by now.
+        const int fd = m_held->file(file).fd;
+        struct stat status = {};
+        if (::fstat(fd, &status) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+            added = false;
+            break;
+        }
         QuaZipFile entry(&zip);
-        const QuaZipNewInfo info(file.mid(base.size()), file);
+        QuaZipNewInfo info(file.mid(base.size()));
+        info.dateTime = QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec);
+        info.setPermissions(permissionsOf(status.st_mode));
         if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION, false, -MAX_WBITS,
                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY)) {
             added = false;
             break;
         }
-        QFile in(file);
-        bool copied = openRegularFile(in, file) && copyData(in, entry);
+        QFile in;
+        bool copied = in.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) && copyData(in, entry);
         entry.close();
         copied = copied && entry.getZipError() == UNZ_OK;
         in.close();
@@ -223,7 +268,12 @@ bool PackTransformer::deleteSigFiles()
     for (const QString& file : qAsConst(sourceFiles)) {
         if (filesWithExistingSigs.contains(file, Qt::CaseSensitive))
             continue;
-        if (!QFile::remove(file + QStringLiteral(".sig"))) {
+        // Beside the file where its signature was made, even if its folder was swapped since.
+        const PackageFolder::HeldFile* held = m_held ? &m_held->file(file) : nullptr;
+        const bool removed = held && held->folderFd >= 0
+            ? ::unlinkat(held->folderFd, QFile::encodeName(held->leaf + QStringLiteral(".sig")).constData(), 0) == 0
+            : QFile::remove(file + QStringLiteral(".sig"));
+        if (!removed) {
             showStatus(QStringLiteral("Не все файлы подписей удалось удалить"));
             return false;
         }
@@ -241,16 +291,16 @@ bool PackTransformer::moveZip()
         showStatus(QStringLiteral("Ошибка. Не задана папка, в которою перемещать результирующий пакет ZIP"));
         return false;
     }
-    // Beside the native file, whatever the current directory is.
-    const QString folderPath = folder + QLatin1Char('/') + name;
-    // A link in the package must not carry the archive, or a new folder, out of it.
-    if (!insideFolder(folderPath, folder)) {
-        showStatus(QDir::toNativeSeparators(QStringLiteral("Ошибка! Папка: %1, куда следует переместить "
-                                                           "результирующий пакет ZIP, находится вне папки пакета!")
-                                                .arg(folderPath)));
+    // The setting names a folder beside the native file, whatever the current
+    // directory is; it may be reached through a link, or lie beside the package.
+    if (QDir::isAbsolutePath(name)) {
+        showStatus(QDir::toNativeSeparators(QStringLiteral("Ошибка! Папка: %1, куда следует переместить результирующий "
+                                                           "пакет ZIP, должна задаваться относительно папки пакета!")
+                                                .arg(name)));
         return false;
     }
-    if (!QFileInfo::exists(folderPath) && !QDir(folder).mkdir(name)) {
+    const QString folderPath = QDir::cleanPath(folder + QLatin1Char('/') + name);
+    if (!QFileInfo::exists(folderPath) && !QDir().mkdir(folderPath)) {
         showStatus(QDir::toNativeSeparators(
             QStringLiteral("Ошибка создания папки: %1, куда следует переместить результирующий пакет ZIP").arg(name)));
         return false;

@@ -18,8 +18,11 @@ bool PackTransformer::signFiles(bool skipExisting)
     // A signature is written beside its file: nothing is signed while a file
     // lies outside the package or is no regular file.
     bool usable = true;
-    for (const QString& file : qAsConst(sourceFiles))
-        usable = checkPackageFile(file, false) && usable;
+    for (const QString& file : qAsConst(sourceFiles)) {
+        // A missing file is told by the signing itself.
+        if (!checkPackageFile(file, false) && m_held->file(file).state != PackageFolder::State::Missing)
+            usable = false;
+    }
     if (!usable)
         return false;
 
@@ -32,7 +35,16 @@ bool PackTransformer::signFiles(bool skipExisting)
         = skipExisting ? MyCryptOperation::SignSkipSigned : MyCryptOperation::SignNew;
     bool failed = false;
     for (const QString& file : qAsConst(sourceFiles)) {
+        // Signed from the file that was checked, its signature written beside it in its own folder.
+        const PackageFolder::HeldFile& held = m_held->file(file);
+        if (held.fd < 0 && fileExt(file).compare(QStringLiteral("sig"), Qt::CaseInsensitive) != 0) {
+            showStatus(QStringLiteral("Ошибка открытия исходного файла данных: ") + QDir::toNativeSeparators(file));
+            failed = true;
+            break;
+        }
         operation.fileName = file;
+        operation.dataFd = held.fd;
+        operation.folderFd = held.folderFd;
         const int result = operation.sign(mode);
         if (result == 0) {
             // The client refuses signature files without a word of its own.

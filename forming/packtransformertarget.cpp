@@ -125,7 +125,8 @@ bool PackTransformer::deleteOldXmlFiles()
         return true;
 
     const QString target = targetFileName();
-    if (target.isEmpty() || !QFileInfo(target).isFile()) {
+    // An earlier run's target is no new one: the files beside it stay.
+    if (target.isEmpty() || m_staleTarget || !QFileInfo(target).isFile()) {
         showStatus(QStringLiteral("Предупреждение! Новый XML файл не найден, старые XML файлы не удаляются: %1")
                        .arg(QDir::toNativeSeparators(target)));
         return true;

@@ -5,6 +5,7 @@
 #include "annexwatcher.h"
 #include "eventpump.h"
 #include "externalqueryexecutor.h"
+#include "fileerrorcause.h"
 #include "globalsettings.h"
 #include "helpdocument.h"
 #include "helpers.h"
@@ -44,6 +45,8 @@
 #include <QStackedWidget>
 #include <QTemporaryFile>
 #include <QTreeView>
+
+#include <cerrno>
 
 namespace {
 
@@ -180,9 +183,10 @@ bool MainWindow::preTransform(const QString& sourceFile, const QString& targetFi
     const QFileInfo targetInfo(targetFile);
     QTemporaryFile part(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
                         + QStringLiteral(".XXXXXX"));
+    errno = 0;
     bool ok = part.open();
     if (!ok)
-        showStatus(tr("Ошибка открытия конечного файла"));
+        showStatus(outputOpenFailedLine(targetFile, errno));
     const QString partName = part.fileName();
     part.close();
 

@@ -282,6 +282,18 @@ private slots:
         QCOMPARE(readFile(outside.filePath("victim.xml")), dangling ? QByteArray("<missing>") : QByteArray("victim"));
     }
 
+    // The output cannot be made where it should go: the line names the file and why.
+    void outputFolderMissing()
+    {
+        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        QVERIFY(!ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("нет/out.xml"), "UTF-8", {}));
+        QCOMPARE(StatusCollector::instance().lines(),
+            QStringList { "Ошибка открытия конечного файла: " + path("нет/out.xml") + " - папка не существует" });
+        QVERIFY(!processorRan());
+    }
+
     void hangingProcessorIsStopped()
     {
         writeProcessor(path("bin/proc"), "exec sleep 120");

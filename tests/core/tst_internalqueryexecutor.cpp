@@ -325,8 +325,11 @@ private slots:
                                       << "Ошибка разбора запроса: " + fixture("broken.xq") + ", строка: 2, позиция: ";
         QTest::newRow("evaluation error") << source << fixture("failing.xq") << "out.xml"
                                           << "Ошибка выполнения запроса: " + fixture("failing.xq") + ", строка: ";
-        QTest::newRow("output not writable") << source << fixture("cells.xq") << "."
-                                             << "Ошибка открытия конечного файла";
+        QTest::newRow("output not writable")
+            << source << fixture("cells.xq") << "."
+            << "Ошибка открытия конечного файла: <output> - на месте файла находится папка";
+        QTest::newRow("output folder missing") << source << fixture("cells.xq") << "нет/out.xml"
+                                               << "Ошибка открытия конечного файла: <output> - папка не существует";
     }
     void failures()
     {
@@ -334,6 +337,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QString, output);
         QFETCH(QString, status);
+        status.replace("<output>", path(output));
 
         QVERIFY(!InternalQueryExecutor::executeQuery(source, query, path(output), "UTF-8", true, true, false, {}));
         const QStringList lines = StatusCollector::instance().takeLines();
@@ -341,7 +345,7 @@ private slots:
         QVERIFY2(lines.first().startsWith(status), qPrintable(lines.first()));
         // The engine's HTML description arrives as plain text.
         QVERIFY2(!lines.first().contains("<p>") && !lines.first().contains("<span"), qPrintable(lines.first()));
-        if (output != ".")
+        if (!status.contains("конечного файла"))
             QCOMPARE(InternalQueryExecutor::executeQuery(source, query, {}), QString());
     }
 

@@ -607,9 +607,10 @@ void TestMyCryptOperation::signatureWriteFailures_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("expectedLine");
-    QTest::newRow("new signature") << int(MyCryptOperation::SignNew) << "Ошибка создания файла подписи: %S";
+    QTest::newRow("new signature") << int(MyCryptOperation::SignNew)
+                                   << "Ошибка создания файла подписи: %S - превышен допустимый размер файла";
     QTest::newRow("co-signature") << int(MyCryptOperation::SignCosign)
-                                  << "Ошибка открытия файла подписи для записи: %S";
+                                  << "Ошибка открытия файла подписи для записи: %S - превышен допустимый размер файла";
 }
 
 void TestMyCryptOperation::signatureWriteFailures()

@@ -1,8 +1,10 @@
 #include "certfactory.h"
+#include "externalqueryexecutor.h"
 #include "formingfixture.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
 #include "names.h"
+#include "packagefolder.h"
 #include "packholder.h"
 #include "packtransformer.h"
 #include "settingsdefaults.h"
@@ -15,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTextCodec>
 
 #include <QDirIterator>
@@ -357,6 +360,182 @@ private slots:
         QCOMPARE(snapshot(m_outside->path()), before);
     }
 
+    // The transform fails without stopping: the earlier run's target stays as
+    // it is, and no step takes it for the package.
+    void staleTargetNeverHandedIn()
+    {
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        writeFile(path("ON_tiny_v1.xml"), "<old/>");
+        writeFile(path("ON_tiny_v0.xml"), "<older/>");
+        writeFile(path("bin/proc"), "#!/bin/sh\necho 'processor failed' >&2\nexit 3\n");
+        QFile::setPermissions(path("bin/proc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ExternalQueryExecutor::setSearchPath(path("bin"));
+        QSettings().setValue("ExtProcs/ExtProc0/label", "Сбой");
+        QSettings().setValue("ExtProcs/ExtProc0/command", "proc %1 %2 %3");
+        mutableGst[Key::procNum] = 1;
+        openTiny({ "docs/a.pdf" });
+        switchOn({ Key::transformXml, Key::deleteOldXml, Key::validateXml, Key::detectValidateError, Key::signFiles,
+            Key::zipFiles, Key::deleteSigFiles, Key::moveZip });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QSettings().remove("ExtProcs");
+        mutableGst[Key::procNum] = 0;
+
+        const QString stale = "Ошибка! XML файл не сформирован в этом запуске, %1: " + path("ON_tiny_v1.xml");
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList({ "Ошибка выполнения внешнего обработчика запросов:", "processor failed",
+                "Предупреждение! Новый XML файл не найден, старые XML файлы не удаляются: " + path("ON_tiny_v1.xml"),
+                stale.arg("проверка по схеме не выполняется"), stale.arg("создание подписей невозможно"),
+                stale.arg("архив пакета не создается") }));
+        QCOMPARE(readFile(path("ON_tiny_v1.xml")), QByteArray("<old/>"));
+        QCOMPARE(readFile(path("ON_tiny_v0.xml")), QByteArray("<older/>"));
+        QStringList entries = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        entries.sort();
+        QCOMPARE(entries, QStringList({ "ON_tiny_v0.xml", "ON_tiny_v1.xml", "bin", "docs", "tiny.vdp" }));
+        QCOMPARE(QDir(path("docs")).entryList(QDir::Files), QStringList { "a.pdf" });
+    }
+
+    // Someone who can write into the package folder swaps a checked file, or
+    // its folder, for a link out before the file is used: what was checked is
+    // signed and archived, its signature stays inside, nothing outside is read
+    // or written. Both ways of opening beneath the folder are taken.
+    void swapBetweenCheckAndUse_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::addColumn<bool>("swapFolder");
+        for (const bool walk : { false, true }) {
+            const char* road = walk ? "walk" : "openat2";
+            QTest::addRow("%s, file swapped", road) << walk << false;
+            QTest::addRow("%s, folder swapped", road) << walk << true;
+        }
+    }
+    void swapBetweenCheckAndUse()
+    {
+        QFETCH(bool, walk);
+        QFETCH(bool, swapFolder);
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        writeFile(m_outside->filePath("a.pdf"), "outside");
+        const QMap<QString, QByteArray> before = snapshot(m_outside->path());
+        openTiny({ "docs/a.pdf" });
+        PackageFolder::walkOnly = walk;
+        PackageFolder::checkedHook = [&](const QString& file) {
+            if (file != path("docs/a.pdf"))
+                return;
+            if (swapFolder) {
+                QVERIFY(QDir().rename(path("docs"), path("docs.old")));
+                QVERIFY(QFile::link(m_outside->path(), path("docs")));
+            } else {
+                QVERIFY(QFile::remove(path("docs/a.pdf")));
+                QVERIFY(QFile::link(m_outside->filePath("a.pdf"), path("docs/a.pdf")));
+            }
+        };
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        PackageFolder::checkedHook = nullptr;
+        PackageFolder::walkOnly = false;
+
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList({ "Все файлы подписаны успешно",
+                "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"), "Файлы подписей удалены успешно" }));
+        QCOMPARE(snapshot(m_outside->path()), before);
+        QCOMPARE(entryNames(path("ON_tiny_v1.zip")),
+            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+        const QString out = path("out");
+        QVERIFY(QDir().mkpath(out));
+        runTool("unzip", { "-q", path("ON_tiny_v1.zip"), "-d", out });
+        QCOMPARE(readFile(out + "/docs/a.pdf"), QByteArray("%PDF a"));
+        QVERIFY(opensslVerifies(out + "/docs/a.pdf", out + "/docs/a.pdf.sig"));
+        // The signature was made and removed where the checked file lies.
+        if (swapFolder)
+            QCOMPARE(QDir(path("docs.old")).entryList(QDir::Files | QDir::Hidden), QStringList { "a.pdf" });
+    }
+
+    // A link that stays inside the package is followed as before; the walk,
+    // which cannot tell where a link leads, refuses it by name.
+    void linkInsideThePackage_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::newRow("openat2") << false;
+        QTest::newRow("walk") << true;
+    }
+    void linkInsideThePackage()
+    {
+        QFETCH(bool, walk);
+        writeFile(path("common/a.pdf"), "%PDF a");
+        QVERIFY(makeLink("../common/a.pdf", path("docs/a.pdf")));
+        openTiny({ "docs/a.pdf" });
+        PackageFolder::walkOnly = walk;
+        switchOn({ Key::transformXml, Key::zipFiles });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        PackageFolder::walkOnly = false;
+        const QStringList lines = StatusCollector::instance().takeLines().mid(1);
+        if (walk) {
+            QCOMPARE(lines,
+                QStringList({ "Ошибка! Файл: " + path("docs/a.pdf")
+                        + " открывается через символическую ссылку, которую нельзя проверить!",
+                    "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+        } else {
+            QCOMPARE(lines, QStringList { "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip") });
+            QCOMPARE(entryNames(path("ON_tiny_v1.zip")), QStringList({ "ON_tiny_v1.xml", "docs/a.pdf" }));
+        }
+    }
+
+    // Refused by signing and by the archive in one run, a file is told once.
+    void refusalToldOnce()
+    {
+        writeFile(path("../outside.pdf"), "x");
+        openTiny({ "../outside.pdf" });
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QFile::remove(path("../outside.pdf"));
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList({ "Ошибка! Файл: " + QDir::cleanPath(path("../outside.pdf"))
+                    + " должен лежать в текущей папке пакета или подпапках!",
+                "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+    }
+
+    // A file name that leaves no room for ".sig": the cause is told and nothing is left behind.
+    void signatureNameTooLong()
+    {
+        const QString name = QString(248, QLatin1Char('a')) + ".pdf";
+        writeFile(path("docs/" + name), "%PDF a");
+        openTiny({ "docs/" + name });
+        switchOn({ Key::transformXml, Key::signFiles, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList { "Ошибка создания файла подписи: " + path("docs/" + name)
+                + ".sig - имя файла слишком длинное для файловой системы" });
+        QCOMPARE(QDir(path("docs")).entryList(QDir::Files | QDir::Hidden), QStringList { name });
+    }
+
+    // Every file stays open for the whole run: a package of more files than
+    // the usual descriptor limit allows is still archived.
+    void moreAttachmentsThanTheSoftLimit()
+    {
+        QStringList cells;
+        for (int i = 0; i < 100; ++i) {
+            cells << QString("docs/%1.pdf").arg(i);
+            writeFile(path(cells.last()), QByteArray::number(i));
+        }
+        openTiny(cells);
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit low = saved;
+        low.rlim_cur = 128;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        setrlimit(RLIMIT_NOFILE, &saved);
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"));
+        QCOMPARE(entryNames(path("ON_tiny_v1.zip")).size(), 202);
+    }
+
     // Links planted at the names of outputs are replaced by the outputs; what
     // they point to, existing or not, stays as it was.
     void linksAtOutputNamesReplaced_data()
@@ -397,19 +576,72 @@ private slots:
             QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
     }
 
-    // A hand-in folder that a link carries out of the package is not used.
-    void handInFolderLinkedOutRefused()
+    // The hand-in folder is the user's own: a link to a shared drop folder, a
+    // folder beside the package or the package folder itself. A link at the
+    // archive's name there is replaced, never written through.
+    void handInFolders_data()
     {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("told"); // the folder named in the line
+        QTest::addColumn<QString>("landing"); // where the archive is
+        QTest::newRow("link to a shared folder") << "сдача"
+                                                 << "<package>/сдача"
+                                                 << "<outside>";
+        QTest::newRow("beside the package") << "../<outside-name>/сдача"
+                                            << "<outside>/сдача"
+                                            << "<outside>/сдача";
+        QTest::newRow("package folder itself") << "."
+                                               << "<package>"
+                                               << "<package>";
+        QTest::newRow("subfolder spelled with a dot") << "./сдача"
+                                                      << "<package>/сдача"
+                                                      << "<outside>";
+    }
+    void handInFolders()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, told);
+        QFETCH(QString, landing);
         QVERIFY(makeLink(m_outside->path(), path("сдача")));
+        writeFile(m_outside->filePath("victim.txt"), "victim");
+        setting.replace("<outside-name>", QFileInfo(m_outside->path()).fileName());
+        for (QString* folder : { &told, &landing })
+            folder->replace("<outside>", m_outside->path()).replace("<package>", m_dir->path());
+        if (landing != m_dir->path()) {
+            QVERIFY(QDir().mkpath(landing));
+            QVERIFY(makeLink(m_outside->filePath("victim.txt"), landing + "/ON_tiny_v1.zip"));
+        }
         openTiny({});
         switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        mutableGst[Key::zipFolder] = setting;
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.transform();
+        mutableGst[Key::zipFolder] = QString("сдача");
         QCOMPARE(StatusCollector::instance().takeLines().last(),
-            "Ошибка! Папка: " + path("сдача")
-                + ", куда следует переместить результирующий пакет ZIP, находится вне папки пакета!");
+            "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + told);
+        const QFileInfo archive(landing + "/ON_tiny_v1.zip");
+        QVERIFY(archive.isFile() && !archive.isSymLink());
+        QCOMPARE(entryNames(archive.filePath()), QStringList { "ON_tiny_v1.xml" });
+        QCOMPARE(readFile(m_outside->filePath("victim.txt")), QByteArray("victim"));
+    }
+
+    // An absolute setting is refused before anything is made.
+    void absoluteHandInFolderRefused()
+    {
+        const QString setting = m_outside->filePath("сдача");
+        openTiny({});
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        mutableGst[Key::zipFolder] = setting;
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        mutableGst[Key::zipFolder] = QString("сдача");
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Ошибка! Папка: " + setting
+                + ", куда следует переместить результирующий пакет ZIP, должна задаваться относительно папки пакета!");
         QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
         QVERIFY(snapshot(m_outside->path()).isEmpty());
+        QVERIFY(!QFile::exists(path("srv")));
+        QVERIFY(!QFile::exists(path(setting.mid(1))));
     }
 
     // A FIFO among the attachments is refused at once, by signing and by the
@@ -433,54 +665,105 @@ private slots:
         QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
     }
 
-    // Names that the DOS code page cannot hold, or that a receiving tool would
-    // take for a folder, a drive or a line break, keep a file out of the archive.
+    // Names that the DOS code page cannot hold, that a receiving tool would
+    // take for a folder, a drive or a line break, or that Windows cannot store
+    // keep a file out of the archive.
     void oddEntryNamesRefused_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shownName");
-        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("reason");
+        const auto character = [](const QString& c) { return "имя содержит недопустимый символ " + c; };
         QTest::newRow("backslash") << "docs\\a.pdf"
-                                   << "docs\\a.pdf"
-                                   << "\"\\\"";
+                                   << "docs\\a.pdf" << character("\"\\\"");
         QTest::newRow("colon") << "c:a.pdf"
-                               << "c:a.pdf"
-                               << "\":\"";
+                               << "c:a.pdf" << character("\":\"");
         QTest::newRow("line feed") << "a\nb.pdf"
-                                   << "a?b.pdf"
-                                   << "U+000A";
+                                   << "a?b.pdf" << character("U+000A");
         QTest::newRow("not in CP866") << "снег☃.pdf"
-                                      << "снег☃.pdf"
-                                      << "\"☃\"";
+                                      << "снег☃.pdf" << character("\"☃\"");
+        for (const QString c : { "?", "*", "|", "<", ">", "\"" })
+            QTest::addRow("%s", qPrintable(c)) << "a" + c + "b.pdf"
+                                               << "a" + c + "b.pdf" << character("\"" + c + "\"");
+        const QString trailing = "имя \"%1\" оканчивается точкой или пробелом";
+        QTest::newRow("ending in a dot") << "plan."
+                                         << "plan." << trailing.arg("plan.");
+        QTest::newRow("ending in a space") << "plan.pdf "
+                                           << "plan.pdf " << trailing.arg("plan.pdf ");
+        QTest::newRow("folder ending in a dot") << "docs./a.pdf"
+                                                << "docs./a.pdf" << trailing.arg("docs.");
+        const QString device = "имя \"%1\" зарезервировано для устройства";
+        QTest::newRow("CON") << "CON"
+                             << "CON" << device.arg("CON");
+        QTest::newRow("con with an extension") << "con.pdf"
+                                               << "con.pdf" << device.arg("con");
+        QTest::newRow("NUL in a folder") << "docs/Nul.tar.gz"
+                                         << "docs/Nul.tar.gz" << device.arg("Nul");
+        QTest::newRow("folder named AUX") << "aux/a.pdf"
+                                          << "aux/a.pdf" << device.arg("aux");
+        for (const QString d : { "PRN", "COM1", "COM9", "LPT1", "lpt9" })
+            QTest::addRow("%s", qPrintable(d)) << d + ".txt" << d + ".txt" << device.arg(d);
     }
     void oddEntryNamesRefused()
     {
         QFETCH(QString, name);
         QFETCH(QString, shownName);
-        QFETCH(QString, character);
+        QFETCH(QString, reason);
         writeFile(path(name), "x");
         openTiny({});
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.sourceFiles = QStringList { path("tiny.vdp"), path(name) };
         QVERIFY(!transformer.zipFiles(false));
         QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList({ "Ошибка! Файл: " + path(shownName)
-                    + " не может быть добавлен в архив: имя содержит недопустимый символ " + character + "!",
+            QStringList({ "Ошибка! Файл: " + path(shownName) + " не может быть добавлен в архив: " + reason + "!",
                 "Ошибка создания архива: " + path("tiny.zip") }));
         QVERIFY(!QFile::exists(path("tiny.zip")));
     }
 
-    void noTwoEntriesUnderOneName()
+    // Names only near the refused ones stay fit.
+    void nearlyReservedNamesArchived()
     {
-        writeFile(path("tiny.xml"), "<Tiny/>");
-        writeFile(path("a.pdf"), "x");
+        const QStringList names
+            = { "CONSOLE.pdf", "COM0.pdf", "LPT10.pdf", "con-1.pdf", "a.b.pdf", ".hidden", "plan .pdf", "a'b.pdf" };
+        QStringList files { path("tiny.vdp") };
+        for (const QString& name : names) {
+            writeFile(path(name), "x");
+            files << path(name);
+        }
         openTiny({});
         PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.sourceFiles = QStringList { path("tiny.xml"), path("a.pdf"), path("a.pdf") };
+        transformer.sourceFiles = files;
+        QVERIFY(transformer.zipFiles(false));
+        QCOMPARE(entryNames(path("tiny.zip")), QStringList { "tiny.vdp" } + names);
+    }
+
+    void noTwoEntriesUnderOneName_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("the same name") << "a.pdf"
+                                       << "a.pdf";
+        QTest::newRow("Latin letter case") << "Plan.pdf"
+                                           << "plan.pdf";
+        QTest::newRow("Cyrillic letter case") << "Схема.pdf"
+                                              << "схема.pdf";
+        QTest::newRow("case of a folder") << "docs/a.pdf"
+                                          << "DOCS/a.pdf";
+    }
+    void noTwoEntriesUnderOneName()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        writeFile(path("tiny.xml"), "<Tiny/>");
+        writeFile(path(first), "x");
+        writeFile(path(second), "y");
+        openTiny({});
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = QStringList { path("tiny.xml"), path(first), path(second) };
         QVERIFY(!transformer.zipFiles(false));
         QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList({ "Ошибка! Файл: " + path("a.pdf")
-                    + " попадает в архив под тем же именем, что и файл: " + path("a.pdf") + "!",
+            QStringList({ "Ошибка! Файл: " + path(second)
+                    + " попадает в архив под тем же именем, что и файл: " + path(first) + "!",
                 "Ошибка создания архива: " + path("tiny.zip") }));
         QVERIFY(!QFile::exists(path("tiny.zip")));
     }
