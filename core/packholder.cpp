@@ -232,6 +232,9 @@ bool PackHolder::load(QString name)
         }
         tableReader.readTable(table, true, -1);
     }
+    const QString dropped = tableReader.droppedCellsWarning();
+    if (!dropped.isEmpty())
+        showStatus(dropped);
     if (reader.hasError()) {
         reportXmlError();
         return false;

@@ -41,6 +41,14 @@ void compareTables(const NestTable* a, const NestTable* b)
     }
 }
 
+QString dropped(int count, const QString& first, const QString& table = QStringLiteral("Простая"))
+{
+    return QStringLiteral("Предупреждение. Пропущено ячеек, которым нет места в структуре: %1; первая из них - %2 "
+                          "в форме-таблице с именем %3")
+        .arg(count)
+        .arg(first, table);
+}
+
 QByteArray barePack(const QByteArray& tables)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Pack Name=\"Bare\">" + tables + "</Pack>";
@@ -262,30 +270,64 @@ private slots:
     {
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("lines");
         QTest::newRow("unnamed third cell")
-            << QByteArray("<Cell Name=\"a\">1</Cell><Cell>2</Cell><Cell>3</Cell>") << "1|2|3|";
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell>2</Cell><Cell>3</Cell>") << "1|2|3|" << QStringList();
         QTest::newRow("unknown name by position")
-            << QByteArray("<Cell Name=\"a\">n</Cell><Cell Name=\"zz\">p</Cell><Cell Name=\"d\">q</Cell>") << "n|p||q";
-        QTest::newRow("position taken") << QByteArray("<Cell Name=\"b\">B</Cell><Cell Name=\"zz\">p</Cell>") << "|B||";
+            << QByteArray("<Cell Name=\"a\">n</Cell><Cell Name=\"zz\">p</Cell><Cell Name=\"d\">q</Cell>") << "n|p||q"
+            << QStringList();
+        QTest::newRow("position taken") << QByteArray("<Cell Name=\"b\">B</Cell><Cell Name=\"zz\">p</Cell>")
+                                        << "|B||" << QStringList { dropped(1, "zz") };
         QTest::newRow("named cells in any order")
-            << QByteArray("<Cell Name=\"d\">4</Cell><Cell Name=\"a\">1</Cell>") << "1|||4";
-        QTest::newRow("surplus cells dropped")
+            << QByteArray("<Cell Name=\"d\">4</Cell><Cell Name=\"a\">1</Cell>") << "1|||4" << QStringList();
+        QTest::newRow("named cells past the column count placed")
             << QByteArray("<Cell/><Cell/><Cell/><Cell Name=\"d\">4</Cell><Cell Name=\"a\">late</Cell><Cell>x</Cell>")
-            << "|||4";
-        QTest::newRow("empty named cell clears") << QByteArray("<Cell Name=\"a\">1</Cell><Cell Name=\"a\"/>") << "|||";
+            << "late|||4" << QStringList { dropped(1, "№6") };
+        // A structure with a column added before the last: the file's cell of the new
+        // column does not cost the last one its value.
+        QTest::newRow("unknown cell before the last")
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell Name=\"b\">2</Cell><Cell>3</Cell><Cell Name=\"zz\">x</Cell>"
+                          "<Cell Name=\"d\">4</Cell>")
+            << "1|2|3|4" << QStringList { dropped(1, "zz") };
+        QTest::newRow("surplus cells told once")
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell/><Cell/><Cell/><Cell Name=\"e\">5</Cell><Cell Name=\"f\">6</Cell><Cell/>")
+            << "1|||" << QStringList { dropped(2, "e") };
+        QTest::newRow("empty named cell clears")
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell Name=\"a\"/>") << "|||" << QStringList();
         QTest::newRow("text outside cells ignored")
-            << QByteArray("loose<Other>text</Other><Cell Name=\"a\">1<Other>2</Other></Cell>") << "12|||";
+            << QByteArray("loose<Other>text</Other><Cell Name=\"a\">1<Other>2</Other></Cell>") << "12|||"
+            << QStringList();
     }
     void placesCells()
     {
         QFETCH(QByteArray, row);
         QFETCH(QString, expected);
+        QFETCH(QStringList, lines);
         const QString path = m_dir->filePath("c.vdp");
         writeFile(path, barePack("<FormTable Name=\"Plain\"><Row>" + row + "</Row></FormTable>"));
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(doc.load(path));
         QCOMPARE(doc.realChild("Plain")->rowCount, 1);
         QCOMPARE(rowText(doc.realChild("Plain"), 0), expected);
+        QCOMPARE(StatusCollector::instance().lines(), lines);
+    }
+
+    // The cells that found no column in all tables of a load are told in one line.
+    void droppedCellsToldOnceForTheLoad()
+    {
+        const QString path = m_dir->filePath("d.vdp");
+        writeFile(path,
+            barePack("<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">1</Cell><Cell Name=\"b\">2</Cell>"
+                     "<Cell>3</Cell><Cell Name=\"d\">4</Cell><Cell Name=\"gone\">5</Cell></Row>"
+                     "<Row><Cell Name=\"a\">6</Cell><Cell Name=\"b\"/><Cell/><Cell/><Cell>7</Cell></Row></FormTable>"
+                     "<FormTable Name=\"Single\"><Row><Cell Name=\"x\">1</Cell><Cell Name=\"y\">2</Cell>"
+                     "<Cell Name=\"z\">3</Cell></Row></FormTable>"));
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(doc.load(path));
+        QCOMPARE(StatusCollector::instance().lines(), QStringList { dropped(3, "gone") });
+        QCOMPARE(rowText(doc.realChild("Plain"), 0), QString("1|2|3|4"));
+        QCOMPARE(rowText(doc.realChild("Plain"), 1), QString("6|||"));
+        QVERIFY(!doc.modified);
     }
 
     void skipsWhatTheStructureLacks()
