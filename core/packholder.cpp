@@ -1,6 +1,9 @@
 #include "packholder.h"
 
+#include "fileguards.h"
+#include "filestamp.h"
 #include "formtablecontrol.h"
+#include "hashingreader.h"
 #include "helpers.h"
 #include "internalqueryexecutor.h"
 #include "names.h"
@@ -18,6 +21,9 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -181,6 +187,7 @@ void PackHolder::clear()
             continue;
         table->clear();
     }
+    fileStamp = FileStamp();
     if (modified) {
         modified = false;
         emit modifiedStatusChanged(false);
@@ -205,18 +212,25 @@ void PackHolder::setNotModified()
 bool PackHolder::load(QString name)
 {
     clear();
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile file;
+    struct stat info;
+    const int fd = openRegularFile(QFile::encodeName(name).constData(), 0, &info);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         reportOpenError(name);
         return false;
     }
-    const QFileInfo info(name);
-    const QString absoluteName = info.absoluteFilePath();
+    const QFileInfo fileInfo(name);
+    const QString absoluteName = fileInfo.absoluteFilePath();
     // File cells are validated against the package folder while they load.
-    fileDir = info.absolutePath();
+    fileDir = fileInfo.absolutePath();
     QDir::setCurrent(fileDir);
 
-    QXmlStreamReader reader(&file);
+    // The bytes are stamped as they are parsed: the file is read once.
+    HashingReader bytes(&file);
+    bytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QXmlStreamReader reader(&bytes);
     NativeTableReader tableReader(reader);
     while (!reader.atEnd()) {
         if (readNextWithoutDtd(reader) != QXmlStreamReader::StartElement || reader.name() != TagName::FormTableTag)
@@ -239,8 +253,21 @@ bool PackHolder::load(QString name)
         reportXmlError();
         return false;
     }
+    if (!bytes.drain()) {
+        reportOpenError(name);
+        return false;
+    }
+    fileStamp = FileStamp(info, bytes.result());
     fileName = absoluteName;
     return true;
+}
+
+bool PackHolder::changedOnDisk() const
+{
+    // A file gone since holds nobody's work: writing it again overwrites nothing.
+    if (fileName.isEmpty() || fileStamp.isNull() || !QFileInfo::exists(fileName))
+        return false;
+    return !fileStamp.matches(fileName);
 }
 
 bool PackHolder::readsWhole(const QString& fileName)
@@ -295,6 +322,7 @@ bool PackHolder::save(QString name)
     }
 
     setNotModified();
+    fileStamp = FileStamp::ofFile(path);
     const QFileInfo info(path);
     const QString absoluteName = info.absoluteFilePath();
     if (absoluteName != fileName) {

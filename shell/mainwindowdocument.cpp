@@ -243,6 +243,16 @@ bool MainWindow::save()
     if (curHolder->fileName.isEmpty())
         return saveAs();
     commitFocusedEditor();
+    if (curHolder->changedOnDisk()) {
+        switch (UserQuestions::changedFile(this, curHolder->fileName)) {
+        case UserQuestions::ChangedFileAnswer::Overwrite:
+            break;
+        case UserQuestions::ChangedFileAnswer::SaveAs:
+            return saveAs();
+        case UserQuestions::ChangedFileAnswer::Cancel:
+            return false;
+        }
+    }
     if (!curHolder->save(QString())) {
         showStatus(tr("Ошибка сохранения файла пакета"));
         return false;

@@ -371,6 +371,48 @@ private slots:
         QVERIFY(!doc.modified);
     }
 
+    void changedOnDisk_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("untouched") << "none" << false;
+        QTest::newRow("same bytes, later time") << "touch" << false;
+        QTest::newRow("same size, other bytes") << "bytes" << true;
+        QTest::newRow("other size") << "grow" << true;
+        QTest::newRow("removed") << "remove" << false;
+    }
+    // The document knows whether its file still holds what it last read or wrote.
+    void changedOnDisk()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changed);
+        const QByteArray content = barePack("<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">1</Cell></Row></FormTable>");
+        const QString path = m_dir->filePath("stamp.vdp");
+        writeFile(path, content);
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(doc.load(path));
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(!doc.changedOnDisk());
+            const QDateTime later = QFileInfo(path).lastModified().addSecs(5 + round);
+            if (change == "touch" || change == "bytes") {
+                QByteArray bytes = readFile(path);
+                if (change == "bytes")
+                    bytes.replace(">1<", ">2<");
+                writeFile(path, bytes);
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(later, QFileDevice::FileModificationTime));
+            } else if (change == "grow") {
+                writeFile(path, readFile(path) + "\n");
+            } else if (change == "remove") {
+                QVERIFY(QFile::remove(path));
+            }
+            QCOMPARE(doc.changedOnDisk(), changed);
+            // A save stamps what it wrote.
+            QVERIFY(doc.save(QString()));
+        }
+    }
+
     void missingFile()
     {
         PackHolder doc(fixturePack("Bare"), nullptr);

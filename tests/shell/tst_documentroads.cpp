@@ -77,6 +77,8 @@ void drop(MainWindow& window, const QList<QUrl>& urls)
 
 } // namespace
 
+Q_DECLARE_METATYPE(UserQuestions::ChangedFileAnswer)
+
 // Opening, saving and closing package files through every road of the window.
 class TestDocumentRoads : public QObject
 {
@@ -701,6 +703,75 @@ private slots:
         QCOMPARE(window.curPackIndex, 0);
         QVERIFY(window.curHolder->modified);
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void saveOverChangedFile_data()
+    {
+        using A = UserQuestions::ChangedFileAnswer;
+        QTest::addColumn<A>("answer");
+        QTest::newRow("overwrite") << A::Overwrite;
+        QTest::newRow("save as") << A::SaveAs;
+        QTest::newRow("cancel") << A::Cancel;
+    }
+    // Another program wrote the open file since this window read it: the save asks
+    // before writing over it, also when a close asked to save first.
+    void saveOverChangedFile()
+    {
+        QFETCH(UserQuestions::ChangedFileAnswer, answer);
+        using A = UserQuestions::ChangedFileAnswer;
+        ScriptedUser user;
+        user.changedAnswer = answer;
+        user.saveName = path("mine.vdp");
+        MainWindow window;
+        window.openFileName(m_sample);
+        modify(window);
+        QByteArray theirs = fileBytes(m_sample);
+        theirs.replace("</Pack>", "<!-- theirs --></Pack>");
+        {
+            QFile other(m_sample);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write(theirs);
+        }
+
+        user.buttonAnswers.enqueue(QMessageBox::Save);
+        window.closeFile();
+        QCOMPARE(user.texts(), QStringList { saveQuestion });
+        QCOMPARE(user.changedFiles, QStringList { m_sample });
+        QCOMPARE(window.curPackIndex, answer == A::Cancel ? 0 : -1);
+        if (answer == A::Overwrite) {
+            QVERIFY(fileBytes(m_sample).contains("Петров"));
+            QVERIFY(!fileBytes(m_sample).contains("theirs"));
+        } else {
+            QCOMPARE(fileBytes(m_sample), theirs);
+        }
+        QCOMPARE(QFile::exists(path("mine.vdp")), answer == A::SaveAs);
+        if (answer == A::SaveAs)
+            QVERIFY(fileBytes(path("mine.vdp")).contains("Петров"));
+        if (answer == A::Cancel) {
+            QVERIFY(window.curHolder->modified);
+            QCOMPARE(window.curHolder->fileName, m_sample);
+        }
+    }
+
+    // What this window wrote itself, or a file only touched since, is saved over without a question.
+    void saveOverOwnFile()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        modify(window);
+        QVERIFY(window.save());
+        QFile file(m_sample);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        file.close();
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        info->setData(0, info->control->indexByNameReal("FamilyName"), QStringLiteral("Иванов"));
+        QVERIFY(window.curHolder->modified);
+        QVERIFY(window.save());
+        QVERIFY(fileBytes(m_sample).contains("Иванов"));
+        QVERIFY(user.changedFiles.isEmpty());
+        QVERIFY(user.messages.isEmpty());
     }
 
     void positionKept_data()
