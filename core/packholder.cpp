@@ -32,11 +32,6 @@ void reportOpenError(const QString& fileName)
     showStatus(QStringLiteral("Ошибка открытия загружаемого файла: %1").arg(QDir::toNativeSeparators(fileName)));
 }
 
-void reportXmlError()
-{
-    showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла"));
-}
-
 } // namespace
 
 PackHolder::PackHolder(PackControl* pack, QObject* parent)
@@ -250,7 +245,9 @@ bool PackHolder::load(QString name)
     if (!dropped.isEmpty())
         showStatus(dropped);
     if (reader.hasError()) {
-        reportXmlError();
+        showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла: строка %1, позиция %2")
+                       .arg(reader.lineNumber())
+                       .arg(reader.columnNumber()));
         return false;
     }
     if (!bytes.drain()) {
@@ -268,23 +265,6 @@ bool PackHolder::changedOnDisk() const
     if (fileName.isEmpty() || fileStamp.isNull() || !QFileInfo::exists(fileName))
         return false;
     return !fileStamp.matches(fileName);
-}
-
-bool PackHolder::readsWhole(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        reportOpenError(fileName);
-        return false;
-    }
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd())
-        readNextWithoutDtd(reader);
-    if (reader.hasError()) {
-        reportXmlError();
-        return false;
-    }
-    return true;
 }
 
 bool PackHolder::save(QString name)

@@ -45,9 +45,6 @@ public:
     int findRowForUpdate(NestTable* table, const QString& key);
 
     static bool isDictionary(const SingleTable* table);
-    // Reads the whole file as XML without keeping anything, reporting as load() does
-    // when it cannot: a file that fails here would leave a half-loaded document.
-    static bool readsWhole(const QString& fileName);
     // The file was written by someone else since this document last read or wrote it.
     bool changedOnDisk() const;
 

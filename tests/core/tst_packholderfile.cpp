@@ -364,7 +364,10 @@ private slots:
         writeFile(path, full.left(full.indexOf("<Row><Cell Name=\"a\">2") + 10));
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(!doc.load(path));
-        QVERIFY(StatusCollector::instance().contains("Ошибка загрузки. Нарушена структура XML-файла"));
+        // Where it broke: the end of the one line the file has.
+        QCOMPARE(StatusCollector::instance().lines(),
+            QStringList(QString("Ошибка загрузки. Нарушена структура XML-файла: строка 2, позиция %1")
+                            .arg(full.indexOf("<Row><Cell Name=\"a\">2") + 10 - full.indexOf('\n') - 1)));
         QVERIFY(doc.realChild("Plain")->rowCount >= 1);
         QCOMPARE(doc.realChild("Plain")->data(0, 0).toString(), QString("1"));
         QVERIFY(doc.fileName.isEmpty());
@@ -529,8 +532,10 @@ private slots:
                 + "</Pack>");
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(!doc.load(path));
-        QCOMPARE(
-            StatusCollector::instance().takeLines(), QStringList { "Ошибка загрузки. Нарушена структура XML-файла" });
+        const QStringList lines = StatusCollector::instance().takeLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.constFirst().startsWith("Ошибка загрузки. Нарушена структура XML-файла: строка 2, позиция "),
+            qPrintable(lines.constFirst()));
         QCOMPARE(doc.realChild("Plain")->rowCount, 0);
         QVERIFY(doc.fileName.isEmpty());
 

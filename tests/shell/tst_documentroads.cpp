@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -276,23 +278,25 @@ private slots:
         QCOMPARE(window.curHolder->fileName, m_sample);
     }
 
-    // A file of the structure used last reuses its document and status tree
-    // without a question.
+    // A file of the structure used last opens without a question; its read document
+    // takes the place of the structure's one, with a status tree over it.
     void sameStructureReused()
     {
         ScriptedUser user;
         MainWindow window;
         window.openFileName(m_sample);
-        PackHolder* holder = window.curHolder;
-        TreeItem* root = window.treeRoot;
+        QPointer<PackHolder> holder = window.curHolder;
         const QString second = copySample(m_dir->path(), "second.vdp");
         window.openFileName(second);
         QVERIFY(user.messages.isEmpty());
-        QCOMPARE(window.curHolder, holder);
-        QCOMPARE(window.treeRoot, root);
+        QCOMPARE(window.packHolders.size(), 1);
+        QCOMPARE(window.packHolders.value("MezhevoiPlan"), window.curHolder);
+        QCOMPARE(window.treeRoot->holder, window.curHolder);
         QCOMPARE(window.curPackIndex, 0);
         QCOMPARE(window.curHolder->fileName, second);
         QVERIFY(window.currentTable());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!holder || holder == window.curHolder);
     }
 
     void failedLoad_data()
@@ -302,8 +306,9 @@ private slots:
         QTest::newRow("nothing open") << false;
     }
 
-    // A file that breaks off leaves the window as it was: the package open before
-    // (or none) in the tree, the page and the title, and nothing remembers the broken file.
+    // A file that breaks off after its first table: what was read before the break is
+    // in the tree and on the page as a package without a name, so Ctrl+S asks for one
+    // and the damaged file is never written over.
     void failedLoad()
     {
         QFETCH(bool, openBefore);
@@ -316,32 +321,44 @@ private slots:
         out.close();
         ScriptedUser user;
         MainWindow window;
-        if (openBefore)
-            window.openFileName(m_sample);
-        const QString title = window.windowTitle();
-        const MainWindow::StackWidgetPages page = window.getStackWidgetPage();
-        const QAbstractItemModel* tree = window.treeView->model();
-        NestTable* shown = window.currentTable();
-        const QString nativeName = g_nativeFileName;
-        window.openFileName(broken);
-        QVERIFY(user.messages.isEmpty());
-        QCOMPARE(window.windowTitle(), title);
-        QCOMPARE(window.getStackWidgetPage(), page);
-        QCOMPARE(window.treeView->model(), tree);
-        QCOMPARE(window.currentTable(), shown);
-        QCOMPARE(window.curPackIndex, openBefore ? 0 : -1);
-        QCOMPARE(window.ipcManager->isListening(), openBefore);
-        QCOMPARE(g_nativeFileName, nativeName);
         if (openBefore) {
-            QCOMPARE(window.curHolder->fileName, m_sample);
-            QCOMPARE(window.curHolder->realChild("GeneralInfo")->rowCount, 1);
-        } else {
-            QVERIFY(!window.curHolder);
-            QCOMPARE(page, MainWindow::NoPackPage);
+            window.openFileName(m_sample);
+            modify(window);
+            user.buttonAnswers.enqueue(QMessageBox::Discard);
         }
+        user.openName = broken;
+        window.openAction->trigger();
+        QCOMPARE(user.texts(), openBefore ? QStringList { saveQuestion } : QStringList());
+        QCOMPARE(window.curPackIndex, 0);
+        QVERIFY(window.curHolder->fileName.isEmpty());
+        QVERIFY(!window.curHolder->modified);
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        QCOMPARE(info->rowCount, 1);
+        QVERIFY(!info->data(0, info->control->indexByNameReal("FamilyName")).toString().contains("Петров"));
+        QCOMPARE(window.windowTitle(), QString("Без-имени[*] — MezhevoiPlan — Verdano"));
+        QVERIFY(!window.ipcManager->isListening());
+        QVERIFY(g_nativeFileName.isEmpty());
         QVERIFY(!window.recentFilesManager.contains(broken));
+        // The tree shows the document that holds the rows, and its first table is on the page.
+        QVERIFY(qobject_cast<HolderGroupTreeModel*>(window.treeView->model()));
+        QCOMPARE(window.treeRoot->holder, window.curHolder);
+        QVERIFY(window.currentTable());
+        QCOMPARE(window.currentTable()->xmlPath(false), QString("Pack/FormTable[1]"));
+        QVERIFY(window.curHolder->tables.contains(window.currentTable()));
+        QCOMPARE(window.getStackWidgetPage(), MainWindow::EditorViewsPage);
         QTRY_VERIFY(window.statusEdit->toPlainText().contains(
             "Ошибка загрузки файла " + broken + ". Файл поврежден или закрыт доступ на чтение."));
+        QVERIFY(window.statusEdit->toPlainText().contains(
+            QRegularExpression("Ошибка загрузки. Нарушена структура XML-файла: строка \\d+, позиция \\d+")));
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
+        QApplication::setActiveWindow(&window);
+        QTRY_VERIFY(window.isActiveWindow());
+        QTest::keyClick(window.treeView, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(user.fileDialogs.size(), 2);
+        QCOMPARE(user.fileDialogs.constLast(), QString("Сохранить файл пакета|" + window.lastPath));
+        QCOMPARE(fileBytes(broken), content);
     }
 
     // Ctrl+S takes the value still being typed in a form field into the file.
