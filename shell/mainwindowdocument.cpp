@@ -283,9 +283,20 @@ bool MainWindow::saveAs()
     if (!curHolder || curPackIndex < 0)
         return false;
     const QString start = curHolder->fileName.isEmpty() ? lastPath : curHolder->fileName;
-    const QString name = UserQuestions::saveFileName(this, tr("Сохранить файл пакета"), start, FileFilter);
+    QString name = UserQuestions::saveFileName(this, tr("Сохранить файл пакета"), start, FileFilter);
     if (name.isEmpty())
         return false;
+    // Without its suffix the file would be missing from the open dialog's list.
+    if (QFileInfo(name).suffix().isEmpty()) {
+        name += QStringLiteral(".vdp");
+        // The dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(name)
+            && UserQuestions::message(QMessageBox::Warning, this, QStringLiteral("Verdano"),
+                   tr("Файл %1 уже существует.\nЗаменить его?").arg(QDir::toNativeSeparators(name)),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                != QMessageBox::Yes)
+            return false;
+    }
     commitFocusedEditor();
     const QString nativeName = QDir::toNativeSeparators(name);
     if (!curHolder->save(name)) {

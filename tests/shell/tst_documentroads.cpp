@@ -791,6 +791,61 @@ private slots:
         QVERIFY(user.messages.isEmpty());
     }
 
+    void saveAsSuffix_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix") << "plan" << "plan.vdp";
+        QTest::newRow("own suffix") << "plan.vdp" << "plan.vdp";
+        QTest::newRow("another suffix") << "plan.xml" << "plan.xml";
+        QTest::newRow("dotted folder") << "v1.2/plan" << "v1.2/plan.vdp";
+    }
+    // A name typed without a suffix gets ".vdp", so the open dialog lists the file.
+    void saveAsSuffix()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QVERIFY(QDir(m_dir->path()).mkdir("v1.2"));
+        ScriptedUser user;
+        user.saveName = path(typed);
+        MainWindow window;
+        window.openFileName(m_sample);
+        QVERIFY(window.saveAs());
+        QCOMPARE(window.curHolder->fileName, path(written));
+        QVERIFY(QFile::exists(path(written)));
+        QCOMPARE(QFile::exists(path(typed)), typed == written);
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(window.recentFileActions[0]->data().toString(), path(written));
+    }
+
+    void saveAsSuffixOverExisting_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replace") << true;
+        QTest::newRow("keep") << false;
+    }
+    // The dialog asked about the name as typed; the file with the suffix added is asked about here.
+    void saveAsSuffixOverExisting()
+    {
+        QFETCH(bool, replace);
+        const QString existing = path("plan.vdp");
+        {
+            QFile file(existing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old bytes");
+        }
+        ScriptedUser user;
+        user.saveName = path("plan");
+        user.buttonAnswers.enqueue(replace ? QMessageBox::Yes : QMessageBox::No);
+        MainWindow window;
+        window.openFileName(m_sample);
+        QCOMPARE(window.saveAs(), replace);
+        QCOMPARE(user.texts(), QStringList("Файл " + existing + " уже существует.\nЗаменить его?"));
+        QCOMPARE(user.messages.constFirst().defaultButton, QMessageBox::No);
+        QCOMPARE(fileBytes(existing) == "old bytes", !replace);
+        QCOMPARE(window.curHolder->fileName, replace ? existing : m_sample);
+    }
+
     void positionKept_data()
     {
         QTest::addColumn<bool>("storedGrouped");
