@@ -290,7 +290,8 @@ private slots:
                           "<Cell Name=\"d\">4</Cell>")
             << "1|2|3|4" << QStringList { dropped(1, "zz") };
         QTest::newRow("surplus cells told once")
-            << QByteArray("<Cell Name=\"a\">1</Cell><Cell/><Cell/><Cell/><Cell Name=\"e\">5</Cell><Cell Name=\"f\">6</Cell><Cell/>")
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell/><Cell/><Cell/><Cell Name=\"e\">5</Cell>"
+                          "<Cell Name=\"f\">6</Cell><Cell/>")
             << "1|||" << QStringList { dropped(2, "e") };
         QTest::newRow("empty named cell clears")
             << QByteArray("<Cell Name=\"a\">1</Cell><Cell Name=\"a\"/>") << "|||" << QStringList();
@@ -389,7 +390,8 @@ private slots:
     {
         QFETCH(QString, change);
         QFETCH(bool, changed);
-        const QByteArray content = barePack("<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">1</Cell></Row></FormTable>");
+        const QByteArray content
+            = barePack("<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">1</Cell></Row></FormTable>");
         const QString path = m_dir->filePath("stamp.vdp");
         writeFile(path, content);
         PackHolder doc(fixturePack("Bare"), nullptr);
