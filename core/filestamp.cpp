@@ -1,7 +1,7 @@
 #include "filestamp.h"
 
 #include "fileguards.h"
-#include "hashingreader.h"
+#include "hashingdevice.h"
 
 #include <QFile>
 
@@ -33,27 +33,10 @@ QByteArray FileStamp::hashOf(const QString& path)
         ::close(fd);
         return QByteArray();
     }
-    HashingReader reader(&file);
+    HashingDevice reader(&file);
     if (!reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !reader.drain())
         return QByteArray();
     return reader.result();
-}
-
-FileStamp FileStamp::ofFile(const QString& path)
-{
-    QFile file;
-    struct stat info;
-    const int fd = openRegularFile(QFile::encodeName(path).constData(), 0, &info);
-    if (fd < 0)
-        return FileStamp();
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return FileStamp();
-    }
-    HashingReader reader(&file);
-    if (!reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !reader.drain())
-        return FileStamp();
-    return FileStamp(info, reader.result());
 }
 
 bool FileStamp::matches(const QString& path) const

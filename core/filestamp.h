@@ -13,16 +13,15 @@ public:
     FileStamp() = default;
     FileStamp(const struct stat& info, QByteArray hash);
 
-    // The file as it is now; null when it cannot be read.
-    static FileStamp ofFile(const QString& path);
-    static QByteArray hashOf(const QString& path);
-
     bool isNull() const { return m_hash.isEmpty(); }
     // Equal size and modification time need no reading; another time with the same
     // size is decided by the bytes, so a file only touched still matches.
     bool matches(const QString& path) const;
 
 private:
+    // The hash of the file's bytes as they are now; empty when it cannot be read.
+    static QByteArray hashOf(const QString& path);
+
     qint64 m_size = -1;
     qint64 m_modifiedNs = 0;
     QByteArray m_hash;

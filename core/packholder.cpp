@@ -3,7 +3,7 @@
 #include "fileguards.h"
 #include "filestamp.h"
 #include "formtablecontrol.h"
-#include "hashingreader.h"
+#include "hashingdevice.h"
 #include "helpers.h"
 #include "internalqueryexecutor.h"
 #include "names.h"
@@ -223,7 +223,7 @@ bool PackHolder::load(QString name)
     QDir::setCurrent(fileDir);
 
     // The bytes are stamped as they are parsed: the file is read once.
-    HashingReader bytes(&file);
+    HashingDevice bytes(&file);
     bytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QXmlStreamReader reader(&bytes);
     NativeTableReader tableReader(reader);
@@ -277,7 +277,10 @@ bool PackHolder::save(QString name)
         showStatus(QStringLiteral("Ошибка открытия файла для записи: %1").arg(shownPath));
         return false;
     }
-    QXmlStreamWriter writer(&file);
+    // The bytes are stamped as they are written: the file is not read back.
+    HashingDevice bytes(&file);
+    bytes.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QXmlStreamWriter writer(&bytes);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);
     writer.writeStartDocument();
@@ -296,13 +299,16 @@ bool PackHolder::save(QString name)
     writer.writeEndElement();
     if (!written || writer.hasError())
         file.cancelWriting();
+    // The time of the last write is the one the file keeps when it takes the old one's place.
+    struct stat onDisk;
+    const bool stated = file.flush() && ::fstat(file.handle(), &onDisk) == 0;
     if (!commitWhole(file)) {
         showStatus(QStringLiteral("Ошибка записи файла: %1").arg(shownPath));
         return false;
     }
 
     setNotModified();
-    fileStamp = FileStamp::ofFile(path);
+    fileStamp = stated ? FileStamp(onDisk, bytes.result()) : FileStamp();
     const QFileInfo info(path);
     const QString absoluteName = info.absoluteFilePath();
     if (absoluteName != fileName) {

@@ -3,12 +3,12 @@
 #include <QCryptographicHash>
 #include <QIODevice>
 
-// Passes a device's bytes through unchanged and hashes them on the way, so a file is
-// read once by its parser and still stamped with what was read.
-class HashingReader : public QIODevice
+// Passes bytes to or from another device unchanged and hashes them on the way, so a
+// file is stamped with what was parsed or written without being read a second time.
+class HashingDevice : public QIODevice
 {
 public:
-    explicit HashingReader(QIODevice* source);
+    explicit HashingDevice(QIODevice* inner);
 
     bool isSequential() const override { return true; }
     bool atEnd() const override;
@@ -21,7 +21,7 @@ protected:
     qint64 writeData(const char* data, qint64 maxSize) override;
 
 private:
-    QIODevice* m_source;
+    QIODevice* m_inner;
     QCryptographicHash m_hash;
     bool m_failed = false;
 };
