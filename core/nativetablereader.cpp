@@ -45,6 +45,9 @@ bool NativeTableReader::readTable(NestTable* table, bool loading, int row)
     bool handleCurrent = !startsAtTable;
     int position = -1;
     int cellColumn = -1;
+    QString droppedName;
+    // The Cells of the current Row placed by position, by column, with their names.
+    QHash<int, QString> byPosition;
     bool inCell = false;
     QString cellText;
     int currentRow = row;
@@ -59,6 +62,7 @@ bool NativeTableReader::readTable(NestTable* table, bool loading, int row)
             const QStringRef name = r.name();
             if (name == TagName::RowTag) {
                 position = -1;
+                byPosition.clear();
                 inCell = false;
                 // In update mode every Row finds its own row by its key.
                 currentRow = update ? -1 : appendRow(table);
@@ -66,7 +70,12 @@ bool NativeTableReader::readTable(NestTable* table, bool loading, int row)
                 ++position;
                 inCell = true;
                 cellText = QString();
-                cellColumn = columnByName(control, r.attributes().value(AttrName::NameAttr), position);
+                const QStringRef cellName = r.attributes().value(AttrName::NameAttr);
+                cellColumn = columnByName(control, cellName, position);
+                if (cellColumn >= table->colCount)
+                    cellColumn = -1;
+                // Only a Cell placed by position can be dropped; its name is kept for the warning.
+                droppedName = cellColumn < 0 ? cellName.toString() : QString();
             } else if (name == TagName::FormTableTag) {
                 readNestedTable(table, currentRow, loading);
             }
@@ -84,13 +93,25 @@ bool NativeTableReader::readTable(NestTable* table, bool loading, int row)
                     currentRow = findRowForUpdate(table, cellText);
                 if (currentRow < 0)
                     currentRow = appendRow(table);
-                if (position >= table->colCount || currentRow < 0)
+                if (currentRow < 0)
                     continue;
                 const QVariant value = cellText.isEmpty() ? QVariant() : QVariant(cellText);
-                if (cellColumn >= 0)
+                // A named Cell finds its column wherever a column was added or removed before it.
+                if (cellColumn >= 0) {
+                    // A Cell put there by its position loses its place to the one named for it.
+                    const auto placed = byPosition.find(cellColumn);
+                    if (placed != byPosition.end()) {
+                        noteDropped(table, placed.value(), cellColumn);
+                        byPosition.erase(placed);
+                    }
                     table->setData(currentRow, cellColumn, value);
-                else if (table->data(currentRow, position).isNull())
+                } else if (position < table->colCount && table->data(currentRow, position).isNull()) {
                     table->setData(currentRow, position, value);
+                    if (!value.isNull())
+                        byPosition.insert(position, droppedName);
+                } else if (!value.isNull()) {
+                    noteDropped(table, droppedName, position);
+                }
             } else if (name == TagName::FormTableTag && startsAtTable) {
                 break;
             }
@@ -102,6 +123,24 @@ bool NativeTableReader::readTable(NestTable* table, bool loading, int row)
     if (loading)
         table->finishLoading();
     return !r.hasError();
+}
+
+void NativeTableReader::noteDropped(const NestTable* table, const QString& name, int position)
+{
+    if (m_droppedCells++ > 0)
+        return;
+    m_firstDropped = name.isEmpty() ? QStringLiteral("№%1").arg(position + 1) : name;
+    m_firstDroppedTable = table->labelText(false);
+}
+
+QString NativeTableReader::droppedCellsWarning() const
+{
+    if (m_droppedCells == 0)
+        return QString();
+    return QStringLiteral("Предупреждение. Пропущено ячеек, которым нет места в структуре: %1; первая из них - %2 "
+                          "в форме-таблице с именем %3")
+        .arg(m_droppedCells)
+        .arg(m_firstDropped, m_firstDroppedTable);
 }
 
 void NativeTableReader::readNestedTable(NestTable* table, int row, bool loading)

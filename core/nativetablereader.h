@@ -21,6 +21,10 @@ public:
     bool readTable(NestTable* table, bool loading, int row);
     int findRowForUpdate(NestTable* table, const QString& key);
 
+    // One line telling how many Cells found no column in all reads so far, and the
+    // first of them; empty when none was dropped.
+    QString droppedCellsWarning() const;
+
     // A one-off lookup outside any read.
     static int selectRowByKey(const NestTable* table, const QString& key);
     static int keyColumn(const FormTableControl* control);
@@ -46,8 +50,12 @@ private:
 
     int columnByName(const FormTableControl* control, const QStringRef& name, int position);
     void readNestedTable(NestTable* table, int row, bool loading);
+    void noteDropped(const NestTable* table, const QString& name, int position);
 
     QXmlStreamReader& m_reader;
     QHash<const NestTable*, KeyIndex> m_keyIndexes;
     QHash<const FormTableControl*, ColumnNames> m_columnNames;
+    int m_droppedCells = 0;
+    QString m_firstDropped;
+    QString m_firstDroppedTable;
 };

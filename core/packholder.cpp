@@ -1,6 +1,9 @@
 #include "packholder.h"
 
+#include "fileguards.h"
+#include "filestamp.h"
 #include "formtablecontrol.h"
+#include "hashingdevice.h"
 #include "helpers.h"
 #include "internalqueryexecutor.h"
 #include "names.h"
@@ -19,16 +22,14 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void reportOpenError(const QString& fileName)
 {
     showStatus(QStringLiteral("Ошибка открытия загружаемого файла: %1").arg(QDir::toNativeSeparators(fileName)));
-}
-
-void reportXmlError()
-{
-    showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла"));
 }
 
 } // namespace
@@ -181,6 +182,7 @@ void PackHolder::clear()
             continue;
         table->clear();
     }
+    fileStamp = FileStamp();
     if (modified) {
         modified = false;
         emit modifiedStatusChanged(false);
@@ -205,18 +207,25 @@ void PackHolder::setNotModified()
 bool PackHolder::load(QString name)
 {
     clear();
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile file;
+    struct stat info;
+    const int fd = openRegularFile(QFile::encodeName(name).constData(), 0, &info);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         reportOpenError(name);
         return false;
     }
-    const QFileInfo info(name);
-    const QString absoluteName = info.absoluteFilePath();
+    const QFileInfo fileInfo(name);
+    const QString absoluteName = fileInfo.absoluteFilePath();
     // File cells are validated against the package folder while they load.
-    fileDir = info.absolutePath();
+    fileDir = fileInfo.absolutePath();
     QDir::setCurrent(fileDir);
 
-    QXmlStreamReader reader(&file);
+    // The bytes are stamped as they are parsed: the file is read once.
+    HashingDevice bytes(&file);
+    bytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QXmlStreamReader reader(&bytes);
     NativeTableReader tableReader(reader);
     while (!reader.atEnd()) {
         if (readNextWithoutDtd(reader) != QXmlStreamReader::StartElement || reader.name() != TagName::FormTableTag)
@@ -232,29 +241,30 @@ bool PackHolder::load(QString name)
         }
         tableReader.readTable(table, true, -1);
     }
+    const QString dropped = tableReader.droppedCellsWarning();
+    if (!dropped.isEmpty())
+        showStatus(dropped);
     if (reader.hasError()) {
-        reportXmlError();
+        showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла: строка %1, позиция %2")
+                       .arg(reader.lineNumber())
+                       .arg(reader.columnNumber()));
         return false;
     }
+    if (!bytes.drain()) {
+        reportOpenError(name);
+        return false;
+    }
+    fileStamp = FileStamp(info, bytes.result());
     fileName = absoluteName;
     return true;
 }
 
-bool PackHolder::readsWhole(const QString& fileName)
+bool PackHolder::changedOnDisk() const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        reportOpenError(fileName);
+    // A file gone since holds nobody's work: writing it again overwrites nothing.
+    if (fileName.isEmpty() || fileStamp.isNull() || !QFileInfo::exists(fileName))
         return false;
-    }
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd())
-        readNextWithoutDtd(reader);
-    if (reader.hasError()) {
-        reportXmlError();
-        return false;
-    }
-    return true;
+    return !fileStamp.matches(fileName);
 }
 
 bool PackHolder::save(QString name)
@@ -267,7 +277,10 @@ bool PackHolder::save(QString name)
         showStatus(QStringLiteral("Ошибка открытия файла для записи: %1").arg(shownPath));
         return false;
     }
-    QXmlStreamWriter writer(&file);
+    // The bytes are stamped as they are written: the file is not read back.
+    HashingDevice bytes(&file);
+    bytes.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QXmlStreamWriter writer(&bytes);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);
     writer.writeStartDocument();
@@ -286,12 +299,16 @@ bool PackHolder::save(QString name)
     writer.writeEndElement();
     if (!written || writer.hasError())
         file.cancelWriting();
+    // The time of the last write is the one the file keeps when it takes the old one's place.
+    struct stat onDisk;
+    const bool stated = file.flush() && ::fstat(file.handle(), &onDisk) == 0;
     if (!commitWhole(file)) {
         showStatus(QStringLiteral("Ошибка записи файла: %1").arg(shownPath));
         return false;
     }
 
     setNotModified();
+    fileStamp = stated ? FileStamp(onDisk, bytes.result()) : FileStamp();
     const QFileInfo info(path);
     const QString absoluteName = info.absoluteFilePath();
     if (absoluteName != fileName) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filestamp.h"
 #include "inputcontrol.h"
 #include "singletable.h"
 
@@ -44,9 +45,8 @@ public:
     int findRowForUpdate(NestTable* table, const QString& key);
 
     static bool isDictionary(const SingleTable* table);
-    // Reads the whole file as XML without keeping anything, reporting as load() does
-    // when it cannot: a file that fails here would leave a half-loaded document.
-    static bool readsWhole(const QString& fileName);
+    // The file was written by someone else since this document last read or wrote it.
+    bool changedOnDisk() const;
 
     PackControl* packControl;
     bool modified = false;
@@ -55,6 +55,8 @@ public:
     bool emptyRowsValid = true;
     QString fileName;
     QString fileDir;
+    // What the file held when this document last read or wrote it.
+    FileStamp fileStamp;
     QVector<NestTable*> tables;
 
 public slots:

@@ -259,6 +259,10 @@ private:
     // Takes the tree model away at once, with the table bound to the commands.
     void releaseTreeModel();
     void reportLoadFailure(const QString& nativeName);
+    // Makes a document current with its status tree and tree model.
+    void installHolder(PackHolder* holder);
+    // Puts a freshly read document in place of the current one of its structure.
+    void replaceCurHolder(PackHolder* holder);
     // Before the documents go: nothing that outlives the window may keep one.
     void releaseDocuments();
 

@@ -65,17 +65,10 @@ void MainWindow::openFileName(const QString& fileName)
         return;
     }
     ipcManager->checkDocumentAlreadyOpen(path);
-    QString packName;
-    const bool native = readXmlRootName(path, &packName) == TagName::PackTag;
-    // A native file that breaks off is refused before anything is closed: the window
-    // keeps what it showed instead of a half-read package.
-    if (native && !PackHolder::readsWhole(path)) {
-        reportLoadFailure(nativeName);
-        return;
-    }
     clearClosingFile();
 
-    if (!native) {
+    QString packName;
+    if (readXmlRootName(path, &packName) != TagName::PackTag) {
         UserQuestions::message(QMessageBox::Critical, this, QStringLiteral("Verdano"),
             tr("XML файл не является файлом в родном формате Verdano - загрузка не возможна"), QMessageBox::Ok);
         return;
@@ -90,7 +83,12 @@ void MainWindow::openFileName(const QString& fileName)
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
-    if (curHolder->load(path)) {
+    // Read where no view follows; the window takes the document only when the read
+    // has ended, whole or broken off.
+    auto* read = new PackHolder(curPack, this);
+    const bool loaded = read->load(path);
+    replaceCurHolder(read);
+    if (loaded) {
         showStatus(tr("Загружен файл: %1").arg(nativeName));
         g_nativeFileName = curHolder->fileName;
         // Kept under the name the close will look it up by.
@@ -109,9 +107,11 @@ void MainWindow::openFileName(const QString& fileName)
         AnnexRenamer::resetAnnexCounter();
         AnnexWatcher::instance()->startWatching(true, {});
     } else {
-        // Changed on disk since the check: what was read is dropped, not shown as the package.
-        clearClosingFile();
+        // What was read before the break stays to be rescued, as a package without a
+        // name: its first save asks for one, so the damaged file is never written over.
         reportLoadFailure(nativeName);
+        if (gst[Key::behavStoreCurrentXPath].toBool())
+            selectFirstTableIndex();
     }
     updateRecentFileActions();
     updateWindowTitle();
@@ -162,6 +162,22 @@ bool MainWindow::setCurPack(int index)
         holder = new PackHolder(pack, this);
         packHolders.insert(pack->name, holder);
     }
+    installHolder(holder);
+    return true;
+}
+
+void MainWindow::replaceCurHolder(PackHolder* holder)
+{
+    PackHolder* old = curHolder;
+    packHolders.insert(holder->objectName(), holder);
+    installHolder(holder);
+    // Views let go at the close may still hold its tables until the event loop runs.
+    if (old && old != holder)
+        old->deleteLater();
+}
+
+void MainWindow::installHolder(PackHolder* holder)
+{
     AnnexWatcher::instance()->setPackHolder(holder);
     if (curHolder)
         disconnect(curHolder, &PackHolder::packHolderStatusChanged, this, &MainWindow::procPackHolderStatusChanged);
@@ -175,7 +191,6 @@ bool MainWindow::setCurPack(int index)
     // Owned by the window, freed after the documents whose tables it watches.
     treeRoot->setParent(this);
     setPackHolderTree();
-    return true;
 }
 
 bool MainWindow::maybeSelectCurPack()
@@ -243,6 +258,16 @@ bool MainWindow::save()
     if (curHolder->fileName.isEmpty())
         return saveAs();
     commitFocusedEditor();
+    if (curHolder->changedOnDisk()) {
+        switch (UserQuestions::changedFile(this, curHolder->fileName)) {
+        case UserQuestions::ChangedFileAnswer::Overwrite:
+            break;
+        case UserQuestions::ChangedFileAnswer::SaveAs:
+            return saveAs();
+        case UserQuestions::ChangedFileAnswer::Cancel:
+            return false;
+        }
+    }
     if (!curHolder->save(QString())) {
         showStatus(tr("Ошибка сохранения файла пакета"));
         return false;
@@ -258,9 +283,20 @@ bool MainWindow::saveAs()
     if (!curHolder || curPackIndex < 0)
         return false;
     const QString start = curHolder->fileName.isEmpty() ? lastPath : curHolder->fileName;
-    const QString name = UserQuestions::saveFileName(this, tr("Сохранить файл пакета"), start, FileFilter);
+    QString name = UserQuestions::saveFileName(this, tr("Сохранить файл пакета"), start, FileFilter);
     if (name.isEmpty())
         return false;
+    // Without its suffix the file would be missing from the open dialog's list.
+    if (QFileInfo(name).suffix().isEmpty()) {
+        name += QStringLiteral(".vdp");
+        // The dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(name)
+            && UserQuestions::message(QMessageBox::Warning, this, QStringLiteral("Verdano"),
+                   tr("Файл %1 уже существует.\nЗаменить его?").arg(QDir::toNativeSeparators(name)),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                != QMessageBox::Yes)
+            return false;
+    }
     commitFocusedEditor();
     const QString nativeName = QDir::toNativeSeparators(name);
     if (!curHolder->save(name)) {

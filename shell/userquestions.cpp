@@ -2,7 +2,9 @@
 
 #include "packstructdialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QPushButton>
 
 namespace {
 
@@ -13,6 +15,7 @@ struct Hooks
     UserQuestions::FileName saveFileName;
     UserQuestions::PackStructure packStructure;
     UserQuestions::Dialog dialog;
+    UserQuestions::ChangedFile changedFile;
 };
 
 Hooks& hooks()
@@ -83,4 +86,32 @@ int UserQuestions::packStructure(QWidget* parent, PackListControl* packList, int
 int UserQuestions::dialog(QDialog& dialog)
 {
     return hooks().dialog ? hooks().dialog(dialog) : dialog.exec();
+}
+
+void UserQuestions::setChangedFile(ChangedFile question)
+{
+    hooks().changedFile = std::move(question);
+}
+
+UserQuestions::ChangedFileAnswer UserQuestions::changedFile(QWidget* parent, const QString& fileName)
+{
+    if (hooks().changedFile)
+        return hooks().changedFile(parent, fileName);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Verdano"),
+        QStringLiteral("Файл пакета %1 изменен другой программой после того, как был открыт или сохранен в этом "
+                       "окне.\nЗаписать данные поверх его нового содержимого?")
+            .arg(QDir::toNativeSeparators(fileName)),
+        QMessageBox::NoButton, parent);
+    QPushButton* overwrite = box.addButton(QStringLiteral("Перезаписать"), QMessageBox::DestructiveRole);
+    QPushButton* saveAs = box.addButton(QStringLiteral("Сохранить как..."), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    // The safe answer is the one Return and Escape give.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == overwrite)
+        return ChangedFileAnswer::Overwrite;
+    if (box.clickedButton() == saveAs)
+        return ChangedFileAnswer::SaveAs;
+    return ChangedFileAnswer::Cancel;
 }

@@ -41,6 +41,14 @@ void compareTables(const NestTable* a, const NestTable* b)
     }
 }
 
+QString dropped(int count, const QString& first, const QString& table = QStringLiteral("Простая"))
+{
+    return QStringLiteral("Предупреждение. Пропущено ячеек, которым нет места в структуре: %1; первая из них - %2 "
+                          "в форме-таблице с именем %3")
+        .arg(count)
+        .arg(first, table);
+}
+
 QByteArray barePack(const QByteArray& tables)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Pack Name=\"Bare\">" + tables + "</Pack>";
@@ -262,30 +270,65 @@ private slots:
     {
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("lines");
         QTest::newRow("unnamed third cell")
-            << QByteArray("<Cell Name=\"a\">1</Cell><Cell>2</Cell><Cell>3</Cell>") << "1|2|3|";
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell>2</Cell><Cell>3</Cell>") << "1|2|3|" << QStringList();
         QTest::newRow("unknown name by position")
-            << QByteArray("<Cell Name=\"a\">n</Cell><Cell Name=\"zz\">p</Cell><Cell Name=\"d\">q</Cell>") << "n|p||q";
-        QTest::newRow("position taken") << QByteArray("<Cell Name=\"b\">B</Cell><Cell Name=\"zz\">p</Cell>") << "|B||";
+            << QByteArray("<Cell Name=\"a\">n</Cell><Cell Name=\"zz\">p</Cell><Cell Name=\"d\">q</Cell>") << "n|p||q"
+            << QStringList();
+        QTest::newRow("position taken") << QByteArray("<Cell Name=\"b\">B</Cell><Cell Name=\"zz\">p</Cell>")
+                                        << "|B||" << QStringList { dropped(1, "zz") };
         QTest::newRow("named cells in any order")
-            << QByteArray("<Cell Name=\"d\">4</Cell><Cell Name=\"a\">1</Cell>") << "1|||4";
-        QTest::newRow("surplus cells dropped")
+            << QByteArray("<Cell Name=\"d\">4</Cell><Cell Name=\"a\">1</Cell>") << "1|||4" << QStringList();
+        QTest::newRow("named cells past the column count placed")
             << QByteArray("<Cell/><Cell/><Cell/><Cell Name=\"d\">4</Cell><Cell Name=\"a\">late</Cell><Cell>x</Cell>")
-            << "|||4";
-        QTest::newRow("empty named cell clears") << QByteArray("<Cell Name=\"a\">1</Cell><Cell Name=\"a\"/>") << "|||";
+            << "late|||4" << QStringList { dropped(1, "№6") };
+        // A structure with a column added before the last: the file's cell of the new
+        // column does not cost the last one its value.
+        QTest::newRow("unknown cell before the last")
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell Name=\"b\">2</Cell><Cell>3</Cell><Cell Name=\"zz\">x</Cell>"
+                          "<Cell Name=\"d\">4</Cell>")
+            << "1|2|3|4" << QStringList { dropped(1, "zz") };
+        QTest::newRow("surplus cells told once")
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell/><Cell/><Cell/><Cell Name=\"e\">5</Cell>"
+                          "<Cell Name=\"f\">6</Cell><Cell/>")
+            << "1|||" << QStringList { dropped(2, "e") };
+        QTest::newRow("empty named cell clears")
+            << QByteArray("<Cell Name=\"a\">1</Cell><Cell Name=\"a\"/>") << "|||" << QStringList();
         QTest::newRow("text outside cells ignored")
-            << QByteArray("loose<Other>text</Other><Cell Name=\"a\">1<Other>2</Other></Cell>") << "12|||";
+            << QByteArray("loose<Other>text</Other><Cell Name=\"a\">1<Other>2</Other></Cell>") << "12|||"
+            << QStringList();
     }
     void placesCells()
     {
         QFETCH(QByteArray, row);
         QFETCH(QString, expected);
+        QFETCH(QStringList, lines);
         const QString path = m_dir->filePath("c.vdp");
         writeFile(path, barePack("<FormTable Name=\"Plain\"><Row>" + row + "</Row></FormTable>"));
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(doc.load(path));
         QCOMPARE(doc.realChild("Plain")->rowCount, 1);
         QCOMPARE(rowText(doc.realChild("Plain"), 0), expected);
+        QCOMPARE(StatusCollector::instance().lines(), lines);
+    }
+
+    // The cells that found no column in all tables of a load are told in one line.
+    void droppedCellsToldOnceForTheLoad()
+    {
+        const QString path = m_dir->filePath("d.vdp");
+        writeFile(path,
+            barePack("<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">1</Cell><Cell Name=\"b\">2</Cell>"
+                     "<Cell>3</Cell><Cell Name=\"d\">4</Cell><Cell Name=\"gone\">5</Cell></Row>"
+                     "<Row><Cell Name=\"a\">6</Cell><Cell Name=\"b\"/><Cell/><Cell/><Cell>7</Cell></Row></FormTable>"
+                     "<FormTable Name=\"Single\"><Row><Cell Name=\"x\">1</Cell><Cell Name=\"y\">2</Cell>"
+                     "<Cell Name=\"z\">3</Cell></Row></FormTable>"));
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(doc.load(path));
+        QCOMPARE(StatusCollector::instance().lines(), QStringList { dropped(3, "gone") });
+        QCOMPARE(rowText(doc.realChild("Plain"), 0), QString("1|2|3|4"));
+        QCOMPARE(rowText(doc.realChild("Plain"), 1), QString("6|||"));
+        QVERIFY(!doc.modified);
     }
 
     void skipsWhatTheStructureLacks()
@@ -322,11 +365,57 @@ private slots:
         writeFile(path, full.left(full.indexOf("<Row><Cell Name=\"a\">2") + 10));
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(!doc.load(path));
-        QVERIFY(StatusCollector::instance().contains("Ошибка загрузки. Нарушена структура XML-файла"));
+        // Where it broke: the end of the one line the file has.
+        QCOMPARE(StatusCollector::instance().lines(),
+            QStringList(QString("Ошибка загрузки. Нарушена структура XML-файла: строка 2, позиция %1")
+                            .arg(full.indexOf("<Row><Cell Name=\"a\">2") + 10 - full.indexOf('\n') - 1)));
         QVERIFY(doc.realChild("Plain")->rowCount >= 1);
         QCOMPARE(doc.realChild("Plain")->data(0, 0).toString(), QString("1"));
         QVERIFY(doc.fileName.isEmpty());
         QVERIFY(!doc.modified);
+    }
+
+    void changedOnDisk_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("untouched") << "none" << false;
+        QTest::newRow("same bytes, later time") << "touch" << false;
+        QTest::newRow("same size, other bytes") << "bytes" << true;
+        QTest::newRow("other size") << "grow" << true;
+        QTest::newRow("removed") << "remove" << false;
+    }
+    // The document knows whether its file still holds what it last read or wrote.
+    void changedOnDisk()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changed);
+        const QByteArray content
+            = barePack("<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">1</Cell></Row></FormTable>");
+        const QString path = m_dir->filePath("stamp.vdp");
+        writeFile(path, content);
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(doc.load(path));
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(!doc.changedOnDisk());
+            const QDateTime later = QFileInfo(path).lastModified().addSecs(5 + round);
+            if (change == "touch" || change == "bytes") {
+                QByteArray bytes = readFile(path);
+                if (change == "bytes")
+                    bytes.replace(">1<", ">2<");
+                writeFile(path, bytes);
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(later, QFileDevice::FileModificationTime));
+            } else if (change == "grow") {
+                writeFile(path, readFile(path) + "\n");
+            } else if (change == "remove") {
+                QVERIFY(QFile::remove(path));
+            }
+            QCOMPARE(doc.changedOnDisk(), changed);
+            // A save stamps what it wrote.
+            QVERIFY(doc.save(QString()));
+        }
     }
 
     void missingFile()
@@ -445,8 +534,10 @@ private slots:
                 + "</Pack>");
         PackHolder doc(fixturePack("Bare"), nullptr);
         QVERIFY(!doc.load(path));
-        QCOMPARE(
-            StatusCollector::instance().takeLines(), QStringList { "Ошибка загрузки. Нарушена структура XML-файла" });
+        const QStringList lines = StatusCollector::instance().takeLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.constFirst().startsWith("Ошибка загрузки. Нарушена структура XML-файла: строка 2, позиция "),
+            qPrintable(lines.constFirst()));
         QCOMPARE(doc.realChild("Plain")->rowCount, 0);
         QVERIFY(doc.fileName.isEmpty());
 

@@ -88,6 +88,10 @@ public:
             packDialogs.append(index);
             return packChoice;
         });
+        UserQuestions::setChangedFile([this](QWidget*, const QString& fileName) {
+            changedFiles.append(fileName);
+            return changedAnswer;
+        });
     }
     ~ScriptedUser()
     {
@@ -95,6 +99,7 @@ public:
         UserQuestions::setOpenFileName({});
         UserQuestions::setSaveFileName({});
         UserQuestions::setPackStructure({});
+        UserQuestions::setChangedFile({});
     }
 
     QStringList texts() const
@@ -109,8 +114,10 @@ public:
     QString openName;
     QString saveName;
     int packChoice = -1;
+    UserQuestions::ChangedFileAnswer changedAnswer = UserQuestions::ChangedFileAnswer::Cancel;
 
     QList<Message> messages;
     QStringList fileDialogs;
     QList<int> packDialogs;
+    QStringList changedFiles;
 };

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -76,6 +78,8 @@ void drop(MainWindow& window, const QList<QUrl>& urls)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(UserQuestions::ChangedFileAnswer)
 
 // Opening, saving and closing package files through every road of the window.
 class TestDocumentRoads : public QObject
@@ -274,23 +278,25 @@ private slots:
         QCOMPARE(window.curHolder->fileName, m_sample);
     }
 
-    // A file of the structure used last reuses its document and status tree
-    // without a question.
+    // A file of the structure used last opens without a question; its read document
+    // takes the place of the structure's one, with a status tree over it.
     void sameStructureReused()
     {
         ScriptedUser user;
         MainWindow window;
         window.openFileName(m_sample);
-        PackHolder* holder = window.curHolder;
-        TreeItem* root = window.treeRoot;
+        QPointer<PackHolder> holder = window.curHolder;
         const QString second = copySample(m_dir->path(), "second.vdp");
         window.openFileName(second);
         QVERIFY(user.messages.isEmpty());
-        QCOMPARE(window.curHolder, holder);
-        QCOMPARE(window.treeRoot, root);
+        QCOMPARE(window.packHolders.size(), 1);
+        QCOMPARE(window.packHolders.value("MezhevoiPlan"), window.curHolder);
+        QCOMPARE(window.treeRoot->holder, window.curHolder);
         QCOMPARE(window.curPackIndex, 0);
         QCOMPARE(window.curHolder->fileName, second);
         QVERIFY(window.currentTable());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!holder || holder == window.curHolder);
     }
 
     void failedLoad_data()
@@ -300,8 +306,9 @@ private slots:
         QTest::newRow("nothing open") << false;
     }
 
-    // A file that breaks off leaves the window as it was: the package open before
-    // (or none) in the tree, the page and the title, and nothing remembers the broken file.
+    // A file that breaks off after its first table: what was read before the break is
+    // in the tree and on the page as a package without a name, so Ctrl+S asks for one
+    // and the damaged file is never written over.
     void failedLoad()
     {
         QFETCH(bool, openBefore);
@@ -314,32 +321,44 @@ private slots:
         out.close();
         ScriptedUser user;
         MainWindow window;
-        if (openBefore)
-            window.openFileName(m_sample);
-        const QString title = window.windowTitle();
-        const MainWindow::StackWidgetPages page = window.getStackWidgetPage();
-        const QAbstractItemModel* tree = window.treeView->model();
-        NestTable* shown = window.currentTable();
-        const QString nativeName = g_nativeFileName;
-        window.openFileName(broken);
-        QVERIFY(user.messages.isEmpty());
-        QCOMPARE(window.windowTitle(), title);
-        QCOMPARE(window.getStackWidgetPage(), page);
-        QCOMPARE(window.treeView->model(), tree);
-        QCOMPARE(window.currentTable(), shown);
-        QCOMPARE(window.curPackIndex, openBefore ? 0 : -1);
-        QCOMPARE(window.ipcManager->isListening(), openBefore);
-        QCOMPARE(g_nativeFileName, nativeName);
         if (openBefore) {
-            QCOMPARE(window.curHolder->fileName, m_sample);
-            QCOMPARE(window.curHolder->realChild("GeneralInfo")->rowCount, 1);
-        } else {
-            QVERIFY(!window.curHolder);
-            QCOMPARE(page, MainWindow::NoPackPage);
+            window.openFileName(m_sample);
+            modify(window);
+            user.buttonAnswers.enqueue(QMessageBox::Discard);
         }
+        user.openName = broken;
+        window.openAction->trigger();
+        QCOMPARE(user.texts(), openBefore ? QStringList { saveQuestion } : QStringList());
+        QCOMPARE(window.curPackIndex, 0);
+        QVERIFY(window.curHolder->fileName.isEmpty());
+        QVERIFY(!window.curHolder->modified);
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        QCOMPARE(info->rowCount, 1);
+        QVERIFY(!info->data(0, info->control->indexByNameReal("FamilyName")).toString().contains("Петров"));
+        QCOMPARE(window.windowTitle(), QString("Без-имени[*] — MezhevoiPlan — Verdano"));
+        QVERIFY(!window.ipcManager->isListening());
+        QVERIFY(g_nativeFileName.isEmpty());
         QVERIFY(!window.recentFilesManager.contains(broken));
+        // The tree shows the document that holds the rows, and its first table is on the page.
+        QVERIFY(qobject_cast<HolderGroupTreeModel*>(window.treeView->model()));
+        QCOMPARE(window.treeRoot->holder, window.curHolder);
+        QVERIFY(window.currentTable());
+        QCOMPARE(window.currentTable()->xmlPath(false), QString("Pack/FormTable[1]"));
+        QVERIFY(window.curHolder->tables.contains(window.currentTable()));
+        QCOMPARE(window.getStackWidgetPage(), MainWindow::EditorViewsPage);
         QTRY_VERIFY(window.statusEdit->toPlainText().contains(
             "Ошибка загрузки файла " + broken + ". Файл поврежден или закрыт доступ на чтение."));
+        QVERIFY(window.statusEdit->toPlainText().contains(
+            QRegularExpression("Ошибка загрузки. Нарушена структура XML-файла: строка \\d+, позиция \\d+")));
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
+        QApplication::setActiveWindow(&window);
+        QTRY_VERIFY(window.isActiveWindow());
+        QTest::keyClick(window.treeView, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(user.fileDialogs.size(), 2);
+        QCOMPARE(user.fileDialogs.constLast(), QString("Сохранить файл пакета|" + window.lastPath));
+        QCOMPARE(fileBytes(broken), content);
     }
 
     // Ctrl+S takes the value still being typed in a form field into the file.
@@ -701,6 +720,130 @@ private slots:
         QCOMPARE(window.curPackIndex, 0);
         QVERIFY(window.curHolder->modified);
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void saveOverChangedFile_data()
+    {
+        using A = UserQuestions::ChangedFileAnswer;
+        QTest::addColumn<A>("answer");
+        QTest::newRow("overwrite") << A::Overwrite;
+        QTest::newRow("save as") << A::SaveAs;
+        QTest::newRow("cancel") << A::Cancel;
+    }
+    // Another program wrote the open file since this window read it: the save asks
+    // before writing over it, also when a close asked to save first.
+    void saveOverChangedFile()
+    {
+        QFETCH(UserQuestions::ChangedFileAnswer, answer);
+        using A = UserQuestions::ChangedFileAnswer;
+        ScriptedUser user;
+        user.changedAnswer = answer;
+        user.saveName = path("mine.vdp");
+        MainWindow window;
+        window.openFileName(m_sample);
+        modify(window);
+        QByteArray theirs = fileBytes(m_sample);
+        theirs.replace("</Pack>", "<!-- theirs --></Pack>");
+        {
+            QFile other(m_sample);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write(theirs);
+        }
+
+        user.buttonAnswers.enqueue(QMessageBox::Save);
+        window.closeFile();
+        QCOMPARE(user.texts(), QStringList { saveQuestion });
+        QCOMPARE(user.changedFiles, QStringList { m_sample });
+        QCOMPARE(window.curPackIndex, answer == A::Cancel ? 0 : -1);
+        if (answer == A::Overwrite) {
+            QVERIFY(fileBytes(m_sample).contains("Петров"));
+            QVERIFY(!fileBytes(m_sample).contains("theirs"));
+        } else {
+            QCOMPARE(fileBytes(m_sample), theirs);
+        }
+        QCOMPARE(QFile::exists(path("mine.vdp")), answer == A::SaveAs);
+        if (answer == A::SaveAs)
+            QVERIFY(fileBytes(path("mine.vdp")).contains("Петров"));
+        if (answer == A::Cancel) {
+            QVERIFY(window.curHolder->modified);
+            QCOMPARE(window.curHolder->fileName, m_sample);
+        }
+    }
+
+    // What this window wrote itself, or a file only touched since, is saved over without a question.
+    void saveOverOwnFile()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(m_sample);
+        modify(window);
+        QVERIFY(window.save());
+        QFile file(m_sample);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        file.close();
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        info->setData(0, info->control->indexByNameReal("FamilyName"), QStringLiteral("Иванов"));
+        QVERIFY(window.curHolder->modified);
+        QVERIFY(window.save());
+        QVERIFY(fileBytes(m_sample).contains("Иванов"));
+        QVERIFY(user.changedFiles.isEmpty());
+        QVERIFY(user.messages.isEmpty());
+    }
+
+    void saveAsSuffix_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix") << "plan" << "plan.vdp";
+        QTest::newRow("own suffix") << "plan.vdp" << "plan.vdp";
+        QTest::newRow("another suffix") << "plan.xml" << "plan.xml";
+        QTest::newRow("dotted folder") << "v1.2/plan" << "v1.2/plan.vdp";
+    }
+    // A name typed without a suffix gets ".vdp", so the open dialog lists the file.
+    void saveAsSuffix()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QVERIFY(QDir(m_dir->path()).mkdir("v1.2"));
+        ScriptedUser user;
+        user.saveName = path(typed);
+        MainWindow window;
+        window.openFileName(m_sample);
+        QVERIFY(window.saveAs());
+        QCOMPARE(window.curHolder->fileName, path(written));
+        QVERIFY(QFile::exists(path(written)));
+        QCOMPARE(QFile::exists(path(typed)), typed == written);
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(window.recentFileActions[0]->data().toString(), path(written));
+    }
+
+    void saveAsSuffixOverExisting_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replace") << true;
+        QTest::newRow("keep") << false;
+    }
+    // The dialog asked about the name as typed; the file with the suffix added is asked about here.
+    void saveAsSuffixOverExisting()
+    {
+        QFETCH(bool, replace);
+        const QString existing = path("plan.vdp");
+        {
+            QFile file(existing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old bytes");
+        }
+        ScriptedUser user;
+        user.saveName = path("plan");
+        user.buttonAnswers.enqueue(replace ? QMessageBox::Yes : QMessageBox::No);
+        MainWindow window;
+        window.openFileName(m_sample);
+        QCOMPARE(window.saveAs(), replace);
+        QCOMPARE(user.texts(), QStringList("Файл " + existing + " уже существует.\nЗаменить его?"));
+        QCOMPARE(user.messages.constFirst().defaultButton, QMessageBox::No);
+        QCOMPARE(fileBytes(existing) == "old bytes", !replace);
+        QCOMPARE(window.curHolder->fileName, replace ? existing : m_sample);
     }
 
     void positionKept_data()
