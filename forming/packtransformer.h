@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class NestTable;
 class PackControl;
 class PackHolder;
@@ -34,6 +36,10 @@ public:
     bool queryRenameBase();
     bool postTransform();
     bool deleteOldXmlFiles();
+    // Runs on the validation's worker thread just before the target is validated.
+    using ValidationHook = std::function<void()>;
+    static void setValidationHook(ValidationHook hook);
+
     bool validateTarget(int& line, int& column, QString& message);
     void detectValidateError(int line, int column, const QString& message);
     void constructSourceFileNames();
