@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QSet>
+#include <QThreadPool>
 
 struct ImageLoadResult;
 
@@ -17,15 +18,18 @@ QImage renderPdf(const QString& fileName, int dpi);
 double imageDpi(const QImage& image);
 
 // Thumbnails, full-size images and image information of attachment files,
-// loaded on the global thread pool and announced with imageLoaded. The
+// loaded on a thread pool of their own and announced with imageLoaded. The
 // getters answer at once, from memory or with an empty result.
 class ImageCache : public QObject
 {
     Q_OBJECT
 public:
     static ImageCache* instance();
-    // Threads of the process-wide pool that load pictures: all cores but one.
+    // Threads of the pool that loads pictures: all cores but one.
     static int loadThreads();
+    // The pool the loads run on, apart from the global one: its threads run at a
+    // lower priority that they keep, which other work must not inherit.
+    QThreadPool* loadPool() { return &m_pool; }
     ~ImageCache() override;
 
     QPixmap getScaled(const QString& path);
@@ -94,4 +98,5 @@ private:
     QSet<QString> m_wanted; // asked for while a load was under way
     QHash<QString, Failure> m_failed;
     QElapsedTimer m_clock;
+    QThreadPool m_pool;
 };
