@@ -61,10 +61,12 @@ void releaseElsewhere(QThreadPool& pool, QVector<QImage>&& images)
 }
 
 // Runs while the application object is torn down: loads must not outlive the
-// cache they write to.
-void waitForLoads()
+// cache they write to, nor hold the exit while a huge picture decodes.
+void endLoads()
 {
-    ImageCache::instance()->loadPool()->waitForDone();
+    ImageCache* cache = ImageCache::instance();
+    cache->cancelLoads();
+    cache->loadPool()->waitForDone();
 }
 
 int truncated(double value)
@@ -138,10 +140,27 @@ ImageCache::ImageCache()
     m_pixelRatio = primaryPixelRatio();
     // Every core decoding pictures leaves none for the window: it keeps one.
     m_pool.setMaxThreadCount(loadThreads());
-    qAddPostRoutine(waitForLoads);
+    qAddPostRoutine(endLoads);
 }
 
 ImageCache::~ImageCache() = default;
+
+void ImageCache::cancelLoads()
+{
+    m_cancelled = true;
+    m_pool.clear();
+}
+
+std::function<void()>& ImageCache::readHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void ImageCache::setReadHook(std::function<void()> hook)
+{
+    readHook() = std::move(hook);
+}
 
 ImageCache::Failure ImageCache::fileStamp(const QString& path)
 {

@@ -12,6 +12,9 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <atomic>
+#include <functional>
+
 struct ImageLoadResult;
 
 QImage renderPdf(const QString& fileName, int dpi);
@@ -30,6 +33,11 @@ public:
     // The pool the loads run on, apart from the global one: its threads run at a
     // lower priority that they keep, which other work must not inherit.
     QThreadPool* loadPool() { return &m_pool; }
+    // For the program's exit: loads under way give up at their next read and queued
+    // ones are dropped; no load runs to its end after this.
+    void cancelLoads();
+    // Called on the loading thread before each read of a picture file.
+    static void setReadHook(std::function<void()> hook);
     ~ImageCache() override;
 
     QPixmap getScaled(const QString& path);
@@ -81,6 +89,7 @@ private:
     void storeLoadedImage(ImageLoadResult result);
     bool isStale(const ImageLoadResult& result) const;
     static Failure fileStamp(const QString& path);
+    static std::function<void()>& readHook();
     qint64 now() const { return m_clock.elapsed(); }
 
     ImageStore<QPixmap> scaledCache;
@@ -98,5 +107,6 @@ private:
     QSet<QString> m_wanted; // asked for while a load was under way
     QHash<QString, Failure> m_failed;
     QElapsedTimer m_clock;
+    std::atomic<bool> m_cancelled{false};
     QThreadPool m_pool;
 };
