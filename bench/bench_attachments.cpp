@@ -186,7 +186,7 @@ void benchImageCache(const QString& folder, int photos, int pdfs)
     const qint64 peak = statusKb("VmHWM:");
     std::printf("image cache: %d photos 4000x3000 and %d A4 PDFs at 300 dpi as thumbnails\n", photos, pdfs);
     std::printf("  last thumbnail announced after %lld ms (%d pool threads)\n", lastAnnounced,
-                QThreadPool::globalInstance()->maxThreadCount());
+                cache->loadPool()->maxThreadCount());
     std::printf("  peak memory %.0f MB above the %.0f MB before loading\n", (peak - before) / 1024.0, before / 1024.0);
     std::printf("  longest GUI thread stall %lld ms (goal: under 50 ms; %s)\n", worstStall, qPrintable(probe.account()));
     printIdleStall(int(std::min<qint64>(lastAnnounced, 60000)));
@@ -269,7 +269,7 @@ int main(int argc, char** argv)
     // The cache sets the pool's size when it is made; a size asked for here comes after.
     ImageCache::instance();
     if (argc > 3)
-        QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, atoi(argv[3])));
+        ImageCache::instance()->loadPool()->setMaxThreadCount(std::max(1, atoi(argv[3])));
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("images");
     QDir(dir.path()).mkdir("package");

@@ -40,8 +40,10 @@ void SettingsGroup::readSettings()
         const QVariant current = values.value(key);
         QVariant read = settings.value(key, current);
         if (current.isValid() && read.userType() != current.userType()) {
+            // A switch holding something that is no on/off (a list, a rectangle, an invalid
+            // value) keeps its setting rather than silently turning off.
             if (!read.convert(current.userType()))
-                read = QVariant(current.userType(), nullptr);
+                read = current.userType() == QMetaType::Bool ? current : QVariant(current.userType(), nullptr);
         }
         if (read != current)
             values.insert(key, read);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class NestTable;
@@ -38,6 +39,10 @@ public:
     bool queryRenameBase();
     bool postTransform();
     bool deleteOldXmlFiles();
+    // Runs on the validation's worker thread just before the target is validated.
+    using ValidationHook = std::function<void()>;
+    static void setValidationHook(ValidationHook hook);
+
     bool validateTarget(int& line, int& column, QString& message);
     void detectValidateError(int line, int column, const QString& message);
     void constructSourceFileNames();

@@ -17,12 +17,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QTextDocument>
 #include <QUrl>
 #include <QXmlSchema>
 #include <QXmlSchemaValidator>
 #include <QXmlStreamReader>
+
+#include <utility>
 
 namespace {
 
@@ -33,19 +34,11 @@ QString plainText(const QString& html)
     return document.toPlainText();
 }
 
-// Numbers and dates in the file are judged apart from the user's locale; the
-// user's own number options come back afterwards.
-class CLocaleScope
+PackTransformer::ValidationHook& validationHook()
 {
-public:
-    CLocaleScope() { QLocale::setDefault(QLocale::c()); }
-    ~CLocaleScope() { QLocale::setDefault(m_saved); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    const QLocale m_saved;
-};
+    static PackTransformer::ValidationHook hook;
+    return hook;
+}
 
 // What a validation found, handed from the worker thread back to the window's.
 struct SchemaCheck
@@ -122,6 +115,11 @@ int sourceRow(const NestTable* table, int ordinal)
 
 } // namespace
 
+void PackTransformer::setValidationHook(ValidationHook hook)
+{
+    validationHook() = std::move(hook);
+}
+
 bool PackTransformer::validateTarget(int& line, int& column, QString& message)
 {
     const QString schemaFileName
@@ -130,14 +128,16 @@ bool PackTransformer::validateTarget(int& line, int& column, QString& message)
 
     // Validating a large target takes seconds: the window keeps painting meanwhile.
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The validator reads numbers and dates in the file by the schema's own rules, never by
+    // the default locale; that stays the user's, as the views keep painting with it meanwhile.
     SchemaCheck check;
-    {
-        const CLocaleScope cLocale;
-        runWithoutInput([&] {
-            check = checkAgainstSchema(schemaFileName, target);
-            return true;
-        });
-    }
+    const ValidationHook hook = validationHook();
+    runWithoutInput([&] {
+        if (hook)
+            hook();
+        check = checkAgainstSchema(schemaFileName, target);
+        return true;
+    });
     QApplication::restoreOverrideCursor();
 
     switch (check.outcome) {

@@ -247,6 +247,8 @@ public:
     ModelViewBunch* modelViewBunch = nullptr;
     MyTableEditor* tableEditor = nullptr;
     int defaultFontSize = -1;
+    // Past this the application's text is no longer usable (at very large sizes it vanishes).
+    static constexpr int maxFontSize = 72;
     bool guidRegenerated = false;
     PluginSupports::Table supports;
     AppIpcManager* ipcManager = nullptr;

@@ -403,6 +403,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::fontSizeIncrease()
 {
     QFont font = QApplication::font();
+    if (font.pointSize() >= maxFontSize)
+        return;
     font.setPointSize(font.pointSize() + 1);
     QApplication::setFont(font);
 }

@@ -75,7 +75,7 @@ void MainWindow::readSettings()
     lastPackIndex = qBound(0, settings.value(QStringLiteral("lastPack"), 0).toInt(), qMax(0, packCount - 1));
 
     const int fontSize = settings.value(QStringLiteral("appFontSize"), -1).toInt();
-    if (fontSize >= 6) {
+    if (fontSize >= 6 && fontSize <= maxFontSize) {
         QFont font = QApplication::font();
         font.setPointSize(fontSize);
         QApplication::setFont(font);

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QProcess>
+#include <QRect>
 #include <QSettings>
 
 // The store is one global; each test starts from a fresh set of groups.
@@ -94,6 +95,32 @@ private slots:
         mutableGst.readSettings();
         QCOMPARE(gst[Key::sizeMultiLines].userType(), int(QMetaType::Int));
         QCOMPARE(gst[Key::sizeMultiLines].toInt(), expected);
+    }
+
+    // What is stored for a switch that cannot be read as on or off leaves its default.
+    void switchOfAnotherType_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("off") << QVariant(false) << false;
+        QTest::newRow("off as text") << QVariant("false") << false;
+        QTest::newRow("off as number") << QVariant(0) << false;
+        QTest::newRow("list") << QVariant(QStringList { "a", "b" }) << true;
+        QTest::newRow("rectangle") << QVariant(QRect(1, 2, 3, 4)) << true;
+        QTest::newRow("invalid") << QVariant() << true;
+    }
+    void switchOfAnotherType()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, expected);
+        registerGroups();
+        QSettings().setValue("PackSettings/preChecks", stored);
+        mutableGst.readSettings();
+        QCOMPARE(gst[Key::preChecks], QVariant(expected));
+        // The int beside it still takes the empty value of its type.
+        QSettings().setValue("DisplaySettings/sizeMultiLines", stored);
+        mutableGst.readSettings();
+        QCOMPARE(gst[Key::sizeMultiLines].userType(), int(QMetaType::Int));
     }
 
     void absentKeyKeepsDefaultAndBadColourIsInvalid()

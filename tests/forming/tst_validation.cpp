@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -273,6 +274,70 @@ private slots:
         QCOMPARE(QLocale().name(), QString("ru_RU"));
         QCOMPARE(QLocale().numberOptions(), QLocale::NumberOptions(QLocale::OmitGroupSeparator));
         QCOMPARE(QLocale().toString(1234567), QString("1234567"));
+    }
+
+    // The window paints while the validator works: its numbers keep the user's form meanwhile.
+    void viewsKeepTheirLocaleDuringValidation()
+    {
+        const QLocale saved;
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        openSample();
+        QString name;
+        QString number;
+        // Asked of the GUI thread from the worker, while the validation waits for the answer.
+        PackTransformer::setValidationHook([&] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    name = QLocale().name();
+                    number = QLocale().toString(1234.5, 'f', 2);
+                },
+                Qt::BlockingQueuedConnection);
+        });
+        const auto unhook = qScopeGuard([] { PackTransformer::setValidationHook({}); });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        QCOMPARE(run(transformer), QStringList { "Валидация прошла успешно" });
+        QCOMPARE(name, QString("ru_RU"));
+        QCOMPARE(number, QString("1\u00a0234,50"));
+    }
+
+    // Numbers and dates in the target are judged by the schema's forms whatever the user's
+    // locale; libxml2 gives the same verdicts.
+    void verdictApartFromLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("valid");
+        for (const QString locale : { "C", "ru_RU", "de_DE", "en_US" }) {
+            const QByteArray name = locale.toLatin1();
+            QTest::newRow(name + " point") << locale << 109 << "472360.00" << "472360.00" << true;
+            QTest::newRow(name + " comma") << locale << 109 << "472360.00" << "472360,00" << false;
+            QTest::newRow(name + " grouped") << locale << 109 << "472360.00" << "472,360.00" << false;
+            QTest::newRow(name + " date") << locale << 6 << "2024-05-14" << "2024-05-14" << true;
+            QTest::newRow(name + " local date") << locale << 6 << "2024-05-14" << "14.05.2024" << false;
+        }
+    }
+    void verdictApartFromLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, line);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, valid);
+        const QLocale saved;
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+        QLocale::setDefault(QLocale(locale));
+        openSample(line, from, to);
+        switchOn({ Key::renameXml, Key::transformXml, Key::validateXml });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        const QStringList lines = run(transformer);
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.first() == "Валидация прошла успешно", valid);
+        QCOMPARE(xmllintValid(m_dir->filePath(targetName)), valid);
+        QCOMPARE(QLocale().name(), QLocale(locale).name());
     }
 };
 

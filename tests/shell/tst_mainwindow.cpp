@@ -547,6 +547,8 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::newRow("increase") << 10 << "increase" << 11;
         QTest::newRow("increase keeps growing") << 40 << "increase" << 41;
+        QTest::newRow("increase to the largest") << 71 << "increase" << 72;
+        QTest::newRow("increase at the largest") << 72 << "increase" << 72;
         QTest::newRow("decrease at 7") << 7 << "decrease" << 6;
         QTest::newRow("decrease at 6") << 6 << "decrease" << 6;
         QTest::newRow("default from 15") << 15 << "default" << -1;
@@ -579,6 +581,9 @@ private slots:
         QTest::newRow("5 ignored") << 5 << false;
         QTest::newRow("6 applied") << 6 << true;
         QTest::newRow("30 applied") << 30 << true;
+        QTest::newRow("72 applied") << 72 << true;
+        QTest::newRow("73 ignored") << 73 << false;
+        QTest::newRow("100000 ignored") << 100000 << false;
     }
 
     void storedFontSize()
@@ -687,6 +692,18 @@ private slots:
         QVERIFY(again.splitViewAction->isChecked());
         QVERIFY(!again.groupTreeAction->isChecked());
         QCOMPARE(QApplication::font().pointSize(), m_defaultFont.pointSize() + 1);
+    }
+
+    // A size no window could show is neither used nor kept.
+    void hugeFontSizeNotWrittenBack()
+    {
+        QSettings().setValue("appFontSize", 100000);
+        {
+            MainWindow window;
+            QCOMPARE(QApplication::font().pointSize(), window.defaultFontSize);
+            window.close();
+        }
+        QVERIFY(!QSettings().contains("appFontSize"));
     }
 
     void defaultFontSizeRemovedAtClose()

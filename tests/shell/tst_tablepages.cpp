@@ -4,6 +4,7 @@
 #include "formtablecontrol.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
+#include "imagecache.h"
 #include "holdergrouptreemodel.h"
 #include "holdertreemodel.h"
 #include "mainwindow.h"
@@ -29,7 +30,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QTreeView>
 
 using V = MainWindow::EditorViewTypes;
@@ -57,7 +57,7 @@ void showKind(MainWindow& window, V kind)
 void waitForPictures()
 {
     QCoreApplication::processEvents();
-    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QTRY_COMPARE(ImageCache::instance()->loadPool()->activeThreadCount(), 0);
     QCoreApplication::processEvents();
 }
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -47,7 +48,7 @@ void removePdfKeys(QHash<QString, T>& hash)
 
 // Freeing a full-size image returns tens of megabytes to the system, which
 // takes milliseconds: the GUI thread hands that to the pool.
-void releaseElsewhere(QVector<QImage>&& images)
+void releaseElsewhere(QThreadPool& pool, QVector<QImage>&& images)
 {
     // Only the last holder of an image frees it; the other references go at once.
     images.erase(std::remove_if(images.begin(), images.end(),
@@ -56,15 +57,16 @@ void releaseElsewhere(QVector<QImage>&& images)
     if (images.isEmpty())
         return;
     // Ahead of queued loads, so the memory comes back before more is taken.
-    QThreadPool::globalInstance()->start([dropped = std::move(images)]() mutable { dropped.clear(); }, 1);
+    pool.start([dropped = std::move(images)]() mutable { dropped.clear(); }, 1);
 }
 
-// Runs while the application object is torn down, when the global pool still
-// exists (it is gone by the time function-local statics are destroyed).
-void waitForLoads()
+// Runs while the application object is torn down: loads must not outlive the
+// cache they write to, nor hold the exit while a huge picture decodes.
+void endLoads()
 {
-    if (QThreadPool* pool = QThreadPool::globalInstance())
-        pool->waitForDone();
+    ImageCache* cache = ImageCache::instance();
+    cache->cancelLoads();
+    cache->loadPool()->waitForDone();
 }
 
 int truncated(double value)
@@ -137,12 +139,28 @@ ImageCache::ImageCache()
     m_clock.start();
     m_pixelRatio = primaryPixelRatio();
     // Every core decoding pictures leaves none for the window: it keeps one.
-    QThreadPool::globalInstance()->setMaxThreadCount(loadThreads());
-    // Loads must not outlive the cache they write to: the application's teardown waits for them.
-    qAddPostRoutine(waitForLoads);
+    m_pool.setMaxThreadCount(loadThreads());
+    qAddPostRoutine(endLoads);
 }
 
 ImageCache::~ImageCache() = default;
+
+void ImageCache::cancelLoads()
+{
+    m_cancelled = true;
+    m_pool.clear();
+}
+
+std::function<void()>& ImageCache::readHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void ImageCache::setReadHook(std::function<void()> hook)
+{
+    readHook() = std::move(hook);
+}
 
 ImageCache::Failure ImageCache::fileStamp(const QString& path)
 {
@@ -211,7 +229,7 @@ bool ImageCache::isLoading(const QString& path) const
 
 void ImageCache::startLoad(const QString& path)
 {
-    QThreadPool::globalInstance()->start(new ImageLoadTask(path, this), 0);
+    m_pool.start(new ImageLoadTask(path, this), 0);
 }
 
 bool ImageCache::isStale(const ImageLoadResult& result) const
@@ -258,7 +276,7 @@ void ImageCache::storeLoadedImage(ImageLoadResult result)
             stored = true;
         }
     }
-    releaseElsewhere(std::move(dropped));
+    releaseElsewhere(m_pool, std::move(dropped));
     if (stored)
         emit imageLoaded(result.path);
 }
@@ -290,7 +308,7 @@ void ImageCache::setPdfDpi(int dpi)
     removePdfKeys(m_failed);
     m_pdfChangedAt = ++m_generation;
     lock.unlock();
-    releaseElsewhere(std::move(dropped));
+    releaseElsewhere(m_pool, std::move(dropped));
 }
 
 void ImageCache::setPdfRendering(bool on)
@@ -309,7 +327,7 @@ void ImageCache::setPdfRendering(bool on)
     removePdfKeys(infos);
     m_pdfChangedAt = ++m_generation;
     lock.unlock();
-    releaseElsewhere(std::move(dropped));
+    releaseElsewhere(m_pool, std::move(dropped));
 }
 
 void ImageCache::setMemoryLimits(qint64 scaledBytes, qint64 originBytes, qint64 protectMs)
@@ -330,7 +348,7 @@ void ImageCache::remove(const QString& path)
     m_wanted.remove(path);
     m_removedAt.insert(path, ++m_generation);
     lock.unlock();
-    releaseElsewhere(std::move(dropped));
+    releaseElsewhere(m_pool, std::move(dropped));
     emit imageRemoved(path);
 }
 
@@ -346,5 +364,5 @@ void ImageCache::clear()
     m_removedAt.clear();
     m_clearedAt = ++m_generation;
     lock.unlock();
-    releaseElsewhere(std::move(dropped));
+    releaseElsewhere(m_pool, std::move(dropped));
 }

@@ -10,6 +10,10 @@
 #include <QObject>
 #include <QPixmap>
 #include <QSet>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
 
 struct ImageLoadResult;
 
@@ -17,15 +21,23 @@ QImage renderPdf(const QString& fileName, int dpi);
 double imageDpi(const QImage& image);
 
 // Thumbnails, full-size images and image information of attachment files,
-// loaded on the global thread pool and announced with imageLoaded. The
+// loaded on a thread pool of their own and announced with imageLoaded. The
 // getters answer at once, from memory or with an empty result.
 class ImageCache : public QObject
 {
     Q_OBJECT
 public:
     static ImageCache* instance();
-    // Threads of the process-wide pool that load pictures: all cores but one.
+    // Threads of the pool that loads pictures: all cores but one.
     static int loadThreads();
+    // The pool the loads run on, apart from the global one: its threads run at a
+    // lower priority that they keep, which other work must not inherit.
+    QThreadPool* loadPool() { return &m_pool; }
+    // For the program's exit: loads under way give up at their next read and queued
+    // ones are dropped; no load runs to its end after this.
+    void cancelLoads();
+    // Called on the loading thread before each read of a picture file.
+    static void setReadHook(std::function<void()> hook);
     ~ImageCache() override;
 
     QPixmap getScaled(const QString& path);
@@ -77,6 +89,7 @@ private:
     void storeLoadedImage(ImageLoadResult result);
     bool isStale(const ImageLoadResult& result) const;
     static Failure fileStamp(const QString& path);
+    static std::function<void()>& readHook();
     qint64 now() const { return m_clock.elapsed(); }
 
     ImageStore<QPixmap> scaledCache;
@@ -94,4 +107,6 @@ private:
     QSet<QString> m_wanted; // asked for while a load was under way
     QHash<QString, Failure> m_failed;
     QElapsedTimer m_clock;
+    std::atomic<bool> m_cancelled{false};
+    QThreadPool m_pool;
 };

@@ -1,5 +1,6 @@
 #include "imageloadtask.h"
 
+#include "cancellabledevice.h"
 #include "helpers.h"
 #include "imagecache.h"
 
@@ -34,14 +35,16 @@ void lowerPriorityOnce()
 #endif
 }
 
-QImage loadImage(const QString& path)
+QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const std::function<void()>& beforeRead)
 {
     // An attachment may be a FIFO or a device: reading one would hold this thread, and the
     // program's exit that waits for it, for ever.
     QFile file;
     if (!openRegularFile(file, path))
         return QImage();
-    QImageReader reader(&file);
+    // A decode of a huge picture takes a minute on a busy machine; leaving the program stops it.
+    CancellableDevice device(&file, cancelled, beforeRead);
+    QImageReader reader(&device);
     // The header tells the size; a huge image is refused before memory is spent on it.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > ImageCache::maxPixels)
@@ -103,8 +106,10 @@ void ImageLoadTask::run()
         if (pdfOn)
             image = renderPdf(path, dpi);
     } else {
-        image = loadImage(path);
+        image = loadImage(path, cache->m_cancelled, ImageCache::readHook());
     }
+    if (cache->m_cancelled)
+        return;
 
     result.loaded = !image.isNull();
     if (result.loaded) {

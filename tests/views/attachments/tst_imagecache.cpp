@@ -78,7 +78,7 @@ private slots:
     void cleanup()
     {
         // Loads still running read files of this folder; let them end first.
-        QThreadPool::globalInstance()->waitForDone();
+        cache()->loadPool()->waitForDone();
         QCoreApplication::processEvents();
         m_dir->setAutoRemove(!QTest::currentTestFailed());
         delete m_dir;
@@ -88,7 +88,7 @@ private slots:
     // lower priority (the nice value of a thread is what Linux goes by).
     void loadsLeaveTheWindowACore()
     {
-        QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), qMax(1, QThread::idealThreadCount() - 1));
+        QCOMPARE(cache()->loadPool()->maxThreadCount(), qMax(1, QThread::idealThreadCount() - 1));
         const QString a = file("a.png");
         writeImage(a, 30, 30, 0);
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);

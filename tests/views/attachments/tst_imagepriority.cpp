@@ -1,0 +1,67 @@
+#include "imagecache.h"
+#include "testenvironment.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThreadPool>
+
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The lowered priority of picture threads stays with them. A process of its own: Qt
+// spreads conversions of large images over the global pool, and threads it starts
+// there from a picture thread inherit that thread's priority.
+class TestImagePriority : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Work queued on the global pool after pictures loaded (the dictionary load) runs at
+    // the normal priority: no thread of it was lowered for a picture.
+    void globalPoolKeepsItsPriority()
+    {
+        QTemporaryDir dir;
+        ImageCache* cache = ImageCache::instance();
+        QSignalSpy spy(cache, &ImageCache::imageLoaded);
+        for (int i = 0; i < 8; ++i) {
+            const QString path = dir.filePath(QString("p%1.png").arg(i));
+            QImage image(60, 60, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QVERIFY(image.save(path, "PNG"));
+            cache->getScaled(path);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 8, hangCeilingMs);
+
+        // As many tasks as the pool has threads, held until all run: every thread takes one.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSemaphore started;
+        QSemaphore go;
+        QMutex mutex;
+        QVector<int> nices;
+        for (int i = 0; i < threads; ++i) {
+            pool->start([&] {
+                errno = 0;
+                const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+                {
+                    const QMutexLocker lock(&mutex);
+                    nices << (errno == 0 ? nice : -100);
+                }
+                started.release();
+                go.acquire();
+            });
+        }
+        const bool allStarted = started.tryAcquire(threads, hangCeilingMs);
+        go.release(threads);
+        pool->waitForDone();
+        QVERIFY(allStarted);
+        QCOMPARE(nices, QVector<int>(threads, 0));
+    }
+};
+
+VERDANO_TEST_MAIN(TestImagePriority)
+#include "tst_imagepriority.moc"
