@@ -2,7 +2,7 @@
 
 #include "keychaincredentialstore.h"
 #include "simpletablemodel.h"
-#include "suggestcompletion.h"
+#include "addresscompletion.h"
 #include "suggestionurl.h"
 #include "ui_dialog.h"
 

@@ -1,6 +1,6 @@
 #include "editoreventfilter.h"
 
-#include "suggestcompletion.h"
+#include "addresscompletion.h"
 
 #include <QKeyEvent>
 

@@ -5,7 +5,7 @@
 #include "memorycredentialstore.h"
 #include "pluginharness.h"
 #include "simpletablemodel.h"
-#include "suggestcompletion.h"
+#include "addresscompletion.h"
 #include "suggestionurl.h"
 #include "suggestservice.h"
 #include "testenvironment.h"

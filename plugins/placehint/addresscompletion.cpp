@@ -1,4 +1,4 @@
-#include "suggestcompletion.h"
+#include "addresscompletion.h"
 
 #include "editoreventfilter.h"
 #include "simpletablemodel.h"
