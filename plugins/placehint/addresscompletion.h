@@ -15,7 +15,7 @@ namespace placehint {
 
 // Asks the suggestion service for addresses after each pause in typing and offers them in a
 // pop-up list under the address field.
-class SuggestCompletion : public QObject
+class AddressCompletion : public QObject
 {
     Q_OBJECT
 public:
@@ -25,8 +25,8 @@ public:
     // hold a connection for good.
     static constexpr int requestTimeout = 5000;
 
-    explicit SuggestCompletion(QLineEdit* editor);
-    ~SuggestCompletion() override;
+    explicit AddressCompletion(QLineEdit* editor);
+    ~AddressCompletion() override;
 
     bool eventFilter(QObject* object, QEvent* event) override;
     void showCompletion();

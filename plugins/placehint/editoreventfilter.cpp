@@ -6,7 +6,7 @@
 
 namespace placehint {
 
-EditorEventFilter::EditorEventFilter(SuggestCompletion* completion)
+EditorEventFilter::EditorEventFilter(AddressCompletion* completion)
     : QObject(completion)
     , completion(completion)
 {

@@ -27,7 +27,7 @@
 #include <memory>
 
 using placehint::Dialog;
-using placehint::SuggestCompletion;
+using placehint::AddressCompletion;
 
 namespace {
 
@@ -156,7 +156,7 @@ private:
                                replyWait);
     }
 
-    static SuggestCompletion* completion(Dialog& dialog) { return dialog.findChild<SuggestCompletion*>(); }
+    static AddressCompletion* completion(Dialog& dialog) { return dialog.findChild<AddressCompletion*>(); }
 
 private slots:
     void initTestCase()
@@ -229,7 +229,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, logged);
         QLineEdit editor;
-        auto* suggest = new SuggestCompletion(&editor);
+        auto* suggest = new AddressCompletion(&editor);
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable("Suggestion service address refused (HTTPS, or HTTP to this machine only): "
                                         + logged));
@@ -264,7 +264,7 @@ private slots:
         QFETCH(QString, region);
         QFETCH(QByteArray, body);
         QLineEdit editor;
-        auto* suggest = new SuggestCompletion(&editor);
+        auto* suggest = new AddressCompletion(&editor);
         QVERIFY(suggest->setServiceAddress(m_service->address()));
         suggest->setApiKey(QStringLiteral("ключ-\"1\""));
         suggest->setRegion(region);
@@ -290,7 +290,7 @@ private slots:
     {
         QLineEdit editor;
         editor.show();
-        auto* suggest = new SuggestCompletion(&editor);
+        auto* suggest = new AddressCompletion(&editor);
         QVERIFY(suggest->setServiceAddress(m_service->address()));
         auto* timer = suggest->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(timer);
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(request.body).object().value("locations").toObject().value("region"),
                  QJsonValue(QStringLiteral("Москва")));
 
-        SuggestCompletion* suggest = completion(*dialog);
+        AddressCompletion* suggest = completion(*dialog);
         QAbstractItemModelTester tester(suggest->suggestionModel());
         QListView* popup = suggest->popupView();
         QTRY_VERIFY(popup->isVisible());
@@ -534,7 +534,7 @@ private slots:
         m_service->setReplies({{"*", stalled}, {"xxxxxxxxy", answer(tverskayaReply())}});
         auto dialog = openDialog();
         auto* address = child<QLineEdit>(dialog.get(), "inAddress");
-        SuggestCompletion* suggest = completion(*dialog);
+        AddressCompletion* suggest = completion(*dialog);
         QList<QNetworkReply::NetworkError> errors;
         connect(dialog->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
                 [&errors](QNetworkReply* reply) { errors.append(reply->error()); });
@@ -629,7 +629,7 @@ private slots:
         m_service->setReplies({{"*", slow}});
         auto dialog = openDialog();
         auto* address = child<QLineEdit>(dialog.get(), "inAddress");
-        SuggestCompletion* suggest = completion(*dialog);
+        AddressCompletion* suggest = completion(*dialog);
         QList<QNetworkReply::NetworkError> errors;
         connect(dialog->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
                 [&errors](QNetworkReply* reply) { errors.append(reply->error()); });
@@ -712,7 +712,7 @@ private slots:
         QVERIFY(secure.isRunning());
         secure.setReplies({{"*", answer(tverskayaReply())}});
         QLineEdit editor;
-        auto* suggest = new SuggestCompletion(&editor);
+        auto* suggest = new AddressCompletion(&editor);
         QVERIFY(suggest->setServiceAddress(secure.secureAddress()));
         QList<QNetworkReply::NetworkError> errors;
         connect(suggest->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
