@@ -36,8 +36,6 @@ using Leaves = QList<QPair<QString, QString>>;
 const QString operationName = QStringLiteral("Адрес по подсказкам DaData");
 const QString keyEntry = QStringLiteral("placehint/apiKey");
 const int moscowRow = 76;
-// Generous: a loaded machine running the tests under the sanitizers is slow to answer.
-const int replyWait = hangCeilingMs;
 
 Leaves leaves(const QString& house, const QString& houseType)
 {
@@ -153,7 +151,7 @@ private:
         const int before = m_service->requestCount();
         QTest::keyClicks(child<QLineEdit>(&dialog, "inAddress"), text);
         return QTest::qWaitFor([&] { return m_service->requestCount() == before + 1 && finished.count() == 1; },
-                               replyWait);
+                               hangCeilingMs);
     }
 
     static AddressCompletion* completion(Dialog& dialog) { return dialog.findChild<AddressCompletion*>(); }
@@ -270,7 +268,7 @@ private slots:
         suggest->setRegion(region);
         editor.setText(text);
         suggest->autoSuggest();
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        VERDANO_TRY_COMPARE(m_service->requestCount(), 1);
 
         const SuggestService::Request request = m_service->requests().first();
         QCOMPARE(request.method, QStringLiteral("POST"));
@@ -302,7 +300,7 @@ private slots:
         timer->setInterval(60000);
         QTest::keyClicks(&editor, "Tv");
         QVERIFY(timer->isActive());
-        QTRY_VERIFY(timer->remainingTime() < 59000);
+        VERDANO_TRY_VERIFY(timer->remainingTime() < 59000);
         QTest::keyClicks(&editor, "er");
         QVERIFY(timer->remainingTime() > 59000);
         QCOMPARE(m_service->requestCount(), 0);
@@ -311,7 +309,7 @@ private slots:
         timer->setTimerType(Qt::CoarseTimer);
         timer->setInterval(1000);
         QVERIFY(timer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        VERDANO_TRY_COMPARE(m_service->requestCount(), 1);
         QVERIFY(!timer->isActive());
         QCOMPARE(QJsonDocument::fromJson(m_service->requests().first().body).object().value("query").toString(),
                  QStringLiteral("Tver"));
@@ -322,12 +320,12 @@ private slots:
 
         // Clearing the field waits, then sends nothing.
         auto* manager = suggest->findChild<QNetworkAccessManager*>();
-        QTRY_VERIFY_WITH_TIMEOUT(manager->findChildren<QNetworkReply*>().isEmpty(), replyWait);
+        VERDANO_TRY_VERIFY(manager->findChildren<QNetworkReply*>().isEmpty());
         QSignalSpy pause(timer, &QTimer::timeout);
         editor.selectAll();
         QTest::keyClick(&editor, Qt::Key_Backspace);
         QVERIFY(timer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(pause.count(), 1, replyWait);
+        VERDANO_TRY_COMPARE(pause.count(), 1);
         QVERIFY(manager->findChildren<QNetworkReply*>().isEmpty());
     }
 
@@ -346,7 +344,7 @@ private slots:
         AddressCompletion* suggest = completion(*dialog);
         QAbstractItemModelTester tester(suggest->suggestionModel());
         QListView* popup = suggest->popupView();
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
         QCOMPARE(suggestionTexts(suggest->suggestionModel()),
                  QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
         QVERIFY(!popup->currentIndex().isValid());
@@ -393,7 +391,7 @@ private slots:
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
         QListView* popup = completion(*dialog)->popupView();
         auto* address = child<QLineEdit>(dialog.get(), "inAddress");
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
 
         QTest::keyClick(popup, Qt::Key_Escape);
         QVERIFY(!popup->isVisible());
@@ -445,7 +443,7 @@ private slots:
         auto dialog = openDialog();
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
         QListView* popup = completion(*dialog)->popupView();
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);
@@ -454,7 +452,7 @@ private slots:
         auto* address = child<QLineEdit>(dialog.get(), "inAddress");
         address->setText(QStringLiteral("Tv"));
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("x")));
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
         QTest::keyClick(popup, Qt::Key_Escape);
         QTest::keyClick(address, Qt::Key_Return);
         QCOMPARE(child<QLineEdit>(dialog.get(), "Level1")->text(), QStringLiteral("вл 2"));
@@ -469,7 +467,7 @@ private slots:
         auto dialog = openDialog();
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
         QListView* popup = completion(*dialog)->popupView();
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);
 
@@ -519,9 +517,9 @@ private slots:
         auto* manager = dialog->findChild<QNetworkAccessManager*>();
         QSignalSpy finished(manager, &QNetworkAccessManager::finished);
         QTest::keyClicks(child<QLineEdit>(dialog.get(), "inAddress"), "Tv");
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        VERDANO_TRY_COMPARE(m_service->requestCount(), 1);
         QTest::keyClicks(child<QLineEdit>(dialog.get(), "inAddress"), "x");
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, replyWait);
+        VERDANO_TRY_COMPARE(finished.count(), 2);
         QCOMPARE(suggestionTexts(completion(*dialog)->suggestionModel()),
                  QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
     }
@@ -542,12 +540,12 @@ private slots:
             QTest::keyClicks(address, "x");
             suggest->preventSuggest();
             suggest->autoSuggest();
-            QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), i, replyWait);
+            VERDANO_TRY_COMPARE(m_service->requestCount(), i);
         }
         QTest::keyClicks(address, "y");
         suggest->preventSuggest();
         suggest->autoSuggest();
-        QTRY_VERIFY_WITH_TIMEOUT(suggest->popupView()->isVisible(), replyWait);
+        VERDANO_TRY_VERIFY(suggest->popupView()->isVisible());
         QCOMPARE(suggestionTexts(suggest->suggestionModel()),
                  QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
         // The older requests were cancelled, not left to time out, and a cancel is no failure.
@@ -598,19 +596,19 @@ private slots:
         auto* address = child<QLineEdit>(dialog.get(), "inAddress");
         QSignalSpy finished(manager, &QNetworkAccessManager::finished);
         QTest::keyClicks(address, "Tv");
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, replyWait);
+        VERDANO_TRY_COMPARE(finished.count(), 1);
         QVERIFY(status->isVisible());
         QCOMPARE(status->text(), line);
         // Each further key press fails the same way and still shows the one line.
         QTest::keyClicks(address, "x");
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, replyWait);
+        VERDANO_TRY_COMPARE(finished.count(), 2);
         QCOMPARE(status->text(), line);
         QCOMPARE(dialog->findChildren<QDialog*>().size(), 0);
         if (down)
             return;
         // The service answers again: the line goes, the suggestions come.
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("yz")));
-        QTRY_VERIFY(completion(*dialog)->popupView()->isVisible());
+        VERDANO_TRY_VERIFY(completion(*dialog)->popupView()->isVisible());
         QVERIFY(!status->isVisible());
     }
 
@@ -634,7 +632,7 @@ private slots:
         connect(dialog->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
                 [&errors](QNetworkReply* reply) { errors.append(reply->error()); });
         QTest::keyClicks(address, "Tv");
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        VERDANO_TRY_COMPARE(m_service->requestCount(), 1);
         // Still inside the typing pause when the reply comes: no newer request exists yet.
         if (edit.isEmpty()) {
             address->selectAll();
@@ -643,7 +641,7 @@ private slots:
             QTest::keyClicks(address, edit);
         }
         suggest->preventSuggest();
-        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, replyWait);
+        VERDANO_TRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first(), QNetworkReply::NoError);
         QTest::qWait(0);
         QVERIFY(!suggest->popupView()->isVisible());
@@ -664,7 +662,7 @@ private slots:
         auto dialog = openDialog();
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
         QListView* popup = completion(*dialog)->popupView();
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);
@@ -719,7 +717,7 @@ private slots:
                 [&errors](QNetworkReply* reply) { errors.append(reply->error()); });
         editor.setText(QStringLiteral("Tv"));
         suggest->autoSuggest();
-        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, replyWait);
+        VERDANO_TRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first(), QNetworkReply::SslHandshakeFailedError);
         QCOMPARE(suggest->suggestionModel()->rowCount(), 0);
         QCOMPARE(secure.requestCount(), 0);
@@ -759,7 +757,7 @@ private slots:
         m_service->setReplies({{"*", answer(tverskayaReply())}});
         auto dialog = openDialog(store);
         auto* key = child<QLineEdit>(dialog.get(), "inApiKey");
-        QTRY_COMPARE(key->text(), QStringLiteral("stored-key"));
+        VERDANO_TRY_COMPARE(key->text(), QStringLiteral("stored-key"));
         QCOMPARE(key->echoMode(), QLineEdit::Password);
         QCOMPARE(dialog->focusWidget(), child<QLineEdit>(dialog.get(), "inAddress"));
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
@@ -778,7 +776,7 @@ private slots:
         auto store = std::make_shared<MemoryCredentialStore>();
         {
             auto dialog = openDialog(store);
-            QTRY_VERIFY(store->writes == 0 && !child<QLineEdit>(dialog.get(), "inApiKey")->isModified());
+            VERDANO_TRY_VERIFY(store->writes == 0 && !child<QLineEdit>(dialog.get(), "inApiKey")->isModified());
             enterKey(*dialog, QStringLiteral("typed-key-4711"));
         }
         QCOMPARE(store->m_entries.value(keyEntry), QStringLiteral("typed-key-4711"));
@@ -801,12 +799,12 @@ private slots:
         QSettings().setValue(keyEntry, QStringLiteral("old-key"));
         {
             auto dialog = openDialog(store);
-            QTRY_COMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QStringLiteral("old-key"));
+            VERDANO_TRY_COMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QStringLiteral("old-key"));
         }
         QCOMPARE(store->writes, 1);
         // The settings lose the key only once the store has taken it.
         QVERIFY(QSettings().contains(keyEntry));
-        QTRY_COMPARE(QSettings().contains(keyEntry), !available);
+        VERDANO_TRY_COMPARE(QSettings().contains(keyEntry), !available);
         QCOMPARE(store->m_entries.value(keyEntry), available ? QStringLiteral("old-key") : QString());
     }
 
@@ -826,11 +824,11 @@ private slots:
         {
             auto dialog = openDialog(store);
             auto* key = child<QLineEdit>(dialog.get(), "inApiKey");
-            QTRY_COMPARE(key->text(), QStringLiteral("old-key"));
+            VERDANO_TRY_COMPARE(key->text(), QStringLiteral("old-key"));
             key->clear();
             emit key->editingFinished();
         }
-        QTRY_VERIFY(!QSettings().contains(keyEntry));
+        VERDANO_TRY_VERIFY(!QSettings().contains(keyEntry));
         auto dialog = openDialog(store);
         QTest::qWait(0);
         QCOMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QString());
@@ -842,13 +840,13 @@ private slots:
         auto store = std::make_shared<MemoryCredentialStore>(false);
         {
             auto dialog = openDialog(store);
-            QTRY_VERIFY(store->writes == 0);
+            VERDANO_TRY_VERIFY(store->writes == 0);
             QTest::qWait(0);
             enterKey(*dialog, QStringLiteral("session-key-99"));
         }
         QTest::qWait(0);
         auto dialog = openDialog(store);
-        QTRY_COMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QStringLiteral("session-key-99"));
+        VERDANO_TRY_COMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QStringLiteral("session-key-99"));
         QVERIFY(!settingsFileText().contains(QStringLiteral("session-key-99")));
     }
 
@@ -911,7 +909,7 @@ private slots:
                     }
                     return popup != nullptr;
                 },
-                replyWait);
+                hangCeilingMs);
             if (!shown)
                 return dialog->reject();
             QTest::keyClick(popup, Qt::Key_Down);
@@ -935,18 +933,18 @@ private slots:
             const QString entry = QStringLiteral("placehint/apiKey");
             int accepted = -1;
             store.write(entry, QStringLiteral("ключ-в-хранилище"), [&](bool ok) { accepted = ok; });
-            QTRY_VERIFY_WITH_TIMEOUT(accepted >= 0, hangCeilingMs);
+            VERDANO_TRY_VERIFY(accepted >= 0);
             if (!accepted)
                 QSKIP("the Secret Service did not take the key");
             QString read = QStringLiteral("<none>");
             store.read(entry, [&](bool answered, const QString& secret) { read = answered ? secret : "<no store>"; });
-            QTRY_COMPARE_WITH_TIMEOUT(read, QStringLiteral("ключ-в-хранилище"), hangCeilingMs);
+            VERDANO_TRY_COMPARE(read, QStringLiteral("ключ-в-хранилище"));
             accepted = -1;
             store.write(entry, QString(), [&](bool ok) { accepted = ok; });
-            QTRY_COMPARE_WITH_TIMEOUT(accepted, 1, hangCeilingMs);
+            VERDANO_TRY_COMPARE(accepted, 1);
             read = QStringLiteral("<none>");
             store.read(entry, [&](bool answered, const QString& secret) { read = answered ? secret : "<no store>"; });
-            QTRY_COMPARE_WITH_TIMEOUT(read, QString(), hangCeilingMs);
+            VERDANO_TRY_COMPARE(read, QString());
             return;
         }
         const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));

@@ -120,10 +120,10 @@ private slots:
         QVERIFY(!form.completion->popupModel()->textsReady());
         QCoreApplication::processEvents();
         form.model->setData(form.model->index(2, NameCol), QStringLiteral("Сосновка"));
-        QTRY_VERIFY_WITH_TIMEOUT(form.completion->popupModel()->textsReady(), 120000);
+        VERDANO_TRY_VERIFY(form.completion->popupModel()->textsReady());
         form.model->setData(form.model->index(9003, NameCol), QStringLiteral("Сосновый Бор"));
         QVERIFY(!form.completion->popupModel()->textsReady());
-        QTRY_VERIFY_WITH_TIMEOUT(form.completion->popupModel()->textsReady(), 120000);
+        VERDANO_TRY_VERIFY(form.completion->popupModel()->textsReady());
         typeText(form.combo, QStringLiteral("сосн"));
         QCOMPARE(form.popupTexts(), QStringList({ "Сосновка", "Сосновый Бор" }));
         for (int i = 0; i < 4; ++i)
@@ -359,7 +359,7 @@ private slots:
         for (int width : { 60, 80, 120 })
             header->resizeSection(NameCol, width);
         QVERIFY(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).isEmpty());
-        QTRY_COMPARE(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).value(NameCol), 120);
+        VERDANO_TRY_COMPARE(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).value(NameCol), 120);
         QCOMPARE(form.completion->comboListView()->columnWidth(NameCol), 120);
 
         // A new select over the same dictionary starts with them.
