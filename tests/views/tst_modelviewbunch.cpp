@@ -1,6 +1,6 @@
 #include "../core/tabletrees.h"
 #include "../shell/screenshot.h"
-#include "attachments/annexfixture.h"
+#include "annexfixture.h"
 #include "samplepack.h"
 #include "testenvironment.h"
 #include "viewsettings.h"

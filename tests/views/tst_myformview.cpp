@@ -1,5 +1,5 @@
 #include "../core/tabletrees.h"
-#include "attachments/annexfixture.h"
+#include "annexfixture.h"
 #include "samplepack.h"
 #include "testenvironment.h"
 #include "testfiles.h"
