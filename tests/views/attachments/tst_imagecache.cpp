@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtPdf/QPdfDocument>
@@ -54,6 +55,56 @@ void writePdf(const QString& path, const QSizeF& points)
     painter.fillRect(QRect(0, 0, 200, 200), Qt::blue);
 }
 
+// Added before the cache adds its own teardown routine, so Qt calls it after that one: by then
+// every load must have ended, with nothing left queued or running on the pool.
+void checkNoLoadOutlivesTheApplication()
+{
+    if (!QThreadPool::globalInstance()->waitForDone(0))
+        qFatal("image loads were still queued or running after the application ended");
+}
+
+// Holds every thread of the global pool until released, so that loads queued behind it are
+// certain to be waiting when the application ends.
+class PoolHold
+{
+public:
+    bool hold()
+    {
+        m_threads = QThreadPool::globalInstance()->maxThreadCount();
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_released.acquire();
+            });
+        }
+        return m_started.tryAcquire(m_threads, hangCeilingMs);
+    }
+    bool holding() const { return m_threads > 0; }
+    void release()
+    {
+        m_released.release(m_threads);
+        m_threads = 0;
+    }
+
+private:
+    int m_threads = 0;
+    QSemaphore m_started;
+    QSemaphore m_released;
+};
+
+PoolHold& poolHold()
+{
+    static PoolHold hold;
+    return hold;
+}
+
+// Added after the cache's teardown routine, so Qt calls it before that one: the held loads start
+// only once the application is ending.
+void releaseHeldLoads()
+{
+    poolHold().release();
+}
+
 } // namespace
 
 class TestImageCache : public QObject
@@ -65,6 +116,8 @@ class TestImageCache : public QObject
     QString file(const QString& name) const { return m_dir->filePath(name); }
 
 private slots:
+    void initTestCase() { qAddPostRoutine(checkNoLoadOutlivesTheApplication); }
+
     void init()
     {
         m_dir = new QTemporaryDir;
@@ -77,8 +130,10 @@ private slots:
 
     void cleanup()
     {
-        // Loads still running read files of this folder; let them end first.
-        QThreadPool::globalInstance()->waitForDone();
+        // Loads still running read files of this folder; let them end first. Those held for the
+        // application's end read elsewhere.
+        if (!poolHold().holding())
+            QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         m_dir->setAutoRemove(!QTest::currentTestFailed());
         delete m_dir;
@@ -467,11 +522,15 @@ private slots:
 
     void loadsStillRunningAtExit()
     {
-        // The process ends with these still loading; the sanitizers watch the teardown.
+        // The process ends with these still queued; the application's teardown must wait until
+        // every one has ended (checkNoLoadOutlivesTheApplication), and the sanitizers watch it.
+        qAddPostRoutine(releaseHeldLoads);
+        QVERIFY(poolHold().hold());
         for (int i = 0; i < 16; ++i) {
             const QString path = QString("%1/exit%2.png").arg(TestEnvironment::root()).arg(i);
             writeImage(path, 400, 400, 0);
             cache()->getScaled(path);
+            QVERIFY(cache()->isLoading(path));
         }
     }
 };
