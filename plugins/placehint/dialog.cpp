@@ -1,8 +1,8 @@
 #include "dialog.h"
 
+#include "addresscompletion.h"
 #include "keychaincredentialstore.h"
 #include "simpletablemodel.h"
-#include "addresscompletion.h"
 #include "suggestionurl.h"
 #include "ui_dialog.h"
 

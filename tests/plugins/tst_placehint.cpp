@@ -1,3 +1,4 @@
+#include "addresscompletion.h"
 #include "apikeykeeper.h"
 #include "dialog.h"
 #include "importinterface.h"
@@ -5,7 +6,6 @@
 #include "memorycredentialstore.h"
 #include "pluginharness.h"
 #include "simpletablemodel.h"
-#include "addresscompletion.h"
 #include "suggestionurl.h"
 #include "suggestservice.h"
 #include "testenvironment.h"
@@ -26,8 +26,8 @@
 
 #include <memory>
 
-using placehint::Dialog;
 using placehint::AddressCompletion;
+using placehint::Dialog;
 
 namespace {
 
@@ -150,8 +150,8 @@ private:
         QSignalSpy finished(manager, &QNetworkAccessManager::finished);
         const int before = m_service->requestCount();
         QTest::keyClicks(child<QLineEdit>(&dialog, "inAddress"), text);
-        return QTest::qWaitFor([&] { return m_service->requestCount() == before + 1 && finished.count() == 1; },
-                               hangCeilingMs);
+        return QTest::qWaitFor(
+            [&] { return m_service->requestCount() == before + 1 && finished.count() == 1; }, hangCeilingMs);
     }
 
     static AddressCompletion* completion(Dialog& dialog) { return dialog.findChild<AddressCompletion*>(); }

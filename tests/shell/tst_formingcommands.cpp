@@ -246,8 +246,8 @@ private slots:
         QCOMPARE(count->text(), QString(" / %1").arg(contours->rowCount));
         // The tool bar lays the longer count out on the next pass of the event loop;
         // a picture taken before it shows "8 / 1".
-        VERDANO_TRY_VERIFY(count->width() >= count->sizeHint().width()
-            && count->geometry().right() < window.viewToolBar->width());
+        VERDANO_TRY_VERIFY(
+            count->width() >= count->sizeHint().width() && count->geometry().right() < window.viewToolBar->width());
         saveScreenshot(&window, "forming-error-cell");
     }
 
@@ -387,7 +387,8 @@ private slots:
         VERDANO_TRY_COMPARE(window.curHolder ? window.curHolder->fileName : QString(), path("plan.vdp"));
         QCOMPARE(window.curHolder->realChild("Plots")->rowCount, 3);
         QCOMPARE(window.windowTitle(), QString("plan[*] — MezhevoiPlan — Verdano"));
-        VERDANO_TRY_VERIFY(statusLines(window).contains("Преобразование выполнено успешно в файл: " + path("plan.vdp")));
+        VERDANO_TRY_VERIFY(
+            statusLines(window).contains("Преобразование выполнено успешно в файл: " + path("plan.vdp")));
         saveScreenshot(&window, "open-transform");
     }
 };

@@ -700,7 +700,8 @@ private slots:
 
         const QString native = path("x.vdp");
         QVERIFY(window.preTransform(target, native));
-        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains("Преобразование выполнено успешно в файл: " + native));
+        VERDANO_TRY_VERIFY(
+            window.statusEdit->toPlainText().contains("Преобразование выполнено успешно в файл: " + native));
         QString root;
         QCOMPARE(readXmlRootName(native, &root), QString("Pack"));
         QCOMPARE(root, QString("MezhevoiPlan"));
