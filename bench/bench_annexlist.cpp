@@ -24,6 +24,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int Files = 24;
@@ -117,6 +119,9 @@ double longestStall(AnnexListView& view, Instance& i, int firstRow, int lastRow)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    std::printf("bench_annexlist: ms to bind and first paint the attachment list and to page down, 100 against 10,000 "
+                "rows, and the GUI thread's worst stall while a screen of thumbnails arrives\n");
+    std::fflush(stdout);
     addDefaultSettingsGroups(mutableGst);
     QTextStream out(stdout);
     QTemporaryDir dir;

@@ -1,20 +1,25 @@
 // Attachment loading and watching: how long 200 photos and 20 PDF pages take
-// to arrive as thumbnails, the memory they need, the longest stall of the GUI
-// thread meanwhile (beside the same timer's worst with nothing loading, which
-// is what the machine alone does), and what one watcher event costs in a large
-// package.
+// from showing the attachment list until every thumbnail is painted in it, the
+// memory they need, the longest stall of the GUI thread meanwhile (painting
+// included, beside the same timer's worst with nothing loading, which is what
+// the machine alone does), and what one watcher event costs in a large package.
 // Run by hand on a release build: bench_attachments [photos] [pdfs] [pool threads]
 
+#include "annexlistview.h"
 #include "annexwatcher.h"
 #include "benchutil.h"
 #include "formtablecontrol.h"
+#include "globalsettings.h"
 #include "imagecache.h"
+#include "mytablemodel.h"
 #include "packcontrol.h"
 #include "packholder.h"
+#include "settingsdefaults.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -22,7 +27,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -140,33 +147,89 @@ void printIdleStall(int ms)
     std::printf("  the same timer with nothing loading, as long: %lld ms (%s)\n", worst, qPrintable(probe.account()));
 }
 
+// The attachment list laid out as a wall, so that every thumbnail is on screen
+// at once; tells when a paint after the last announcement has ended.
+class ThumbnailWall : public AnnexListView
+{
+public:
+    using AnnexListView::AnnexListView;
+    std::function<void()> painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        AnnexListView::paintEvent(event);
+        if (painted)
+            painted();
+    }
+};
+
+FormTableControl* attachmentsDefinition()
+{
+    auto* pack = new PackControl(nullptr); // the definition tree lives for the process
+    pack->name = QStringLiteral("Bench");
+    auto* table = new FormTableControl(pack);
+    table->name = QStringLiteral("Scans");
+    addInput(table, "File", InputControl::InputType::FileRef);
+    initTree(pack);
+    return table;
+}
+
 void benchImageCache(const QString& folder, int photos, int pdfs)
 {
-    QStringList paths;
+    QStringList names;
     writePhoto(folder + "/photo0.jpg");
     writePlan(folder + "/plan0.pdf");
     for (int i = 0; i < photos; ++i) {
-        paths << QString("%1/photo%2.jpg").arg(folder).arg(i);
+        names << QString("photo%1.jpg").arg(i);
         if (i > 0)
-            copyOrDie(folder + "/photo0.jpg", paths.last());
+            copyOrDie(folder + "/photo0.jpg", folder + '/' + names.last());
     }
     for (int i = 0; i < pdfs; ++i) {
-        paths << QString("%1/plan%2.pdf").arg(folder).arg(i);
+        names << QString("plan%1.pdf").arg(i);
         if (i > 0)
-            copyOrDie(folder + "/plan0.pdf", paths.last());
+            copyOrDie(folder + "/plan0.pdf", folder + '/' + names.last());
     }
+    QDir::setCurrent(folder);
+    QObject owner;
+    auto* table = new NestTable(attachmentsDefinition(), &owner);
+    table->startLoading();
+    table->appendRows(names.size());
+    for (int r = 0; r < names.size(); ++r)
+        table->setData(r, 0, names.at(r));
+    table->finishLoading();
+    MyTableModel model(table, nullptr);
+    QItemSelectionModel selection(&model);
 
     ImageCache* cache = ImageCache::instance();
     cache->setPdfDpi(300);
+    ThumbnailWall view(cache);
+    view.setViewMode(QListView::IconMode);
+    view.setMovement(QListView::Static);
+    view.setWrapping(true);
+    view.setModel(&model);
+    view.setSelectionModel(&selection);
+    // Room for every item on one square grid.
+    const QSize item = view.sizeHintForIndex(model.index(0, 0));
+    view.setGridSize(item);
+    const int perLine = int(std::ceil(std::sqrt(double(names.size()))));
+    view.resize(perLine * item.width() + 60, perLine * item.height() + 60);
+    // As the program's list does: each arrival repaints the viewport.
+    QObject::connect(cache, &ImageCache::imageLoaded, &view, [&view] { view.viewport()->update(); });
     int announced = 0;
     QElapsedTimer clock;
     qint64 lastAnnounced = 0;
+    qint64 lastPainted = 0;
     QObject::connect(cache, &ImageCache::imageLoaded, [&] {
-        if (++announced == paths.size()) {
+        if (++announced == names.size())
             lastAnnounced = clock.elapsed();
+    });
+    view.painted = [&] {
+        if (announced == names.size() && lastPainted == 0) {
+            lastPainted = clock.elapsed();
             QCoreApplication::quit();
         }
-    });
+    };
     StallProbe probe;
 
     // Peak memory from here on.
@@ -177,19 +240,24 @@ void benchImageCache(const QString& folder, int photos, int pdfs)
     const qint64 before = statusKb("VmRSS:");
     clock.start();
     probe.start();
+    // The list is shown; its paints ask the cache for what they draw.
     QTimer::singleShot(0, [&] {
-        for (const QString& path : qAsConst(paths))
-            cache->getScaled(path);
+        view.show();
+        view.doItemsLayout();
+        if (!view.viewport()->rect().contains(view.visualRect(model.index(names.size() - 1, 0))))
+            qFatal("the list does not show every thumbnail at once");
     });
     QApplication::exec();
     const qint64 worstStall = probe.stop();
     const qint64 peak = statusKb("VmHWM:");
-    std::printf("image cache: %d photos 4000x3000 and %d A4 PDFs at 300 dpi as thumbnails\n", photos, pdfs);
-    std::printf("  last thumbnail announced after %lld ms (%d pool threads)\n", lastAnnounced,
-                cache->loadPool()->maxThreadCount());
+    view.painted = nullptr;
+    std::printf("image cache: %d photos 4000x3000 and %d A4 PDFs at 300 dpi as thumbnails in the attachment list\n",
+        photos, pdfs);
+    std::printf("  last thumbnail announced after %lld ms, painted after %lld ms (%d pool threads)\n", lastAnnounced,
+        lastPainted, cache->loadPool()->maxThreadCount());
     std::printf("  peak memory %.0f MB above the %.0f MB before loading\n", (peak - before) / 1024.0, before / 1024.0);
     std::printf("  longest GUI thread stall %lld ms (goal: under 50 ms; %s)\n", worstStall, qPrintable(probe.account()));
-    printIdleStall(int(std::min<qint64>(lastAnnounced, 60000)));
+    printIdleStall(int(std::min<qint64>(lastPainted, 60000)));
 }
 
 void benchWatcher(const QString& folder)
@@ -264,8 +332,13 @@ void benchWatcher(const QString& folder)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    addDefaultSettingsGroups(mutableGst);
     const int photos = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
     const int pdfs = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
+    std::printf("bench_attachments: ms from showing the attachment list until every thumbnail of %d photos and %d PDF "
+                "pages is painted, the GUI thread's worst stall meanwhile, and the cost of one attachment watcher "
+                "event among 5,000 attachments\n",
+        photos, pdfs);
     // The cache sets the pool's size when it is made; a size asked for here comes after.
     ImageCache::instance();
     if (argc > 3)

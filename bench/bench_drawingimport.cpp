@@ -236,6 +236,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("bench_drawingimport: ms to read a drawing of labelled plots as DXF and as MIF/MID through both "
+                "drawing imports, against ogr2ogr over the same file, and the object reader's peak memory\n");
+    std::fflush(stdout);
     const int plots = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
     const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
     QTemporaryDir dir;

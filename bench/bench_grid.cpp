@@ -23,6 +23,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -157,6 +158,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("bench_grid: ms to paint the table view, delete every other row and paste rows, large against small "
+                "tables (paint 100,000 : 1,000 rows, the others 10,000 : 1,000)\n");
+    std::fflush(stdout);
     addDefaultSettingsGroups(mutableGst);
     FormTableControl* definition = makeDefinition();
     QTextStream out(stdout);

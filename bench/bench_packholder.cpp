@@ -190,6 +190,9 @@ void fillObjects(PackHolder& doc, int objects, const QVector<Row>& points)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::printf("bench_packholder: ms to load, save and update-import package documents against plain Qt XML streaming "
+                "over the same data, and the bytes a stored cell costs\n");
+    std::fflush(stdout);
     if (argc > 1)
         g_repetitions = std::max(1, atoi(argv[1]));
     QTemporaryDir dir;

@@ -4,8 +4,9 @@
 // Work in one region must not shift the rest of the table, so the larger table
 // may cost at most twice the smaller one. For comparison, the first line is one
 // contiguous vector of the same cells, which shifts everything above the row;
-// the last is the least favourable order, each change far from the one before,
-// where the cells between the two places move once per change.
+// the last two are what a user's wandering edits meet: the first change after
+// the table was loaded, and each change far from the one before, where the cells
+// between the two places move once per change.
 // Run by hand on a release build: bench_rowshift
 
 #include "benchutil.h"
@@ -15,10 +16,34 @@
 #include "packcontrol.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
 enum class Kind { Plain, Edited, Nested };
+
+// One row inserted and removed a quarter down a table just loaded, the first
+// change it sees; the median of seven fresh tables.
+double firstChangeCost(const Definitions& definitions, int rows)
+{
+    std::vector<double> costs;
+    for (int round = 0; round < 7; ++round) {
+        QObject holder;
+        auto* table = new NestTable(definitions.plain, &holder);
+        fillPlain(*table, rows, FillBy::Loading);
+        QElapsedTimer timer;
+        timer.start();
+        table->insertRows(rows / 4, 1);
+        table->removeRows(rows / 4, 1);
+        costs.push_back(double(timer.nsecsElapsed()));
+    }
+    std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
+    return costs[costs.size() / 2];
+}
 
 // Rows a quarter and three quarters down, in turn.
 double farApartCost(const Definitions& definitions, int rows)
@@ -66,6 +91,9 @@ double bareCellsCost(int rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::printf("bench_rowshift: ns to insert one row and remove it again, 10,000 against 100,000 rows: in the "
+                "middle 300 times (best of 7), the first change after loading (median of 7), changes far apart\n");
+    std::fflush(stdout);
     const Definitions definitions = makeDefinitions();
     RatioTable results(
         QStringLiteral("insert + remove in the middle"), QStringLiteral("10,000 rows"), QStringLiteral("100,000 rows"));
@@ -80,8 +108,11 @@ int main(int argc, char** argv)
         results.line(QString::fromLatin1(c.name), insertRemoveCost(definitions, c.kind, 10000),
             insertRemoveCost(definitions, c.kind, 100000));
     }
+    results.line(QStringLiteral("plain, first change after loading"), firstChangeCost(definitions, 10000),
+        firstChangeCost(definitions, 100000));
     results.line(QStringLiteral("plain, each change far from the last"), farApartCost(definitions, 10000),
         farApartCost(definitions, 100000));
-    results.note(QStringLiteral("goal: ratio at most 2.00 for the three tables in the middle"));
+    results.note(QStringLiteral("goal: ratio at most 2.00 for the three tables in the middle; the last two lines "
+                                "show what wandering edits cost"));
     return 0;
 }

@@ -252,6 +252,9 @@ Signer makeSigner(const QString& kind, const QString& store)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::printf("bench_signing: ms to sign a 1 KB, 10 MB and large file, cold and warm, against openssl cms -sign with "
+                "the same key and digest, and the peak memory of both\n");
+    std::fflush(stdout);
     const qint64 largeMb = argc > 1 ? std::max(11, atoi(argv[1])) : 100;
 
     // Settings, the signing library's store and the data stay apart from the user's.

@@ -20,6 +20,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -78,6 +79,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("bench_spatialview: ms for the map's geometry rebuild and full paint at 100,000 points, an object "
+                "rebuild after one edit among 1,000 objects, and a click's hit test\n");
+    std::fflush(stdout);
     addDefaultSettingsGroups(mutableGst);
     auto* pack = new PackControl(nullptr);
     pack->name = QStringLiteral("Bench");

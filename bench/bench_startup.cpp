@@ -130,6 +130,9 @@ int main(int argc, char** argv)
         return verdano(argc, argv, file);
 
     QCoreApplication app(argc, argv);
+    std::printf("bench_startup: ms from process start to the shown sample package, against a bare Qt window plus the "
+                "package's load alone, and to the first window without a package\n");
+    std::fflush(stdout);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     // The children keep their settings, recent files and sample copy apart from the user's.
     QTemporaryDir home;

@@ -22,6 +22,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -122,6 +123,9 @@ Costs measure(PackControl* pack, int rows, bool withTree)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::printf("bench_statustree: ns per cell edit, append + remove, imported row and cleared row, 1,000 against "
+                "100,000 rows, with and without the status tree, and the heap blocks an imported row keeps\n");
+    std::fflush(stdout);
     PackControl* pack = makeStructure();
     QTextStream out(stdout);
     auto line = [&out](const QString& what, double small, double large) {

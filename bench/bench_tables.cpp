@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -81,6 +82,9 @@ double measureGuids(FormTableControl* definition, int rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::printf("bench_tables: ns per cell edit, append + remove at the end and GUID edit in edited tables, 1,000 "
+                "against 100,000 rows\n");
+    std::fflush(stdout);
     const Definitions definitions = makeDefinitions();
     RatioTable results(
         QStringLiteral("table / operation"), QStringLiteral("1,000 rows"), QStringLiteral("100,000 rows"));

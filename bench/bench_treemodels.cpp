@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -139,6 +140,9 @@ Costs measure(PackControl* pack, int rows, bool grouped)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::printf("bench_treemodels: ns per row to build each package tree model and visit every node, and per nested "
+                "edit and append + remove with the model attached, 1,000 against 100,000 rows\n");
+    std::fflush(stdout);
     PackControl* pack = makeStructure();
     QTextStream out(stdout);
     auto line = [&out](const QString& what, double small, double large) {

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <malloc.h>
 #include <memory>
 
@@ -366,6 +367,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("bench_validation: ms to validate a 5 MB and a 37 MB target against its schema during forming, against "
+                "xmllint --schema, the peak memory of both and the GUI thread's worst stall\n");
+    std::fflush(stdout);
     // Nothing of the user's settings or resources takes part.
     QStandardPaths::setTestModeEnabled(true);
     const qint64 smallMb = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

@@ -16,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QTextStream>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -68,6 +69,9 @@ template <typename View> void bind(View& view, Instance& i)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    std::printf("bench_views: ms to bind the form and the table view to an instance and to move the form to the next "
+                "record, 100 against 100,000 rows\n");
+    std::fflush(stdout);
     addDefaultSettingsGroups(mutableGst);
     QTextStream out(stdout);
     FormTableControl* definition = makeDefinition();

@@ -1,7 +1,5 @@
 #include "childdeletion.h"
 
-#include "bulkfreescope.h"
-
 #include <QObject>
 #include <QSet>
 
@@ -9,7 +7,6 @@
 
 void deleteChildren(QObject* parent, const QObjectList& doomed)
 {
-    const BulkFreeScope bulk(doomed.size());
     // All of them (a table or a node cleared): taken from the front, where Qt
     // looks first, each is found at once; no set of them is needed, nor a copy
     // of the list, which the first deletion would make Qt copy once more.

@@ -1,8 +1,8 @@
 #include "dialog.h"
 
+#include "addresscompletion.h"
 #include "keychaincredentialstore.h"
 #include "simpletablemodel.h"
-#include "suggestcompletion.h"
 #include "suggestionurl.h"
 #include "ui_dialog.h"
 
@@ -36,9 +36,9 @@ Dialog::Dialog(QWidget* parent, std::shared_ptr<CredentialStore> store)
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    suggest = new SuggestCompletion(ui->inAddress);
+    suggest = new AddressCompletion(ui->inAddress);
     connect(ui->inAddress, &QLineEdit::returnPressed, this, &Dialog::doFill);
-    connect(suggest, &SuggestCompletion::serviceProblem, this, &Dialog::showLine);
+    connect(suggest, &AddressCompletion::serviceProblem, this, &Dialog::showLine);
     ui->statusLine->hide();
 
     const QList<QPair<QString, QString>> match = {

@@ -15,7 +15,7 @@ class Ui_Dialog;
 namespace placehint {
 
 class CredentialStore;
-class SuggestCompletion;
+class AddressCompletion;
 
 // Fills the address components of the current row from the suggestion the user picks while
 // typing an address.
@@ -51,7 +51,7 @@ private:
     void showRow(int row);
 
     Ui_Dialog* ui;
-    SuggestCompletion* suggest;
+    AddressCompletion* suggest;
     QHash<QString, QString> columnMatch;
     SimpleTableModel* resultModel;
     QStringList columns;

@@ -1,12 +1,12 @@
 #include "editoreventfilter.h"
 
-#include "suggestcompletion.h"
+#include "addresscompletion.h"
 
 #include <QKeyEvent>
 
 namespace placehint {
 
-EditorEventFilter::EditorEventFilter(SuggestCompletion* completion)
+EditorEventFilter::EditorEventFilter(AddressCompletion* completion)
     : QObject(completion)
     , completion(completion)
 {

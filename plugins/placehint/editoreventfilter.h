@@ -4,19 +4,19 @@
 
 namespace placehint {
 
-class SuggestCompletion;
+class AddressCompletion;
 
 // Reopens the suggestions from the address field with the list keys.
 class EditorEventFilter : public QObject
 {
     Q_OBJECT
 public:
-    explicit EditorEventFilter(SuggestCompletion* completion);
+    explicit EditorEventFilter(AddressCompletion* completion);
 
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    SuggestCompletion* completion;
+    AddressCompletion* completion;
 };
 
 } // namespace placehint

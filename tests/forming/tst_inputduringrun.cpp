@@ -36,9 +36,6 @@
 
 namespace {
 
-// The X server, xdotool and the test share two loaded cores under the sanitizers.
-constexpr int waitMs = hangCeilingMs;
-
 const QStringList allSwitches = { Key::preChecks, Key::transformXml, Key::renameXml, Key::validateXml,
     Key::detectValidateError, Key::signFiles, Key::skipExistSigFiles, Key::zipFiles, Key::deleteSigFiles,
     Key::stopOnError, Key::deleteOldXml, Key::moveZip };
@@ -217,12 +214,12 @@ private slots:
         window.resize(300, 150);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window, waitMs));
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         edit->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), waitMs);
+        VERDANO_TRY_VERIFY(edit->hasFocus());
         // The keys reach the field while nothing runs.
         QVERIFY(xdotool({ "type", "ab" }));
-        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QString("ab"), waitMs);
+        VERDANO_TRY_COMPARE(edit->text(), QString("ab"));
 
         const QString id = QString::number(window.winId());
         // A resize asked of the X server comes back to the window as an event
@@ -325,7 +322,7 @@ private slots:
         // What was given during the run is not replayed after it.
         const auto after = resizeMarker(-20);
         QVERIFY(xdotool(after.second));
-        QTRY_COMPARE_WITH_TIMEOUT(window.size(), after.first, waitMs);
+        VERDANO_TRY_COMPARE(window.size(), after.first);
         QCOMPARE(edit->text(), QString("ab"));
         QCOMPARE(clicks, 0);
         QCOMPARE(window.closes, 0);
@@ -333,12 +330,12 @@ private slots:
 
         // And input is taken again.
         QVERIFY(xdotool({ "type", "c" }));
-        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QString("abc"), waitMs);
+        VERDANO_TRY_COMPARE(edit->text(), QString("abc"));
         const QPoint click = button->mapToGlobal(button->rect().center());
         QVERIFY(xdotool({ "mousemove", QString::number(click.x()), QString::number(click.y()), "click", "1" }));
-        QTRY_COMPARE_WITH_TIMEOUT(clicks, 1, waitMs);
+        VERDANO_TRY_COMPARE(clicks, 1);
         QVERIFY(sendCloseRequest(window.winId()));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), waitMs);
+        VERDANO_TRY_VERIFY(!window.isVisible());
         QCOMPARE(window.closes, 1);
     }
 };

@@ -106,7 +106,8 @@ QStringList TestSealInterop::freshProcessSigners(const QString& sigFile, const Q
 {
     QProcess process;
     process.start(QCoreApplication::applicationDirPath() + "/sealverify", { sigFile, dataFile });
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(hangCeilingMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
         return {};
     QStringList hashes = QString::fromLatin1(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     hashes.sort();

@@ -580,7 +580,7 @@ void TestSealkit::fifoInStoreIsSkipped()
         MyCertFreeList();
         done = true;
     });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 120000);
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, hangCeilingMs);
     // Lets a listing stuck in the open go, so that a failure here does not hang the test.
     const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0)

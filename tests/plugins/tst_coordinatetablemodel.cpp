@@ -216,7 +216,7 @@ private slots:
         QPointer<QLineEdit> closed(editor);
         QTest::keyClick(editor, Qt::Key_Return);
         // The view commits a closing editor from its queue.
-        QTRY_VERIFY(closed.isNull());
+        VERDANO_TRY_VERIFY(closed.isNull());
         QCOMPARE(model.data(cell, Qt::EditRole), stored);
     }
 
@@ -262,7 +262,7 @@ private slots:
         editor->clear();
         QPointer<QLineEdit> closed(editor);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(closed.isNull());
+        VERDANO_TRY_VERIFY(closed.isNull());
         QVERIFY(!model.data(cell, Qt::EditRole).isValid());
         QCOMPARE(model.data(model.index(0, 1), Qt::EditRole), QVariant(3.5));
     }

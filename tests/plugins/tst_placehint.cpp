@@ -1,3 +1,4 @@
+#include "addresscompletion.h"
 #include "apikeykeeper.h"
 #include "dialog.h"
 #include "importinterface.h"
@@ -5,7 +6,6 @@
 #include "memorycredentialstore.h"
 #include "pluginharness.h"
 #include "simpletablemodel.h"
-#include "suggestcompletion.h"
 #include "suggestionurl.h"
 #include "suggestservice.h"
 #include "testenvironment.h"
@@ -30,8 +30,8 @@
 
 #include <memory>
 
+using placehint::AddressCompletion;
 using placehint::Dialog;
-using placehint::SuggestCompletion;
 
 namespace {
 
@@ -40,8 +40,6 @@ using Leaves = QList<QPair<QString, QString>>;
 const QString operationName = QStringLiteral("Адрес по подсказкам DaData");
 const QString keyEntry = QStringLiteral("placehint/apiKey");
 const int moscowRow = 76;
-// Generous: a loaded machine running the tests under the sanitizers is slow to answer.
-const int replyWait = hangCeilingMs;
 
 Leaves leaves(const QString& house, const QString& houseType)
 {
@@ -156,11 +154,11 @@ private:
         QSignalSpy finished(manager, &QNetworkAccessManager::finished);
         const int before = m_service->requestCount();
         QTest::keyClicks(child<QLineEdit>(&dialog, "inAddress"), text);
-        return QTest::qWaitFor([&] { return m_service->requestCount() == before + 1 && finished.count() == 1; },
-                               replyWait);
+        return QTest::qWaitFor(
+            [&] { return m_service->requestCount() == before + 1 && finished.count() == 1; }, hangCeilingMs);
     }
 
-    static SuggestCompletion* completion(Dialog& dialog) { return dialog.findChild<SuggestCompletion*>(); }
+    static AddressCompletion* completion(Dialog& dialog) { return dialog.findChild<AddressCompletion*>(); }
 
 private slots:
     void initTestCase()
@@ -233,7 +231,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, logged);
         QLineEdit editor;
-        auto* suggest = new SuggestCompletion(&editor);
+        auto* suggest = new AddressCompletion(&editor);
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable("Suggestion service address refused (HTTPS, or HTTP to this machine only): "
                                         + logged));
@@ -268,13 +266,13 @@ private slots:
         QFETCH(QString, region);
         QFETCH(QByteArray, body);
         QLineEdit editor;
-        auto* suggest = new SuggestCompletion(&editor);
+        auto* suggest = new AddressCompletion(&editor);
         QVERIFY(suggest->setServiceAddress(m_service->address()));
         suggest->setApiKey(QStringLiteral("ключ-\"1\""));
         suggest->setRegion(region);
         editor.setText(text);
         suggest->autoSuggest();
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        VERDANO_TRY_COMPARE(m_service->requestCount(), 1);
 
         const SuggestService::Request request = m_service->requests().first();
         QCOMPARE(request.method, QStringLiteral("POST"));
@@ -294,7 +292,7 @@ private slots:
     {
         QLineEdit editor;
         editor.show();
-        auto* suggest = new SuggestCompletion(&editor);
+        auto* suggest = new AddressCompletion(&editor);
         QVERIFY(suggest->setServiceAddress(m_service->address()));
         auto* timer = suggest->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(timer);
@@ -306,7 +304,7 @@ private slots:
         timer->setInterval(60000);
         QTest::keyClicks(&editor, "Tv");
         QVERIFY(timer->isActive());
-        QTRY_VERIFY(timer->remainingTime() < 59000);
+        VERDANO_TRY_VERIFY(timer->remainingTime() < 59000);
         QTest::keyClicks(&editor, "er");
         QVERIFY(timer->remainingTime() > 59000);
         QCOMPARE(m_service->requestCount(), 0);
@@ -315,7 +313,7 @@ private slots:
         timer->setTimerType(Qt::CoarseTimer);
         timer->setInterval(1000);
         QVERIFY(timer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        VERDANO_TRY_COMPARE(m_service->requestCount(), 1);
         QVERIFY(!timer->isActive());
         QCOMPARE(QJsonDocument::fromJson(m_service->requests().first().body).object().value("query").toString(),
                  QStringLiteral("Tver"));
@@ -326,12 +324,12 @@ private slots:
 
         // Clearing the field waits, then sends nothing.
         auto* manager = suggest->findChild<QNetworkAccessManager*>();
-        QTRY_VERIFY_WITH_TIMEOUT(manager->findChildren<QNetworkReply*>().isEmpty(), replyWait);
+        VERDANO_TRY_VERIFY(manager->findChildren<QNetworkReply*>().isEmpty());
         QSignalSpy pause(timer, &QTimer::timeout);
         editor.selectAll();
         QTest::keyClick(&editor, Qt::Key_Backspace);
         QVERIFY(timer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(pause.count(), 1, replyWait);
+        VERDANO_TRY_COMPARE(pause.count(), 1);
         QVERIFY(manager->findChildren<QNetworkReply*>().isEmpty());
     }
 
@@ -347,10 +345,10 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(request.body).object().value("locations").toObject().value("region"),
                  QJsonValue(QStringLiteral("Москва")));
 
-        SuggestCompletion* suggest = completion(*dialog);
+        AddressCompletion* suggest = completion(*dialog);
         QAbstractItemModelTester tester(suggest->suggestionModel());
         QListView* popup = suggest->popupView();
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
         QCOMPARE(suggestionTexts(suggest->suggestionModel()),
                  QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
         QVERIFY(!popup->currentIndex().isValid());
@@ -397,7 +395,7 @@ private slots:
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
         QListView* popup = completion(*dialog)->popupView();
         auto* address = child<QLineEdit>(dialog.get(), "inAddress");
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
 
         QTest::keyClick(popup, Qt::Key_Escape);
         QVERIFY(!popup->isVisible());
@@ -449,7 +447,7 @@ private slots:
         auto dialog = openDialog();
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
         QListView* popup = completion(*dialog)->popupView();
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);
@@ -458,7 +456,7 @@ private slots:
         auto* address = child<QLineEdit>(dialog.get(), "inAddress");
         address->setText(QStringLiteral("Tv"));
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("x")));
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
         QTest::keyClick(popup, Qt::Key_Escape);
         QTest::keyClick(address, Qt::Key_Return);
         QCOMPARE(child<QLineEdit>(dialog.get(), "Level1")->text(), QStringLiteral("вл 2"));
@@ -473,7 +471,7 @@ private slots:
         auto dialog = openDialog();
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
         QListView* popup = completion(*dialog)->popupView();
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);
 
@@ -523,9 +521,9 @@ private slots:
         auto* manager = dialog->findChild<QNetworkAccessManager*>();
         QSignalSpy finished(manager, &QNetworkAccessManager::finished);
         QTest::keyClicks(child<QLineEdit>(dialog.get(), "inAddress"), "Tv");
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        VERDANO_TRY_COMPARE(m_service->requestCount(), 1);
         QTest::keyClicks(child<QLineEdit>(dialog.get(), "inAddress"), "x");
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, replyWait);
+        VERDANO_TRY_COMPARE(finished.count(), 2);
         QCOMPARE(suggestionTexts(completion(*dialog)->suggestionModel()),
                  QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
     }
@@ -538,7 +536,7 @@ private slots:
         m_service->setReplies({{"*", stalled}, {"xxxxxxxxy", answer(tverskayaReply())}});
         auto dialog = openDialog();
         auto* address = child<QLineEdit>(dialog.get(), "inAddress");
-        SuggestCompletion* suggest = completion(*dialog);
+        AddressCompletion* suggest = completion(*dialog);
         QList<QNetworkReply::NetworkError> errors;
         connect(dialog->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
                 [&errors](QNetworkReply* reply) { errors.append(reply->error()); });
@@ -546,12 +544,12 @@ private slots:
             QTest::keyClicks(address, "x");
             suggest->preventSuggest();
             suggest->autoSuggest();
-            QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), i, replyWait);
+            VERDANO_TRY_COMPARE(m_service->requestCount(), i);
         }
         QTest::keyClicks(address, "y");
         suggest->preventSuggest();
         suggest->autoSuggest();
-        QTRY_VERIFY_WITH_TIMEOUT(suggest->popupView()->isVisible(), replyWait);
+        VERDANO_TRY_VERIFY(suggest->popupView()->isVisible());
         QCOMPARE(suggestionTexts(suggest->suggestionModel()),
                  QStringList({"г Москва, ул Тверская, 5", "г Москва, ул Тверская, д 7"}));
         // The older requests were cancelled, not left to time out, and a cancel is no failure.
@@ -620,19 +618,19 @@ private slots:
         auto* address = child<QLineEdit>(dialog.get(), "inAddress");
         QSignalSpy finished(manager, &QNetworkAccessManager::finished);
         QTest::keyClicks(address, "Tv");
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, replyWait);
+        VERDANO_TRY_COMPARE(finished.count(), 1);
         QVERIFY(status->isVisible());
         QCOMPARE(status->text(), line);
         // Each further key press fails the same way and still shows the one line.
         QTest::keyClicks(address, "x");
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, replyWait);
+        VERDANO_TRY_COMPARE(finished.count(), 2);
         QCOMPARE(status->text(), line);
         QCOMPARE(dialog->findChildren<QDialog*>().size(), 0);
         if (down)
             return;
         // The service answers again: the line goes, the suggestions come.
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("yz")));
-        QTRY_VERIFY(completion(*dialog)->popupView()->isVisible());
+        VERDANO_TRY_VERIFY(completion(*dialog)->popupView()->isVisible());
         QVERIFY(!status->isVisible());
     }
 
@@ -700,7 +698,7 @@ private slots:
                              QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
         auto dialog = std::make_unique<Dialog>(nullptr, std::make_shared<MemoryCredentialStore>());
         dialog->show();
-        SuggestCompletion* suggest = completion(*dialog);
+        AddressCompletion* suggest = completion(*dialog);
         suggest->setRequestDeadline(1000);
         QList<QNetworkReply::NetworkError> errors;
         qint64 bodyReceived = 0;
@@ -713,7 +711,7 @@ private slots:
         QNetworkReply* reply = dialog->findChild<QNetworkAccessManager*>()->findChild<QNetworkReply*>();
         QVERIFY(reply);
         connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 done, qint64) { bodyReceived = done; });
-        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, replyWait);
+        VERDANO_TRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first(), QNetworkReply::OperationCanceledError);
         QVERIFY(bodyReceived > 0);
         QVERIFY(trickled > 0);
@@ -738,12 +736,12 @@ private slots:
         m_service->setReplies({{"*", slow}});
         auto dialog = openDialog();
         auto* address = child<QLineEdit>(dialog.get(), "inAddress");
-        SuggestCompletion* suggest = completion(*dialog);
+        AddressCompletion* suggest = completion(*dialog);
         QList<QNetworkReply::NetworkError> errors;
         connect(dialog->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
                 [&errors](QNetworkReply* reply) { errors.append(reply->error()); });
         QTest::keyClicks(address, "Tv");
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->requestCount(), 1, replyWait);
+        VERDANO_TRY_COMPARE(m_service->requestCount(), 1);
         // Still inside the typing pause when the reply comes: no newer request exists yet.
         if (edit.isEmpty()) {
             address->selectAll();
@@ -752,7 +750,7 @@ private slots:
             QTest::keyClicks(address, edit);
         }
         suggest->preventSuggest();
-        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, replyWait);
+        VERDANO_TRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first(), QNetworkReply::NoError);
         QTest::qWait(0);
         QVERIFY(!suggest->popupView()->isVisible());
@@ -773,7 +771,7 @@ private slots:
         auto dialog = openDialog();
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
         QListView* popup = completion(*dialog)->popupView();
-        QTRY_VERIFY(popup->isVisible());
+        VERDANO_TRY_VERIFY(popup->isVisible());
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);
@@ -821,14 +819,14 @@ private slots:
         QVERIFY(secure.isRunning());
         secure.setReplies({{"*", answer(tverskayaReply())}});
         QLineEdit editor;
-        auto* suggest = new SuggestCompletion(&editor);
+        auto* suggest = new AddressCompletion(&editor);
         QVERIFY(suggest->setServiceAddress(secure.secureAddress()));
         QList<QNetworkReply::NetworkError> errors;
         connect(suggest->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
                 [&errors](QNetworkReply* reply) { errors.append(reply->error()); });
         editor.setText(QStringLiteral("Tv"));
         suggest->autoSuggest();
-        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, replyWait);
+        VERDANO_TRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first(), QNetworkReply::SslHandshakeFailedError);
         QCOMPARE(suggest->suggestionModel()->rowCount(), 0);
         QCOMPARE(secure.requestCount(), 0);
@@ -868,7 +866,7 @@ private slots:
         m_service->setReplies({{"*", answer(tverskayaReply())}});
         auto dialog = openDialog(store);
         auto* key = child<QLineEdit>(dialog.get(), "inApiKey");
-        QTRY_COMPARE(key->text(), QStringLiteral("stored-key"));
+        VERDANO_TRY_COMPARE(key->text(), QStringLiteral("stored-key"));
         QCOMPARE(key->echoMode(), QLineEdit::Password);
         QCOMPARE(dialog->focusWidget(), child<QLineEdit>(dialog.get(), "inAddress"));
         QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tv")));
@@ -887,7 +885,7 @@ private slots:
         auto store = std::make_shared<MemoryCredentialStore>();
         {
             auto dialog = openDialog(store);
-            QTRY_VERIFY(store->writes == 0 && !child<QLineEdit>(dialog.get(), "inApiKey")->isModified());
+            VERDANO_TRY_VERIFY(store->writes == 0 && !child<QLineEdit>(dialog.get(), "inApiKey")->isModified());
             enterKey(*dialog, QStringLiteral("typed-key-4711"));
         }
         QCOMPARE(store->m_entries.value(keyEntry), QStringLiteral("typed-key-4711"));
@@ -910,12 +908,12 @@ private slots:
         QSettings().setValue(keyEntry, QStringLiteral("old-key"));
         {
             auto dialog = openDialog(store);
-            QTRY_COMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QStringLiteral("old-key"));
+            VERDANO_TRY_COMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QStringLiteral("old-key"));
         }
         QCOMPARE(store->writes, 1);
         // The settings lose the key only once the store has taken it.
         QVERIFY(QSettings().contains(keyEntry));
-        QTRY_COMPARE(QSettings().contains(keyEntry), !available);
+        VERDANO_TRY_COMPARE(QSettings().contains(keyEntry), !available);
         QCOMPARE(store->m_entries.value(keyEntry), available ? QStringLiteral("old-key") : QString());
     }
 
@@ -935,11 +933,11 @@ private slots:
         {
             auto dialog = openDialog(store);
             auto* key = child<QLineEdit>(dialog.get(), "inApiKey");
-            QTRY_COMPARE(key->text(), QStringLiteral("old-key"));
+            VERDANO_TRY_COMPARE(key->text(), QStringLiteral("old-key"));
             key->clear();
             emit key->editingFinished();
         }
-        QTRY_VERIFY(!QSettings().contains(keyEntry));
+        VERDANO_TRY_VERIFY(!QSettings().contains(keyEntry));
         auto dialog = openDialog(store);
         QTest::qWait(0);
         QCOMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QString());
@@ -951,13 +949,13 @@ private slots:
         auto store = std::make_shared<MemoryCredentialStore>(false);
         {
             auto dialog = openDialog(store);
-            QTRY_VERIFY(store->writes == 0);
+            VERDANO_TRY_VERIFY(store->writes == 0);
             QTest::qWait(0);
             enterKey(*dialog, QStringLiteral("session-key-99"));
         }
         QTest::qWait(0);
         auto dialog = openDialog(store);
-        QTRY_COMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QStringLiteral("session-key-99"));
+        VERDANO_TRY_COMPARE(child<QLineEdit>(dialog.get(), "inApiKey")->text(), QStringLiteral("session-key-99"));
         QVERIFY(!settingsFileText().contains(QStringLiteral("session-key-99")));
     }
 
@@ -1020,7 +1018,7 @@ private slots:
                     }
                     return popup != nullptr;
                 },
-                replyWait);
+                hangCeilingMs);
             if (!shown)
                 return dialog->reject();
             QTest::keyClick(popup, Qt::Key_Down);
@@ -1044,18 +1042,18 @@ private slots:
             const QString entry = QStringLiteral("placehint/apiKey");
             int accepted = -1;
             store.write(entry, QStringLiteral("ключ-в-хранилище"), [&](bool ok) { accepted = ok; });
-            QTRY_VERIFY_WITH_TIMEOUT(accepted >= 0, hangCeilingMs);
+            VERDANO_TRY_VERIFY(accepted >= 0);
             if (!accepted)
                 QSKIP("the Secret Service did not take the key");
             QString read = QStringLiteral("<none>");
             store.read(entry, [&](bool answered, const QString& secret) { read = answered ? secret : "<no store>"; });
-            QTRY_COMPARE_WITH_TIMEOUT(read, QStringLiteral("ключ-в-хранилище"), hangCeilingMs);
+            VERDANO_TRY_COMPARE(read, QStringLiteral("ключ-в-хранилище"));
             accepted = -1;
             store.write(entry, QString(), [&](bool ok) { accepted = ok; });
-            QTRY_COMPARE_WITH_TIMEOUT(accepted, 1, hangCeilingMs);
+            VERDANO_TRY_COMPARE(accepted, 1);
             read = QStringLiteral("<none>");
             store.read(entry, [&](bool answered, const QString& secret) { read = answered ? secret : "<no store>"; });
-            QTRY_COMPARE_WITH_TIMEOUT(read, QString(), hangCeilingMs);
+            VERDANO_TRY_COMPARE(read, QString());
             return;
         }
         const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));

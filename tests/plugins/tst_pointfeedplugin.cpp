@@ -355,7 +355,7 @@ private slots:
                 QCOMPARE(editors.size(), 1);
                 QPointer<QWidget> editor = editors.first();
                 QTest::keyClick(editor, Qt::Key_Return);
-                QTRY_VERIFY(editor.isNull());
+                VERDANO_TRY_VERIFY(editor.isNull());
             }
             clickButton(d, QDialogButtonBox::Ok);
         });

@@ -93,7 +93,7 @@ private slots:
         AppIpcManager second;
         QSignalSpy found(&second, &AppIpcManager::documentAlreadyOpened);
         second.checkDocumentAlreadyOpen(m_doc);
-        QTRY_COMPARE(found.count(), 1);
+        VERDANO_TRY_COMPARE(found.count(), 1);
         QVERIFY(owner.waitForLine("raised", 2));
 
         QVERIFY(owner.finish());
@@ -149,7 +149,7 @@ private slots:
         client.write(message);
         QVERIFY(client.waitForBytesWritten(hangCeilingMs));
         // The owner reads one message and closes the connection itself.
-        QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
+        VERDANO_TRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(raised.count(), raises);
     }
 
@@ -166,7 +166,7 @@ private slots:
             QVERIFY(client.waitForConnected(hangCeilingMs));
             client.write("x");
             QVERIFY(client.waitForBytesWritten(hangCeilingMs));
-            QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
+            VERDANO_TRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(int(QDir("/proc/self/fd").count()) < openBefore + 10);
@@ -198,11 +198,11 @@ private slots:
         }
         clients.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTRY_VERIFY_WITH_TIMEOUT(int(QDir("/proc/self/fd").count()) < openBefore + 5, 120000);
+        VERDANO_TRY_VERIFY(int(QDir("/proc/self/fd").count()) < openBefore + 5);
 
         // The owner still hears the next peer.
         QVERIFY(AppIpcManager::isDocumentAlreadyOpen(m_doc));
-        QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 120000);
+        VERDANO_TRY_COMPARE(raised.count(), 1);
     }
 
     void staleSocketOfAKilledOwnerIsReplaced()
@@ -226,9 +226,9 @@ private slots:
         PeerProcess second;
         QVERIFY(second.start({"try", m_doc}));
         QVERIFY(second.waitForLine("already opened"));
-        QTRY_COMPARE(raised.count(), 1);
+        VERDANO_TRY_COMPARE(raised.count(), 1);
         // The peer quits by itself once it found the owner; finishing it then is no failure.
-        QTRY_COMPARE(second.process.state(), QProcess::NotRunning);
+        VERDANO_TRY_COMPARE(second.process.state(), QProcess::NotRunning);
         QVERIFY(second.finish());
     }
 
@@ -251,7 +251,7 @@ private slots:
             AppIpcManager third;
             QSignalSpy found(&third, &AppIpcManager::documentAlreadyOpened);
             third.checkDocumentAlreadyOpen(m_doc);
-            QTRY_COMPARE(found.count(), 1);
+            VERDANO_TRY_COMPARE(found.count(), 1);
             third.startListening();
             QVERIFY(!third.isListening());
         }
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(found.count(), 0);
         QCOMPARE(raised.count(), 0);
         QVERIFY(AppIpcManager::isDocumentAlreadyOpen(m_doc));
-        QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 120000);
+        VERDANO_TRY_COMPARE(raised.count(), 1);
     }
 
     void busyOwnerStillCounts()

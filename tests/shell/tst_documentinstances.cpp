@@ -71,7 +71,7 @@ private slots:
         const QByteArray window = m_x.waitForWindow("^MezhevoiPlan_obrazec — MezhevoiPlan — Verdano$");
         QVERIFY2(!window.isEmpty(), "the package did not open");
         const QString socket = AppIpcManager::socketPath(documentServerName(sample));
-        QTRY_VERIFY(QFile::exists(socket));
+        VERDANO_TRY_VERIFY(QFile::exists(socket));
 
         QProcess second;
         second.setProcessEnvironment(m_x.environment());

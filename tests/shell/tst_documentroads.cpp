@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(g_nativeFileName, m_sample);
         QCOMPARE(window.lastPath, m_dir->path());
         QCOMPARE(g_curPackName, QString("MezhevoiPlan"));
-        QTRY_VERIFY(window.statusEdit->toPlainText().contains("Загружен файл: " + m_sample));
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains("Загружен файл: " + m_sample));
         // The grouped tree by default, with its first table current and shown.
         QVERIFY(qobject_cast<HolderGroupTreeModel*>(window.treeView->model()));
         NestTable* table = window.currentTable();
@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(window.currentTable()->xmlPath(false), QString("Pack/FormTable[1]"));
         QVERIFY(window.curHolder->tables.contains(window.currentTable()));
         QCOMPARE(window.getStackWidgetPage(), MainWindow::EditorViewsPage);
-        QTRY_VERIFY(window.statusEdit->toPlainText().contains(
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains(
             "Ошибка загрузки файла " + broken + ". Файл поврежден или закрыт доступ на чтение."));
         QVERIFY(window.statusEdit->toPlainText().contains(
             QRegularExpression("Ошибка загрузки. Нарушена структура XML-файла: строка \\d+, позиция \\d+")));
@@ -354,7 +354,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         QApplication::setActiveWindow(&window);
-        QTRY_VERIFY(window.isActiveWindow());
+        VERDANO_TRY_VERIFY(window.isActiveWindow());
         QTest::keyClick(window.treeView, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(user.fileDialogs.size(), 2);
         QCOMPARE(user.fileDialogs.constLast(), QString("Сохранить файл пакета|" + window.lastPath));
@@ -367,10 +367,10 @@ private slots:
         ScriptedUser user;
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         QApplication::setActiveWindow(&window);
         // Ctrl+S reaches the window's shortcut only while the window is active.
-        QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 120000);
+        VERDANO_TRY_VERIFY(window.isActiveWindow());
         window.openFileName(m_sample);
         NestTable* info = window.curHolder->realChild("GeneralInfo");
         selectTable(window, info);
@@ -382,7 +382,7 @@ private slots:
         }
         QVERIFY(editor);
         editor->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+        VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, "Sidorov");
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
@@ -465,7 +465,7 @@ private slots:
             const QModelIndex index = view->model()->index(0, family);
             view->setCurrentIndex(index);
             view->edit(index);
-            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != view);
+            VERDANO_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != view);
             editor = QApplication::focusWidget();
         } else {
             for (QLineEdit* edit : window.splitter->widget(0)->findChildren<QLineEdit*>()) {
@@ -474,7 +474,7 @@ private slots:
             }
             QVERIFY(editor);
             editor->setFocus();
-            QTRY_COMPARE(QApplication::focusWidget(), editor);
+            VERDANO_TRY_COMPARE(QApplication::focusWidget(), editor);
         }
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, "Sidorov");
@@ -502,7 +502,7 @@ private slots:
             window.recentFileActions[0]->trigger();
             QVERIFY(user.messages.isEmpty());
             QVERIFY(!window.recentFilesManager.contains(gone));
-            QTRY_VERIFY(window.statusEdit->toPlainText().contains(
+            VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains(
                 "Ошибка! Файл " + QDir::toNativeSeparators(gone) + " не найден!"));
             QCOMPARE(window.curPackIndex, -1);
         }
@@ -606,7 +606,7 @@ private slots:
         QCOMPARE(user.packDialogs, QList<int> { 0 });
         QCOMPARE(window.curPackIndex, 0);
         QCOMPARE(window.windowTitle(), QString("Без-имени[*] — MezhevoiPlan — Verdano"));
-        QTRY_VERIFY(window.statusEdit->toPlainText().contains("Создан новый файл пакета."));
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains("Создан новый файл пакета."));
         QVERIFY(window.currentTable());
         QVERIFY(!window.ipcManager->isListening());
 
@@ -619,7 +619,7 @@ private slots:
         QCOMPARE(window.windowTitle(), QString("new[*] — MezhevoiPlan — Verdano"));
         QCOMPARE(window.recentFilesManager.getFileEntry(target).structure, QString("MezhevoiPlan"));
         QCOMPARE(window.recentFileActions[0]->data().toString(), target);
-        QTRY_VERIFY(window.statusEdit->toPlainText().contains(
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains(
             "Файл пакета сохранен успешно с именем: " + QDir::toNativeSeparators(target)));
         QVERIFY(window.ipcManager->isListening());
         QVERIFY(AppIpcManager::isDocumentAlreadyOpen(target));
@@ -709,7 +709,7 @@ private slots:
         QCOMPARE(window.curHolder->fileName, openName);
         const QString line = asNewName ? "Ошибка сохранения файла пакета с именем: " + QDir::toNativeSeparators(target)
                                        : QString("Ошибка сохранения файла пакета");
-        QTRY_VERIFY(window.statusEdit->toPlainText().contains(line));
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains(line));
         QVERIFY(!window.statusEdit->toPlainText().contains("сохранен успешно"));
         // The close that asked to save stays cancelled.
         user.buttonAnswers.enqueue(QMessageBox::Save);

@@ -194,14 +194,14 @@ private slots:
         m_choice.zip = true;
 
         press(window, "ctrl+shift+s");
-        QTRY_VERIFY_WITH_TIMEOUT(statusLines(window).join('\n').contains("сдача"), hangCeilingMs);
+        VERDANO_TRY_VERIFY(statusLines(window).join('\n').contains("сдача"));
         QCOMPARE(m_asked.size(), 2);
         QVERIFY(m_asked.at(0).startsWith("В пакете имеются поля GUID"));
         QCOMPARE(m_asked.at(1), QString("forming options"));
 
         const QString target = "GKUZU_3f2b8c1e-7d4a-4e9b-9c61-0a5d2e8f4b17_MP.xml";
         const QString zip = "GKUZU_3f2b8c1e-7d4a-4e9b-9c61-0a5d2e8f4b17_MP.zip";
-        QTRY_VERIFY(QFile::exists(path("сдача/" + zip)));
+        VERDANO_TRY_VERIFY(QFile::exists(path("сдача/" + zip)));
         QCOMPARE(statusLines(window).mid(before),
                  QStringList({ "Формируемый XML файл будет переименован в: " + target,
                                "Преобразование выполнено успешно в файл: " + path(target), "Валидация прошла успешно",
@@ -221,10 +221,10 @@ private slots:
         showWindow(window);
 
         press(window, "ctrl+shift+s");
-        QTRY_VERIFY_WITH_TIMEOUT(statusLines(window).join('\n').contains("Поле формы-таблицы"), hangCeilingMs);
+        VERDANO_TRY_VERIFY(statusLines(window).join('\n').contains("Поле формы-таблицы"));
         NestTable* contours = window.curHolder->realChild("Plots")->nestedChild(1, "Contours");
         QVERIFY(contours);
-        QTRY_COMPARE(window.modelViewBunch->tableSelection(contours)->currentIndex().row(), 7);
+        VERDANO_TRY_COMPARE(window.modelViewBunch->tableSelection(contours)->currentIndex().row(), 7);
         QCOMPARE(window.modelViewBunch->tableSelection(contours)->currentIndex().column(), 1);
         int row = -1;
         int column = -1;
@@ -246,8 +246,8 @@ private slots:
         QCOMPARE(count->text(), QString(" / %1").arg(contours->rowCount));
         // The tool bar lays the longer count out on the next pass of the event loop;
         // a picture taken before it shows "8 / 1".
-        QTRY_VERIFY(count->width() >= count->sizeHint().width()
-            && count->geometry().right() < window.viewToolBar->width());
+        VERDANO_TRY_VERIFY(
+            count->width() >= count->sizeHint().width() && count->geometry().right() < window.viewToolBar->width());
         saveScreenshot(&window, "forming-error-cell");
     }
 
@@ -299,7 +299,7 @@ private slots:
 
         window.saveTransformAction->trigger();
         QVERIFY(!m_asked.contains("forming options"));
-        QTRY_VERIFY(statusLines(window).contains("Ошибка сохранения файла пакета"));
+        VERDANO_TRY_VERIFY(statusLines(window).contains("Ошибка сохранения файла пакета"));
         QVERIFY(!QFile::exists(path("gone")));
     }
 
@@ -369,7 +369,7 @@ private slots:
             m_asked.clear();
         }
         press(window, "ctrl+shift+o");
-        QTRY_VERIFY_WITH_TIMEOUT(!caption.isEmpty(), hangCeilingMs);
+        VERDANO_TRY_VERIFY(!caption.isEmpty());
         QCOMPARE(caption, QString("Преобразовать и открыть файл"));
         QCOMPARE(filter, QString("Файлы (*_MP.xml);;Все файлы (*.*)"));
         // With a package open its structure is used, without asking.
@@ -377,17 +377,18 @@ private slots:
         if (nativeExists) {
             expected << "Файл " + path("plan.vdp") + " уже существует. Перезаписать?" << "default No";
         }
-        QTRY_VERIFY(m_asked.size() >= expected.size());
+        VERDANO_TRY_VERIFY(m_asked.size() >= expected.size());
         QCOMPARE(m_asked, expected);
         if (nativeExists && !overwrite) {
             QCOMPARE(readFile(path("plan.vdp")), old);
             QVERIFY(!window.curHolder || window.curHolder->fileName.isEmpty());
             return;
         }
-        QTRY_COMPARE(window.curHolder ? window.curHolder->fileName : QString(), path("plan.vdp"));
+        VERDANO_TRY_COMPARE(window.curHolder ? window.curHolder->fileName : QString(), path("plan.vdp"));
         QCOMPARE(window.curHolder->realChild("Plots")->rowCount, 3);
         QCOMPARE(window.windowTitle(), QString("plan[*] — MezhevoiPlan — Verdano"));
-        QTRY_VERIFY(statusLines(window).contains("Преобразование выполнено успешно в файл: " + path("plan.vdp")));
+        VERDANO_TRY_VERIFY(
+            statusLines(window).contains("Преобразование выполнено успешно в файл: " + path("plan.vdp")));
         saveScreenshot(&window, "open-transform");
     }
 };

@@ -107,7 +107,7 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         view->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), hangCeilingMs);
+        VERDANO_TRY_VERIFY(view->hasFocus());
         SentinelKey sentinel;
         qApp->installEventFilter(&sentinel);
 
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(ok);
         // The server delivers keys in order and a shortcut runs while its key is handled:
         // once the sentinel is in, the command has run, and only once.
-        QTRY_VERIFY_WITH_TIMEOUT(sentinel.seen, hangCeilingMs);
+        VERDANO_TRY_VERIFY(sentinel.seen);
         qApp->removeEventFilter(&sentinel);
         QCOMPARE(model.rows, 3 + rowsAdded);
         QCOMPARE(asked, questions);

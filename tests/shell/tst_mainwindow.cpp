@@ -189,7 +189,7 @@ private slots:
             QCOMPARE(g_defaultUserDictionary, data + "/userdict.dic");
             QVERIFY(QFileInfo(data).isDir());
             // The dictionary loads in the background: slow under the sanitizers on a busy machine.
-            QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), hangCeilingMs);
+            VERDANO_TRY_VERIFY(g_spellChecker.isWorking());
             QVERIFY(g_spellChecker.isLoaded());
             QVERIFY(!g_spellChecker.spell("превед"));
             window.autoSpellCheckAction->setChecked(false);
@@ -864,7 +864,7 @@ private slots:
         showStatus("первая");
         showStatus("вторая");
         QVERIFY(window.statusEdit->toPlainText().isEmpty()); // queued
-        QTRY_COMPARE(window.statusEdit->toPlainText(), QString("первая\nвторая"));
+        VERDANO_TRY_COMPARE(window.statusEdit->toPlainText(), QString("первая\nвторая"));
     }
 
     void raiseRequestRestoresMinimised()
@@ -873,7 +873,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         window.setWindowState(Qt::WindowMinimized);
-        QTRY_VERIFY(window.isMinimized());
+        VERDANO_TRY_VERIFY(window.isMinimized());
         window.handleRaiseRequested();
         QVERIFY(!window.isMinimized());
         QVERIFY(window.isVisible());
@@ -913,7 +913,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         editor->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+        VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
         QVERIFY(isInMyFormView(editor));
         QVERIFY(!isInMyFormView(window.statusEdit));
         QVERIFY(!isInMyFormView(nullptr));
@@ -966,7 +966,7 @@ private slots:
         QCOMPARE(messages,
                  QStringList{"Verdano: Ошибка чтения списка пакетов!\nДальнейшая работа приложения невозможна!"});
         window.show();
-        QTRY_VERIFY(!window.isVisible()); // the queued close
+        VERDANO_TRY_VERIFY(!window.isVisible()); // the queued close
     }
 };
 

@@ -221,7 +221,7 @@ private slots:
 
         // A status line written now carries its time stamp.
         showStatus("после настроек");
-        QTRY_VERIFY_WITH_TIMEOUT(window.statusEdit->toPlainText().contains(" : после настроек"), hangCeilingMs);
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains(" : после настроек"));
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} : после настроек$")
                     .match(window.statusEdit->toPlainText().split('\n').last())
                     .hasMatch());
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(!InputNormalizer::s_skipFileRef);
         QVERIFY(!window.annexNotWatchAction->isChecked());
         QVERIFY(window.autoSpellCheckAction->isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), hangCeilingMs); // the dictionary loads on a worker
+        VERDANO_TRY_VERIFY(g_spellChecker.isWorking()); // the dictionary loads on a worker
         QVERIFY(!(QLocale().numberOptions() & QLocale::OmitGroupSeparator));
     }
 
@@ -413,8 +413,8 @@ private slots:
 
         window.autoSpellCheckAction->setChecked(true);
         // The dictionary the window started loading may still be on its way.
-        QTRY_VERIFY_WITH_TIMEOUT(g_spellChecker.isWorking(), hangCeilingMs);
-        QTRY_VERIFY_WITH_TIMEOUT(redPixels(editor->viewport()) > clean + 10, hangCeilingMs);
+        VERDANO_TRY_VERIFY(g_spellChecker.isWorking());
+        VERDANO_TRY_VERIFY(redPixels(editor->viewport()) > clean + 10);
         saveScreenshot(&window, "spelling-on");
         QVERIFY(gst[Key::behavAutoSpellCheck].toBool());
 
@@ -700,7 +700,8 @@ private slots:
 
         const QString native = path("x.vdp");
         QVERIFY(window.preTransform(target, native));
-        QTRY_VERIFY(window.statusEdit->toPlainText().contains("Преобразование выполнено успешно в файл: " + native));
+        VERDANO_TRY_VERIFY(
+            window.statusEdit->toPlainText().contains("Преобразование выполнено успешно в файл: " + native));
         QString root;
         QCOMPARE(readXmlRootName(native, &root), QString("Pack"));
         QCOMPARE(root, QString("MezhevoiPlan"));
@@ -738,7 +739,7 @@ private slots:
         QVERIFY(!window.preTransform(path("t.xml"), path("t.vdp")));
         QCOMPARE(readFile(path("t.vdp")), QString("<Pack Name=\"MezhevoiPlan\">старое</Pack>").toUtf8());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "t.vdp", "t.xml" }));
-        QTRY_VERIFY(window.statusEdit->toPlainText().contains("processor failed"));
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains("processor failed"));
         QVERIFY(!window.statusEdit->toPlainText().contains("Преобразование выполнено успешно"));
         window.curPack = nullptr;
     }

@@ -127,7 +127,7 @@ private slots:
         box->lineEdit()->setFocus();
         box->lineEdit()->clear();
         typeText(box->lineEdit(), "акт");
-        QTRY_VERIFY(completer->popup()->isVisible());
+        VERDANO_TRY_VERIFY(completer->popup()->isVisible());
         QCOMPARE(completer->completionCount(), 1);
         QCOMPARE(completer->currentCompletion(), QString("Акт обследования"));
         // Choosing the match selects that structure.
@@ -225,7 +225,7 @@ private slots:
         edit->setFocus();
         edit->clear();
         typeText(edit, "ме");
-        QTRY_VERIFY(combo(dialog)->completer()->popup()->isVisible());
+        VERDANO_TRY_VERIFY(combo(dialog)->completer()->popup()->isVisible());
         saveScreenshot(combo(dialog)->completer()->popup(), "packstruct-completer");
     }
 };

@@ -158,7 +158,7 @@ private slots:
         QVERIFY2(!box.isEmpty(), "no question");
         QVERIFY(pressKeys(box, {"Tab", "space"}));
         QByteArray dialog;
-        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = otherWindow("^Verdano$", box)).isEmpty(), hangCeilingMs);
+        VERDANO_TRY_VERIFY(!(dialog = otherWindow("^Verdano$", box)).isEmpty());
         QVERIFY(pressKeys(dialog, {"Return"}));
 
         const QByteArray window = m_x.waitForWindow("^unknown — MezhevoiPlan — Verdano$");

@@ -57,7 +57,7 @@ void showKind(MainWindow& window, V kind)
 void waitForPictures()
 {
     QCoreApplication::processEvents();
-    QTRY_COMPARE(ImageCache::instance()->loadPool()->activeThreadCount(), 0);
+    VERDANO_TRY_COMPARE(ImageCache::instance()->loadPool()->activeThreadCount(), 0);
     QCoreApplication::processEvents();
 }
 
@@ -339,7 +339,7 @@ private slots:
         MainWindow window;
         window.openFileName(m_sample);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
         selectTable(window, window.curHolder->realChild("Plots"));
         showKind(window, Table);
         auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
@@ -508,7 +508,7 @@ private slots:
         QVERIFY(edit);
         QApplication::clipboard()->setText("вставка");
         edit->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+        VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
         edit->moveCursor(QTextCursor::End);
         window.pasteAction->trigger();
         QVERIFY(edit->toPlainText().endsWith("вставка"));

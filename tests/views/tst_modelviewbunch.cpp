@@ -1,6 +1,6 @@
 #include "../core/tabletrees.h"
 #include "../shell/screenshot.h"
-#include "attachments/annexfixture.h"
+#include "annexfixture.h"
 #include "samplepack.h"
 #include "testenvironment.h"
 #include "viewsettings.h"
@@ -393,12 +393,12 @@ void TestModelViewBunch::clearForgetsTheImages()
     QVERIFY(picture.save(key, "PNG"));
     ModelViewBunch bunch;
     ImageCache* cache = bunch.imageCache();
-    QTRY_VERIFY_WITH_TIMEOUT(!cache->getScaled(key).isNull(), 120000);
+    VERDANO_TRY_VERIFY(!cache->getScaled(key).isNull());
     QCOMPARE(cache->getInfo(key).widthPx, 40);
     bunch.clear();
     QVERIFY(cache->getScaled(key).isNull());
     // The load asked for again ends before the folder goes.
-    QTRY_VERIFY_WITH_TIMEOUT(!cache->isLoading(key), 120000);
+    VERDANO_TRY_VERIFY(!cache->isLoading(key));
 }
 
 // The shell clears the cache and then the document before the event loop
@@ -555,7 +555,7 @@ void TestModelViewBunch::imageLoadedReachesTheAttachmentViews()
     QCoreApplication::processEvents();
     const int before = counter.paints;
     emit cache->imageLoaded(QStringLiteral("/somewhere/else.png"));
-    QTRY_VERIFY(counter.paints > before);
+    VERDANO_TRY_VERIFY(counter.paints > before);
     list->viewport()->removeEventFilter(&counter);
 }
 
@@ -595,15 +595,15 @@ void TestModelViewBunch::changedFileReachesTheAttachmentViews()
     image->show();
     QVERIFY(QTest::qWaitForWindowExposed(list, hangCeilingMs));
     QVERIFY(QTest::qWaitForWindowExposed(image, hangCeilingMs));
-    QTRY_VERIFY(!cache->getScaled(key).isNull() && !cache->getOrigin(key).isNull());
-    QTRY_COMPARE(image->zoom, 2.0); // 200 wide in 400
+    VERDANO_TRY_VERIFY(!cache->getScaled(key).isNull() && !cache->getOrigin(key).isNull());
+    VERDANO_TRY_COMPARE(image->zoom, 2.0); // 200 wide in 400
 
     QVERIFY(writePicture(QSize(100, 100), Qt::blue));
     QSignalSpy loaded(cache, &ImageCache::imageLoaded);
     emit AnnexWatcher::instance()->fileChanged(key);
-    QTRY_VERIFY(loaded.contains(QVariantList { key }));
-    QTRY_COMPARE(image->zoom, 4.0);
-    QTRY_VERIFY(!cache->getScaled(key).isNull());
+    VERDANO_TRY_VERIFY(loaded.contains(QVariantList { key }));
+    VERDANO_TRY_COMPARE(image->zoom, 4.0);
+    VERDANO_TRY_VERIFY(!cache->getScaled(key).isNull());
     const QRect box = list->delegate->boxRect(list->visualRect(bunch.tableModel(&table)->index(0, 0)), 0);
     QCOMPARE(QColor(list->viewport()->grab().toImage().pixel(box.center())), QColor(Qt::blue));
     disconnect(dropOnChange);
@@ -626,8 +626,8 @@ void TestModelViewBunch::sampleAttachments()
     list->show();
     QVERIFY(QTest::qWaitForWindowExposed(list, hangCeilingMs));
     for (const char* name : { "vypiska_egrn.pdf", "skhema_raspolozheniya.pdf" })
-        QTRY_VERIFY_WITH_TIMEOUT(!cache->getScaled(annexKey(QString::fromLatin1(name))).isNull(), hangCeilingMs);
-    QTRY_VERIFY(cache->getInfo(annexKey(QStringLiteral("vypiska_egrn.pdf"))).widthPx > 0);
+        VERDANO_TRY_VERIFY(!cache->getScaled(annexKey(QString::fromLatin1(name))).isNull());
+    VERDANO_TRY_VERIFY(cache->getInfo(annexKey(QStringLiteral("vypiska_egrn.pdf"))).widthPx > 0);
     bunch.tableSelection(documents)->setCurrentIndex(
         bunch.tableModel(documents)->index(1, 3), QItemSelectionModel::SelectCurrent);
     list->viewport()->repaint();
@@ -645,8 +645,8 @@ void TestModelViewBunch::sampleAttachments()
     image->resize(500, 600);
     image->show();
     QVERIFY(QTest::qWaitForWindowExposed(image, hangCeilingMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!cache->getOrigin(image->currentImagePath()).isNull(), hangCeilingMs);
-    QTRY_VERIFY(image->fitMode && image->imageRect.height() > 0 && image->imageRect.height() >= image->viewport()->height() - 1);
+    VERDANO_TRY_VERIFY(!cache->getOrigin(image->currentImagePath()).isNull());
+    VERDANO_TRY_VERIFY(image->fitMode && image->imageRect.height() > 0 && image->imageRect.height() >= image->viewport()->height() - 1);
     saveScreenshot(image, QStringLiteral("sample-anneximageview"));
     cache->setScaledSize(120, 120);
 }

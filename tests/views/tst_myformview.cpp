@@ -1,5 +1,5 @@
 #include "../core/tabletrees.h"
-#include "attachments/annexfixture.h"
+#include "annexfixture.h"
 #include "samplepack.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -111,11 +111,11 @@ private slots:
 
         QApplication::setActiveWindow(&view);
         view.widgets().at(File2Col)->setFocus();
-        QTRY_COMPARE(a.selection.currentIndex(), a.model.index(1, File2Col));
+        VERDANO_TRY_COMPARE(a.selection.currentIndex(), a.model.index(1, File2Col));
         outside.activateWindow();
         QApplication::setActiveWindow(&outside);
         outside.setFocus();
-        QTRY_VERIFY(outside.hasFocus());
+        VERDANO_TRY_VERIFY(outside.hasFocus());
         QCOMPARE(a.selection.currentIndex(), a.model.index(1, File2Col));
     }
 
@@ -204,21 +204,21 @@ private slots:
         view.setSelectionModel(&a.selection);
         view.show();
         QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(QTest::qWaitForWindowActive(&view, hangCeilingMs));
         QWidget* number = view.widgets().at(NumberCol);
         QWidget* other = view.widgets().at(TextCol);
         number->setFocus();
-        QTRY_VERIFY(number->hasFocus());
+        VERDANO_TRY_VERIFY(number->hasFocus());
         other->setFocus();
-        QTRY_VERIFY(other->hasFocus());
+        VERDANO_TRY_VERIFY(other->hasFocus());
         QCOMPARE(a.table->data(0, NumberCol).toString(), text);
         QVERIFY(!a.table->modified);
 
         number->setFocus();
-        QTRY_VERIFY(number->hasFocus());
+        VERDANO_TRY_VERIFY(number->hasFocus());
         QTest::keyClicks(number, QStringLiteral("42"));
         other->setFocus();
-        QTRY_VERIFY(other->hasFocus());
+        VERDANO_TRY_VERIFY(other->hasFocus());
         QCOMPARE(a.table->data(0, NumberCol), QVariant(qlonglong(42)));
         QVERIFY(a.table->modified);
     }
@@ -254,32 +254,32 @@ private slots:
         view.setSelectionModel(&a.selection);
         view.show();
         QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(QTest::qWaitForWindowActive(&view, hangCeilingMs));
         auto* date = qobject_cast<MyDateEdit*>(view.widgets().at(DateCol));
         QWidget* other = view.widgets().at(TextCol);
         QVERIFY(date->hasAcceptableInput());
         QCOMPARE(QLocale().toDate(date->text(), date->dateFormat()), QDate(2026, 5, 20));
 
         date->setFocus();
-        QTRY_VERIFY(date->hasFocus());
+        VERDANO_TRY_VERIFY(date->hasFocus());
         QTest::mouseClick(date->button(), Qt::LeftButton);
         QVERIFY(date->calendar()->isVisible());
         QCOMPARE(date->calendar()->selectedDate(), QDate(2026, 5, 20));
         emit date->calendar()->clicked(QDate(2026, 12, 17));
-        QTRY_VERIFY(date->hasFocus());
+        VERDANO_TRY_VERIFY(date->hasFocus());
         other->setFocus();
-        QTRY_VERIFY(other->hasFocus());
+        VERDANO_TRY_VERIFY(other->hasFocus());
         QCOMPARE(a.table->data(0, DateCol), QVariant(QDate(2026, 12, 17)));
         QVERIFY(a.table->modified);
 
         const QString typed = QLocale().toString(QDate(2027, 1, 2), date->dateFormat());
         date->setFocus();
-        QTRY_VERIFY(date->hasFocus());
+        VERDANO_TRY_VERIFY(date->hasFocus());
         date->selectAll();
         QTest::keyClicks(date, typed);
         QCOMPARE(date->text(), typed);
         other->setFocus();
-        QTRY_VERIFY(other->hasFocus());
+        VERDANO_TRY_VERIFY(other->hasFocus());
         QCOMPARE(a.table->data(0, DateCol), QVariant(QDate(2027, 1, 2)));
     }
 
@@ -358,7 +358,7 @@ private slots:
         view.setSelectionModel(&a.selection);
         view.show();
         QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(QTest::qWaitForWindowActive(&view, hangCeilingMs));
         auto* file = qobject_cast<MyFileRefEdit*>(view.widgets().at(File1Col));
         file->button()->click();
         MyFileRefEdit::s_chooseFiles = saved;

@@ -278,8 +278,8 @@ private slots:
         view.setColumnWidth(1, 60);
         view.setColumnWidth(2, 70);
         QVERIFY(readStoredColumnWidths(QStringLiteral("T"), g_curPackName).isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(
-            readStoredColumnWidths(QStringLiteral("T"), g_curPackName), QList<int>({ 50, 60, 70 }), hangCeilingMs);
+        VERDANO_TRY_COMPARE(
+            readStoredColumnWidths(QStringLiteral("T"), g_curPackName), QList<int>({ 50, 60, 70 }));
         MyTableView again(kind(0));
         again.setModel(&model);
         QCOMPARE(again.columnWidth(0), 50);

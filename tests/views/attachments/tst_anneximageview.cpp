@@ -79,7 +79,7 @@ struct Fixture
     {
         model.setData(cell(row, col), text, Qt::EditRole);
         selection.setCurrentIndex(cell(row, col), QItemSelectionModel::NoUpdate);
-        QTRY_VERIFY(ImageCache::instance()->getInfo(annexKey(text)).widthPx > 0);
+        VERDANO_TRY_VERIFY(ImageCache::instance()->getInfo(annexKey(text)).widthPx > 0);
         view.fitToWindow();
         view.viewport()->repaint();
     }
@@ -230,7 +230,7 @@ void TestAnnexImageView::imageCellAndFrame()
     f.selection.setCurrentIndex(f.cell(1, 0), QItemSelectionModel::NoUpdate);
     QCOMPARE(f.view.imageCell(), f.cell(1, 3));
     QCOMPARE(f.view.currentImagePath(), folder.file(QStringLiteral("AddFiles/a.png")));
-    QTRY_VERIFY(ImageCache::instance()->getInfo(f.view.currentImagePath()).widthPx > 0);
+    VERDANO_TRY_VERIFY(ImageCache::instance()->getInfo(f.view.currentImagePath()).widthPx > 0);
     f.view.fitToWindow();
     auto frameColour = [&] {
         const QImage shot = f.view.viewport()->grab().toImage();
@@ -372,7 +372,7 @@ void TestAnnexImageView::currentChangeRefits()
     QCOMPARE(f.view.zoom, 0.5);
     f.view.zoomIn();
     f.model.setData(f.cell(1, 3), QStringLiteral("square.png"), Qt::EditRole);
-    QTRY_VERIFY(ImageCache::instance()->getInfo(folder.file(QStringLiteral("square.png"))).widthPx > 0);
+    VERDANO_TRY_VERIFY(ImageCache::instance()->getInfo(folder.file(QStringLiteral("square.png"))).widthPx > 0);
     f.selection.setCurrentIndex(f.cell(1, 3), QItemSelectionModel::NoUpdate);
     QVERIFY(f.view.fitMode);
     QCOMPARE(f.view.zoom, 4.0);

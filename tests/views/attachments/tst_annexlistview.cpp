@@ -260,8 +260,8 @@ void TestAnnexListView::thumbnailLandsInItsBox()
     // The view paints; the cache loads in the background and says so.
     QSignalSpy loaded(cache, &ImageCache::imageLoaded);
     f.view.viewport()->repaint();
-    QTRY_VERIFY(!cache->getScaled(folder.file(QStringLiteral("AddFiles/wide.png"))).isNull());
-    QTRY_VERIFY(!cache->getScaled(folder.file(QStringLiteral("tall.png"))).isNull());
+    VERDANO_TRY_VERIFY(!cache->getScaled(folder.file(QStringLiteral("AddFiles/wide.png"))).isNull());
+    VERDANO_TRY_VERIFY(!cache->getScaled(folder.file(QStringLiteral("tall.png"))).isNull());
     QVERIFY(loaded.count() >= 2);
 
     RecordingDevice device;
@@ -297,7 +297,7 @@ void TestAnnexListView::keyIsTheWatchersKey()
     RecordingDevice device;
     f.paintRow(device, 0);
     ImageCache* cache = ImageCache::instance();
-    QTRY_VERIFY(!cache->getScaled(folder.file(QStringLiteral("pic.png"))).isNull());
+    VERDANO_TRY_VERIFY(!cache->getScaled(folder.file(QStringLiteral("pic.png"))).isNull());
     RecordingDevice loaded;
     f.paintRow(loaded, 0);
     QCOMPARE(loaded.pixmaps().size(), 1);

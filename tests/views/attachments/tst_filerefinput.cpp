@@ -108,7 +108,7 @@ private slots:
         window.show();
         window.activateWindow();
         edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        VERDANO_TRY_VERIFY(edit->hasFocus());
 
         QSignalSpy extra(&delegate, &MyFileRefEditDelegate::hasExtraFiles);
         QSignalSpy commits(&delegate, &QAbstractItemDelegate::commitData);

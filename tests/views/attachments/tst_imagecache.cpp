@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtPdf/QPdfDocument>
@@ -54,6 +55,56 @@ void writePdf(const QString& path, const QSizeF& points)
     painter.fillRect(QRect(0, 0, 200, 200), Qt::blue);
 }
 
+// Added before the cache adds its own teardown routine, so Qt calls it after that one: by then
+// every load must have ended, with nothing left queued or running on the pool.
+void checkNoLoadOutlivesTheApplication()
+{
+    if (!cache()->loadPool()->waitForDone(0))
+        qFatal("image loads were still queued or running after the application ended");
+}
+
+// Holds every thread of the picture pool until released, so that loads queued behind it are
+// certain to be waiting when the application ends.
+class PoolHold
+{
+public:
+    bool hold()
+    {
+        m_threads = cache()->loadPool()->maxThreadCount();
+        for (int i = 0; i < m_threads; ++i) {
+            cache()->loadPool()->start([this] {
+                m_started.release();
+                m_released.acquire();
+            });
+        }
+        return m_started.tryAcquire(m_threads, hangCeilingMs);
+    }
+    bool holding() const { return m_threads > 0; }
+    void release()
+    {
+        m_released.release(m_threads);
+        m_threads = 0;
+    }
+
+private:
+    int m_threads = 0;
+    QSemaphore m_started;
+    QSemaphore m_released;
+};
+
+PoolHold& poolHold()
+{
+    static PoolHold hold;
+    return hold;
+}
+
+// Added after the cache's teardown routine, so Qt calls it before that one: the held loads start
+// only once the application is ending.
+void releaseHeldLoads()
+{
+    poolHold().release();
+}
+
 } // namespace
 
 class TestImageCache : public QObject
@@ -65,6 +116,8 @@ class TestImageCache : public QObject
     QString file(const QString& name) const { return m_dir->filePath(name); }
 
 private slots:
+    void initTestCase() { qAddPostRoutine(checkNoLoadOutlivesTheApplication); }
+
     void init()
     {
         m_dir = new QTemporaryDir;
@@ -77,8 +130,10 @@ private slots:
 
     void cleanup()
     {
-        // Loads still running read files of this folder; let them end first.
-        cache()->loadPool()->waitForDone();
+        // Loads still running read files of this folder; let them end first. Those held for the
+        // application's end read elsewhere.
+        if (!poolHold().holding())
+            cache()->loadPool()->waitForDone();
         QCoreApplication::processEvents();
         m_dir->setAutoRemove(!QTest::currentTestFailed());
         delete m_dir;
@@ -93,7 +148,7 @@ private slots:
         writeImage(a, 30, 30, 0);
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
         cache()->getScaled(a);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 120000);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
         QStringList nices;
         const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& task : tasks) {
@@ -117,7 +172,7 @@ private slots:
         QVERIFY(cache()->isLoading(a));
         QVERIFY(cache()->getOrigin(a).isNull());
         QCOMPARE(cache()->getInfo(a), ImageInfo());
-        QTRY_COMPARE(spy.count(), 1);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), a);
 
         const QPixmap thumb = cache()->getScaled(a);
@@ -128,7 +183,7 @@ private slots:
 
         // A later load of another file shows no second load of the first came.
         cache()->getInfo(b);
-        QTRY_COMPARE(spy.count(), 2);
+        VERDANO_TRY_COMPARE(spy.count(), 2);
         QCOMPARE(spy.at(1).at(0).toString(), b);
     }
 
@@ -166,7 +221,7 @@ private slots:
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
         cache()->getInfo(path);
         // A page of 47 megapixels takes its time under the sanitizers.
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, hangCeilingMs);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
         const ImageInfo info = cache()->getInfo(path);
         QCOMPARE(info.widthPx, expected.widthPx);
         QCOMPARE(info.heightPx, expected.heightPx);
@@ -222,11 +277,11 @@ private slots:
         }
         for (int i = 0; i < 10; ++i) {
             cache()->getOrigin(paths.at(i));
-            QTRY_COMPARE(spy.count(), i + 1);
+            VERDANO_TRY_COMPARE(spy.count(), i + 1);
         }
         QVERIFY(!cache()->getOrigin(paths.at(0)).isNull());
         cache()->getOrigin(paths.at(10));
-        QTRY_COMPARE(spy.count(), 11);
+        VERDANO_TRY_COMPARE(spy.count(), 11);
         QVERIFY(!cache()->getOrigin(paths.at(0)).isNull());
         QVERIFY(!cache()->getOrigin(paths.at(10)).isNull());
         QVERIFY(cache()->getOrigin(paths.at(1)).isNull());
@@ -242,20 +297,20 @@ private slots:
             paths << file(QString("b%1.png").arg(i));
             writeImage(paths.last(), 100, 100, 0);
             cache()->getOrigin(paths.last());
-            QTRY_COMPARE(spy.count(), i + 1);
+            VERDANO_TRY_COMPARE(spy.count(), i + 1);
         }
         int kept = 0;
         for (int i = 4; i >= 0; --i)
             kept += cache()->getOrigin(paths.at(i)).isNull() ? 0 : 1;
         QCOMPARE(kept, 3);
         for (const QString& path : qAsConst(paths))
-            QTRY_VERIFY(!cache()->isLoading(path));
+            VERDANO_TRY_VERIFY(!cache()->isLoading(path));
 
         // An image bigger than the whole bound still stays, alone, so it is not loaded again and again.
         cache()->setMemoryLimits(64ll << 20, 10, 0);
         const QString big = file("big.png");
         writeImage(big, 200, 200, 0);
-        QTRY_VERIFY(!cache()->getOrigin(big).isNull());
+        VERDANO_TRY_VERIFY(!cache()->getOrigin(big).isNull());
         QVERIFY(!cache()->getOrigin(big).isNull());
         QVERIFY(!cache()->isLoading(big));
     }
@@ -280,7 +335,7 @@ private slots:
             paint();
         });
         paint();
-        QTRY_COMPARE(paint(), 130);
+        VERDANO_TRY_COMPARE(paint(), 130);
         const int loadsWhenShown = loads;
         QCOMPARE(paint(), 130);
         QCoreApplication::processEvents();
@@ -293,17 +348,17 @@ private slots:
     {
         const QString path = file("later.png");
         QVERIFY(cache()->getScaled(path).isNull());
-        QTRY_VERIFY(!cache()->isLoading(path));
+        VERDANO_TRY_VERIFY(!cache()->isLoading(path));
         QVERIFY(cache()->getScaled(path).isNull());
         QVERIFY(!cache()->isLoading(path));
 
         writeImage(path, 30, 30, 0);
-        QTRY_VERIFY(!cache()->getScaled(path).isNull());
+        VERDANO_TRY_VERIFY(!cache()->getScaled(path).isNull());
 
         // A removal (the watcher saw a change) tries again at once.
         writeFile(file("broken.png"), "no image");
         cache()->getInfo(file("broken.png"));
-        QTRY_VERIFY(!cache()->isLoading(file("broken.png")));
+        VERDANO_TRY_VERIFY(!cache()->isLoading(file("broken.png")));
         cache()->getInfo(file("broken.png"));
         QVERIFY(!cache()->isLoading(file("broken.png")));
         cache()->remove(file("broken.png"));
@@ -326,7 +381,7 @@ private slots:
         const QByteArray native = QFile::encodeName(path);
         QVERIFY(::mkfifo(native.constData(), 0600) == 0);
         cache()->getInfo(path);
-        const bool finished = QTest::qWaitFor([&] { return !cache()->isLoading(path); }, 120000);
+        const bool finished = QTest::qWaitFor([&] { return !cache()->isLoading(path); }, hangCeilingMs);
         // Lets a load stuck in the open go, so that a failure here does not hang the test.
         const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0)
@@ -357,7 +412,7 @@ private slots:
             QVERIFY(image.save(path, "PNG"));
         }
         cache()->getInfo(path);
-        QTRY_VERIFY(!cache()->isLoading(path));
+        VERDANO_TRY_VERIFY(!cache()->isLoading(path));
         QCoreApplication::processEvents();
         QCOMPARE(cache()->getInfo(path).widthPx, loads ? size.width() : -1);
     }
@@ -373,7 +428,7 @@ private slots:
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
         for (const QString& path : {lower, upper, png})
             cache()->getScaled(path);
-        QTRY_COMPARE(spy.count(), 3);
+        VERDANO_TRY_COMPARE(spy.count(), 3);
 
         cache()->setPdfDpi(100);
         for (const QString& path : {lower, upper})
@@ -384,8 +439,8 @@ private slots:
         // The PDFs' pages and sizes come afresh at the new resolution.
         QVERIFY(cache()->getOrigin(lower).isNull());
         QCOMPARE(cache()->getInfo(upper), ImageInfo());
-        QTRY_COMPARE(cache()->getInfo(lower).widthPx, 277);
-        QTRY_COMPARE(cache()->getInfo(upper).widthPx, 277);
+        VERDANO_TRY_COMPARE(cache()->getInfo(lower).widthPx, 277);
+        VERDANO_TRY_COMPARE(cache()->getInfo(upper).widthPx, 277);
 
         cache()->setPdfRendering(false);
         QVERIFY(cache()->getScaled(lower).isNull());
@@ -395,7 +450,7 @@ private slots:
         QVERIFY(!cache()->getScaled(png).isNull());
 
         cache()->setPdfRendering(true);
-        QTRY_VERIFY(!cache()->getScaled(lower).isNull());
+        VERDANO_TRY_VERIFY(!cache()->getScaled(lower).isNull());
     }
 
     void removedFileNeverComesBackOld()
@@ -406,8 +461,8 @@ private slots:
         cache()->getOrigin(path);
         replaceImage(path, Qt::blue);
         cache()->remove(path);
-        QTRY_VERIFY(!cache()->isLoading(path));
-        QTRY_VERIFY(!cache()->getOrigin(path).isNull());
+        VERDANO_TRY_VERIFY(!cache()->isLoading(path));
+        VERDANO_TRY_VERIFY(!cache()->getOrigin(path).isNull());
         QCOMPARE(QColor(cache()->getOrigin(path).pixel(0, 0)), QColor(Qt::blue));
     }
 
@@ -458,7 +513,7 @@ private slots:
         // Every image shown in the end is the file as it is now, at the size set now.
         for (int i = 0; i < fileCount; ++i) {
             const QString& path = paths.at(i);
-            QTRY_VERIFY(!cache()->getOrigin(path).isNull() && !cache()->getScaled(path).isNull());
+            VERDANO_TRY_VERIFY(!cache()->getOrigin(path).isNull() && !cache()->getScaled(path).isNull());
             QCOMPARE(QColor(cache()->getOrigin(path).pixel(0, 0)), QColor(colours.at(i).rgb()));
             QCOMPARE(QColor(cache()->getScaled(path).toImage().pixel(0, 0)), QColor(colours.at(i).rgb()));
             QCOMPARE(cache()->getScaled(path).size(), thumb);
@@ -467,11 +522,15 @@ private slots:
 
     void loadsStillRunningAtExit()
     {
-        // The process ends with these still loading; the sanitizers watch the teardown.
+        // The process ends with these still queued; the application's teardown must wait until
+        // every one has ended (checkNoLoadOutlivesTheApplication), and the sanitizers watch it.
+        qAddPostRoutine(releaseHeldLoads);
+        QVERIFY(poolHold().hold());
         for (int i = 0; i < 16; ++i) {
             const QString path = QString("%1/exit%2.png").arg(TestEnvironment::root()).arg(i);
             writeImage(path, 400, 400, 0);
             cache()->getScaled(path);
+            QVERIFY(cache()->isLoading(path));
         }
     }
 };

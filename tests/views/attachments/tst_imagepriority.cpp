@@ -34,7 +34,7 @@ private slots:
             QVERIFY(image.save(path, "PNG"));
             cache->getScaled(path);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 8, hangCeilingMs);
+        VERDANO_TRY_COMPARE(spy.count(), 8);
 
         // As many tasks as the pool has threads, held until all run: every thread takes one.
         QThreadPool* pool = QThreadPool::globalInstance();

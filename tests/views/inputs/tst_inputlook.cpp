@@ -46,7 +46,7 @@ private slots:
         SpellChecker::setDefaultUserDictionary(m_dir.filePath("userdict.dic"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be opened"));
         g_spellChecker.startWorking();
-        QTRY_VERIFY(g_spellChecker.isWorking());
+        VERDANO_TRY_VERIFY(g_spellChecker.isWorking());
     }
 
     void formEditors()

@@ -215,9 +215,9 @@ private slots:
         window.show();
         window.activateWindow();
         editor->setFocus();
-        QTRY_VERIFY(editor->hasFocus());
+        VERDANO_TRY_VERIFY(editor->hasFocus());
         other->setFocus();
-        QTRY_VERIFY(!editor->hasFocus());
+        VERDANO_TRY_VERIFY(!editor->hasFocus());
         QCOMPARE(editor->property("keyText").toString(), key);
         delegate.setModelData(editor, grid, index);
         QCOMPARE(grid->data(index).toString(), key);

@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(w.model.data(w.model.index(0, 0)).toString(), QString("5678"));
         QCOMPARE(editor->text(), QString("12"));
         w.other->setFocus();
-        QTRY_COMPARE(w.model.data(w.model.index(0, 0)).toString(), QString("12"));
+        VERDANO_TRY_COMPARE(w.model.data(w.model.index(0, 0)).toString(), QString("12"));
     }
 
     void enterCommitsAcceptableText()
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(editor);
         QTest::keyClicks(editor, "new  text ");
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(w.model.data(w.model.index(1, 1)).toString(), QString("new text")); // committed queued
+        VERDANO_TRY_COMPARE(w.model.data(w.model.index(1, 1)).toString(), QString("new text")); // committed queued
     }
 
     void delegateRoundTrip_data()
@@ -365,7 +365,7 @@ private slots:
         SpellChecker::setDefaultUserDictionary(m_dir.filePath("userdict.dic"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be opened"));
         g_spellChecker.startWorking();
-        QTRY_VERIFY(g_spellChecker.isWorking());
+        VERDANO_TRY_VERIFY(g_spellChecker.isWorking());
         OneLineEdit edit;
         edit.setPlainText("Мама мыла раму карова");
         QCOMPARE(underlined(edit), (QList<QPair<int, int>>{ { 15, 6 } }));

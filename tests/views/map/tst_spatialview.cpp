@@ -477,7 +477,7 @@ void TestSpatialView::nestedEditRebuildsOnlyThatObject()
     b->setData(2, 1, QStringLiteral("40"));
     QVERIFY(map.view->dirtyNestedTables.contains(b));
     // The map repaints by itself.
-    QTRY_VERIFY(!map.view->dirty);
+    VERDANO_TRY_VERIFY(!map.view->dirty);
     QCOMPARE(map.view->paths.value(1).boundingRect(), QRectF(20, 0, 20, 10));
     QCOMPARE(map.view->paths.value(0).boundingRect(), QRectF(0, 0, 10, 10));
     QCOMPARE(map.view->closedFlags.value(1), true);
@@ -485,7 +485,7 @@ void TestSpatialView::nestedEditRebuildsOnlyThatObject()
 
     // Emptying an object drops it with its label.
     b->removeRows(0, b->rowCount);
-    QTRY_VERIFY(!map.view->dirty);
+    VERDANO_TRY_VERIFY(!map.view->dirty);
     QCOMPARE(map.view->paths.keys(), QList<int> { 0 });
     QCOMPARE(map.view->labels.keys(), QList<int> { 0 });
 }

@@ -256,12 +256,12 @@ private slots:
         SpellChecker::setDefaultUserDictionary(m_userDict);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not found"));
         checker.startWorking();
-        QTRY_VERIFY(!checker.isLoading());
+        VERDANO_TRY_VERIFY(!checker.isLoading());
         QVERIFY(!checker.isWorking());
         SpellChecker::setDefaultDictionaryPath(m_dictionary);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be opened"));
         checker.startWorking();
-        QTRY_VERIFY(checker.isWorking());
+        VERDANO_TRY_VERIFY(checker.isWorking());
         checker.stopWorking();
         QVERIFY(!checker.isWorking());
         QVERIFY(checker.isLoaded());
@@ -394,7 +394,7 @@ private:
         if (!g_spellChecker.isLoaded())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be opened"));
         g_spellChecker.startWorking();
-        QTRY_VERIFY(g_spellChecker.isWorking());
+        VERDANO_TRY_VERIFY(g_spellChecker.isWorking());
     }
 };
 

@@ -74,7 +74,7 @@ private slots:
         edit.setPlainText(text);
         QVERIFY(underlined(edit).isEmpty());
 
-        QTRY_COMPARE(underlined(edit), (QList<QPair<int, int>>{ { text.indexOf("карова"), 6 } }));
+        VERDANO_TRY_COMPARE(underlined(edit), (QList<QPair<int, int>>{ { text.indexOf("карова"), 6 } }));
         QVERIFY(g_spellChecker.isWorking());
         QVERIFY(!g_spellChecker.isLoading());
         QVERIFY(!g_spellChecker.spell("карова"));
@@ -111,7 +111,7 @@ private slots:
             QVERIFY(checker.isLoading());
             QVERIFY(!checker.isWorking());
         }
-        QTRY_VERIFY(checker.isLoaded());
+        VERDANO_TRY_VERIFY(checker.isLoaded());
         settleLoads();
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(checker.isWorking(), working);

@@ -183,10 +183,10 @@ private slots:
         QVERIFY(!form.completion->popupModel()->textsReady());
         QCoreApplication::processEvents();
         form.model->setData(form.model->index(2, NameCol), QStringLiteral("Сосновка"));
-        QTRY_VERIFY_WITH_TIMEOUT(form.completion->popupModel()->textsReady(), 120000);
+        VERDANO_TRY_VERIFY(form.completion->popupModel()->textsReady());
         form.model->setData(form.model->index(9003, NameCol), QStringLiteral("Сосновый Бор"));
         QVERIFY(!form.completion->popupModel()->textsReady());
-        QTRY_VERIFY_WITH_TIMEOUT(form.completion->popupModel()->textsReady(), 120000);
+        VERDANO_TRY_VERIFY(form.completion->popupModel()->textsReady());
         typeText(form.combo, QStringLiteral("сосн"));
         QCOMPARE(form.popupTexts(), QStringList({ "Сосновка", "Сосновый Бор" }));
         for (int i = 0; i < 4; ++i)
@@ -224,7 +224,7 @@ private slots:
         int nines = 0;
         for (int row = 0; row < rows; ++row)
             nines += CountingDictionary::textOf(row).contains(QLatin1Char('9'));
-        QTRY_COMPARE_WITH_TIMEOUT(form.completion->popupModel()->rowCount(), nines, hangCeilingMs);
+        VERDANO_TRY_COMPARE(form.completion->popupModel()->rowCount(), nines);
         QVERIFY(!form.completion->popupModel()->filteringAhead());
         QVERIFY(form.completion->popupView()->isVisible());
 
@@ -232,7 +232,7 @@ private slots:
         QVERIFY(late.show());
         typeText(late.combo, QStringLiteral("ё"));
         QVERIFY(!late.completion->popupView()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(late.completion->popupView()->isVisible(), hangCeilingMs);
+        VERDANO_TRY_VERIFY(late.completion->popupView()->isVisible());
         QCOMPARE(late.completion->popupModel()->rowCount(), 1);
         QCOMPARE(late.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Ёлкино"));
     }
@@ -464,7 +464,7 @@ private slots:
         for (int width : { 60, 80, 120 })
             header->resizeSection(NameCol, width);
         QVERIFY(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).isEmpty());
-        QTRY_COMPARE(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).value(NameCol), 120);
+        VERDANO_TRY_COMPARE(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).value(NameCol), 120);
         QCOMPARE(form.completion->comboListView()->columnWidth(NameCol), 120);
 
         // A new select over the same dictionary starts with them.

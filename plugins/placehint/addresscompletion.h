@@ -15,7 +15,7 @@ namespace placehint {
 
 // Asks the suggestion service for addresses after each pause in typing and offers them in a
 // pop-up list under the address field.
-class SuggestCompletion : public QObject
+class AddressCompletion : public QObject
 {
     Q_OBJECT
 public:
@@ -28,8 +28,8 @@ public:
     // trickles: suggestions that late answer nothing the user still types.
     static constexpr int requestDeadline = 15000;
 
-    explicit SuggestCompletion(QLineEdit* editor);
-    ~SuggestCompletion() override;
+    explicit AddressCompletion(QLineEdit* editor);
+    ~AddressCompletion() override;
 
     bool eventFilter(QObject* object, QEvent* event) override;
     void showCompletion();

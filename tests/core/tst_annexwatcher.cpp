@@ -111,21 +111,21 @@ private slots:
         QSignalSpy spy(watcher(), &AnnexWatcher::fileChanged);
 
         QVERIFY(QFile::remove(folder.file("a.pdf")));
-        QTRY_COMPARE(spy.count(), 1);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), folder.file("a.pdf"));
         QVERIFY(invalid(doc.get(), 0));
         QVERIFY(!invalid(doc.get(), 1));
 
         writeFile(folder.file("a.pdf"), "one again");
-        QTRY_COMPARE(spy.count(), 2);
+        VERDANO_TRY_COMPARE(spy.count(), 2);
         QCOMPARE(spy.at(1).at(0).toString(), folder.file("a.pdf"));
         QVERIFY(!invalid(doc.get(), 0));
 
         // The new file has its own watch again: a rewrite in place is seen.
         setOldTime(folder.file("a.pdf"));
-        QTRY_COMPARE(spy.count(), 3);
+        VERDANO_TRY_COMPARE(spy.count(), 3);
         rewriteInPlace(folder.file("a.pdf"), "ONE");
-        QTRY_COMPARE(spy.count(), 4);
+        VERDANO_TRY_COMPARE(spy.count(), 4);
     }
 
     void timeStampChangeIsAChange()
@@ -137,7 +137,7 @@ private slots:
         watcher()->startWatching();
         QSignalSpy spy(watcher(), &AnnexWatcher::fileChanged);
         setOldTime(folder.file("a.pdf"));
-        QTRY_COMPARE(spy.count(), 1);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), folder.file("a.pdf"));
     }
 
@@ -154,7 +154,7 @@ private slots:
         // Many writes, one announcement.
         for (int i = 0; i < 20; ++i)
             rewriteInPlace(folder.file("file0001.pdf"), QByteArray("scan ") + QByteArray::number(i % 10) + "!!");
-        QTRY_COMPARE(spy.count(), 1);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), folder.file("file0001.pdf"));
     }
 
@@ -182,8 +182,8 @@ private slots:
         }
         // A later, real change of the other file shows the first was looked at and let pass.
         setOldTime(folder.file("b.pdf"));
-        QTRY_VERIFY(!spy.isEmpty());
-        QTRY_COMPARE(spy.last().at(0).toString(), folder.file("b.pdf"));
+        VERDANO_TRY_VERIFY(!spy.isEmpty());
+        VERDANO_TRY_COMPARE(spy.last().at(0).toString(), folder.file("b.pdf"));
         for (const QList<QVariant>& call : spy)
             QCOMPARE(call.at(0).toString(), folder.file("b.pdf"));
     }
@@ -202,7 +202,7 @@ private slots:
         writeFile(folder.file("AddFiles/other.pdf"), "not attached");
         writeFile(folder.file("notes.txt"), "not attached");
         setOldTime(folder.file("a.pdf"));
-        QTRY_COMPARE(spy.count(), 1);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), folder.file("a.pdf"));
     }
 
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(watcher(), "directoryChanged", Q_ARG(QString, folder.file("SCANS"))));
         QVERIFY(QMetaObject::invokeMethod(watcher(), "directoryChanged", Q_ARG(QString, folder.file("Scans"))));
         // After a stop nothing is recorded: every file of the reported folder is announced once.
-        QTRY_COMPARE(spy.count(), 2);
+        VERDANO_TRY_COMPARE(spy.count(), 2);
         QStringList announced{spy.at(0).at(0).toString(), spy.at(1).at(0).toString()};
         announced.sort();
         QCOMPARE(announced, QStringList({folder.file("Scans/a.pdf"), folder.file("Scans/b.pdf")}));
@@ -237,7 +237,7 @@ private slots:
         watcher()->startWatching();
         QSignalSpy spy(watcher(), &AnnexWatcher::fileChanged);
         QVERIFY(QFile::remove(folder.file("a.pdf")));
-        QTRY_COMPARE(spy.count(), 1);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
         QVERIFY(invalid(doc.get(), 0));
         QVERIFY(invalid(doc.get(), 1));
     }
@@ -309,7 +309,7 @@ private slots:
         QVERIFY(watcher()->folderWatcher->directories().contains(folder.file("AddFiles")));
         QSignalSpy spy(watcher(), &AnnexWatcher::fileChanged);
         rewriteInPlace(folder.file("AddFiles/file0001.pdf"), "NEW");
-        QTRY_COMPARE(spy.count(), 1);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), folder.file("AddFiles/file0001.pdf"));
     }
 
@@ -334,10 +334,10 @@ private slots:
         QCOMPARE(watcher()->polledFolders(), QSet<QString>{folder.path()});
         QSignalSpy spy(watcher(), &AnnexWatcher::fileChanged);
         rewriteInPlace(folder.file("a.pdf"), "ONE");
-        QTRY_COMPARE(spy.count(), 1);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), folder.file("a.pdf"));
         QVERIFY(QFile::remove(folder.file("a.pdf")));
-        QTRY_COMPARE(spy.count(), 2);
+        VERDANO_TRY_COMPARE(spy.count(), 2);
         QVERIFY(invalid(doc.get(), 0));
     }
 };

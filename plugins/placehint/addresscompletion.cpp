@@ -1,4 +1,4 @@
-#include "suggestcompletion.h"
+#include "addresscompletion.h"
 
 #include "editoreventfilter.h"
 #include "simpletablemodel.h"
@@ -52,7 +52,7 @@ QString jsonStringContents(const QString& text)
 
 } // namespace
 
-SuggestCompletion::SuggestCompletion(QLineEdit* editor)
+AddressCompletion::AddressCompletion(QLineEdit* editor)
     : QObject(editor)
     , editor(editor)
     , popup(new QListView)
@@ -72,24 +72,24 @@ SuggestCompletion::SuggestCompletion(QLineEdit* editor)
     popup->setSelectionMode(QAbstractItemView::SingleSelection);
     popup->installEventFilter(this);
     popup->setModel(model);
-    connect(popup, &QListView::clicked, this, &SuggestCompletion::doneCompletion);
+    connect(popup, &QListView::clicked, this, &AddressCompletion::doneCompletion);
 
     timer->setSingleShot(true);
     timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &SuggestCompletion::autoSuggest);
+    connect(timer, &QTimer::timeout, this, &AddressCompletion::autoSuggest);
     connect(editor, &QLineEdit::textEdited, timer, QOverload<>::of(&QTimer::start));
 
-    connect(networkManager, &QNetworkAccessManager::finished, this, &SuggestCompletion::handleNetworkData);
+    connect(networkManager, &QNetworkAccessManager::finished, this, &AddressCompletion::handleNetworkData);
 
     editor->installEventFilter(new EditorEventFilter(this));
 }
 
-SuggestCompletion::~SuggestCompletion()
+AddressCompletion::~AddressCompletion()
 {
     delete popup;
 }
 
-bool SuggestCompletion::setServiceAddress(const QString& address)
+bool AddressCompletion::setServiceAddress(const QString& address)
 {
     url = suggestionUrl(address);
     // A password written into the address stays out of the log.
@@ -99,7 +99,7 @@ bool SuggestCompletion::setServiceAddress(const QString& address)
     return !url.isEmpty();
 }
 
-bool SuggestCompletion::eventFilter(QObject* object, QEvent* event)
+bool AddressCompletion::eventFilter(QObject* object, QEvent* event)
 {
     if (object != popup)
         return false;
@@ -139,7 +139,7 @@ bool SuggestCompletion::eventFilter(QObject* object, QEvent* event)
     }
 }
 
-void SuggestCompletion::showCompletion()
+void AddressCompletion::showCompletion()
 {
     const int rows = model->rowCount();
     if (rows == 0)
@@ -152,7 +152,7 @@ void SuggestCompletion::showCompletion()
     popup->show();
 }
 
-void SuggestCompletion::doneCompletion()
+void AddressCompletion::doneCompletion()
 {
     timer->stop();
     popup->hide();
@@ -168,12 +168,12 @@ void SuggestCompletion::doneCompletion()
     }
 }
 
-void SuggestCompletion::preventSuggest()
+void AddressCompletion::preventSuggest()
 {
     timer->stop();
 }
 
-QByteArray SuggestCompletion::requestBody(const QString& text) const
+QByteArray AddressCompletion::requestBody(const QString& text) const
 {
     const QString query = jsonStringContents(text);
     QString body;
@@ -188,7 +188,7 @@ QByteArray SuggestCompletion::requestBody(const QString& text) const
     return body.toUtf8();
 }
 
-void SuggestCompletion::autoSuggest()
+void AddressCompletion::autoSuggest()
 {
     const QString text = editor->text();
     if (text.isEmpty())
@@ -215,7 +215,7 @@ void SuggestCompletion::autoSuggest()
     watchDeadline(reply);
 }
 
-void SuggestCompletion::cancelPending()
+void AddressCompletion::cancelPending()
 {
     const QList<QNetworkReply*> replies = networkManager->findChildren<QNetworkReply*>();
     for (QNetworkReply* reply : replies) {
@@ -226,7 +226,7 @@ void SuggestCompletion::cancelPending()
     }
 }
 
-QString SuggestCompletion::problemOf(QNetworkReply* reply) const
+QString AddressCompletion::problemOf(QNetworkReply* reply) const
 {
     if (reply->property(oversizedProperty).toBool())
         return QStringLiteral("Ответ сервиса подсказок слишком велик, подсказки не получены");
@@ -264,7 +264,7 @@ QString SuggestCompletion::problemOf(QNetworkReply* reply) const
     }
 }
 
-QString SuggestCompletion::problemOf(const QByteArray& body)
+QString AddressCompletion::problemOf(const QByteArray& body)
 {
     const SuggestionReplyForm form = suggestionReplyForm(body);
     switch (form.kind) {
@@ -281,7 +281,7 @@ QString SuggestCompletion::problemOf(const QByteArray& body)
     return QString();
 }
 
-void SuggestCompletion::watchDeadline(QNetworkReply* reply)
+void AddressCompletion::watchDeadline(QNetworkReply* reply)
 {
     // The transfer timeout counts only silence; this counts from the request on.
     auto* deadline = new QTimer(reply);
@@ -293,7 +293,7 @@ void SuggestCompletion::watchDeadline(QNetworkReply* reply)
     deadline->start(m_requestDeadline);
 }
 
-void SuggestCompletion::watchSize(QNetworkReply* reply)
+void AddressCompletion::watchSize(QNetworkReply* reply)
 {
     // A full buffer holds the rest back, so a huge reply is cut off instead of read whole.
     reply->setReadBufferSize(maxReplySize + 1);
@@ -305,7 +305,7 @@ void SuggestCompletion::watchSize(QNetworkReply* reply)
     });
 }
 
-void SuggestCompletion::handleNetworkData(QNetworkReply* networkReply)
+void AddressCompletion::handleNetworkData(QNetworkReply* networkReply)
 {
     const QNetworkReply::NetworkError error = networkReply->error();
     qDebug() << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
