@@ -14,18 +14,6 @@ const QString rowTag = QStringLiteral("Row");
 const QString cellTag = QStringLiteral("Cell");
 const QString nameAttribute = QStringLiteral("Name");
 
-// Characters of `text` once escaped: at most six for a character the writer escapes.
-qint64 escapedLength(const QString& text)
-{
-    qint64 length = text.size();
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u == '<' || u == '>' || u == '&' || u == '"' || u < 0x20)
-            length += 5;
-    }
-    return length;
-}
-
 // Characters of a coordinate written in fixed notation with the table's decimals.
 qint64 coordinateLength(double value)
 {

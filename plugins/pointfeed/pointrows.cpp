@@ -22,18 +22,6 @@ bool showsNothing(const QModelIndex& index, const QVariant& stored)
     return index.data(Qt::DisplayRole).toString().isEmpty();
 }
 
-// Characters of `text` once escaped: at most six for a character the writer escapes.
-qint64 escapedLength(const QString& text)
-{
-    qint64 length = text.size();
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u == '<' || u == '>' || u == '&' || u == '"' || u < 0x20)
-            length += 5;
-    }
-    return length;
-}
-
 // Characters of a number's plain decimal text: within this range 17 digits, a sign, a point
 // and the zeros after it at most; outside it the text itself.
 qint64 numberLength(double value)
