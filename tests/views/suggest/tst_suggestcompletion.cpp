@@ -262,6 +262,24 @@ private slots:
         QCOMPARE(form.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Пункт 7"));
     }
 
+    // Filtering again while the texts are still being read (the external value
+    // changed) reads the rest at once and leaves out no row.
+    void refilterWhileReadingTakesEveryRow()
+    {
+        const int rows = 20000;
+        LargeForm form(rows);
+        QAbstractItemModelTester tester(form.completion->popupModel());
+        // No idle step has run yet: the text finds only the first slice read.
+        form.completion->popupModel()->setFilterText(QStringLiteral("99"));
+        QVERIFY(form.completion->popupModel()->filteringAhead());
+        form.completion->popupModel()->updateFiltered();
+        int matches = 0;
+        for (int row = 0; row < rows; ++row)
+            matches += CountingDictionary::textOf(row).contains(QStringLiteral("99"));
+        QCOMPARE(form.completion->popupModel()->rowCount(), matches);
+        QVERIFY(form.completion->popupModel()->textsReady());
+    }
+
     void typingOpensNarrowsEmptiesAndHides()
     {
         Form form;
