@@ -50,8 +50,9 @@ SuggestCompletion::SuggestCompletion(QComboBox* combo)
     m_popupModel->textFilter = true;
     m_popupModel->prepareTexts();
 
+    // The pop-up gets its model at its first showing: the first key filters
+    // the rows anyway, and a model set now would have them all mapped first.
     popup = new QTreeView;
-    popup->setModel(m_popupModel);
     setupList(popup);
     popup->setWindowFlags(Qt::Popup);
     popup->setFocusPolicy(Qt::NoFocus);
@@ -92,6 +93,20 @@ void SuggestCompletion::setupList(QTreeView* view)
     view->header()->setResizeContentsPrecision(100);
     // The delegate first: fitted widths must leave room for the bold match.
     view->setItemDelegateForColumn(editor->modelColumn(), new SuggestDelegate(editor, view));
+    if (view->model())
+        readWidths(view);
+}
+
+void SuggestCompletion::attachPopupModel()
+{
+    if (popup->model() == m_popupModel)
+        return;
+    popup->setModel(m_popupModel);
+    readWidths(popup);
+}
+
+void SuggestCompletion::readWidths(QTreeView* view)
+{
     // Fitting lays out every row of the list: over a large dictionary that
     // waits until the list is first shown, not the editor.
     if (!tableColumnsRead(view, modelName, g_curPackName)) {
@@ -260,6 +275,7 @@ void SuggestCompletion::showCompletion()
 {
     if (m_popupModel->rowCount() == 0 || editor->currentText().isEmpty())
         return;
+    attachPopupModel();
     fitColumns(popup);
     const int h = popup->sizeHintForRow(0);
     popup->resize(editor->width(), h * (editor->maxVisibleItems() + 1) + popup->header()->sizeHint().height() + 3);

@@ -61,6 +61,8 @@ public slots:
 
 private:
     void setupList(QTreeView* view);
+    void readWidths(QTreeView* view);
+    void attachPopupModel();
     void fitColumns(QTreeView* view);
     void refilter();
 

@@ -41,10 +41,12 @@ void SuggestProxyModel::foldUpTo(int end)
 {
     const QAbstractItemModel* model = sourceModel();
     const int rows = model->rowCount();
-    if (m_folded.size() != rows)
-        m_folded.resize(rows);
-    const int column = textColumn();
     end = qMin(rows, end);
+    // Grown with the rows read, not sized for all at once: over a large
+    // dictionary the fresh memory alone held the first key up for milliseconds.
+    if (m_folded.size() < end)
+        m_folded.resize(end);
+    const int column = textColumn();
     for (int row = m_foldedAhead; row < end; ++row)
         m_folded[row] = model->index(row, column).data(filterRole()).toString().toCaseFolded();
     m_foldedAhead = qMax(m_foldedAhead, end);
@@ -149,10 +151,9 @@ bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourcePare
     } else if (!m_foldedValid) {
         const QAbstractItemModel* model = sourceModel();
         const int rows = model->rowCount();
-        if (m_folded.size() != rows) {
-            m_folded.resize(rows);
+        if (m_folded.size() != m_foldedAhead || m_foldedAhead > rows)
             m_foldedAhead = 0;
-        }
+        m_folded.resize(rows);
         // Only what the idle preparation has not reached yet.
         for (int row = m_foldedAhead; row < rows; ++row)
             m_folded[row] = model->index(row, column).data(filterRole()).toString().toCaseFolded();

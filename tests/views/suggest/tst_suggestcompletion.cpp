@@ -105,10 +105,14 @@ public:
             return QVariant();
         if (role == Qt::DisplayRole)
             ++reads;
+        else
+            ++valueReads;
         return index.column() == KeyCol ? QString::number(index.row()) : textOf(index.row());
     }
 
     mutable int reads = 0;
+    // Values read for the external filter.
+    mutable int valueReads = 0;
 
 private:
     int m_rows;
@@ -235,6 +239,45 @@ private slots:
         VERDANO_TRY_VERIFY(late.completion->popupView()->isVisible());
         QCOMPARE(late.completion->popupModel()->rowCount(), 1);
         QCOMPARE(late.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Ёлкино"));
+    }
+
+    // Opening the editor filters a large dictionary by the external value for
+    // the combo box's list only; the pop-up's rows are filtered at the first key.
+    void openingFiltersTheDictionaryOnce()
+    {
+        const int rows = 20000;
+        LargeForm form(rows);
+        form.completion->setFilterColumn(KeyCol);
+        form.dictionary.valueReads = 0;
+        form.completion->setExternalValue(QStringLiteral("7"));
+        QVERIFY(form.show());
+        QCOMPARE(form.combo->count(), 1);
+        QVERIFY2(form.dictionary.valueReads <= rows, qPrintable(QString::number(form.dictionary.valueReads)));
+
+        QAbstractItemModelTester tester(form.completion->popupModel());
+        typeText(form.combo, QStringLiteral("кт"));
+        QVERIFY(form.completion->popupView()->isVisible());
+        QCOMPARE(form.completion->popupView()->model(), form.completion->popupModel());
+        QCOMPARE(form.completion->popupModel()->rowCount(), 1);
+        QCOMPARE(form.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Пункт 7"));
+    }
+
+    // Filtering again while the texts are still being read (the external value
+    // changed) reads the rest at once and leaves out no row.
+    void refilterWhileReadingTakesEveryRow()
+    {
+        const int rows = 20000;
+        LargeForm form(rows);
+        QAbstractItemModelTester tester(form.completion->popupModel());
+        // No idle step has run yet: the text finds only the first slice read.
+        form.completion->popupModel()->setFilterText(QStringLiteral("99"));
+        QVERIFY(form.completion->popupModel()->filteringAhead());
+        form.completion->popupModel()->updateFiltered();
+        int matches = 0;
+        for (int row = 0; row < rows; ++row)
+            matches += CountingDictionary::textOf(row).contains(QStringLiteral("99"));
+        QCOMPARE(form.completion->popupModel()->rowCount(), matches);
+        QVERIFY(form.completion->popupModel()->textsReady());
     }
 
     void typingOpensNarrowsEmptiesAndHides()
@@ -467,8 +510,10 @@ private slots:
         VERDANO_TRY_COMPARE(readStoredColumnWidths(QStringLiteral("Регионы"), g_curPackName).value(NameCol), 120);
         QCOMPARE(form.completion->comboListView()->columnWidth(NameCol), 120);
 
-        // A new select over the same dictionary starts with them.
+        // A new select over the same dictionary opens its lists with them.
         Form other;
+        typeText(other.combo, QStringLiteral("моск"));
+        QVERIFY(other.popup()->isVisible());
         QCOMPARE(other.popup()->columnWidth(NameCol), 120);
         QCOMPARE(other.completion->comboListView()->columnWidth(NameCol), 120);
     }
