@@ -9,9 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int openRegularFile(const char* path, int extraFlags, struct stat* info)
+int keepRegularFile(int fd, struct stat* info)
 {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags);
     if (fd < 0)
         return -1;
     struct stat own = {};
@@ -35,6 +34,11 @@ int openRegularFile(const char* path, int extraFlags, struct stat* info)
         return -1;
     }
     return fd;
+}
+
+int openRegularFile(const char* path, int extraFlags, struct stat* info)
+{
+    return keepRegularFile(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags), info);
 }
 
 bool writableOnlyByUser(const struct stat& info, bool rootMayOwn, bool ownGroupMayWrite)

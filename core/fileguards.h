@@ -14,6 +14,11 @@ struct stat;
 // blocking mode, or -1 with errno set (EINVAL for a file that is not a regular one).
 int openRegularFile(const char* path, int extraFlags = 0, struct stat* info = nullptr);
 
+// The check openRegularFile makes, for a descriptor opened otherwise (beneath a held folder)
+// with O_NONBLOCK: keeps it only when it is a regular file, in blocking mode, and closes it
+// otherwise. Returns fd, or -1 with errno set (EINVAL for a file that is not a regular one).
+int keepRegularFile(int fd, struct stat* info = nullptr);
+
 // Whether a file or folder holds what its owner put there and nobody else: neither its
 // group nor others may write it, and its owner is the user, or root where rootMayOwn
 // (an installed program's folders). With ownGroupMayWrite, the owner's private group may

@@ -1,5 +1,7 @@
 #include "packagefolder.h"
 
+#include "fileguards.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -103,12 +105,10 @@ PackageFolder::HeldFile PackageFolder::open(const QString& path) const
                                                                    : State::Failed;
         return held;
     }
-    struct stat info = {};
-    if (::fstat(held.fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(held.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    held.fd = keepRegularFile(held.fd);
+    if (held.fd < 0) {
         held.error = errno;
-        held.state = S_ISREG(info.st_mode) ? State::Failed : State::NotRegular;
-        ::close(held.fd);
-        held.fd = -1;
+        held.state = held.error == EINVAL ? State::NotRegular : State::Failed;
         return held;
     }
     held.state = State::Open;
@@ -136,7 +136,7 @@ int PackageFolder::openBeneath(const QString& relative, int flags) const
 int PackageFolder::walkBeneath(const QString& relative, int flags) const
 {
     const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    int current = ::dup(m_fd);
+    int current = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     for (int i = 0; current >= 0 && i < parts.size(); ++i) {
         const bool last = i == parts.size() - 1;
         if (parts.at(i) == QLatin1String("..")) {
