@@ -1,12 +1,11 @@
 #include "filestamp.h"
 
-#include "fileguards.h"
 #include "hashingdevice.h"
+#include "helpers.h"
 
 #include <QFile>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,13 +25,8 @@ FileStamp::FileStamp(const struct stat& info, QByteArray hash)
 QByteArray FileStamp::hashOf(const QString& path)
 {
     QFile file;
-    const int fd = openRegularFile(QFile::encodeName(path).constData());
-    if (fd < 0)
+    if (!openRegularFile(file, path))
         return QByteArray();
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QByteArray();
-    }
     HashingDevice reader(&file);
     if (!reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !reader.drain())
         return QByteArray();

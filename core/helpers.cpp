@@ -517,9 +517,9 @@ bool copyData(QIODevice& in, QIODevice& out)
     return true;
 }
 
-bool openRegularFile(QFile& file, const QString& path)
+bool openRegularFile(QFile& file, const QString& path, struct stat* info)
 {
-    const int fd = openRegularFile(QFile::encodeName(path).constData());
+    const int fd = openRegularFile(QFile::encodeName(path).constData(), 0, info);
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 
 class QFile;
+struct stat;
 class QIODevice;
 class QLocale;
 class QSaveFile;
@@ -69,8 +70,8 @@ bool replaceNonXmlChars(QString& text);
 void warnBadUrlPath(const QString& path);
 bool copyData(QIODevice& in, QIODevice& out);
 // Opens a file read-only only when it is a regular file, without ever waiting on a FIFO
-// (fileguards.h); the file then has no name of its own.
-bool openRegularFile(QFile& file, const QString& path);
+// (fileguards.h); the file then has no name of its own. info, when given, receives its status.
+bool openRegularFile(QFile& file, const QString& path, struct stat* info = nullptr);
 // Commits a save file only when every byte given to it reached the disk. Qt takes a
 // short write (a disk that fills up on the last block) or a failed sync for success,
 // which would put a truncated file in place of a good one.

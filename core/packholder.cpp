@@ -1,6 +1,5 @@
 #include "packholder.h"
 
-#include "fileguards.h"
 #include "filestamp.h"
 #include "formtablecontrol.h"
 #include "hashingdevice.h"
@@ -23,7 +22,6 @@
 #include <QXmlStreamWriter>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -209,10 +207,7 @@ bool PackHolder::load(QString name)
     clear();
     QFile file;
     struct stat info;
-    const int fd = openRegularFile(QFile::encodeName(name).constData(), 0, &info);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!openRegularFile(file, name, &info)) {
         reportOpenError(name);
         return false;
     }
