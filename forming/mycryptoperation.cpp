@@ -21,7 +21,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -83,10 +82,7 @@ public:
 private:
     bool openHeld()
     {
-        struct stat info = {};
-        if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
-            return false;
-        const int own = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        const int own = keepRegularFile(::fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
         if (own < 0)
             return false;
         if (!m_file.open(own, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
