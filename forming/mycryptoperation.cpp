@@ -495,7 +495,10 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                                     : MyDecryptToFile(source.data(), source.size());
         if (!done) {
             showStatus(failed);
-            encrypting ? showSealRefusals() : tellDecryptionRefusals();
+            if (encrypting)
+                showSealRefusals();
+            else
+                tellDecryptionRefusals();
             return false;
         }
     } else {
@@ -505,7 +508,10 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                                     : MyDecryptMessage(source.data(), source.size(), &out, &outLength);
         if (!done) {
             showStatus(failed);
-            encrypting ? showSealRefusals() : tellDecryptionRefusals();
+            if (encrypting)
+                showSealRefusals();
+            else
+                tellDecryptionRefusals();
             return false;
         }
         if (!writeWhole(output, out, outLength)) {
