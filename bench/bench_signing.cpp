@@ -1,13 +1,16 @@
 // Signing a big file: our detached signature of a 1 KB, a 10 MB and a 100 MB file (an RSA
 // certificate, and a GOST one where the engine is installed) against `openssl cms -sign`
-// over the same file with the same digest, best of 3. Cold runs drop the file's pages
-// from the cache first, so that reading the file counts as it does after a copy from
-// elsewhere; warm runs find them cached. The ratio is our time over openssl's, both
-// including the loading of the key, and again beyond the cost of a 1 KB file. Then the
-// peak memory beside the file size: the rise of ours, where the mapped file counts, and
-// openssl's whole process as /usr/bin/time sees it. openssl checks our signature and its
-// digest once per certificate, so that what is measured is a real signature.
-// Run by hand on a release build: bench_signing [large megabytes]
+// over the same file with the same digest, five rounds that alternate the two sides. Cold
+// runs drop the file's pages from the cache first, so that reading the file counts as it
+// does after a copy from elsewhere; warm runs find them cached. The ratio is our time over
+// openssl's in the same round, both including the loading of the key, given as the median
+// and the worst of the rounds; the goal for the 1 KB file, where starting and loading the key
+// are all there is, is a median of 1 or less. The first signature of the process, which
+// checks the key once, is shown apart. Then the cost beyond the 1 KB one, and the peak
+// memory beside the file size: the rise of ours, where the mapped file counts, and openssl's
+// whole process as /usr/bin/time sees it. openssl checks our signature and its digest once
+// per certificate, so that what is measured is a real signature.
+// Run by hand on a release build: bench_signing [large megabytes, or 0 for the 1 KB file only]
 
 #include "benchutil.h"
 #include "certfactory.h"
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPair>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -37,7 +41,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 constexpr qint64 megabyte = 1024 * 1024;
 
 struct Signer
@@ -52,9 +56,25 @@ struct Signer
 
 struct Cost
 {
-    double ns = 1e300;
+    std::vector<double> ns; // one per round
     qint64 peakKb = 0;
 };
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Our time over openssl's in each round: the median and the worst.
+QPair<double, double> roundRatios(const Cost& ours, const Cost& theirs)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.ns.size() && i < theirs.ns.size(); ++i)
+        ratios.push_back(ours.ns[i] / theirs.ns[i]);
+    return { median(ratios), ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end()) };
+}
 
 void makeData(const QString& path, qint64 bytes)
 {
@@ -146,7 +166,7 @@ void ourSign(const Signer& signer, const QString& data, bool cold, Cost& cost)
     if (op.sign(MyCryptOperation::SignNew) != 1)
         qFatal("our road does not sign %s", qPrintable(data));
     op.finish();
-    cost.ns = std::min(cost.ns, double(timer.nsecsElapsed()));
+    cost.ns.push_back(double(timer.nsecsElapsed()));
     cost.peakKb = std::max(cost.peakKb, statusKb("VmHWM:") - before);
 }
 
@@ -190,7 +210,7 @@ void opensslSign(const Signer& signer, const QString& data, bool cold, Cost& cos
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("openssl does not sign %s: %s", qPrintable(data), readAll(QFile::decodeName(log)).constData());
-    cost.ns = std::min(cost.ns, ns);
+    cost.ns.push_back(ns);
 }
 
 // A child of this process starts out with this process's peak as its own, so openssl's
@@ -255,7 +275,7 @@ int main(int argc, char** argv)
     std::printf("bench_signing: ms to sign a 1 KB, 10 MB and large file, cold and warm, against openssl cms -sign with "
                 "the same key and digest, and the peak memory of both\n");
     std::fflush(stdout);
-    const qint64 largeMb = argc > 1 ? std::max(11, atoi(argv[1])) : 100;
+    const qint64 largeMb = argc > 1 ? atoi(argv[1]) : 100;
 
     // Settings, the signing library's store and the data stay apart from the user's.
     QTemporaryDir home;
@@ -275,7 +295,9 @@ int main(int argc, char** argv)
         std::printf("no GOST engine: RSA only\n");
 
     // The kilobyte shows what each side spends on starting and loading the key.
-    const QList<qint64> sizes = { 1024, 10 * megabyte, largeMb * megabyte };
+    const QList<qint64> sizes = largeMb > 0
+        ? QList<qint64> { 1024, 10 * megabyte, std::max<qint64>(11, largeMb) * megabyte }
+        : QList<qint64> { 1024 };
     QStringList files;
     QStringList sizeNames;
     for (qint64 bytes : sizes) {
@@ -289,10 +311,18 @@ int main(int argc, char** argv)
         std::printf("the page cache keeps %.0f%% of the file after dropping: cold runs are warm in part\n",
             residentShare(files.last()) * 100);
 
-    RatioTable table(QStringLiteral("signing"), QStringLiteral("openssl"), QStringLiteral("ours"));
+    RatioTable table(QStringLiteral("signing (median)"), QStringLiteral("openssl"), QStringLiteral("ours"));
     QStringList net;
     QStringList memory;
+    QStringList spread;
     for (const Signer& signer : signers) {
+        // The first signature of the process checks the key; later ones find it checked.
+        Cost firstOurs;
+        Cost firstTheirs;
+        ourSign(signer, files.first(), false, firstOurs);
+        opensslSign(signer, files.first(), false, firstTheirs);
+        table.line(QStringLiteral("%1, 1 KB, first of the process").arg(signer.kind.toUpper()), firstTheirs.ns.front(),
+            firstOurs.ns.front());
         Cost fixedOurs[2];
         Cost fixedTheirs[2];
         for (int f = 0; f < files.size(); ++f) {
@@ -310,14 +340,19 @@ int main(int argc, char** argv)
             const QString what = QStringLiteral("%1, %2").arg(signer.kind.toUpper(), sizeNames.at(f));
             for (int cold = 1; cold >= 0; --cold) {
                 const QString line = what + (cold ? QStringLiteral(", cold") : QStringLiteral(", warm"));
-                table.line(line, theirs[cold].ns, ours[cold].ns);
+                table.line(line, median(theirs[cold].ns), median(ours[cold].ns));
+                const QPair<double, double> ratios = roundRatios(ours[cold], theirs[cold]);
+                spread << QStringLiteral("%1 median %2, worst %3")
+                              .arg(line, -34)
+                              .arg(ratios.first, 5, 'f', 2)
+                              .arg(ratios.second, 5, 'f', 2);
                 if (f == 0) {
                     fixedOurs[cold] = ours[cold];
                     fixedTheirs[cold] = theirs[cold];
                     continue;
                 }
-                const double oursNet = ours[cold].ns - fixedOurs[cold].ns;
-                const double theirsNet = theirs[cold].ns - fixedTheirs[cold].ns;
+                const double oursNet = median(ours[cold].ns) - median(fixedOurs[cold].ns);
+                const double theirsNet = median(theirs[cold].ns) - median(fixedTheirs[cold].ns);
                 net << QStringLiteral("%1 %2 ms %3 ms %4")
                            .arg(line, -34)
                            .arg(theirsNet / 1e6, 9, 'f', 1)
@@ -332,8 +367,13 @@ int main(int argc, char** argv)
                                              : QStringLiteral("%1 MB").arg(theirPeak / 1024.0, 6, 'f', 1));
         }
     }
-    table.note(
-        QStringLiteral("ratio: our time over openssl's, best of %1; cold: the file's pages dropped first").arg(rounds));
+    table.note(QStringLiteral("ratio: our median time over openssl's median of %1 rounds; cold: the file's pages "
+                              "dropped first")
+                   .arg(rounds));
+    table.note(QStringLiteral("\nratio of the two sides in the same round, of %1 rounds (goal for 1 KB: median <= 1):")
+                   .arg(rounds));
+    for (const QString& line : spread)
+        table.note(line);
     table.note(QStringLiteral("\nthe same beyond the 1 KB cost (starting, loading the key), "
                               "that is the reading and digest of the file:"));
     for (const QString& line : net)

@@ -48,8 +48,11 @@ bool writableOnlyByUser(const struct stat& info, bool rootMayOwn, bool ownGroupM
         return false;
     if ((info.st_mode & S_IWGRP) == 0)
         return true;
-    if (!ownGroupMayWrite)
-        return false;
+    return ownGroupMayWrite && ofOwnersPrivateGroup(info);
+}
+
+bool ofOwnersPrivateGroup(const struct stat& info)
+{
     GroupMembership group;
     return lookUpGroup(info.st_gid, &group) && isPrivateGroupOf(group, info.st_uid, userNameOf(info.st_uid));
 }

@@ -25,6 +25,9 @@ int keepRegularFile(int fd, struct stat* info = nullptr);
 // write it too (privategroup.h): its only member is the owner, so it is as safe as mode 755.
 bool writableOnlyByUser(const struct stat& info, bool rootMayOwn, bool ownGroupMayWrite = false);
 
+// Whether the file's group is its owner's private group: sharing with it shares with nobody.
+bool ofOwnersPrivateGroup(const struct stat& info);
+
 // Puts a file of the given bytes at a name inside a held folder, whole or not at
 // all: written under a short temporary name beside it, synced, then renamed over
 // the name, so that a link there is replaced, never followed, and an older file

@@ -179,9 +179,14 @@ bool expired(const MyCertInfo& cert)
     return cert.validTo.isValid() && cert.validTo < QDateTime::currentDateTime();
 }
 
-QString endDate(const MyCertInfo& cert)
+bool notYetValid(const MyCertInfo& cert)
 {
-    return cert.validTo.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return cert.validFrom.isValid() && cert.validFrom > QDateTime::currentDateTime();
+}
+
+QString shownTime(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
 QStringList subjectsOf(const QList<MyCertInfo>& signers)
@@ -209,6 +214,7 @@ bool MyCryptOperation::prepare(CryptOpEnum op, MyCertInfo* cert, CertStoreEnum s
     if (cert)
         MyCertSetStore(store);
     this->toFile = toFile;
+    m_keyReasonTold = false;
     const unsigned char* hash = hashOf(cert);
     switch (op) {
     case Sign:
@@ -217,7 +223,11 @@ bool MyCryptOperation::prepare(CryptOpEnum op, MyCertInfo* cert, CertStoreEnum s
             if (expired(*cert))
                 showStatus(QStringLiteral("Предупреждение: срок действия сертификата %1 истёк %2, получатель "
                                           "может не принять подпись")
-                               .arg(cert->subject, endDate(*cert)));
+                               .arg(cert->subject, shownTime(cert->validTo)));
+            else if (notYetValid(*cert))
+                showStatus(QStringLiteral("Предупреждение: срок действия сертификата %1 ещё не начался, он "
+                                          "начнётся %2, получатель может не принять подпись")
+                               .arg(cert->subject, shownTime(cert->validFrom)));
             return true;
         }
         failedPreparation(QStringLiteral("Ошибка подготовки сертификата для подписывания"), cert != nullptr);
@@ -235,7 +245,9 @@ bool MyCryptOperation::prepare(CryptOpEnum op, MyCertInfo* cert, CertStoreEnum s
     case Decrypt:
         if (hash && (toFile ? MyDecryptToFilePrepare(hash) : MyDecryptMessagePrepare()))
             return true;
-        failedPreparation(QStringLiteral("Ошибка подготовки сертификата для расшифровки"), cert != nullptr);
+        showStatus(QStringLiteral("Ошибка подготовки сертификата для расшифровки"));
+        if (cert)
+            tellDecryptionRefusals();
         return false;
     }
     return false;
@@ -406,7 +418,10 @@ bool MyCryptOperation::verify(QList<MyCertInfo>* signers)
     for (const MyCertInfo& signer : found) {
         if (expired(signer))
             showStatus(QStringLiteral("На момент проверки срок действия сертификата %1 истёк (%2)")
-                           .arg(signer.subject, endDate(signer)));
+                           .arg(signer.subject, shownTime(signer.validTo)));
+        else if (notYetValid(signer))
+            showStatus(QStringLiteral("На момент проверки срок действия сертификата %1 ещё не начался (начнётся %2)")
+                           .arg(signer.subject, shownTime(signer.validFrom)));
     }
     if (signers)
         signers->append(found);
@@ -480,7 +495,10 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                                     : MyDecryptToFile(source.data(), source.size());
         if (!done) {
             showStatus(failed);
-            showSealRefusals();
+            if (encrypting)
+                showSealRefusals();
+            else
+                tellDecryptionRefusals();
             return false;
         }
     } else {
@@ -490,7 +508,10 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                                     : MyDecryptMessage(source.data(), source.size(), &out, &outLength);
         if (!done) {
             showStatus(failed);
-            showSealRefusals();
+            if (encrypting)
+                showSealRefusals();
+            else
+                tellDecryptionRefusals();
             return false;
         }
         if (!writeWhole(output, out, outLength)) {
@@ -503,4 +524,35 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                : stream    ? QStringLiteral("Шифрование прошло успешно!")
                            : QStringLiteral("Шифрование прошло успешно"));
     return true;
+}
+
+// In-memory decryption tries every key of the store, and any key may be refused for its own
+// reasons: what concerns the user is the store, the envelope's cipher and the chosen
+// certificate's own key, the last told once per preparation.
+void MyCryptOperation::tellDecryptionRefusals()
+{
+    const MYREFUSAL* list = nullptr;
+    int count = 0;
+    bool storeRefused = false;
+    if (MyTakeRefusals(&list, &count)) {
+        for (int i = 0; list && i < count; ++i) {
+            const int reason = list[i].reason;
+            const bool ofStore = reason == MyRefusedStoreFolder || reason == MyRefusedStoreOwner;
+            if (ofStore || reason == MyRefusedCipher)
+                showStatus(sealRefusalLine(reason, list[i].subject));
+            storeRefused = storeRefused || ofStore;
+        }
+    }
+    const unsigned char* hash = hashOf(cert);
+    // A refused store holds no certificate: its line is the reason.
+    if (!hash || storeRefused || m_keyReasonTold)
+        return;
+    m_keyReasonTold = true;
+    int reason = 0;
+    const char* subject = nullptr;
+    if (MyCertKeyState(hash, &reason, &subject))
+        return;
+    showStatus(subject ? sealRefusalLine(reason, subject) : sealNoKeyLine(cert->subject));
+    // Its refusal is told now, not with the next file's.
+    MyTakeRefusals(&list, &count);
 }

@@ -47,4 +47,8 @@ public:
 
 private:
     bool cryptFile(bool encrypting, bool stream);
+    void tellDecryptionRefusals();
+
+    // The chosen certificate's reason for failing decryption was told since the preparation.
+    bool m_keyReasonTold = false;
 };

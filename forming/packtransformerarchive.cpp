@@ -69,8 +69,10 @@ QString unfitEntryReason(const QString& name, QTextCodec* codec)
         if (QStringLiteral("\\:?*|<>\"").contains(text) || !codec->canEncode(text))
             return QStringLiteral("имя содержит недопустимый символ \"") + text + QLatin1Char('"');
     }
+    // Windows ignores spaces between a device name and its extension ("CON .pdf").
     static const QRegularExpression device(
-        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]|CONIN\\$|CONOUT\\$) *(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
     const QStringList parts = name.split(QLatin1Char('/'));
     for (const QString& part : parts) {
         if (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')))
@@ -78,6 +80,38 @@ QString unfitEntryReason(const QString& name, QTextCodec* codec)
         const QRegularExpressionMatch match = device.match(part);
         if (match.hasMatch())
             return QStringLiteral("имя \"%1\" зарезервировано для устройства").arg(match.captured(1));
+    }
+    return QString();
+}
+
+// Names that differ only in letter case become one where the archive is unpacked, and there a
+// file cannot share its name with a folder. The line telling a clash with an earlier entry, or an
+// empty text when there is none and the entry's name and folders are now taken.
+QString clashLine(const QString& file, const QString& entryName, QHash<QString, QString>& files,
+    QHash<QString, QString>& folders)
+{
+    const QString stored = entryName.toCaseFolded();
+    const QString shown = QDir::toNativeSeparators(file);
+    if (files.contains(stored))
+        return QStringLiteral("Ошибка! Файл: ") + shown + QStringLiteral(" попадает в архив под тем же именем, что и файл: ")
+            + QDir::toNativeSeparators(files.value(stored)) + QLatin1Char('!');
+    if (folders.contains(stored))
+        return QStringLiteral("Ошибка! Файл: ") + shown
+            + QStringLiteral(" попадает в архив под тем же именем, что и папка файла: ")
+            + QDir::toNativeSeparators(folders.value(stored)) + QLatin1Char('!');
+    QStringList folderNames;
+    for (int slash = stored.indexOf(QLatin1Char('/')); slash > 0; slash = stored.indexOf(QLatin1Char('/'), slash + 1))
+        folderNames.append(stored.left(slash));
+    for (const QString& folder : qAsConst(folderNames)) {
+        if (files.contains(folder))
+            return QStringLiteral("Ошибка! Папка файла: ") + shown
+                + QStringLiteral(" попадает в архив под тем же именем, что и файл: ")
+                + QDir::toNativeSeparators(files.value(folder)) + QLatin1Char('!');
+    }
+    files.insert(stored, file);
+    for (const QString& folder : qAsConst(folderNames)) {
+        if (!folders.contains(folder))
+            folders.insert(folder, file);
     }
     return QString();
 }
@@ -172,6 +206,7 @@ bool PackTransformer::zipFiles(bool signedOk)
 
     QTextCodec* codec = QTextCodec::codecForName(entryNameCodec);
     QHash<QString, QString> entries;
+    QHash<QString, QString> entryFolders;
     bool checked = true;
     for (const QString& file : qAsConst(files)) {
         checked = checkPackageFile(file, true) && checked;
@@ -192,16 +227,11 @@ bool PackTransformer::zipFiles(bool signedOk)
             checked = false;
             continue;
         }
-        // Names that differ only in letter case become one file where the archive is unpacked.
-        const QString stored = entryName.toCaseFolded();
-        if (entries.contains(stored)) {
-            showStatus(QStringLiteral("Ошибка! Файл: ") + QDir::toNativeSeparators(file)
-                + QStringLiteral(" попадает в архив под тем же именем, что и файл: ")
-                + QDir::toNativeSeparators(entries.value(stored)) + QLatin1Char('!'));
+        const QString clash = clashLine(file, entryName, entries, entryFolders);
+        if (!clash.isEmpty()) {
+            showStatus(clash);
             checked = false;
-            continue;
         }
-        entries.insert(stored, file);
     }
     if (!checked) {
         showStatus(failedLine);

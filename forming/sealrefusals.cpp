@@ -58,6 +58,11 @@ QString sealRefusalLine(int reason, const char* subject)
                                   : QDir::toNativeSeparators(QFile::decodeName(subject)));
 }
 
+QString sealNoKeyLine(const QString& certSubject)
+{
+    return refusalLine(MyRefusedNoKey, certSubject);
+}
+
 QStringList sealRefusalLines()
 {
     const MYREFUSAL* list = nullptr;

@@ -13,3 +13,7 @@ void showSealRefusals();
 
 // The line of one refusal; `subject` as the library gives it.
 QString sealRefusalLine(int reason, const char* subject);
+
+// The line of a certificate the store holds no key of, named by its subject: the store
+// does not hold the certificate itself either, so there is no file to name.
+QString sealNoKeyLine(const QString& certSubject);

@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +94,7 @@ namespace {
 
     // Whether the private half is the one of the certificate's public key. Key types whose
     // pairwise check the library lacks (the GOST engine's) sign a probe that must verify.
-    bool privateHalfBelongs(EVP_PKEY* key, X509* cert)
+    bool checkPrivateHalf(EVP_PKEY* key, X509* cert)
     {
         EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
         const int checked = ctx ? EVP_PKEY_pairwise_check(ctx) : -2;
@@ -109,6 +111,58 @@ namespace {
                 == 1;
         ERR_clear_error();
         return ok;
+    }
+
+    // A key file that passed the check above with one certificate. The check costs an RSA key
+    // tens of milliseconds, more than a whole small signature, so it is made once per process
+    // while the file stays the same. A file rewritten in place within the file system's time
+    // granularity keeps its identity, so its text's digest must match too.
+    struct CheckedKey
+    {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        struct timespec modified;
+        unsigned char certHash[20];
+        unsigned char textDigest[SHA256_DIGEST_LENGTH];
+
+        bool operator==(const CheckedKey& other) const
+        {
+            return device == other.device && inode == other.inode && size == other.size
+                && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+                && std::memcmp(certHash, other.certHash, sizeof certHash) == 0
+                && std::memcmp(textDigest, other.textDigest, sizeof textDigest) == 0;
+        }
+    };
+
+    std::mutex checkedKeysLock;
+    std::vector<CheckedKey> checkedKeys;
+
+    bool privateHalfBelongs(EVP_PKEY* key, const StoreEntry& entry, const CheckedKey& file)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(checkedKeysLock);
+            if (std::find(checkedKeys.begin(), checkedKeys.end(), file) != checkedKeys.end())
+                return true;
+        }
+        // Only a key that belongs is kept: a damaged one is checked, and refused, every time.
+        if (!checkPrivateHalf(key, entry.cert.get()))
+            return false;
+        const std::lock_guard<std::mutex> lock(checkedKeysLock);
+        checkedKeys.push_back(file);
+        return true;
+    }
+
+    CheckedKey checkedKeyOf(const struct stat& info, const std::string& text, const StoreEntry& entry)
+    {
+        CheckedKey key = {};
+        key.device = info.st_dev;
+        key.inode = info.st_ino;
+        key.size = info.st_size;
+        key.modified = info.st_mtim;
+        std::memcpy(key.certHash, entry.hash, sizeof key.certHash);
+        SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), key.textDigest);
+        return key;
     }
 
 } // namespace
@@ -165,7 +219,8 @@ bool CertStore::open(int store)
         refuse(MyRefusedStoreOwner, folder, "store folder is owned by another user");
         return false;
     }
-    if (!writableOnlyByUser(info, false)) {
+    // The user's private group (umask 002) holds the user alone.
+    if (!writableOnlyByUser(info, false, true)) {
         refuse(MyRefusedStoreFolder, folder, "store folder is writable by group or others (chmod go-w)");
         return false;
     }
@@ -232,10 +287,15 @@ const StoreEntry* CertStore::find(const unsigned char* hash) const
     return nullptr;
 }
 
-KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subject) const
+KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subject, bool addRefusals) const
 {
     int found = MyRefusedNoKey;
     std::string foundFile = entry.file;
+    const auto decline = [&](int why, const std::string& path, const char* text) {
+        found = why;
+        if (addRefusals)
+            refuse(why, path, text);
+    };
     const auto tell = [&](KeyPtr key) {
         if (reason)
             *reason = key ? 0 : found;
@@ -253,6 +313,7 @@ KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subj
             wipe(text);
             continue;
         }
+        const CheckedKey file = checkedKeyOf(info, text, entry);
         const bool encrypted = text.find("ENCRYPTED") != std::string::npos;
         const bool pkcs8 = text.find("-----BEGIN PRIVATE KEY-----") != std::string::npos;
         KeyPtr key;
@@ -268,18 +329,18 @@ KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subj
         if (key ? EVP_PKEY_eq(key.get(), publicKey) != 1 : !sameIdentity(path, entry.file))
             continue;
         // As ssh does: a key others can read, or that another user may replace, is not used.
+        // The user's private group (umask 002) holds the user alone.
         if (info.st_uid != ::geteuid()) {
-            refuse(found = MyRefusedKeyOwner, path, "private key file is owned by another user");
-        } else if (info.st_mode & (S_IRWXG | S_IRWXO)) {
-            refuse(found = MyRefusedKeyAccess, path, "private key is accessible by group or others (chmod 600)");
+            decline(MyRefusedKeyOwner, path, "private key file is owned by another user");
+        } else if ((info.st_mode & S_IRWXO) || ((info.st_mode & S_IRWXG) && !ofOwnersPrivateGroup(info))) {
+            decline(MyRefusedKeyAccess, path, "private key is accessible by group or others (chmod 600)");
         } else if (encrypted) {
-            refuse(found = MyRefusedKeyEncrypted, path,
-                "private key is encrypted; an unencrypted PKCS#8 key is needed");
+            decline(MyRefusedKeyEncrypted, path, "private key is encrypted; an unencrypted PKCS#8 key is needed");
         } else if (!key || !pkcs8) {
-            refuse(found = MyRefusedKeyFormat, path, "not a PKCS#8 private key");
-        } else if (!privateHalfBelongs(key.get(), entry.cert.get())) {
+            decline(MyRefusedKeyFormat, path, "not a PKCS#8 private key");
+        } else if (!privateHalfBelongs(key.get(), entry, file)) {
             // Only the public halves matched: every signature would fail to verify.
-            refuse(found = MyRefusedKeyDamaged, path, "private key does not belong to the certificate (damaged key)");
+            decline(MyRefusedKeyDamaged, path, "private key does not belong to the certificate (damaged key)");
         } else {
             return tell(std::move(key));
         }

@@ -33,7 +33,9 @@ public:
     const StoreEntry* find(const unsigned char* hash) const;
     // The certificate's private key; null when none is usable, and then `reason` and `subject`
     // tell why: a refused key file of the certificate, or MyRefusedNoKey and the certificate's file.
-    KeyPtr keyFor(const StoreEntry& entry, int* reason = nullptr, std::string* subject = nullptr) const;
+    // Without `addRefusals`, a refused key file is not added to the refusals.
+    KeyPtr keyFor(
+        const StoreEntry& entry, int* reason = nullptr, std::string* subject = nullptr, bool addRefusals = true) const;
 
     static std::string folderOf(int store);
 

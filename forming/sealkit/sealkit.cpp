@@ -233,7 +233,8 @@ bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
     for (const StoreEntry& entry : s.store.entries()) {
         // A failed attempt may have left part of its output behind.
         BIO_reset(sink);
-        KeyPtr key = s.store.keyFor(entry);
+        // The caller tells the chosen certificate's own reason; the others' keys are no concern of the user's.
+        KeyPtr key = s.store.keyFor(entry, nullptr, nullptr, false);
         if (key && CMS_decrypt(cms.get(), key.get(), entry.cert.get(), nullptr, sink, CMS_BINARY) == 1)
             return true;
         ERR_clear_error();

@@ -22,7 +22,11 @@
  * key whose private half does not belong to its certificate, a symbolic link in the store, a
  * content cipher that does not survive its own round trip (when encrypting, and when an
  * envelope to decrypt names it). A key file counts only for the certificate it belongs to.
- * MyCertSetStore starts the list anew; later calls add to it.
+ * MyCertSetStore starts the list anew; later calls add to it. In-memory decryption tries the
+ * key of every certificate and adds none of their refusals: MyCertKeyState tells one's own.
+ *
+ * A key found to belong to its certificate is not checked again in the same process while
+ * its file (identity, modification time and text) stays the same.
  */
 
 #include <stdint.h>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hangceiling.h"
+#include "privategroup.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <unistd.h>
 
 // Certificates and keys made by the openssl command, the peer the signing library must agree with.
 namespace CertFactory {
@@ -86,10 +89,28 @@ inline bool makeCertificate(const QString& kind, const QString& subject, const Q
     return openssl(args).exitCode == 0;
 }
 
-// A self-signed certificate that was valid through 2020 only, made by `openssl ca`; `work` is
-// an empty folder for its bookkeeping.
-inline bool makeExpiredCertificate(
-    const QString& subject, const QString& keyPath, const QString& certPath, const QString& work)
+// Puts a store file or folder into a group: -1 keeps the user's own group, which must then be
+// the user's private group; another number is a group others share, which takes root to give.
+// Returns why the test cannot run here, or an empty text when the file is in that group.
+inline QString putIntoGroup(const QString& path, int group)
+{
+    if (group >= 0) {
+        if (::geteuid() != 0)
+            return QStringLiteral("only root can give a file to another group");
+        return ::chown(QFile::encodeName(path).constData(), uid_t(-1), gid_t(group)) == 0
+            ? QString()
+            : QStringLiteral("chown failed");
+    }
+    GroupMembership own;
+    if (!lookUpGroup(::getegid(), &own) || !isPrivateGroupOf(own, ::geteuid(), userNameOf(::geteuid())))
+        return QStringLiteral("the user's primary group is no private group here");
+    return QString();
+}
+
+// A self-signed certificate valid only from `start` to `end` (as openssl ca takes them,
+// "20200101000000Z"), made by `openssl ca`; `work` is an empty folder for its bookkeeping.
+inline bool makeCertificateValidBetween(const QString& subject, const QString& keyPath, const QString& certPath,
+    const QString& work, const QString& start, const QString& end)
 {
     QFile index(work + QStringLiteral("/index.txt"));
     QFile serial(work + QStringLiteral("/serial"));
@@ -108,10 +129,16 @@ inline bool makeExpiredCertificate(
     const QString request = work + QStringLiteral("/request.csr");
     return openssl({ "req", "-new", "-utf8", "-key", keyPath, "-subj", subject, "-out", request }).exitCode == 0
         && openssl({ "ca", "-batch", "-utf8", "-selfsign", "-config", config.fileName(), "-keyfile", keyPath, "-in",
-                       request, "-out", certPath, "-startdate", "20200101000000Z", "-enddate", "20201231235959Z",
-                       "-notext" })
+                       request, "-out", certPath, "-startdate", start, "-enddate", end, "-notext" })
                .exitCode
         == 0;
+}
+
+// Valid through 2020 only.
+inline bool makeExpiredCertificate(
+    const QString& subject, const QString& keyPath, const QString& certPath, const QString& work)
+{
+    return makeCertificateValidBetween(subject, keyPath, certPath, work, "20200101000000Z", "20201231235959Z");
 }
 
 // The content offset of the DER element at `pos`, its length in `length`; -1 when there is none.

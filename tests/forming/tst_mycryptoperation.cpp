@@ -106,7 +106,11 @@ private slots:
     void fifoInputsRefused();
     void refusedCipherOnBothRoads_data();
     void refusedCipherOnBothRoads();
-    void expiredCertificate();
+    void certificateOutsideValidity_data();
+    void certificateOutsideValidity();
+    void decryptionTellsOwnReasonOnly_data();
+    void decryptionTellsOwnReasonOnly();
+    void storeOfUmask002Signs();
 
 private:
     QString work() const { return m_dir->path(); }
@@ -802,6 +806,8 @@ void TestMyCryptOperation::refusalsReachTheStatus()
             QVERIFY(damageKey("rsa", key));
         else if (treatment == "folder owner")
             QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        else if (const QString cannot = putIntoGroup(folder, 65534); !cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
         else
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
     }
@@ -886,27 +892,57 @@ void TestMyCryptOperation::refusedCipherOnBothRoads()
     }
 }
 
-// Signed as before, with one warning; verification tells that the certificate had expired,
-// as openssl does when it checks the chain.
-void TestMyCryptOperation::expiredCertificate()
+void TestMyCryptOperation::certificateOutsideValidity_data()
 {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("warning"); // %S the subject, %F the start, %E the end of validity
+    QTest::addColumn<QString>("verified");
+    QTest::addColumn<QByteArray>("receiverError");
+    QTest::newRow("expired") << "20200101000000Z"
+                             << "20201231235959Z"
+                             << "Предупреждение: срок действия сертификата %S истёк %E, получатель может не "
+                                "принять подпись"
+                             << "На момент проверки срок действия сертификата %S истёк (%E)"
+                             << QByteArray("certificate has expired");
+    QTest::newRow("not yet valid") << "20990101000000Z"
+                                   << "20991231235959Z"
+                                   << "Предупреждение: срок действия сертификата %S ещё не начался, он начнётся %F, "
+                                      "получатель может не принять подпись"
+                                   << "На момент проверки срок действия сертификата %S ещё не начался (начнётся %F)"
+                                   << QByteArray("certificate is not yet valid");
+}
+
+// Signed as before, with one warning; verification tells that the certificate was not valid
+// then, as openssl does when it checks the chain.
+void TestMyCryptOperation::certificateOutsideValidity()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, warning);
+    QFETCH(QString, verified);
+    QFETCH(QByteArray, receiverError);
     const QString folder = m_store.path() + "/4";
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(QFile::copy(keyOf("third"), folder + "/old.key"));
     QVERIFY(QFile::setPermissions(folder + "/old.key", QFile::ReadOwner | QFile::WriteOwner));
-    QVERIFY(makeExpiredCertificate("/CN=Просроченный", folder + "/old.key", folder + "/old.crt", work()));
-    MyCertInfo old = MyCertInfo::certFromHash(fingerprint(folder + "/old.crt"), 4);
-    QCOMPARE(old.subject, QString("CN = Просроченный"));
-    const QString end = old.validTo.toString("dd.MM.yyyy HH:mm:ss");
-    QCOMPARE(old.validTo.toUTC(), QDateTime(QDate(2020, 12, 31), QTime(23, 59, 59), Qt::UTC));
+    QVERIFY(makeCertificateValidBetween("/CN=Вне срока", folder + "/old.key", folder + "/old.crt", work(), start, end));
+    MyCertInfo cert = MyCertInfo::certFromHash(fingerprint(folder + "/old.crt"), 4);
+    QCOMPARE(cert.subject, QString("CN = Вне срока"));
+    const QDateTime utcStart = QDateTime::fromString(start, "yyyyMMddHHmmss'Z'");
+    QCOMPARE(cert.validFrom.toUTC(), QDateTime(utcStart.date(), utcStart.time(), Qt::UTC));
+    const auto filled = [&](QString text) {
+        return text.replace("%S", cert.subject)
+            .replace("%F", cert.validFrom.toString("dd.MM.yyyy HH:mm:ss"))
+            .replace("%E", cert.validTo.toString("dd.MM.yyyy HH:mm:ss"));
+    };
 
     const QString dataFile = work() + "/Опись.xml";
     const QString sigFile = dataFile + ".sig";
-    writeFile(dataFile, "<Опись/>");
     MyCryptOperation op { QString() };
-    QVERIFY(op.prepare(MyCryptOperation::Sign, &old, 4, false));
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &cert, 4, false));
     op.quiet = true;
     for (const QString name : { "Опись.xml", "a.pdf" }) {
         writeFile(work() + "/" + name, "данные");
@@ -914,21 +950,131 @@ void TestMyCryptOperation::expiredCertificate()
         QCOMPARE(op.sign(MyCryptOperation::SignNew), 1);
     }
     op.finish();
-    QCOMPARE(lines(),
-        QStringList { "Предупреждение: срок действия сертификата CN = Просроченный истёк " + end
-            + ", получатель может не принять подпись" });
+    QCOMPARE(lines(), QStringList { filled(warning) });
 
     const Run receiver = openssl({ "cms", "-verify", "-binary", "-inform", "DER", "-in", sigFile, "-content", dataFile,
         "-CAfile", folder + "/old.crt", "-out", "/dev/null" });
     QVERIFY(receiver.exitCode != 0);
-    QVERIFY2(receiver.err.contains("certificate has expired"), receiver.err.constData());
+    QVERIFY2(receiver.err.contains(receiverError), receiver.err.constData());
 
     MyCryptOperation checker(sigFile);
     QVERIFY(checker.verify(nullptr));
     QCOMPARE(lines(),
         QStringList({ "Файл подписи: " + sigFile, "Файл данных: " + dataFile,
-            "Подпись проверена успешно, подписано: CN = Просроченный",
-            "На момент проверки срок действия сертификата CN = Просроченный истёк (" + end + ")" }));
+            "Подпись проверена успешно, подписано: CN = Вне срока", filled(verified) }));
+    QDir(folder).removeRecursively();
+}
+
+void TestMyCryptOperation::decryptionTellsOwnReasonOnly_data()
+{
+    QTest::addColumn<QString>("treatment");
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<QString>("reason"); // %K the chosen key, %C the chosen certificate's file
+    const QString access = "Закрытый ключ %K не используется: файл доступен группе или другим пользователям (нужны "
+                           "права 600)";
+    const QString noKey = "Сертификат %C не используется: в хранилище нет его закрытого ключа";
+    const QString notInStore
+        = "Сертификат CN = Выбранный Подписант не используется: в хранилище нет его закрытого ключа";
+    const QString encrypted = "Закрытый ключ %K не используется: ключ зашифрован паролем, нужен незашифрованный ключ "
+                              "PKCS#8";
+    for (const bool toFile : { false, true }) {
+        const char* road = toFile ? "to file" : "in memory";
+        QTest::addRow("no key, %s", road) << "none" << toFile << noKey;
+        QTest::addRow("not in the store, %s", road) << "absent" << toFile << notInStore;
+        QTest::addRow("key readable by others, %s", road) << "0644" << toFile << access;
+        QTest::addRow("encrypted key, %s", road) << "encrypted" << toFile << encrypted;
+        QTest::addRow("usable key, not a recipient, %s", road) << "sound" << toFile << QString();
+    }
+}
+
+// Beside the chosen certificate the store holds keys refused for reasons of their own (readable
+// by others, encrypted, a link): a failed decryption tells the chosen certificate's reason only, once.
+void TestMyCryptOperation::decryptionTellsOwnReasonOnly()
+{
+    QFETCH(QString, treatment);
+    QFETCH(bool, toFile);
+    QFETCH(QString, reason);
+    const QString folder = m_store.path() + "/5";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::copy(certOf("other"), folder + "/other.crt"));
+    QVERIFY(QFile::copy(keyOf("other"), folder + "/other.key"));
+    QCOMPARE(::chmod(QFile::encodeName(folder + "/other.key").constData(), 0644), 0);
+    QVERIFY(QFile::copy(certOf("third"), folder + "/third.crt"));
+    QCOMPARE(openssl({ "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-passout", "pass:secret", "-in", keyOf("third"),
+                         "-out", folder + "/third.key" })
+                 .exitCode,
+        0);
+    QVERIFY(QFile::setPermissions(folder + "/third.key", QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::link(keyOf("third"), folder + "/fourth.key"));
+    const QString key = folder + "/chosen.key";
+    if (treatment != "absent")
+        QVERIFY(QFile::copy(certOf("chosen"), folder + "/chosen.crt"));
+    if (treatment == "encrypted") {
+        QCOMPARE(openssl({ "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-passout", "pass:secret", "-in", keyOf("chosen"),
+                             "-out", key })
+                     .exitCode,
+            0);
+        QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
+    } else if (treatment == "0644" || treatment == "sound") {
+        QVERIFY(QFile::copy(keyOf("chosen"), key));
+        QCOMPARE(::chmod(QFile::encodeName(key).constData(), treatment == "sound" ? 0600 : 0644), 0);
+    }
+    reason.replace("%K", key).replace("%C", folder + "/chosen.crt");
+
+    // For the chosen certificate, or for another one where its key is usable.
+    const QString plain = work() + "/Опись.xml";
+    const QString enc = plain + ".enc";
+    writeFile(plain, "<Опись/>");
+    const Run made = openssl({ "cms", "-encrypt", "-binary", "-aes-256-cbc", "-outform", "DER", "-in", plain, "-out",
+        enc, treatment == "sound" ? certOf("third") : certOf("chosen") });
+    QVERIFY2(made.exitCode == 0, made.err.constData());
+    writeFile(plain, "прежнее");
+
+    MyCryptOperation op(enc);
+    const bool prepared = op.prepare(MyCryptOperation::Decrypt, &m_chosen, 5, toFile);
+    const QStringList reasons = reason.isEmpty() ? QStringList() : QStringList { reason };
+    if (!prepared) {
+        // The road to a file prepares with the chosen certificate's key.
+        QVERIFY(toFile);
+        QCOMPARE(lines(), QStringList { "Ошибка подготовки сертификата для расшифровки" } + reasons);
+    } else {
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(!op.decrypt());
+            QCOMPARE(lines(),
+                QStringList({ "Зашифрованный файл: " + enc, "Расшифрованный файл: " + plain, "Ошибка расшифровки!" })
+                    + (round == 0 ? reasons : QStringList()));
+        }
+    }
+    QCOMPARE(readFile(plain), QByteArray("прежнее"));
+    QDir(folder).removeRecursively();
+}
+
+// A user private group (umask 002) makes the store folder and key group-writable; the group
+// holds the user alone, so the store is used.
+void TestMyCryptOperation::storeOfUmask002Signs()
+{
+    if (const QString cannot = putIntoGroup(m_store.path(), -1); !cannot.isEmpty())
+        QSKIP(qPrintable(cannot));
+    const QString folder = m_store.path() + "/6";
+    QDir(folder).removeRecursively();
+    const mode_t saved = ::umask(002);
+    const bool made = QDir().mkpath(folder) && QFile::copy(certOf("chosen"), folder + "/chosen.crt")
+        && QFile::copy(keyOf("chosen"), folder + "/chosen.key");
+    ::umask(saved);
+    QVERIFY(made);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder + "/chosen.key").constData(), 0660), 0);
+
+    const QString dataFile = work() + "/Опись.xml";
+    writeFile(dataFile, "<Опись/>");
+    MyCryptOperation op(dataFile);
+    QVERIFY(op.prepare(MyCryptOperation::Sign, &m_chosen, 6, false));
+    QCOMPARE(op.sign(MyCryptOperation::SignNew), 1);
+    op.finish();
+    QCOMPARE(lines(), QStringList { "Файл подписи создан успешно: " + dataFile + ".sig" });
+    QCOMPARE(opensslSigners(dataFile + ".sig", dataFile, work()), 1);
     QDir(folder).removeRecursively();
 }
 

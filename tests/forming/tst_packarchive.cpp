@@ -703,6 +703,19 @@ private slots:
                                           << "aux/a.pdf" << device.arg("aux");
         for (const QString d : { "PRN", "COM1", "COM9", "LPT1", "lpt9" })
             QTest::addRow("%s", qPrintable(d)) << d + ".txt" << d + ".txt" << device.arg(d);
+        // Windows drops the spaces before the extension when it looks for a device.
+        QTest::newRow("CON, a space before the extension") << "CON .pdf"
+                                                          << "CON .pdf" << device.arg("CON");
+        QTest::newRow("nul, a space before the extension") << "docs/nul .txt"
+                                                          << "docs/nul .txt" << device.arg("nul");
+        QTest::newRow("COM1, spaces before the extension") << "COM1  .txt"
+                                                          << "COM1  .txt" << device.arg("COM1");
+        QTest::newRow("CONIN$") << "CONIN$"
+                                << "CONIN$" << device.arg("CONIN$");
+        QTest::newRow("conout$ with an extension") << "conout$.log"
+                                                   << "conout$.log" << device.arg("conout$");
+        QTest::newRow("CONIN$, a space before the extension") << "CONIN$ .txt"
+                                                              << "CONIN$ .txt" << device.arg("CONIN$");
     }
     void oddEntryNamesRefused()
     {
@@ -724,7 +737,8 @@ private slots:
     void nearlyReservedNamesArchived()
     {
         const QStringList names
-            = { "CONSOLE.pdf", "COM0.pdf", "LPT10.pdf", "con-1.pdf", "a.b.pdf", ".hidden", "plan .pdf", "a'b.pdf" };
+            = { "CONSOLE.pdf", "COM0.pdf", "LPT10.pdf", "con-1.pdf", "a.b.pdf", ".hidden", "plan .pdf", "a'b.pdf",
+                  "CONSOLE .pdf", "COM0 .pdf", "LPT10 .pdf", "CON x.pdf", "CONIN.pdf", "CONOUT$x.pdf", "$CONIN.pdf" };
         QStringList files { path("tiny.vdp") };
         for (const QString& name : names) {
             writeFile(path(name), "x");
@@ -741,19 +755,32 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("clash"); // %1 the second file, %2 the first
+        const QString files = "Ошибка! Файл: %1 попадает в архив под тем же именем, что и файл: %2!";
         QTest::newRow("the same name") << "a.pdf"
-                                       << "a.pdf";
+                                       << "a.pdf" << files;
         QTest::newRow("Latin letter case") << "Plan.pdf"
-                                           << "plan.pdf";
+                                           << "plan.pdf" << files;
         QTest::newRow("Cyrillic letter case") << "Схема.pdf"
-                                              << "схема.pdf";
+                                              << "схема.pdf" << files;
         QTest::newRow("case of a folder") << "docs/a.pdf"
-                                          << "DOCS/a.pdf";
+                                          << "DOCS/a.pdf" << files;
+        // Unpacked where case does not count, a file and a folder would need one name.
+        QTest::newRow("a folder named like an earlier file")
+            << "docs/x"
+            << "DOCS/X/a.pdf" << "Ошибка! Папка файла: %1 попадает в архив под тем же именем, что и файл: %2!";
+        QTest::newRow("a file named like an earlier folder")
+            << "DOCS/X/a.pdf"
+            << "docs/x" << "Ошибка! Файл: %1 попадает в архив под тем же именем, что и папка файла: %2!";
+        QTest::newRow("a file named like an earlier file's outer folder")
+            << "a/b/c.pdf"
+            << "A" << "Ошибка! Файл: %1 попадает в архив под тем же именем, что и папка файла: %2!";
     }
     void noTwoEntriesUnderOneName()
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
+        QFETCH(QString, clash);
         writeFile(path("tiny.xml"), "<Tiny/>");
         writeFile(path(first), "x");
         writeFile(path(second), "y");
@@ -762,10 +789,25 @@ private slots:
         transformer.sourceFiles = QStringList { path("tiny.xml"), path(first), path(second) };
         QVERIFY(!transformer.zipFiles(false));
         QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList({ "Ошибка! Файл: " + path(second)
-                    + " попадает в архив под тем же именем, что и файл: " + path(first) + "!",
-                "Ошибка создания архива: " + path("tiny.zip") }));
+            QStringList({ clash.arg(path(second), path(first)), "Ошибка создания архива: " + path("tiny.zip") }));
         QVERIFY(!QFile::exists(path("tiny.zip")));
+    }
+
+    // Folders that differ only in case become one folder, and a name that merely begins like a
+    // folder's is no clash.
+    void folderNamesOnlyNearAClashArchived()
+    {
+        const QStringList names = { "docs/a.pdf", "DOCS/b.pdf", "docs/xy", "docs/x/a.pdf", "docs/x.pdf" };
+        QStringList files { path("tiny.vdp") };
+        for (const QString& name : names) {
+            writeFile(path(name), "x");
+            files << path(name);
+        }
+        openTiny({});
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = files;
+        QVERIFY(transformer.zipFiles(false));
+        QCOMPARE(entryNames(path("tiny.zip")), QStringList { "tiny.vdp" } + names);
     }
 
     // An attachment that is itself a signature file is named when signing refuses it.

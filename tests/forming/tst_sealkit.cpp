@@ -103,6 +103,8 @@ private slots:
     void encryptionRefusesBadCipher();
     void damagedKeyRefused_data();
     void damagedKeyRefused();
+    void keyDamagedAfterUseRefused_data();
+    void keyDamagedAfterUseRefused();
     void keyStateOfItsOwnCertificate_data();
     void keyStateOfItsOwnCertificate();
     void storeFolderRule_data();
@@ -497,20 +499,30 @@ void TestSealkit::unknownHashes()
 void TestSealkit::refusedKeyFiles_data()
 {
     QTest::addColumn<QString>("treatment");
+    QTest::addColumn<int>("group"); // -1: the user's private group
     QTest::addColumn<QByteArray>("reason");
-    QTest::newRow("group readable") << "0640" << QByteArray("accessible by group or others");
-    QTest::newRow("other readable") << "0604" << QByteArray("accessible by group or others");
-    QTest::newRow("encrypted") << "encrypted" << QByteArray("encrypted");
-    QTest::newRow("traditional format") << "traditional" << QByteArray("not a PKCS#8");
+    QTest::newRow("readable by a shared group") << "0640" << 65534 << QByteArray("accessible by group or others");
+    QTest::newRow("writable by a shared group") << "0620" << 65534 << QByteArray("accessible by group or others");
+    QTest::newRow("other readable") << "0604" << -1 << QByteArray("accessible by group or others");
+    QTest::newRow("private group, others read too (umask 002)")
+        << "0664" << -1 << QByteArray("accessible by group or others");
+    QTest::newRow("encrypted") << "encrypted" << -1 << QByteArray("encrypted");
+    QTest::newRow("traditional format") << "traditional" << -1 << QByteArray("not a PKCS#8");
 }
 
 void TestSealkit::refusedKeyFiles()
 {
     QFETCH(QString, treatment);
+    QFETCH(int, group);
     QFETCH(QByteArray, reason);
     const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
     const QString key = storeFolder() + "/signer.key";
     const QByteArray plainKey = readFile(key);
+    if (group >= 0) {
+        const QString cannot = putIntoGroup(key, group);
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
+    }
     if (treatment.startsWith('0')) {
         QCOMPARE(::chmod(QFile::encodeName(key).constData(), treatment.toUInt(nullptr, 8)), 0);
     } else {
@@ -857,13 +869,70 @@ void TestSealkit::damagedKeyRefused()
     QVERIFY(!MySignMessage(bytes(hash), hash.size(), &out, &outLength));
 }
 
+void TestSealkit::keyDamagedAfterUseRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("inPlace"); // rewritten in the same file, its times put back
+    QTest::newRow("rsa, replaced by another file") << "rsa" << false;
+    QTest::newRow("rsa, rewritten in place, times kept") << "rsa" << true;
+    QTest::newRow("ec, rewritten in place, times kept") << "ec" << true;
+}
+
+// A key that signed once is not trusted for good: whatever takes its place is checked again.
+void TestSealkit::keyDamagedAfterUseRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, inPlace);
+    const QByteArray hash = addIdentity(kind, "signer", "/CN=Подписант");
+    const QString key = storeFolder() + "/signer.key";
+    const QByteArray sound = readFile(key);
+    const QString spoiled = m_dir->path() + "/spoiled.key";
+    writeFile(spoiled, sound);
+    QVERIFY(damageKey(kind, spoiled));
+    const QByteArray damaged = readFile(spoiled);
+    QVERIFY(damaged != sound);
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(key).constData(), &before), 0);
+    const auto prepared = [&] {
+        MyCertSetStore(0);
+        return MySignPrepare(bytes(hash));
+    };
+    QCOMPARE(prepared(), 1);
+    QCOMPARE(takeRefusals(), QList<Refusal>());
+
+    if (inPlace) {
+        // Nothing but the text tells: the same file, size and modification time.
+        QCOMPARE(damaged.size(), sound.size());
+        writeFile(key, damaged);
+        const struct timespec times[2] = { before.st_atim, before.st_mtim };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(key).constData(), times, 0), 0);
+        struct stat after = {};
+        QCOMPARE(::stat(QFile::encodeName(key).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    } else {
+        QVERIFY(QFile::setPermissions(spoiled, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(::rename(QFile::encodeName(spoiled).constData(), QFile::encodeName(key).constData()), 0);
+    }
+    capturedStderr(m_dir->path() + "/stderr.txt", [&] { QCOMPARE(prepared(), 0); });
+    QCOMPARE(takeRefusals(), only(MyRefusedKeyDamaged, key));
+    // Refused again at the next asking, not only the first time.
+    capturedStderr(m_dir->path() + "/stderr.txt", [&] { QCOMPARE(prepared(), 0); });
+    QCOMPARE(takeRefusals(), only(MyRefusedKeyDamaged, key));
+
+    writeFile(key, sound);
+    QCOMPARE(prepared(), 1);
+    QCOMPARE(takeRefusals(), QList<Refusal>());
+}
+
 void TestSealkit::keyStateOfItsOwnCertificate_data()
 {
     QTest::addColumn<QString>("treatment");
     QTest::addColumn<int>("reason");
     QTest::addColumn<QString>("subject"); // in the store folder
     QTest::newRow("sound") << "sound" << 0 << "";
-    QTest::newRow("group readable") << "0640" << int(MyRefusedKeyAccess) << "signer.key";
+    QTest::newRow("readable by a shared group") << "0640" << int(MyRefusedKeyAccess) << "signer.key";
+    QTest::newRow("the user's private group may read and write (umask 002)") << "0660 own" << 0 << "";
     QTest::newRow("owned by another user") << "owner" << int(MyRefusedKeyOwner) << "signer.key";
     QTest::newRow("encrypted, known by its name") << "encrypted" << int(MyRefusedKeyEncrypted) << "signer.key";
     QTest::newRow("traditional format") << "traditional" << int(MyRefusedKeyFormat) << "signer.key";
@@ -885,8 +954,11 @@ void TestSealkit::keyStateOfItsOwnCertificate()
     const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
     const QString key = storeFolder() + "/signer.key";
     const QString moved = m_dir->path() + "/moved.key";
-    if (treatment == "0640") {
-        QCOMPARE(::chmod(QFile::encodeName(key).constData(), 0640), 0);
+    if (treatment.startsWith('0')) {
+        const QString cannot = putIntoGroup(key, treatment.endsWith("own") ? -1 : 65534);
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
+        QCOMPARE(::chmod(QFile::encodeName(key).constData(), treatment.left(4).toUInt(nullptr, 8)), 0);
     } else if (treatment == "owner") {
         QCOMPARE(::chown(QFile::encodeName(key).constData(), 65534, 65534), 0);
     } else if (treatment == "damaged") {
@@ -930,22 +1002,31 @@ void TestSealkit::keyStateOfItsOwnCertificate()
 void TestSealkit::storeFolderRule_data()
 {
     QTest::addColumn<QString>("treatment");
+    QTest::addColumn<int>("group"); // -1: the user's private group
     QTest::addColumn<int>("reason");
-    QTest::newRow("700") << "0700" << 0;
-    QTest::newRow("755: others read, only the owner writes") << "0755" << 0;
-    QTest::newRow("775") << "0775" << int(MyRefusedStoreFolder);
-    QTest::newRow("703") << "0703" << int(MyRefusedStoreFolder);
-    QTest::newRow("700, owned by another user") << "owner" << int(MyRefusedStoreOwner);
+    QTest::newRow("700") << "0700" << -1 << 0;
+    QTest::newRow("755: others read, only the owner writes") << "0755" << -1 << 0;
+    QTest::newRow("775, the user's private group (umask 002)") << "0775" << -1 << 0;
+    QTest::newRow("775, a shared group") << "0775" << 65534 << int(MyRefusedStoreFolder);
+    QTest::newRow("757, the user's private group") << "0757" << -1 << int(MyRefusedStoreFolder);
+    QTest::newRow("703") << "0703" << -1 << int(MyRefusedStoreFolder);
+    QTest::newRow("700, owned by another user") << "owner" << -1 << int(MyRefusedStoreOwner);
 }
 
 void TestSealkit::storeFolderRule()
 {
     QFETCH(QString, treatment);
+    QFETCH(int, group);
     QFETCH(int, reason);
     if (treatment == "owner" && ::geteuid() != 0)
         QSKIP("giving a folder away takes root");
     addIdentity("rsa", "signer", "/CN=Подписант");
     const QByteArray folder = QFile::encodeName(storeFolder());
+    if (treatment == "0775") {
+        const QString cannot = putIntoGroup(storeFolder(), group);
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
+    }
     if (treatment == "owner")
         QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
     else
