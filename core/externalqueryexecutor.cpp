@@ -169,16 +169,22 @@ bool ExternalQueryExecutor::executeQuery(
         ? ::openat(folderFd, QFile::encodeName(QFileInfo(workDir.path()).fileName()).constData(),
             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
         : -1;
-    const auto closeWork = qScopeGuard([workFd] {
-        if (workFd >= 0)
-            ::close(workFd);
+    const QByteArray leaf = QFile::encodeName(outputInfo.fileName());
+    const QByteArray workLeaf = QFile::encodeName(QFileInfo(workDir.path()).fileName());
+    // Removed where it was made, even when its path leads elsewhere by now; what
+    // the processor left beside its output goes with the folder's own removal.
+    const auto closeWork = qScopeGuard([&] {
+        if (workFd < 0)
+            return;
+        ::unlinkat(workFd, leaf.constData(), 0);
+        ::close(workFd);
+        ::unlinkat(folderFd, workLeaf.constData(), AT_REMOVEDIR);
     });
     if (workFd < 0) {
         showStatus(outputOpenFailedLine(outputPath.isEmpty() ? output : outputPath, errno));
         return false;
     }
     const QString pending = workDir.filePath(outputInfo.fileName());
-    const QByteArray leaf = QFile::encodeName(outputInfo.fileName());
 
     const QStringList values = { absolutePath(query), absolutePath(source), pending, extra };
     QStringList arguments;
