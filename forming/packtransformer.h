@@ -85,7 +85,7 @@ private:
     // The transform ran in this run and failed: the target file on disk, if any,
     // is an earlier run's and is not the package.
     bool m_staleTarget = false;
-    // The package folder and the files of this run, opened once for all steps.
+    // The package folder held for this run, with what the check of each file saw.
     std::unique_ptr<PackageFolder> m_held;
     bool m_toldTooManyFiles = false;
     // The archive as this run committed it, open until the hand-in; -1 when none.
