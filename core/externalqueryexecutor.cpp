@@ -8,11 +8,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QXmlName>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,9 +154,33 @@ bool ExternalQueryExecutor::executeQuery(
     // has been made, and no link planted at the output's name is followed.
     const QFileInfo outputInfo(outputPath);
     errno = 0;
+    // Both folders are held from here on: the result is moved from the one made
+    // to the one checked, whatever their paths lead to by then.
+    const int folderFd = outputPath.isEmpty()
+        ? -1
+        : ::open(QFile::encodeName(outputInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto closeFolder = qScopeGuard([folderFd] {
+        if (folderFd >= 0)
+            ::close(folderFd);
+    });
     QTemporaryDir workDir(
         outputInfo.absolutePath() + QStringLiteral("/.") + outputInfo.fileName() + QStringLiteral(".XXXXXX"));
-    if (outputPath.isEmpty() || !workDir.isValid()) {
+    const int workFd = folderFd >= 0 && workDir.isValid()
+        ? ::openat(folderFd, QFile::encodeName(QFileInfo(workDir.path()).fileName()).constData(),
+            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+        : -1;
+    const QByteArray leaf = QFile::encodeName(outputInfo.fileName());
+    const QByteArray workLeaf = QFile::encodeName(QFileInfo(workDir.path()).fileName());
+    // Removed where it was made, even when its path leads elsewhere by now; what
+    // the processor left beside its output goes with the folder's own removal.
+    const auto closeWork = qScopeGuard([&] {
+        if (workFd < 0)
+            return;
+        ::unlinkat(workFd, leaf.constData(), 0);
+        ::close(workFd);
+        ::unlinkat(folderFd, workLeaf.constData(), AT_REMOVEDIR);
+    });
+    if (workFd < 0) {
         showStatus(outputOpenFailedLine(outputPath.isEmpty() ? output : outputPath, errno));
         return false;
     }
@@ -198,13 +226,13 @@ bool ExternalQueryExecutor::executeQuery(
                 : errorText);
         return false;
     }
-    const QFileInfo made(pending);
-    if (!made.isFile() || made.isSymLink()) {
+    struct stat made = {};
+    if (::fstatat(workFd, leaf.constData(), &made, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(made.st_mode)) {
         reportRunFailure(QStringLiteral("Конечный файл не создан: %1").arg(QDir::toNativeSeparators(outputPath)));
         return false;
     }
     // A rename replaces a link at the output's name instead of writing through it.
-    if (!renameOver(pending, outputPath)) {
+    if (::renameat(workFd, leaf.constData(), folderFd, leaf.constData()) != 0) {
         showStatus(QStringLiteral("Ошибка записи конечного файла: ") + QDir::toNativeSeparators(outputPath));
         return false;
     }

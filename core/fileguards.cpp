@@ -57,37 +57,26 @@ bool ofOwnersPrivateGroup(const struct stat& info)
     return lookUpGroup(info.st_gid, &group) && isPrivateGroupOf(group, info.st_uid, userNameOf(info.st_uid));
 }
 
-int replaceFileAt(int folderFd, const char* name, const void* data, size_t size)
+int createTemporaryAt(int folderFd, char (&temporary)[32], mode_t mode)
 {
     // Short, so that a name near the file system's limit still gets its temporary file.
     std::random_device random;
-    char temporary[32];
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         std::snprintf(temporary, sizeof temporary, ".%08x.part", unsigned(random()));
-        fd = ::openat(folderFd, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
+        const int fd = ::openat(folderFd, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    if (fd < 0)
-        return EEXIST;
-    const char* bytes = static_cast<const char*>(data);
-    size_t done = 0;
+    errno = EEXIST;
+    return -1;
+}
+
+int commitTemporaryAt(int folderFd, int fd, const char* temporary, const char* name)
+{
     int error = 0;
-    while (done < size && !error) {
-        const ssize_t written = ::write(fd, bytes + done, size - done);
-        if (written > 0)
-            done += size_t(written);
-        else if (written < 0 && errno != EINTR)
-            error = errno;
-        else if (written == 0)
-            error = EIO;
-    }
-    if (!error && ::fsync(fd) != 0)
+    if (::fsync(fd) != 0)
         error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::renameat(folderFd, temporary, folderFd, name) != 0)
+    else if (::renameat(folderFd, temporary, folderFd, name) != 0)
         error = errno;
     if (error)
         ::unlinkat(folderFd, temporary, 0);

@@ -4,6 +4,7 @@
 // signing library, which links no Qt.
 
 #include <cstddef>
+#include <sys/types.h>
 
 struct stat;
 
@@ -28,8 +29,13 @@ bool writableOnlyByUser(const struct stat& info, bool rootMayOwn, bool ownGroupM
 // Whether the file's group is its owner's private group: sharing with it shares with nobody.
 bool ofOwnersPrivateGroup(const struct stat& info);
 
-// Puts a file of the given bytes at a name inside a held folder, whole or not at
-// all: written under a short temporary name beside it, synced, then renamed over
-// the name, so that a link there is replaced, never followed, and an older file
-// stays until the new one is complete. Returns 0, or the errno of the failure.
-int replaceFileAt(int folderFd, const char* name, const void* data, size_t size);
+// A fresh file beneath a held folder under a short temporary name (written into
+// temporary), opened for reading and writing: O_EXCL and O_NOFOLLOW, so nothing
+// planted there is opened instead. Returns the descriptor, or -1 with errno set.
+int createTemporaryAt(int folderFd, char (&temporary)[32], mode_t mode = 0666);
+
+// Syncs a file made by createTemporaryAt and renames it over name in the same held
+// folder: a link at the name is replaced, never followed, and an older file stays
+// until the new one is complete. The descriptor stays open; the temporary file is
+// removed on failure. Returns 0, or the errno of the failure.
+int commitTemporaryAt(int folderFd, int fd, const char* temporary, const char* name);

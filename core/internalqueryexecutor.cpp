@@ -236,7 +236,7 @@ bool InternalQueryExecutor::executeQuery(const QString& source, const QString& q
     if (!runQuery(source, query, file, QIODevice::WriteOnly | QIODevice::Text, ResultForm::Xml, codec, declaration,
             indent, sourceAsUrl, variables))
         return false;
-    if (!commitWhole(file)) {
+    if (!file.commit()) {
         showStatus(QStringLiteral("Ошибка записи конечного файла: ") + QDir::toNativeSeparators(outputFile));
         return false;
     }

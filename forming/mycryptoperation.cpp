@@ -17,6 +17,8 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -117,34 +119,21 @@ const unsigned char* hashOf(const MyCertInfo* cert)
     return reinterpret_cast<const unsigned char*>(cert->hash.constData());
 }
 
-// Writes the whole result or nothing: an existing file is replaced only by a complete one.
-bool writeWhole(QSaveFile& file, const unsigned char* bytes, int length)
-{
-    if (length < 0 || (length > 0 && !bytes))
-        return false;
-    if (length > 0 && file.write(reinterpret_cast<const char*>(bytes), length) != length) {
-        file.cancelWriting();
-        return false;
-    }
-    return commitWhole(file);
-}
-
-// 0, or why the file could not be written.
-int saveWhole(const QString& path, const unsigned char* bytes, int length)
-{
-    LinkSafeSaveFile file(path);
-    errno = 0;
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeWhole(file, bytes, length))
-        return 0;
-    return errno ? errno : EIO;
-}
-
-// The same beneath a held folder.
-int saveWholeAt(int folderFd, const QString& name, const unsigned char* bytes, int length)
+// Writes the whole result or nothing: an existing file is replaced only by a
+// complete one. 0, or why the file could not be written; kept as for commit.
+int writeWhole(LinkSafeSaveFile& file, const unsigned char* bytes, int length, int* kept = nullptr)
 {
     if (length < 0 || (length > 0 && !bytes))
         return EINVAL;
-    return replaceFileAt(folderFd, QFile::encodeName(name).constData(), bytes, size_t(length));
+    if (!file.isOpen() && !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorNumber() ? file.errorNumber() : EIO;
+    if (length > 0 && file.write(reinterpret_cast<const char*>(bytes), length) != length) {
+        file.cancelWriting();
+        return file.errorNumber() ? file.errorNumber() : EIO;
+    }
+    if (file.commit(kept))
+        return 0;
+    return file.errorNumber() ? file.errorNumber() : EIO;
 }
 
 // An existing signature beneath a held folder: -1 with errno ENOENT when there is
@@ -281,6 +270,17 @@ bool MyCryptOperation::prepare(CryptOpEnum op, QList<MyCertInfo>* certs, CertSto
     return false;
 }
 
+MyCryptOperation::~MyCryptOperation()
+{
+    if (signatureFd >= 0)
+        ::close(signatureFd);
+}
+
+int MyCryptOperation::takeSignature()
+{
+    return std::exchange(signatureFd, -1);
+}
+
 void MyCryptOperation::finish()
 {
     MyCryptFinish();
@@ -293,8 +293,14 @@ int MyCryptOperation::sign(SigModeEnum mode)
     const QString sigName = fileName + QStringLiteral(".sig");
     const bool held = dataFd >= 0 && folderFd >= 0;
     const QString sigLeaf = QFileInfo(fileName).fileName() + QStringLiteral(".sig");
+    if (signatureFd >= 0)
+        ::close(signatureFd);
+    signatureFd = -1;
+    // On the held road the signature written is handed back, for the archive to take that very file.
     const auto save = [&](const unsigned char* bytes, int length) {
-        return held ? saveWholeAt(folderFd, sigLeaf, bytes, length) : saveWhole(sigName, bytes, length);
+        const std::unique_ptr<LinkSafeSaveFile> file(
+            held ? new LinkSafeSaveFile(folderFd, sigName) : new LinkSafeSaveFile(sigName));
+        return writeWhole(*file, bytes, length, held ? &signatureFd : nullptr);
     };
     MappedInput data = held ? MappedInput(dataFd) : MappedInput(fileName);
     if (!data.open(signLimit)) {
@@ -343,13 +349,13 @@ int MyCryptOperation::sign(SigModeEnum mode)
             signedByCert = signedByCert || std::memcmp(records[i]->hash, own, MyCertInfo::HashSize) == 0;
         showStatus(QStringLiteral("Для файла %1 данных уже имеется корректная подпись, подписано: %2")
                        .arg(shown(fileName), subjectsOf(signers).join(QStringLiteral(", "))));
-        if (signedByCert) {
-            showStatus(QStringLiteral("Файл данных %1 уже подписан выбранным сертификатом: %2 - пропускаем")
-                           .arg(shown(fileName), cert->subject));
-            return 3;
-        }
-        if (mode == SignSkipSigned) {
-            showStatus(QStringLiteral("Файл данных %1 уже подписан - пропускаем").arg(shown(fileName)));
+        if (signedByCert || mode == SignSkipSigned) {
+            if (signedByCert)
+                showStatus(QStringLiteral("Файл данных %1 уже подписан выбранным сертификатом: %2 - пропускаем")
+                               .arg(shown(fileName), cert->subject));
+            else
+                showStatus(QStringLiteral("Файл данных %1 уже подписан - пропускаем").arg(shown(fileName)));
+            std::swap(signatureFd, existingFd);
             return 3;
         }
         if (!MyCosignMessage(data.data(), data.size(), signature.data(), signature.size(), &out, &outLength)) {
@@ -514,14 +520,14 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                 tellDecryptionRefusals();
             return false;
         }
-        if (!writeWhole(output, out, outLength)) {
+        if (writeWhole(output, out, outLength) != 0) {
             showStatus(outputOpenError + shown(outName));
             return false;
         }
     }
     // The in-memory encryption's line has no "!", the others have.
     showStatus(!encrypting ? QStringLiteral("Расшифрование прошло успешно!")
-               : stream    ? QStringLiteral("Шифрование прошло успешно!")
+            : stream       ? QStringLiteral("Шифрование прошло успешно!")
                            : QStringLiteral("Шифрование прошло успешно"));
     return true;
 }

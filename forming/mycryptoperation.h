@@ -20,6 +20,9 @@ public:
     static qint64 signLimit;
 
     explicit MyCryptOperation(const QString& fileName);
+    ~MyCryptOperation();
+    MyCryptOperation(const MyCryptOperation&) = delete;
+    MyCryptOperation& operator=(const MyCryptOperation&) = delete;
 
     bool prepare(CryptOpEnum op, MyCertInfo* cert, CertStoreEnum store, bool toFile);
     bool prepare(CryptOpEnum op, QList<MyCertInfo>* certs, CertStoreEnum store, bool toFile);
@@ -44,8 +47,12 @@ public:
     // followed by ".sig"; fileName then only names them in the status lines.
     int dataFd = -1;
     int folderFd = -1;
+    // After sign on that road: the signature file it kept or wrote, open, or -1. The
+    // caller takes it over, so that what was checked or written is what is used later.
+    int takeSignature();
 
 private:
+    int signatureFd = -1;
     bool cryptFile(bool encrypting, bool stream);
     void tellDecryptionRefusals();
 

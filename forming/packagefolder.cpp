@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <utility>
 
 std::function<void(const QString&)> PackageFolder::checkedHook;
 bool PackageFolder::walkOnly = false;
@@ -24,33 +25,63 @@ void closeIfOpen(int fd)
         ::close(fd);
 }
 
-// A run holds two descriptors per file of the package until it ends; the usual
-// soft limit of 1024 would refuse a package of a few hundred attachments.
-void allowManyOpenFiles()
+PackageFolder::State stateOf(int error)
 {
-    rlimit limit = {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
+    using State = PackageFolder::State;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return State::Missing;
+    case EXDEV:
+        return State::LinkedOutside;
+    case ELOOP:
+        return State::UncheckedLink;
+    case EINVAL:
+        return State::NotRegular;
+    default:
+        return State::Failed;
     }
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 } // namespace
 
+PackageFolder::Opened::Opened(Opened&& other) noexcept
+    : fd(std::exchange(other.fd, -1))
+    , folderFd(std::exchange(other.folderFd, -1))
+{ }
+
+PackageFolder::Opened& PackageFolder::Opened::operator=(Opened&& other) noexcept
+{
+    if (this != &other) {
+        closeIfOpen(fd);
+        closeIfOpen(folderFd);
+        fd = std::exchange(other.fd, -1);
+        folderFd = std::exchange(other.folderFd, -1);
+    }
+    return *this;
+}
+
+PackageFolder::Opened::~Opened()
+{
+    closeIfOpen(fd);
+    closeIfOpen(folderFd);
+}
+
 PackageFolder::PackageFolder(const QString& folder)
     : m_folder(folder)
 {
-    allowManyOpenFiles();
     m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     m_error = m_fd < 0 ? errno : 0;
 }
 
 PackageFolder::~PackageFolder()
 {
-    for (const HeldFile& held : qAsConst(m_files)) {
-        closeIfOpen(held.fd);
-        closeIfOpen(held.folderFd);
-    }
     closeIfOpen(m_fd);
 }
 
@@ -58,14 +89,51 @@ PackageFolder::HeldFile& PackageFolder::file(const QString& path)
 {
     auto it = m_files.find(path);
     if (it == m_files.end()) {
-        it = m_files.insert(path, open(path));
+        it = m_files.insert(path, check(path));
         if (it->state == State::Open && checkedHook)
             checkedHook(path);
     }
     return *it;
 }
 
-PackageFolder::HeldFile PackageFolder::open(const QString& path) const
+PackageFolder::Opened PackageFolder::use(const QString& path)
+{
+    HeldFile& held = file(path);
+    if (held.state != State::Open) {
+        errno = held.error;
+        return Opened();
+    }
+    struct stat now = {};
+    Opened opened = open(held, &now);
+    if (!opened) {
+        held.error = errno;
+        held.state = stateOf(held.error);
+    } else if (!sameFile(now, held.identity)) {
+        opened = Opened();
+        held.error = 0;
+        held.state = State::Changed;
+    }
+    return opened;
+}
+
+void PackageFolder::keepSignature(const QString& path, int signatureFd)
+{
+    const HeldFile& signedFile = file(path);
+    HeldFile held;
+    held.relative = signedFile.relative + QStringLiteral(".sig");
+    held.leaf = signedFile.leaf + QStringLiteral(".sig");
+    if (signatureFd < 0 || signedFile.state != State::Open) {
+        held.error = signatureFd < 0 ? EBADF : signedFile.error;
+    } else if (::fstat(signatureFd, &held.identity) != 0) {
+        held.error = errno;
+    } else {
+        held.state = S_ISREG(held.identity.st_mode) ? State::Open : State::NotRegular;
+    }
+    closeIfOpen(signatureFd);
+    m_files.insert(path + QStringLiteral(".sig"), held);
+}
+
+PackageFolder::HeldFile PackageFolder::check(const QString& path) const
 {
     HeldFile held;
     const QString prefix = m_folder + QLatin1Char('/');
@@ -77,42 +145,34 @@ PackageFolder::HeldFile PackageFolder::open(const QString& path) const
         held.error = m_error;
         return held;
     }
-    const QString relative = path.mid(prefix.size());
-    const int slash = relative.lastIndexOf(QLatin1Char('/'));
-    held.leaf = relative.mid(slash + 1);
-    const QString parent = slash < 0 ? QStringLiteral(".") : relative.left(slash);
-
-    // The open never waits on a FIFO and takes no terminal; the type is judged on what was opened.
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
-    // A signature made in this run lies in the folder held for its file, where it was written.
-    const auto signedFile = m_files.constFind(path.chopped(qMin(4, path.size())));
-    const bool isSignature
-        = path.endsWith(QLatin1String(".sig")) && signedFile != m_files.cend() && signedFile->folderFd >= 0;
-    if (isSignature) {
-        held.folderFd = ::fcntl(signedFile->folderFd, F_DUPFD_CLOEXEC, 0);
-        held.fd = ::openat(held.folderFd, QFile::encodeName(held.leaf).constData(), flags | O_NOFOLLOW | O_CLOEXEC);
-    } else {
-        // A file whose folder leads out would have its signature written out there.
-        held.folderFd = openBeneath(parent, O_RDONLY | O_DIRECTORY);
-        if (held.folderFd >= 0)
-            held.fd = openBeneath(relative, flags);
-    }
-    if (held.fd < 0) {
+    held.relative = path.mid(prefix.size());
+    held.leaf = held.relative.mid(held.relative.lastIndexOf(QLatin1Char('/')) + 1);
+    const Opened opened = open(held, &held.identity);
+    if (!opened) {
         held.error = errno;
-        held.state = held.error == ENOENT || held.error == ENOTDIR ? State::Missing
-            : held.error == EXDEV                                  ? State::LinkedOutside
-            : held.error == ELOOP                                  ? State::UncheckedLink
-                                                                   : State::Failed;
-        return held;
-    }
-    held.fd = keepRegularFile(held.fd);
-    if (held.fd < 0) {
-        held.error = errno;
-        held.state = held.error == EINVAL ? State::NotRegular : State::Failed;
+        held.state = stateOf(held.error);
         return held;
     }
     held.state = State::Open;
     return held;
+}
+
+PackageFolder::Opened PackageFolder::open(const HeldFile& held, struct stat* info) const
+{
+    const int slash = held.relative.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash < 0 ? QStringLiteral(".") : held.relative.left(slash);
+    Opened opened;
+    // A file whose folder leads out would have its signature written out there.
+    opened.folderFd = openBeneath(parent, O_RDONLY | O_DIRECTORY);
+    if (opened.folderFd < 0)
+        return opened;
+    // The open never waits on a FIFO and takes no terminal; the type is judged on what was opened.
+    const int fd = openBeneath(held.relative, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return opened;
+    // EINVAL: no regular file.
+    opened.fd = keepRegularFile(fd, info);
+    return opened;
 }
 
 int PackageFolder::openBeneath(const QString& relative, int flags) const

@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 #include <QSettings>
 
+#include <unistd.h>
+
 PackTransformer::PackTransformer(PackHolder* holder, TreeItem* root)
     : holder(holder)
     , pack(holder->packControl)
@@ -27,7 +29,11 @@ PackTransformer::PackTransformer(PackHolder* holder, TreeItem* root)
     loadExtProcLabelCommandList(extProcs);
 }
 
-PackTransformer::~PackTransformer() = default;
+PackTransformer::~PackTransformer()
+{
+    if (m_zipFd >= 0)
+        ::close(m_zipFd);
+}
 
 void PackTransformer::loadExtProcLabelCommandList(QList<ExtProcPropsItem>& list)
 {
@@ -99,7 +105,13 @@ void PackTransformer::transform()
     const auto dropLateInput = qScopeGuard([] { pumpEventsWithoutInput(); });
     // Each run opens the package's files anew and lets them go at its end.
     m_held.reset();
-    const auto release = qScopeGuard([this] { m_held.reset(); });
+    m_toldTooManyFiles = false;
+    const auto release = qScopeGuard([this] {
+        m_held.reset();
+        if (m_zipFd >= 0)
+            ::close(m_zipFd);
+        m_zipFd = -1;
+    });
     const bool stopOnError = gst[Key::stopOnError].toBool();
 
     if (gst[Key::preChecks].toBool() && !checkRequiredExclusive() && stopOnError)

@@ -50,6 +50,8 @@ public:
     bool zipFiles(bool signedOk);
     bool deleteSigFiles();
     bool moveZip();
+    // Runs between the hand-in's check of the archive and its move; tests swap it there.
+    static std::function<void(const QString& zipFile)> handInHook;
 
     PackHolder* holder;
     PackControl* pack;
@@ -73,6 +75,8 @@ private:
     // why the run may neither read it nor write beside it; each reason is told once
     // per run. A missing file counts only when mustExist.
     const PackageFolder::HeldFile* checkPackageFile(const QString& file, bool mustExist);
+    // The checked file opened again for a use, or nothing, with its reason told once.
+    PackageFolder::Opened usePackageFile(const QString& file);
     // Control characters would break the status line they are shown in.
     static QString printable(QString text);
     // The line of a step that cannot go on because the target is not this run's.
@@ -81,6 +85,9 @@ private:
     // The transform ran in this run and failed: the target file on disk, if any,
     // is an earlier run's and is not the package.
     bool m_staleTarget = false;
-    // The package folder and the files of this run, opened once for all steps.
+    // The package folder held for this run, with what the check of each file saw.
     std::unique_ptr<PackageFolder> m_held;
+    bool m_toldTooManyFiles = false;
+    // The archive as this run committed it, open until the hand-in; -1 when none.
+    int m_zipFd = -1;
 };

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTextCodec>
 
@@ -23,9 +24,13 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+std::function<void(const QString&)> PackTransformer::handInHook;
 
 namespace {
 
@@ -158,11 +163,30 @@ const PackageFolder::HeldFile* PackTransformer::checkPackageFile(const QString& 
     case State::NotRegular:
         showStatus(shown + QStringLiteral(" не является обычным файлом!"));
         break;
+    case State::Changed:
+        showStatus(shown + QStringLiteral(" изменен после проверки!"));
+        break;
     default:
+        // Out of descriptors, every later file would say the same.
+        if (held.error == EMFILE || held.error == ENFILE) {
+            if (m_toldTooManyFiles)
+                break;
+            m_toldTooManyFiles = true;
+        }
         showStatus(shown + QStringLiteral(" не открывается: ") + fileErrorCause(held.error) + QLatin1Char('!'));
         break;
     }
     return nullptr;
+}
+
+PackageFolder::Opened PackTransformer::usePackageFile(const QString& file)
+{
+    if (!m_held)
+        m_held.reset(new PackageFolder(folder));
+    PackageFolder::Opened opened = m_held->use(file);
+    if (!opened)
+        checkPackageFile(file, true);
+    return opened;
 }
 
 void PackTransformer::constructSourceFileNames()
@@ -238,26 +262,31 @@ bool PackTransformer::zipFiles(bool signedOk)
         return false;
     }
 
-    // A save file, so that a link at the archive's name is replaced, never written
-    // through, and an older archive stays whole until the new one is.
-    LinkSafeSaveFile archive(zipFileName);
+    // Made beneath the held package folder, so that a link at the archive's name is
+    // replaced, never written through, and an older archive stays whole until the new one is.
+    LinkSafeSaveFile archive(m_held->descriptor(), zipFileName);
     QuaZip zip(&archive);
     zip.setAutoClose(false);
     zip.setFileNameCodec(codec);
     zip.setOsCode(dosOsCode);
-    if (!archive.open(QIODevice::WriteOnly) || !zip.open(QuaZip::mdCreate)) {
-        showStatus(failedLine);
+    const auto fail = [&](int error) {
+        showStatus(failedLine + QStringLiteral(" - ") + fileErrorCause(error));
         return false;
-    }
+    };
+    if (!archive.open(QIODevice::WriteOnly))
+        return fail(archive.errorNumber());
+    if (!zip.open(QuaZip::mdCreate))
+        return fail(archive.errorNumber());
 
     bool added = true;
+    int readError = 0;
     for (const QString& file : qAsConst(files)) {
-        // The very file that was checked, whatever its name leads to by now.
-        const int fd = m_held->file(file).fd;
+        // The very file that was checked, or signed, or written: refused if it is another by now.
+        const PackageFolder::Opened opened = usePackageFile(file);
         struct stat status = {};
-        if (::fstat(fd, &status) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-            added = false;
-            break;
+        if (!opened || ::fstat(opened.fd, &status) != 0) {
+            showStatus(failedLine);
+            return false;
         }
         QuaZipFile entry(&zip);
         QuaZipNewInfo info(file.mid(base.size()));
@@ -269,7 +298,10 @@ bool PackTransformer::zipFiles(bool signedOk)
             break;
         }
         QFile in;
-        bool copied = in.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) && copyData(in, entry);
+        errno = 0;
+        bool copied = in.open(opened.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) && copyData(in, entry);
+        if (!copied && in.error() != QFileDevice::NoError)
+            readError = errno ? errno : EIO;
         entry.close();
         copied = copied && entry.getZipError() == UNZ_OK;
         in.close();
@@ -281,10 +313,17 @@ bool PackTransformer::zipFiles(bool signedOk)
     }
     zip.close();
     // The central directory is written only at close: an archive that failed there is no archive.
-    if (!added || zip.getZipError() != UNZ_OK || !commitWhole(archive)) {
-        showStatus(failedLine);
-        return false;
+    int kept = -1;
+    if (!added || zip.getZipError() != UNZ_OK) {
+        const int error = archive.errorNumber() ? archive.errorNumber() : readError;
+        archive.cancelWriting();
+        return fail(error);
     }
+    if (!archive.commit(&kept))
+        return fail(archive.errorNumber());
+    if (m_zipFd >= 0)
+        ::close(m_zipFd);
+    m_zipFd = kept;
     showStatus(QStringLiteral("Все файлы успешно добавлены в архив: ") + QDir::toNativeSeparators(zipFileName));
     return true;
 }
@@ -298,11 +337,11 @@ bool PackTransformer::deleteSigFiles()
     for (const QString& file : qAsConst(sourceFiles)) {
         if (filesWithExistingSigs.contains(file, Qt::CaseSensitive))
             continue;
-        // Beside the file where its signature was made, even if its folder was swapped since.
-        const PackageFolder::HeldFile* held = m_held ? &m_held->file(file) : nullptr;
-        const bool removed = held && held->folderFd >= 0
-            ? ::unlinkat(held->folderFd, QFile::encodeName(held->leaf + QStringLiteral(".sig")).constData(), 0) == 0
-            : QFile::remove(file + QStringLiteral(".sig"));
+        // The signature this run made, where it was made; another file at its name stays.
+        const QString signature = file + QStringLiteral(".sig");
+        const PackageFolder::Opened opened = m_held ? m_held->use(signature) : PackageFolder::Opened();
+        const bool removed = opened
+            && ::unlinkat(opened.folderFd, QFile::encodeName(m_held->file(signature).leaf).constData(), 0) == 0;
         if (!removed) {
             showStatus(QStringLiteral("Не все файлы подписей удалось удалить"));
             return false;
@@ -338,12 +377,51 @@ bool PackTransformer::moveZip()
 
     const QString zipName = QFileInfo(zipFileName).fileName();
     const QString destination = folderPath + QLatin1Char('/') + zipName;
-    if (!renameOver(zipFileName, destination)) {
-        showStatus(QDir::toNativeSeparators(
-            QStringLiteral("Ошибка перемещения(переименования) файла с именем %1 в файл с именем %2")
-                .arg(zipFileName, destination)));
+    const QString failedLine = QDir::toNativeSeparators(
+        QStringLiteral("Ошибка перемещения(переименования) файла с именем %1 в файл с именем %2")
+            .arg(zipFileName, destination));
+    // The archive moves between the two folders held open, and only the very file this
+    // run committed: whatever was put at its name since stays where it is.
+    const int handInFd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto closeHandIn = qScopeGuard([handInFd] {
+        if (handInFd >= 0)
+            ::close(handInFd);
+    });
+    if (handInFd < 0) {
+        showStatus(failedLine + QStringLiteral(" - ") + fileErrorCause(errno));
         return false;
     }
+    const QByteArray leaf = QFile::encodeName(zipName);
+    const QString replacedLine = QDir::toNativeSeparators(
+        QStringLiteral("Ошибка! Архив пакета %1 заменен после создания и не перемещается в папку: %2")
+            .arg(zipFileName, folderPath));
+    const int packageFd = m_held ? m_held->descriptor() : -1;
+    struct stat committed = {};
+    struct stat atName = {};
+    if (m_zipFd < 0 || packageFd < 0 || ::fstat(m_zipFd, &committed) != 0
+        || ::fstatat(packageFd, leaf.constData(), &atName, AT_SYMLINK_NOFOLLOW) != 0
+        || atName.st_dev != committed.st_dev || atName.st_ino != committed.st_ino) {
+        showStatus(replacedLine);
+        return false;
+    }
+    if (handInHook)
+        handInHook(zipFileName);
+    if (::renameat(packageFd, leaf.constData(), handInFd, leaf.constData()) != 0) {
+        showStatus(failedLine + QStringLiteral(" - ") + fileErrorCause(errno));
+        return false;
+    }
+    struct stat moved = {};
+    if (::fstatat(handInFd, leaf.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || moved.st_dev != committed.st_dev
+        || moved.st_ino != committed.st_ino) {
+        // Swapped in the instant between the check and the move: what came goes back
+        // where it was put, or, when its place is taken again, out of the hand-in folder.
+        if (::renameat2(handInFd, leaf.constData(), packageFd, leaf.constData(), RENAME_NOREPLACE) != 0)
+            ::unlinkat(handInFd, leaf.constData(), 0);
+        showStatus(replacedLine);
+        return false;
+    }
+    ::close(m_zipFd);
+    m_zipFd = -1;
     showStatus(QDir::toNativeSeparators(
         QStringLiteral("Результирующий архив пакета с именем: %1 успешно перемещен в папку: %2")
             .arg(zipName, folderPath)));

@@ -23,8 +23,10 @@ bool PackTransformer::signFiles(bool skipExisting)
         if (!checkPackageFile(file, false) && m_held->file(file).state != PackageFolder::State::Missing)
             usable = false;
     }
-    if (!usable)
+    if (!usable) {
+        showStatus(QStringLiteral("Ошибка! Подписи не созданы: не все файлы пакета прошли проверку"));
         return false;
+    }
 
     MyCryptOperation operation { QString() };
     if (!operation.prepare(MyCryptOperation::Sign, &cert, 0, true))
@@ -35,25 +37,33 @@ bool PackTransformer::signFiles(bool skipExisting)
         = skipExisting ? MyCryptOperation::SignSkipSigned : MyCryptOperation::SignNew;
     bool failed = false;
     for (const QString& file : qAsConst(sourceFiles)) {
+        const bool signatureFile = fileExt(file).compare(QStringLiteral("sig"), Qt::CaseInsensitive) == 0;
         // Signed from the file that was checked, its signature written beside it in its own folder.
-        const PackageFolder::HeldFile& held = m_held->file(file);
-        if (held.fd < 0 && fileExt(file).compare(QStringLiteral("sig"), Qt::CaseInsensitive) != 0) {
-            showStatus(QStringLiteral("Ошибка открытия исходного файла данных: ") + QDir::toNativeSeparators(file));
-            failed = true;
-            break;
+        PackageFolder::Opened opened;
+        if (!signatureFile) {
+            const bool missing = m_held->file(file).state == PackageFolder::State::Missing;
+            opened = missing ? PackageFolder::Opened() : usePackageFile(file);
+            if (!opened) {
+                if (missing)
+                    showStatus(
+                        QStringLiteral("Ошибка открытия исходного файла данных: ") + QDir::toNativeSeparators(file));
+                failed = true;
+                break;
+            }
         }
         operation.fileName = file;
-        operation.dataFd = held.fd;
-        operation.folderFd = held.folderFd;
+        operation.dataFd = opened.fd;
+        operation.folderFd = opened.folderFd;
         const int result = operation.sign(mode);
         if (result == 0) {
             // The client refuses signature files without a word of its own.
-            if (fileExt(file).compare(QStringLiteral("sig"), Qt::CaseInsensitive) == 0)
+            if (signatureFile)
                 showStatus(
                     QStringLiteral("Ошибка! Файл подписи не может быть подписан: ") + QDir::toNativeSeparators(file));
             failed = true;
             break;
         }
+        m_held->keepSignature(file, operation.takeSignature());
         if (result == 3)
             filesWithExistingSigs.append(file);
         pumpEventsWithoutInput();

@@ -32,7 +32,6 @@ private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QString bin() const { return path("bin"); }
 
-
     // A stand-in processor: notes that it ran, finds its output in "--out=",
     // then does what body says.
     void writeProcessor(const QString& file, const QByteArray& body, bool executable = true)
@@ -280,6 +279,24 @@ private slots:
         QVERIFY(!QFileInfo(path("out.xml")).isSymLink());
         QCOMPARE(readFile(path("out.xml")), QByteArray("new"));
         QCOMPARE(readFile(outside.filePath("victim.xml")), dangling ? QByteArray("<missing>") : QByteArray("victim"));
+    }
+
+    // The output's folder is swapped for a link out while the processor runs:
+    // the output lands in the folder it was checked in, nothing goes outside.
+    void outputFolderSwappedWhileProcessorRuns()
+    {
+        QTemporaryDir outside;
+        QVERIFY(QDir().mkpath(path("pkg")));
+        writeProcessor(path("bin/proc"),
+            "printf new > \"$out\" && mv '" + path("pkg").toUtf8() + "' '" + path("pkg.old").toUtf8() + "' && ln -s '"
+                + outside.path().toUtf8() + "' '" + path("pkg").toUtf8() + "'");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        QVERIFY(ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("pkg/out.xml"), "UTF-8", {}));
+        QCOMPARE(readFile(path("pkg.old/out.xml")), QByteArray("new"));
+        QCOMPARE(QDir(path("pkg.old")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { "out.xml" });
+        QVERIFY(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
     // The output cannot be made where it should go: the line names the file and why.

@@ -1,4 +1,5 @@
 #include "certfactory.h"
+#include "linksafesavefile.h"
 #include "mycertinfo.h"
 #include "mycertstoreinfo.h"
 #include "mycryptoperation.h"
@@ -111,6 +112,8 @@ private slots:
     void decryptionTellsOwnReasonOnly_data();
     void decryptionTellsOwnReasonOnly();
     void storeOfUmask002Signs();
+    void outputsReplaceLinksPlantedWhileWritten_data();
+    void outputsReplaceLinksPlantedWhileWritten();
 
 private:
     QString work() const { return m_dir->path(); }
@@ -744,29 +747,33 @@ void TestMyCryptOperation::refusalsReachTheStatus_data()
     QTest::addColumn<QString>("reason"); // %K: the key file, %F: the store folder, %C: the certificate file
     QTest::addColumn<bool>("listed");
     QTest::newRow("key readable by others")
-        << "0644" << "Закрытый ключ %K не используется: файл доступен группе или другим пользователям (нужны права 600)"
-        << true;
+        << "0644"
+        << "Закрытый ключ %K не используется: файл доступен группе или другим пользователям (нужны права 600)" << true;
     QTest::newRow("encrypted key") << "encrypted"
                                    << "Закрытый ключ %K не используется: ключ зашифрован паролем, нужен "
                                       "незашифрованный ключ PKCS#8"
                                    << true;
-    QTest::newRow("key of another user")
-        << "owner" << "Закрытый ключ %K не используется: файл принадлежит другому пользователю" << true;
+    QTest::newRow("key of another user") << "owner"
+                                         << "Закрытый ключ %K не используется: файл принадлежит другому пользователю"
+                                         << true;
     QTest::newRow("damaged key") << "damaged"
                                  << "Закрытый ключ %K не используется: ключ повреждён, его закрытая часть не "
                                     "соответствует сертификату"
                                  << true;
     QTest::newRow("key behind a symbolic link")
-        << "link" << "Файл %K в хранилище сертификатов не используется: это символическая ссылка" << true;
+        << "link"
+        << "Файл %K в хранилище сертификатов не используется: это символическая ссылка" << true;
     QTest::newRow("no key, another certificate's key refused")
-        << "none" << "Сертификат %C не используется: в хранилище нет его закрытого ключа" << false;
+        << "none"
+        << "Сертификат %C не используется: в хранилище нет его закрытого ключа" << false;
     QTest::newRow("store folder writable by the group")
-        << "folder" << "Хранилище сертификатов %F не используется: папка доступна для записи группе или другим "
-                       "пользователям (запись должна быть разрешена только владельцу, например права 700 или 755)"
+        << "folder"
+        << "Хранилище сертификатов %F не используется: папка доступна для записи группе или другим "
+           "пользователям (запись должна быть разрешена только владельцу, например права 700 или 755)"
         << true;
     QTest::newRow("store folder of another user")
-        << "folder owner" << "Хранилище сертификатов %F не используется: папка принадлежит другому пользователю"
-        << true;
+        << "folder owner"
+        << "Хранилище сертификатов %F не используется: папка принадлежит другому пользователю" << true;
 }
 
 void TestMyCryptOperation::refusalsReachTheStatus()
@@ -1076,6 +1083,75 @@ void TestMyCryptOperation::storeOfUmask002Signs()
     QCOMPARE(lines(), QStringList { "Файл подписи создан успешно: " + dataFile + ".sig" });
     QCOMPARE(opensslSigners(dataFile + ".sig", dataFile, work()), 1);
     QDir(folder).removeRecursively();
+}
+
+// A link planted at an output's name while it is written, or its folder swapped
+// for a link out: the output replaces the link in the folder it was opened in,
+// and nothing outside is written.
+void TestMyCryptOperation::outputsReplaceLinksPlantedWhileWritten_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("swap"); // "link" at the name, a "dangling" one, or the "folder"
+    for (const QString operation : { "sign", "encrypt", "decrypt" }) {
+        for (const QString swap : { "link", "dangling", "folder" })
+            QTest::addRow("%s, %s", qPrintable(operation), qPrintable(swap)) << operation << swap;
+    }
+}
+
+void TestMyCryptOperation::outputsReplaceLinksPlantedWhileWritten()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, swap);
+    QTemporaryDir outside;
+    writeFile(outside.filePath("victim"), "victim");
+    const QString folder = work() + "/sub";
+    const QString data = folder + "/Опись.xml";
+    writeFile(data, "<Опись/>");
+    QString input = data;
+    QString output = data + (operation == "sign" ? ".sig" : ".enc");
+    if (operation == "decrypt") {
+        QCOMPARE(openssl({ "cms", "-encrypt", "-binary", "-aes256", "-outform", "DER", "-in", data, "-out",
+                             data + ".enc", certOf("chosen") })
+                     .exitCode,
+            0);
+        QVERIFY(QFile::remove(data));
+        std::swap(input, output);
+    }
+    int planted = 0;
+    LinkSafeSaveFile::commitHook = [&](const QString& file) {
+        if (file != output)
+            return;
+        ++planted;
+        if (swap == "folder") {
+            QVERIFY(QDir().rename(folder, folder + ".old"));
+            QVERIFY(QFile::link(outside.path(), folder));
+        } else {
+            QVERIFY(QFile::link(outside.filePath(swap == "link" ? "victim" : "absent"), file));
+        }
+    };
+    const auto restore = qScopeGuard([] { LinkSafeSaveFile::commitHook = nullptr; });
+    MyCryptOperation op(input);
+    if (operation == "sign") {
+        QVERIFY(op.prepare(MyCryptOperation::Sign, &m_chosen, 0, true));
+        QCOMPARE(op.sign(MyCryptOperation::SignNew), 1);
+    } else if (operation == "encrypt") {
+        QVERIFY(op.prepare(MyCryptOperation::Encrypt, &m_chosen, 0, false));
+        QVERIFY(op.encrypt());
+    } else {
+        QVERIFY(op.prepare(MyCryptOperation::Decrypt, &m_chosen, 0, false));
+        QVERIFY(op.decrypt());
+    }
+    QCOMPARE(planted, 1);
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "victim" });
+    QCOMPARE(readFile(outside.filePath("victim")), QByteArray("victim"));
+    const QString made = swap == "folder" ? folder + ".old/" + QFileInfo(output).fileName() : output;
+    const QFileInfo info(made);
+    QVERIFY(info.isFile() && !info.isSymLink());
+    if (operation == "decrypt")
+        QCOMPARE(readFile(made), QByteArray("<Опись/>"));
+    else
+        QVERIFY(readFile(made).size() > 100);
 }
 
 VERDANO_TEST_MAIN(TestMyCryptOperation)

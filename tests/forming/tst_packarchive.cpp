@@ -3,6 +3,8 @@
 #include "formingfixture.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
+#include "linksafesavefile.h"
+#include "mycertinfo.h"
 #include "names.h"
 #include "packagefolder.h"
 #include "packholder.h"
@@ -83,6 +85,8 @@ bool makeLink(const QString& target, const QString& link)
     QDir().mkpath(QFileInfo(link).absolutePath());
     return QFile::link(target, link);
 }
+
+const QString signingRefusedLine = "Ошибка! Подписи не созданы: не все файлы пакета прошли проверку";
 
 QString notRegularLine(const QString& file)
 {
@@ -253,9 +257,10 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(!zipped);
-        QCOMPARE(
-            StatusCollector::instance().takeLines(), QStringList { "Ошибка создания архива: " + path("tiny.zip") });
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList { "Ошибка создания архива: " + path("tiny.zip") + " - превышен допустимый размер файла" });
         QVERIFY(!QFile::exists(path("tiny.zip")));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "tiny.vdp", "tiny.xml" }));
     }
 
     // Attachments missing or outside the package folder stop the archive, each named.
@@ -304,35 +309,46 @@ private slots:
     // nothing outside the folder is read into the archive or written.
     void attachmentsOutsideRefused_data()
     {
+        QTest::addColumn<bool>("walk");
         QTest::addColumn<QString>("link"); // planted in the package, pointing outside; empty for none
         QTest::addColumn<QString>("target"); // where it points, in the outside folder
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("reason");
-        const QString linked = " ссылается на файл вне папки пакета!";
         const QString outside = " должен лежать в текущей папке пакета или подпапках!";
-        QTest::newRow("file linked out") << "docs/a.pdf"
-                                         << "secret.txt"
-                                         << "docs/a.pdf" << linked;
-        QTest::newRow("folder linked out") << "docs"
-                                           << "."
-                                           << "docs/secret.txt" << linked;
-        QTest::newRow("link into a folder linked out") << "docs"
-                                                       << "."
-                                                       << "docs/inner.pdf" << linked;
-        QTest::newRow("parent folder") << ""
-                                       << ""
-                                       << "<outside-relative>/secret.txt" << outside;
-        QTest::newRow("absolute path") << ""
-                                       << ""
-                                       << "<outside>/secret.txt" << outside;
+        for (const bool walk : { false, true }) {
+            const char* road = walk ? "walk" : "openat2";
+            // The walk cannot tell where a link leads and refuses every one on the way.
+            const QString linked = walk ? " открывается через символическую ссылку, которую нельзя проверить!"
+                                        : " ссылается на файл вне папки пакета!";
+            QTest::addRow("%s, file linked out", road) << walk << "docs/a.pdf"
+                                                       << "secret.txt"
+                                                       << "docs/a.pdf" << linked;
+            QTest::addRow("%s, folder linked out", road) << walk << "docs"
+                                                         << "."
+                                                         << "docs/secret.txt" << linked;
+            QTest::addRow("%s, subfolder of a folder linked out", road) << walk << "docs"
+                                                                        << "."
+                                                                        << "docs/sub/secret.txt" << linked;
+            QTest::addRow("%s, link into a folder linked out", road) << walk << "docs"
+                                                                     << "."
+                                                                     << "docs/inner.pdf" << linked;
+            QTest::addRow("%s, parent folder", road) << walk << ""
+                                                     << ""
+                                                     << "<outside-relative>/secret.txt" << outside;
+            QTest::addRow("%s, absolute path", road) << walk << ""
+                                                     << ""
+                                                     << "<outside>/secret.txt" << outside;
+        }
     }
     void attachmentsOutsideRefused()
     {
+        QFETCH(bool, walk);
         QFETCH(QString, link);
         QFETCH(QString, target);
         QFETCH(QString, cell);
         QFETCH(QString, reason);
         writeFile(m_outside->filePath("secret.txt"), "secret");
+        writeFile(m_outside->filePath("sub/secret.txt"), "secret");
         // Points back into the package, but lies in a folder outside it.
         QVERIFY(makeLink(path("inner.pdf"), m_outside->filePath("inner.pdf")));
         writeFile(path("inner.pdf"), "%PDF inner");
@@ -344,11 +360,14 @@ private slots:
         const QMap<QString, QByteArray> before = snapshot(m_outside->path());
         const QString shown = QDir::cleanPath(QDir(m_dir->path()).absoluteFilePath(cell));
         openTiny({ cell });
+        PackageFolder::walkOnly = walk;
+        const auto restore = qScopeGuard([] { PackageFolder::walkOnly = false; });
 
         switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::stopOnError });
         PackTransformer signing(m_holder.get(), m_root.get());
         signing.transform();
-        QCOMPARE(StatusCollector::instance().takeLines().mid(1), QStringList { "Ошибка! Файл: " + shown + reason });
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList({ "Ошибка! Файл: " + shown + reason, signingRefusedLine }));
         QVERIFY(!QFile::exists(path("ON_tiny_v1.xml.sig")));
 
         switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
@@ -396,23 +415,31 @@ private slots:
     }
 
     // Someone who can write into the package folder swaps a checked file, or
-    // its folder, for a link out before the file is used: what was checked is
-    // signed and archived, its signature stays inside, nothing outside is read
-    // or written. Both ways of opening beneath the folder are taken.
+    // its folder, before the file is used: the use finds another file and
+    // refuses it; nothing outside is read or written, no signature is left
+    // beside the swapped file. Both ways of opening beneath the folder are taken.
     void swapBetweenCheckAndUse_data()
     {
         QTest::addColumn<bool>("walk");
-        QTest::addColumn<bool>("swapFolder");
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<QString>("reason");
         for (const bool walk : { false, true }) {
             const char* road = walk ? "walk" : "openat2";
-            QTest::addRow("%s, file swapped", road) << walk << false;
-            QTest::addRow("%s, folder swapped", road) << walk << true;
+            const QString linked = walk ? " открывается через символическую ссылку, которую нельзя проверить!"
+                                        : " ссылается на файл вне папки пакета!";
+            QTest::addRow("%s, file swapped for a link", road) << walk << "link" << linked;
+            QTest::addRow("%s, folder swapped for a link", road) << walk << "folder" << linked;
+            QTest::addRow("%s, file replaced", road) << walk << "file"
+                                                     << " изменен после проверки!";
+            QTest::addRow("%s, file rewritten", road) << walk << "rewrite"
+                                                      << " изменен после проверки!";
         }
     }
     void swapBetweenCheckAndUse()
     {
         QFETCH(bool, walk);
-        QFETCH(bool, swapFolder);
+        QFETCH(QString, swap);
+        QFETCH(QString, reason);
         writeFile(path("docs/a.pdf"), "%PDF a");
         writeFile(m_outside->filePath("a.pdf"), "outside");
         const QMap<QString, QByteArray> before = snapshot(m_outside->path());
@@ -421,34 +448,57 @@ private slots:
         PackageFolder::checkedHook = [&](const QString& file) {
             if (file != path("docs/a.pdf"))
                 return;
-            if (swapFolder) {
+            if (swap == "folder") {
                 QVERIFY(QDir().rename(path("docs"), path("docs.old")));
                 QVERIFY(QFile::link(m_outside->path(), path("docs")));
-            } else {
+            } else if (swap == "link") {
                 QVERIFY(QFile::remove(path("docs/a.pdf")));
                 QVERIFY(QFile::link(m_outside->filePath("a.pdf"), path("docs/a.pdf")));
+            } else if (swap == "file") {
+                writeFile(path("docs/other.pdf"), "%PDF a");
+                QCOMPARE(::rename(QFile::encodeName(path("docs/other.pdf")).constData(),
+                             QFile::encodeName(path("docs/a.pdf")).constData()),
+                    0);
+            } else {
+                writeFile(path("docs/a.pdf"), "%PDF other");
             }
         };
+        const auto restore = qScopeGuard([] {
+            PackageFolder::checkedHook = nullptr;
+            PackageFolder::walkOnly = false;
+        });
         switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::stopOnError });
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.transform();
-        PackageFolder::checkedHook = nullptr;
-        PackageFolder::walkOnly = false;
 
         QCOMPARE(StatusCollector::instance().takeLines().mid(1),
-            QStringList({ "Все файлы подписаны успешно",
-                "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"), "Файлы подписей удалены успешно" }));
+            QStringList { "Ошибка! Файл: " + path("docs/a.pdf") + reason });
         QCOMPARE(snapshot(m_outside->path()), before);
-        QCOMPARE(entryNames(path("ON_tiny_v1.zip")),
-            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
-        const QString out = path("out");
-        QVERIFY(QDir().mkpath(out));
-        runTool("unzip", { "-q", path("ON_tiny_v1.zip"), "-d", out });
-        QCOMPARE(readFile(out + "/docs/a.pdf"), QByteArray("%PDF a"));
-        QVERIFY(opensslVerifies(out + "/docs/a.pdf", out + "/docs/a.pdf.sig"));
-        // The signature was made and removed where the checked file lies.
-        if (swapFolder)
-            QCOMPARE(QDir(path("docs.old")).entryList(QDir::Files | QDir::Hidden), QStringList { "a.pdf" });
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+        const QString docs = path(swap == "folder" ? "docs.old" : "docs");
+        QCOMPARE(QDir(docs).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList { "a.pdf" });
+
+        // Without signing, the archive refuses it the same way.
+        switchOn({ Key::transformXml, Key::zipFiles });
+        PackageFolder::checkedHook = [&](const QString& file) {
+            if (file != path("docs/a.pdf"))
+                return;
+            QVERIFY(QFile::remove(path("docs/a.pdf")));
+            QVERIFY(QFile::link(m_outside->filePath("a.pdf"), path("docs/a.pdf")));
+        };
+        if (swap == "folder") {
+            QVERIFY(QFile::remove(path("docs")));
+            QVERIFY(QDir().rename(path("docs.old"), path("docs")));
+        }
+        PackTransformer zipping(m_holder.get(), m_root.get());
+        zipping.transform();
+        const QString linked = walk ? " открывается через символическую ссылку, которую нельзя проверить!"
+                                    : " ссылается на файл вне папки пакета!";
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList({ "Ошибка! Файл: " + path("docs/a.pdf") + linked,
+                "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+        QCOMPARE(snapshot(m_outside->path()), before);
     }
 
     // A link that stays inside the package is followed as before; the walk,
@@ -494,7 +544,7 @@ private slots:
         QCOMPARE(StatusCollector::instance().takeLines().mid(1),
             QStringList({ "Ошибка! Файл: " + QDir::cleanPath(path("../outside.pdf"))
                     + " должен лежать в текущей папке пакета или подпапках!",
-                "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+                signingRefusedLine, "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
     }
 
     // A file name that leaves no room for ".sig": the cause is told and nothing is left behind.
@@ -512,28 +562,60 @@ private slots:
         QCOMPARE(QDir(path("docs")).entryList(QDir::Files | QDir::Hidden), QStringList { name });
     }
 
-    // Every file stays open for the whole run: a package of more files than
-    // the usual descriptor limit allows is still archived.
-    void moreAttachmentsThanTheSoftLimit()
+    // A package of thousands of files under a hard descriptor limit of 1024, as
+    // some services and containers set it: only a few files are open at a time.
+    // The limit is set for a child run of this test, which cannot raise it again.
+    void largePackageUnderLowDescriptorLimit()
     {
-        QStringList cells;
-        for (int i = 0; i < 100; ++i) {
-            cells << QString("docs/%1.pdf").arg(i);
-            writeFile(path(cells.last()), QByteArray::number(i));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VERDANO_LOW_LIMIT_CHILD", "1");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(
+            "sh", { "-c", "ulimit -n 1024 && exec \"$0\" largePackageChild", QCoreApplication::applicationFilePath() });
+        QVERIFY(child.waitForFinished(hangCeilingMs));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestPackArchive::largePackageChild()"), output.constData());
+    }
+    // Signing all 3,000 files would take minutes under the sanitizers: they are
+    // archived unsigned, and a signed package of 600 (over twice what the limit
+    // allowed before) is signed and archived.
+    void largePackageChild()
+    {
+        if (qEnvironmentVariableIsEmpty("VERDANO_LOW_LIMIT_CHILD"))
+            QSKIP("runs as a child of largePackageUnderLowDescriptorLimit");
+        rlimit limit {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+        QCOMPARE(limit.rlim_max, rlim_t(1024));
+        for (const int count : { 3000, 600 }) {
+            const bool signing = count < 3000;
+            QStringList cells;
+            for (int i = 0; i < count; ++i) {
+                cells << QString("docs/%1/%2.pdf").arg(i % 7).arg(i);
+                writeFile(path(cells.last()), QByteArray::number(i));
+            }
+            openTiny(cells);
+            switchOn(signing ? QStringList { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles,
+                         Key::moveZip, Key::stopOnError }
+                             : QStringList { Key::transformXml, Key::zipFiles, Key::moveZip, Key::stopOnError });
+            PackTransformer transformer(m_holder.get(), m_root.get());
+            transformer.transform();
+            QStringList expected { "Преобразование выполнено успешно в файл: " + path("ON_tiny_v1.xml") };
+            if (signing)
+                expected << "Все файлы подписаны успешно";
+            expected << "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip");
+            if (signing)
+                expected << "Файлы подписей удалены успешно";
+            expected << "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: "
+                    + path("сдача");
+            QCOMPARE(StatusCollector::instance().takeLines(), expected);
+            const QStringList entries = entryNames(path("сдача/ON_tiny_v1.zip"));
+            QCOMPARE(entries.size(), (count + 1) * (signing ? 2 : 1));
+            QCOMPARE(entries.last(), cells.last() + (signing ? ".sig" : ""));
+            QVERIFY(QFile::remove(path("сдача/ON_tiny_v1.zip")));
         }
-        openTiny(cells);
-        rlimit saved {};
-        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
-        rlimit low = saved;
-        low.rlim_cur = 128;
-        QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
-        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::stopOnError });
-        PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.transform();
-        setrlimit(RLIMIT_NOFILE, &saved);
-        QCOMPARE(StatusCollector::instance().takeLines().last(),
-            "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"));
-        QCOMPARE(entryNames(path("ON_tiny_v1.zip")).size(), 202);
     }
 
     // Links planted at the names of outputs are replaced by the outputs; what
@@ -574,6 +656,200 @@ private slots:
         QVERIFY(opensslVerifies(path("docs/a.pdf"), path("docs/a.pdf.sig")));
         QCOMPARE(entryNames(path("сдача/ON_tiny_v1.zip")),
             QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+    }
+
+    // A link planted at an output's name after the name was looked at, while the
+    // output is being written: the output replaces the link, what it points to,
+    // existing or not, stays as it was.
+    void linksPlantedWhileOutputsAreWritten_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target"); // in the outside folder
+        for (const QString name : { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "ON_tiny_v1.zip" }) {
+            QTest::addRow("%s to a file", qPrintable(name)) << name << "victim.txt";
+            QTest::addRow("%s dangling", qPrintable(name)) << name << "absent.txt";
+        }
+    }
+    void linksPlantedWhileOutputsAreWritten()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        writeFile(m_outside->filePath("victim.txt"), "victim");
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        const QMap<QString, QByteArray> before = snapshot(m_outside->path());
+        openTiny({ "docs/a.pdf" });
+        int planted = 0;
+        LinkSafeSaveFile::commitHook = [&](const QString& file) {
+            if (file != path(link))
+                return;
+            QFile::remove(file);
+            QVERIFY(makeLink(m_outside->filePath(target), file));
+            ++planted;
+        };
+        const auto restore = qScopeGuard([] { LinkSafeSaveFile::commitHook = nullptr; });
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(planted, 1);
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"));
+        QCOMPARE(snapshot(m_outside->path()), before);
+        for (const QString name : { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "ON_tiny_v1.zip" }) {
+            const QFileInfo output(path(name));
+            QVERIFY2(output.isFile() && !output.isSymLink(), qPrintable(name));
+        }
+        QVERIFY(opensslVerifies(path("ON_tiny_v1.xml"), path("ON_tiny_v1.xml.sig")));
+        QVERIFY(opensslVerifies(path("docs/a.pdf"), path("docs/a.pdf.sig")));
+        QCOMPARE(entryNames(path("ON_tiny_v1.zip")),
+            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+        // No temporary file is left behind.
+        QCOMPARE(QDir(path("docs")).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.pdf", "a.pdf.sig" }));
+    }
+
+    // Signing kept or wrote each signature; the archive takes that file, and
+    // refuses whatever was put at its name since.
+    void signatureSwappedBeforeTheArchive_data()
+    {
+        QTest::addColumn<bool>("kept"); // an earlier valid signature is kept, not made anew
+        QTest::addColumn<bool>("inPlace"); // rewritten in the same file, not renamed over it
+        for (const bool kept : { false, true }) {
+            for (const bool inPlace : { false, true })
+                QTest::addRow("%s, %s", kept ? "kept" : "new", inPlace ? "rewritten" : "renamed over")
+                    << kept << inPlace;
+        }
+    }
+    void signatureSwappedBeforeTheArchive()
+    {
+        QFETCH(bool, kept);
+        QFETCH(bool, inPlace);
+        writeFile(path("ON_tiny_v1.xml"), "<Tiny/>");
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        openTiny({});
+        const QStringList files { path("ON_tiny_v1.xml"), path("docs/a.pdf") };
+        const MyCertInfo cert = MyCertInfo::certFromHash(gst[Key::certHash].toByteArray(), 0);
+        if (kept) {
+            PackTransformer first(m_holder.get(), m_root.get());
+            first.sourceFiles = files;
+            first.cert = cert;
+            QVERIFY(first.signFiles(false));
+        }
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = files;
+        transformer.cert = cert;
+        QVERIFY(transformer.signFiles(kept));
+        StatusCollector::instance().clear();
+        if (inPlace) {
+            writeFile(path("docs/a.pdf.sig"), "garbage, not a signature");
+        } else {
+            writeFile(path("docs/garbage"), "garbage, not a signature");
+            QCOMPARE(::rename(QFile::encodeName(path("docs/garbage")).constData(),
+                         QFile::encodeName(path("docs/a.pdf.sig")).constData()),
+                0);
+        }
+        QVERIFY(!transformer.zipFiles(true));
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList({ "Ошибка! Файл: " + path("docs/a.pdf.sig") + " изменен после проверки!",
+                "Ошибка создания архива: " + path("ON_tiny_v1.zip") }));
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "tiny.vdp" }));
+    }
+
+    // The hand-in moves the archive this run made and nothing else: a link or
+    // another file put at its name before the move, or in the instant between
+    // the hand-in's check and its move, is refused and stays out of the hand-in
+    // folder. A link planted at the name in the hand-in folder is replaced.
+    void handInTakesOnlyTheArchiveMade_data()
+    {
+        QTest::addColumn<QString>("swapped"); // what is put at the archive's name
+        QTest::addColumn<bool>("atTheMove"); // between the hand-in's check and its move
+        QTest::addColumn<bool>("refused");
+        for (const bool atTheMove : { false, true }) {
+            const char* when = atTheMove ? "at the move" : "before the hand-in";
+            QTest::addRow("link to an outside file, %s", when) << "link" << atTheMove << true;
+            QTest::addRow("dangling link, %s", when) << "dangling" << atTheMove << true;
+            QTest::addRow("another file, %s", when) << "file" << atTheMove << true;
+        }
+        QTest::newRow("link at the name in the hand-in folder") << "handin-link" << true << false;
+    }
+    void handInTakesOnlyTheArchiveMade()
+    {
+        QFETCH(QString, swapped);
+        QFETCH(bool, atTheMove);
+        QFETCH(bool, refused);
+        writeFile(m_outside->filePath("victim.txt"), "victim");
+        writeFile(path("ON_tiny_v1.xml"), "<Tiny/>");
+        QVERIFY(QDir().mkpath(path("сдача")));
+        const QMap<QString, QByteArray> before = snapshot(m_outside->path());
+        openTiny({});
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = QStringList { path("ON_tiny_v1.xml") };
+        QVERIFY(transformer.zipFiles(false));
+        const QByteArray made = readFile(path("ON_tiny_v1.zip"));
+        const auto swap = [&] {
+            const QString zip = path("ON_tiny_v1.zip");
+            if (swapped == "handin-link") {
+                QVERIFY(makeLink(m_outside->filePath("victim.txt"), path("сдача/ON_tiny_v1.zip")));
+                return;
+            }
+            const QString planted = path("planted");
+            if (swapped == "file")
+                writeFile(planted, "not the archive");
+            else
+                QVERIFY(makeLink(m_outside->filePath(swapped == "link" ? "victim.txt" : "absent.txt"), planted));
+            QVERIFY(::rename(QFile::encodeName(planted).constData(), QFile::encodeName(zip).constData()) == 0);
+        };
+        if (atTheMove)
+            PackTransformer::handInHook = [&](const QString&) { swap(); };
+        else
+            swap();
+        const auto restore = qScopeGuard([] { PackTransformer::handInHook = nullptr; });
+        StatusCollector::instance().clear();
+        QCOMPARE(transformer.moveZip(), !refused);
+        const QFileInfo handedIn(path("сдача/ON_tiny_v1.zip"));
+        if (refused) {
+            QCOMPARE(StatusCollector::instance().takeLines(),
+                QStringList { "Ошибка! Архив пакета " + path("ON_tiny_v1.zip")
+                    + " заменен после создания и не перемещается в папку: " + path("сдача") });
+            QVERIFY(!handedIn.exists() && !handedIn.isSymLink());
+            // What was put there stays where it was put.
+            const QFileInfo left(path("ON_tiny_v1.zip"));
+            QCOMPARE(left.isSymLink(), swapped != "file");
+        } else {
+            QCOMPARE(StatusCollector::instance().takeLines(),
+                QStringList { "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: "
+                    + path("сдача") });
+            QVERIFY(handedIn.isFile() && !handedIn.isSymLink());
+            QCOMPARE(readFile(handedIn.filePath()), made);
+        }
+        QCOMPARE(snapshot(m_outside->path()), before);
+    }
+
+    // A failure to write the archive or to move it says why.
+    void archiveAndHandInFailuresTellTheCause_data()
+    {
+        QTest::addColumn<QString>("folder"); // made where a file is expected
+        QTest::addColumn<QString>("line");
+        QTest::newRow("folder at the archive's name")
+            << "ON_tiny_v1.zip"
+            << "Ошибка создания архива: <package>/ON_tiny_v1.zip - на месте файла находится папка";
+        QTest::newRow("folder at the name in the hand-in folder")
+            << "сдача/ON_tiny_v1.zip"
+            << "Ошибка перемещения(переименования) файла с именем <package>/ON_tiny_v1.zip в файл с именем "
+               "<package>/сдача/ON_tiny_v1.zip - на месте файла находится папка";
+    }
+    void archiveAndHandInFailuresTellTheCause()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, line);
+        writeFile(path(folder + "/inside.txt"), "kept");
+        openTiny({});
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().last(), line.replace("<package>", m_dir->path()));
+        QCOMPARE(readFile(path(folder + "/inside.txt")), QByteArray("kept"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
     }
 
     // The hand-in folder is the user's own: a link to a shared drop folder, a
@@ -654,7 +930,8 @@ private slots:
         switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::stopOnError });
         PackTransformer signing(m_holder.get(), m_root.get());
         signing.transform();
-        QCOMPARE(StatusCollector::instance().takeLines().mid(1), QStringList { notRegularLine(path("docs/pipe.pdf")) });
+        QCOMPARE(StatusCollector::instance().takeLines().mid(1),
+            QStringList({ notRegularLine(path("docs/pipe.pdf")), signingRefusedLine }));
 
         switchOn({ Key::transformXml, Key::zipFiles });
         PackTransformer zipping(m_holder.get(), m_root.get());
