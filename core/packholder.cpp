@@ -1,5 +1,6 @@
 #include "packholder.h"
 
+#include "blockwritedevice.h"
 #include "filestamp.h"
 #include "formtablecontrol.h"
 #include "hashingdevice.h"
@@ -275,7 +276,10 @@ bool PackHolder::save(QString name)
     // The bytes are stamped as they are written: the file is not read back.
     HashingDevice bytes(&file);
     bytes.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    QXmlStreamWriter writer(&bytes);
+    // The writer's many small tokens reach the hash and the file in large blocks.
+    BlockWriteDevice blocks(&bytes);
+    blocks.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QXmlStreamWriter writer(&blocks);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);
     writer.writeStartDocument();
@@ -292,7 +296,7 @@ bool PackHolder::save(QString name)
     }
     // No end-of-document call: the file ends at the root's closing tag.
     writer.writeEndElement();
-    if (!written || writer.hasError())
+    if (!written || writer.hasError() || !blocks.flushBlock())
         file.cancelWriting();
     // The time of the last write is the one the file keeps when it takes the old one's place.
     struct stat onDisk;
