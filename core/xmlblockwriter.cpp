@@ -2,6 +2,8 @@
 
 #include <QIODevice>
 
+#include <cstring>
+
 namespace {
 
 // Characters XML 1.0 cannot hold, which the stream writer refuses.
@@ -18,7 +20,14 @@ XmlBlockWriter::XmlBlockWriter(QIODevice* device, int indent, int blockSize)
     , m_indent(qMax(0, indent), ' ')
 {
     // Room for a block and the token that fills it without growing.
-    m_block.reserve(m_blockSize + 4096);
+    m_block.resize(m_blockSize + 4096);
+}
+
+char* XmlBlockWriter::reserve(int size)
+{
+    if (m_used + size > m_block.size())
+        m_block.resize(m_used + size + 4096);
+    return m_block.data() + m_used;
 }
 
 void XmlBlockWriter::writeStartDocument()
@@ -125,15 +134,15 @@ void XmlBlockWriter::writeEndElement()
 
 void XmlBlockWriter::append(const char* bytes, int size)
 {
-    m_block.append(bytes, size);
+    memcpy(reserve(size), bytes, size_t(size));
+    m_used += size;
 }
 
 void XmlBlockWriter::append(const QString& text, Escape escape)
 {
-    const int start = m_block.size();
     // Three bytes a UTF-16 unit at most, or six for an escape.
-    m_block.resize(start + 6 * text.size());
-    char* out = m_block.data() + start;
+    char* const start = reserve(6 * text.size());
+    char* out = start;
     const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = in + text.size();
     auto put = [&out](const char* s, int n) {
@@ -186,23 +195,20 @@ void XmlBlockWriter::append(const QString& text, Escape escape)
             *out++ = char(0x80 | (c & 0x3F));
         }
     }
-    m_block.resize(int(out - m_block.constData()));
+    m_used += int(out - start);
 }
 
 void XmlBlockWriter::passBlockWhenFull()
 {
-    if (m_block.size() >= m_blockSize)
+    if (m_used >= m_blockSize)
         flush();
 }
 
 bool XmlBlockWriter::flush()
 {
-    if (!m_ioError && !m_block.isEmpty()) {
-        const qint64 size = m_block.size();
-        // After a failure nothing more reaches the device: what it holds stays a prefix of what was written.
-        m_ioError = m_device->write(m_block.constData(), size) != size;
-    }
-    // Emptied without giving up the reserved room.
-    m_block.resize(0);
+    // After a failure nothing more reaches the device: what it holds stays a prefix of what was written.
+    if (!m_ioError && m_used > 0)
+        m_ioError = m_device->write(m_block.constData(), m_used) != m_used;
+    m_used = 0;
     return !hasError();
 }

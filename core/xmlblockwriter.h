@@ -38,10 +38,14 @@ private:
     enum class Escape { None, Text, Attribute };
     void append(const char* bytes, int size);
     void append(const QString& text, Escape escape = Escape::None);
+    // Room for size more bytes at m_block's end.
+    char* reserve(int size);
     void passBlockWhenFull();
 
     QIODevice* m_device;
+    // Written up to m_used; kept at its full size so appends are plain copies.
     QByteArray m_block;
+    int m_used = 0;
     int m_blockSize;
     QByteArray m_indent;
     QVector<QString> m_tags;
