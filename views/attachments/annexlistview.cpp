@@ -8,6 +8,7 @@
 #include "singletable.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 #include <utility>
 
@@ -75,6 +76,21 @@ void AnnexListView::paintArrivals()
                 break;
             }
         }
+    }
+}
+
+void AnnexListView::paintEvent(QPaintEvent* event)
+{
+    // The list paints every item in the bounding rectangle of what needs painting: items
+    // whose pictures arrive far apart would repaint the whole wall between them.
+    const QRegion region = event->region();
+    if (region.rectCount() <= 1) {
+        QListView::paintEvent(event);
+        return;
+    }
+    for (const QRect& part : region) {
+        QPaintEvent partEvent(part);
+        QListView::paintEvent(&partEvent);
     }
 }
 

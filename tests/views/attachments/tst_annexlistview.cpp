@@ -118,6 +118,21 @@ protected:
     }
 };
 
+// The list's own delegate, keeping the rows it was asked to paint.
+class CountingDelegate : public AnnexDelegate
+{
+public:
+    explicit CountingDelegate(const AnnexDelegate* model)
+        : AnnexDelegate(model->cache, model->margin, model->annexColumns)
+    { }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        rows << index.row();
+        AnnexDelegate::paint(painter, option, index);
+    }
+    mutable QList<int> rows;
+};
+
 QStringList s_chooserAnswer;
 int s_chooserCalls = 0;
 QStringList answerChooser(QWidget*, const QString&, const QString&, const QString&, bool)
@@ -450,6 +465,8 @@ void TestAnnexListView::arrivalsPaintOnlyTheirItems()
     f.model.setData(f.cell(2, 5), QStringLiteral("other.png"), Qt::EditRole);
     f.model.setData(f.cell(7, 3), QStringLiteral("b.png"), Qt::EditRole);
     f.view.setArrivalFrameMs(frameMs);
+    CountingDelegate counting(f.view.delegate);
+    f.view.setItemDelegate(&counting);
     f.view.resize(200, 400);
     f.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
@@ -459,6 +476,7 @@ void TestAnnexListView::arrivalsPaintOnlyTheirItems()
     QVERIFY(screen.intersects(f.view.visualRect(f.cell(4, 3))));
     QVERIFY(!screen.intersects(f.view.visualRect(f.cell(7, 3))));
 
+    counting.rows.clear();
     PaintRecorder paints(f.view.viewport());
     f.view.imageArrived(folder.file(QStringLiteral("a.png")));
     QCoreApplication::processEvents();
@@ -476,6 +494,9 @@ void TestAnnexListView::arrivalsPaintOnlyTheirItems()
         QVERIFY2(painted.contains(f.view.visualRect(f.cell(row, 3)).intersected(screen)), qPrintable(QString::number(row)));
     for (int row : { 0, 2 })
         QVERIFY2(!painted.intersects(f.view.visualRect(f.cell(row, 3))), qPrintable(QString::number(row)));
+    // Nor is the row between them painted under the clip: each item once, and only those.
+    std::sort(counting.rows.begin(), counting.rows.end());
+    QCOMPARE(counting.rows, (QList<int> { 1, 3, 4 }));
 
     // Nothing arrived since: the next frame paints nothing.
     f.view.paintArrivals();
