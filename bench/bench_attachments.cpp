@@ -3,7 +3,7 @@
 // memory they need, the longest stall of the GUI thread meanwhile (painting
 // included, beside the same timer's worst with nothing loading, which is what
 // the machine alone does), and what one watcher event costs in a large package.
-// Run by hand on a release build: bench_attachments [photos] [pdfs] [pool threads]
+// Run by hand on a release build: bench_attachments [photos] [pdfs] [pool threads] [runs]
 
 #include "annexlistview.h"
 #include "annexwatcher.h"
@@ -137,7 +137,7 @@ private:
 
 // What the machine alone does to the timer: the same probe while the GUI
 // thread has nothing to do, for as long as the loading took.
-void printIdleStall(int ms)
+qint64 printIdleStall(int ms)
 {
     StallProbe probe;
     probe.start();
@@ -145,6 +145,7 @@ void printIdleStall(int ms)
     QApplication::exec();
     const qint64 worst = probe.stop();
     std::printf("  the same timer with nothing loading, as long: %lld ms (%s)\n", worst, qPrintable(probe.account()));
+    return worst;
 }
 
 // The attachment list laid out as a wall, so that every thumbnail is on screen
@@ -175,7 +176,7 @@ FormTableControl* attachmentsDefinition()
     return table;
 }
 
-void benchImageCache(const QString& folder, int photos, int pdfs)
+QStringList writeAttachments(const QString& folder, int photos, int pdfs)
 {
     QStringList names;
     writePhoto(folder + "/photo0.jpg");
@@ -190,6 +191,24 @@ void benchImageCache(const QString& folder, int photos, int pdfs)
         if (i > 0)
             copyOrDie(folder + "/plan0.pdf", folder + '/' + names.last());
     }
+    return names;
+}
+
+struct CacheRun
+{
+    qint64 stall = 0;
+    qint64 idleStall = 0;
+};
+
+double medianOf(QVector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? double(values.at(n / 2)) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2.0;
+}
+
+CacheRun benchImageCache(const QString& folder, const QStringList& names, int photos, int pdfs)
+{
     QDir::setCurrent(folder);
     QObject owner;
     auto* table = new NestTable(attachmentsDefinition(), &owner);
@@ -214,13 +233,13 @@ void benchImageCache(const QString& folder, int photos, int pdfs)
     view.setGridSize(item);
     const int perLine = int(std::ceil(std::sqrt(double(names.size()))));
     view.resize(perLine * item.width() + 60, perLine * item.height() + 60);
-    // As the program's list does: each arrival repaints the viewport.
-    QObject::connect(cache, &ImageCache::imageLoaded, &view, [&view] { view.viewport()->update(); });
+    // As the program's list does: each arrival repaints its items, once a frame.
+    QObject::connect(cache, &ImageCache::imageLoaded, &view, &AnnexListView::imageArrived);
     int announced = 0;
     QElapsedTimer clock;
     qint64 lastAnnounced = 0;
     qint64 lastPainted = 0;
-    QObject::connect(cache, &ImageCache::imageLoaded, [&] {
+    QObject::connect(cache, &ImageCache::imageLoaded, &view, [&] {
         if (++announced == names.size())
             lastAnnounced = clock.elapsed();
     });
@@ -257,7 +276,12 @@ void benchImageCache(const QString& folder, int photos, int pdfs)
         lastPainted, cache->loadPool()->maxThreadCount());
     std::printf("  peak memory %.0f MB above the %.0f MB before loading\n", (peak - before) / 1024.0, before / 1024.0);
     std::printf("  longest GUI thread stall %lld ms (goal: under 50 ms; %s)\n", worstStall, qPrintable(probe.account()));
-    printIdleStall(int(std::min<qint64>(lastPainted, 60000)));
+    CacheRun run;
+    run.stall = worstStall;
+    run.idleStall = printIdleStall(int(std::min<qint64>(lastPainted, 60000)));
+    // The next run loads every picture again.
+    cache->clear();
+    return run;
 }
 
 void benchWatcher(const QString& folder)
@@ -335,18 +359,32 @@ int main(int argc, char** argv)
     addDefaultSettingsGroups(mutableGst);
     const int photos = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
     const int pdfs = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
+    const int runs = argc > 4 ? std::max(1, atoi(argv[4])) : 5;
     std::printf("bench_attachments: ms from showing the attachment list until every thumbnail of %d photos and %d PDF "
                 "pages is painted, the GUI thread's worst stall meanwhile, and the cost of one attachment watcher "
                 "event among 5,000 attachments\n",
         photos, pdfs);
     // The cache sets the pool's size when it is made; a size asked for here comes after.
     ImageCache::instance();
-    if (argc > 3)
-        ImageCache::instance()->loadPool()->setMaxThreadCount(std::max(1, atoi(argv[3])));
+    if (argc > 3 && atoi(argv[3]) > 0)
+        ImageCache::instance()->loadPool()->setMaxThreadCount(atoi(argv[3]));
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("images");
     QDir(dir.path()).mkdir("package");
-    benchImageCache(dir.path() + "/images", photos, pdfs);
+    const QString images = dir.path() + "/images";
+    const QStringList names = writeAttachments(images, photos, pdfs);
+    QVector<qint64> stalls, idleStalls;
+    for (int run = 0; run < runs; ++run) {
+        std::printf("run %d of %d\n", run + 1, runs);
+        const CacheRun result = benchImageCache(images, names, photos, pdfs);
+        stalls << result.stall;
+        idleStalls << result.idleStall;
+    }
+    std::printf("longest GUI thread stall over %d runs: %.0f ms median, %lld ms worst (goal: <= 50 ms); the idle "
+                "timer beside it: %.0f ms median, %lld ms worst\n",
+        runs, medianOf(stalls), *std::max_element(stalls.begin(), stalls.end()), medianOf(idleStalls),
+        *std::max_element(idleStalls.begin(), idleStalls.end()));
+    std::fflush(stdout);
     benchWatcher(QDir(dir.path() + "/package").canonicalPath());
     return 0;
 }

@@ -1,6 +1,7 @@
 // Load, save and update-import speed of the package document against plain
 // Qt XML streaming over the same data, and the memory a stored cell costs.
-// Run by hand on a release build: bench_packholder [repetitions]
+// Run by hand on a release build: bench_packholder [repetitions], or bench_packholder save [runs]
+// for the save against a raw synced write of the same bytes at 5 and 50 MB.
 
 #include "benchutil.h"
 #include "nesttable.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +189,70 @@ void fillObjects(PackHolder& doc, int objects, const QVector<Row>& points)
     }
 }
 
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+// The floor a save can reach: the same bytes written, synced and committed in one go.
+double rawSavedWriteMs(const QString& path, const QByteArray& bytes)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+        || ::fsync(file.handle()) != 0 || !file.commit())
+        qFatal("cannot write %s", qPrintable(path));
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Saving a package of about the given size against the raw write of its bytes, paired in
+// each run so that both see the same disk and load.
+void benchSave(PackControl* pack, const QString& work, int megabytes, int runs)
+{
+    // About 20 kB an object of 100 points.
+    const int objects = megabytes * 1024 * 1024 / 20000;
+    const int perObject = 100;
+    QVector<Row> points;
+    points.reserve(objects * perObject);
+    for (int i = 0; i < objects * perObject; ++i)
+        points.append(pointRow(i));
+    PackHolder doc(pack, nullptr);
+    fillObjects(doc, objects, points);
+    const QString docFile = work + QString("/save%1.vdp").arg(megabytes);
+    const QString rawFile = work + QString("/raw%1.vdp").arg(megabytes);
+    doc.save(docFile);
+    QFile saved(docFile);
+    saved.open(QIODevice::ReadOnly);
+    const QByteArray bytes = saved.readAll();
+    saved.close();
+
+    QVector<double> saveMs, rawMs, ratios;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!doc.save(docFile))
+            qFatal("the save failed");
+        const double save = timer.nsecsElapsed() / 1e6;
+        const double raw = rawSavedWriteMs(rawFile, bytes);
+        saveMs << save;
+        rawMs << raw;
+        ratios << save / raw;
+    }
+    QFile again(docFile);
+    again.open(QIODevice::ReadOnly);
+    if (again.readAll() != bytes)
+        std::printf("warning: the saves wrote different bytes\n");
+    std::printf("save of %.1f MB (%d objects x %d points), %d runs: save %.0f ms median, %.0f worst; raw synced "
+                "write %.0f ms median, %.0f worst; ratio %.2f median, %.2f worst (goal <= 2)\n",
+        bytes.size() / 1048576.0, objects, perObject, runs, median(saveMs),
+        *std::max_element(saveMs.begin(), saveMs.end()), median(rawMs), *std::max_element(rawMs.begin(), rawMs.end()),
+        median(ratios), *std::max_element(ratios.begin(), ratios.end()));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -193,11 +261,19 @@ int main(int argc, char** argv)
     std::printf("bench_packholder: ms to load, save and update-import package documents against plain Qt XML streaming "
                 "over the same data, and the bytes a stored cell costs\n");
     std::fflush(stdout);
-    if (argc > 1)
+    if (argc > 1 && QByteArray(argv[1]) != "save")
         g_repetitions = std::max(1, atoi(argv[1]));
     QTemporaryDir dir;
     PackControl* pack = makeStructure(dir.path() + "/resources");
     const QString work = dir.path();
+
+    // Only the save against the raw synced write: bench_packholder save [runs]
+    if (argc > 1 && QByteArray(argv[1]) == "save") {
+        const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+        benchSave(pack, work, 5, runs);
+        benchSave(pack, work, 50, runs);
+        return 0;
+    }
 
     // Memory first, while the process has not yet grown for anything else.
     const QString big = work + "/coords200k.vdp";
@@ -239,7 +315,7 @@ int main(int argc, char** argv)
     std::printf(
         "  load %.1f ms, plain reader %.1f ms, ratio %.2f (goal <= 3)\n", loadMs, rawLoadMs, loadMs / rawLoadMs);
     std::printf(
-        "  save %.1f ms, plain writer %.1f ms, ratio %.2f (goal <= 2)\n", saveMs, rawSaveMs, saveMs / rawSaveMs);
+        "  save %.1f ms, plain writer without sync %.1f ms, ratio %.2f\n", saveMs, rawSaveMs, saveMs / rawSaveMs);
 
     const double bigMs = timed([&] { doc.load(big); });
     const double smallMs = timed([&] { doc.load(small); });

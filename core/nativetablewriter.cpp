@@ -3,10 +3,12 @@
 #include "formtablecontrol.h"
 #include "names.h"
 #include "nesttable.h"
+#include "xmlblockwriter.h"
 
 #include <QXmlStreamWriter>
 
-void NativeTableWriter::writeText(QXmlStreamWriter& writer, const QString& text)
+template<typename Writer>
+void NativeTableWriter::writeText(Writer& writer, const QString& text)
 {
     // A parser turns a raw carriage return into a line feed: keep it as a reference.
     int from = 0;
@@ -23,7 +25,8 @@ void NativeTableWriter::writeText(QXmlStreamWriter& writer, const QString& text)
         writer.writeCharacters(text.mid(from));
 }
 
-bool NativeTableWriter::writeTable(QXmlStreamWriter& writer, const NestTable* table, bool userForm)
+template<typename Writer>
+bool NativeTableWriter::writeTable(Writer& writer, const NestTable* table, bool userForm)
 {
     const FormTableControl* control = table->control;
     if (control->ref)
@@ -68,3 +71,6 @@ bool NativeTableWriter::writeTable(QXmlStreamWriter& writer, const NestTable* ta
     writer.writeEndElement();
     return !writer.hasError();
 }
+
+template bool NativeTableWriter::writeTable(QXmlStreamWriter&, const NestTable*, bool);
+template bool NativeTableWriter::writeTable(XmlBlockWriter&, const NestTable*, bool);

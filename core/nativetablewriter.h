@@ -6,11 +6,14 @@ class QXmlStreamWriter;
 
 // Writes tables in the native package file grammar. A text that XML cannot hold
 // leaves the writer in error, so the caller never commits a file it could not read back.
+// The writer is a QXmlStreamWriter, or the XmlBlockWriter that saves a package file.
 class NativeTableWriter
 {
 public:
-    static bool writeTable(QXmlStreamWriter& writer, const NestTable* table, bool userForm);
+    template<typename Writer>
+    static bool writeTable(Writer& writer, const NestTable* table, bool userForm);
 
 private:
-    static void writeText(QXmlStreamWriter& writer, const QString& text);
+    template<typename Writer>
+    static void writeText(Writer& writer, const QString& text);
 };

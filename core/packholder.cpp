@@ -9,6 +9,7 @@
 #include "nativetablereader.h"
 #include "nativetablewriter.h"
 #include "nesttable.h"
+#include "xmlblockwriter.h"
 #include "packcontrol.h"
 #include "resourcepaths.h"
 
@@ -275,9 +276,8 @@ bool PackHolder::save(QString name)
     // The bytes are stamped as they are written: the file is not read back.
     HashingDevice bytes(&file);
     bytes.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    QXmlStreamWriter writer(&bytes);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(4);
+    // The many small tokens reach the hash and the file in large blocks.
+    XmlBlockWriter writer(&bytes, 4);
     writer.writeStartDocument();
     writer.writeStartElement(TagName::PackTag);
     writer.writeAttribute(AttrName::NameAttr, objectName());
@@ -285,14 +285,14 @@ bool PackHolder::save(QString name)
         writer.writeDefaultNamespace(packControl->xmlNamespace);
     bool written = true;
     for (NestTable* table : qAsConst(tables)) {
-        if (table && !isDictionary(table) && !saveTableToXml(table, writer, false)) {
+        if (table && !isDictionary(table) && !NativeTableWriter::writeTable(writer, table, false)) {
             written = false;
             break;
         }
     }
     // No end-of-document call: the file ends at the root's closing tag.
     writer.writeEndElement();
-    if (!written || writer.hasError())
+    if (!written || !writer.flush())
         file.cancelWriting();
     // The time of the last write is the one the file keeps when it takes the old one's place.
     struct stat onDisk;

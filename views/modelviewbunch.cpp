@@ -170,8 +170,7 @@ AnnexListView* ModelViewBunch::annexListView(NestTable* table)
     if (!view) {
         view = new AnnexListView(m_imageCache);
         keepView(m_annexListViews, kind, view);
-        // Any loaded image may be one of the thumbnails on screen.
-        connect(m_imageCache, &ImageCache::imageLoaded, view, [view] { view->viewport()->update(); });
+        connect(m_imageCache, &ImageCache::imageLoaded, view, &AnnexListView::imageArrived);
         // A changed file leaves the cache: the repaint asks for it again.
         connect(m_imageCache, &ImageCache::imageRemoved, view, [view] { view->viewport()->update(); });
     }

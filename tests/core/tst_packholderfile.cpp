@@ -77,6 +77,36 @@ private:
     sighandler_t m_oldHandler;
 };
 
+// A Bare package whose plain table holds rows texts of several bytes a character,
+// and the bytes a save of it must give.
+QByteArray fillLargePlain(PackHolder& doc, int rows)
+{
+    NestTable* plain = doc.realChild("Plain");
+    plain->appendRows(rows);
+    QByteArray rowsText;
+    for (int r = 0; r < rows; ++r) {
+        const QString text = QString("строка %1 <&> с текстом и переводом").arg(r);
+        plain->setData(r, 0, text);
+        rowsText += "        <Row>\n"
+                    "            <Cell Name=\"a\">строка "
+            + QByteArray::number(r)
+            + " &lt;&amp;&gt; с текстом и переводом</Cell>\n"
+              "            <Cell Name=\"b\"/>\n"
+              "            <Cell/>\n"
+              "            <Cell Name=\"d\"/>\n"
+              "        </Row>\n";
+    }
+    const QByteArray plainText = rows == 0
+        ? QByteArray("    <FormTable Name=\"Plain\"/>\n")
+        : "    <FormTable Name=\"Plain\">\n" + rowsText + "    </FormTable>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Pack Name=\"Bare\">\n"
+        + plainText
+        + "    <FormTable Name=\"Single\"/>\n"
+          "    <FormTable Name=\"Keyed\"/>\n"
+          "</Pack>";
+}
+
 } // namespace
 
 class TestPackHolderFile : public QObject
@@ -779,6 +809,89 @@ private slots:
         QVERIFY(doc.modified);
         QCOMPARE(doc.fileName, path);
         QVERIFY(!plain->dirtyCells.isEmpty());
+    }
+
+    void largeSaveKeepsBytesAndStamp_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one row") << 1;
+        QTest::newRow("under a block") << 500;
+        QTest::newRow("several blocks") << 8000;
+    }
+    // The bytes reach the file in blocks: the file and its stamp are what the writer wrote.
+    void largeSaveKeepsBytesAndStamp()
+    {
+        QFETCH(int, rows);
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        const QByteArray expected = fillLargePlain(doc, rows);
+        const QString path = m_dir->filePath("large.vdp");
+        QVERIFY(doc.save(path));
+        QCOMPARE(readAll(path), expected);
+        QVERIFY(!doc.changedOnDisk());
+
+        // Another time makes the stamp look at the bytes.
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QFileInfo(path).lastModified().addSecs(5), QFileDevice::FileModificationTime));
+        }
+        QVERIFY(!doc.changedOnDisk());
+        QByteArray changed = expected;
+        changed[changed.size() - 2] = 'X';
+        writeFile(path, changed);
+        QVERIFY(doc.changedOnDisk());
+
+        PackHolder back(fixturePack("Bare"), nullptr);
+        writeFile(path, expected);
+        QVERIFY(back.load(path));
+        compareTables(doc.realChild("Plain"), back.realChild("Plain"));
+    }
+
+    void failedLargeSaveKeepsFileAndStamp_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("in the first block") << qint64(16 * 1024);
+        QTest::newRow("past the first block") << qint64(300 * 1024);
+        QTest::newRow("in the last block") << qint64(-1);
+    }
+    // A write that fails in any block, or only in the last, leaves the old file and its stamp.
+    void failedLargeSaveKeepsFileAndStamp()
+    {
+        QFETCH(qint64, limit);
+        const QString path = m_dir->filePath("large.vdp");
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        const QByteArray expected = fillLargePlain(doc, 8000);
+        QVERIFY(expected.size() > 1024 * 1024);
+        if (limit < 0)
+            limit = expected.size() - 1;
+        doc.realChild("Plain")->setData(0, 1, "b");
+        const QString other = m_dir->filePath("other.vdp");
+        QVERIFY(doc.save(other));
+        const QByteArray before = readAll(other);
+        QVERIFY(!doc.changedOnDisk());
+        doc.realChild("Plain")->setData(0, 1, QVariant());
+        StatusCollector::instance().clear();
+
+        bool saved = true;
+        {
+            FileSizeLimit lowered { rlim_t(limit) };
+            saved = doc.save(path);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(StatusCollector::instance().lines(),
+            QStringList { "Ошибка записи файла: " + QDir::toNativeSeparators(path) });
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(readAll(other), before);
+        QCOMPARE(doc.fileName, other);
+        QVERIFY(doc.modified);
+        QVERIFY(!doc.changedOnDisk());
+
+        // The next save, with room, writes every byte.
+        StatusCollector::instance().clear();
+        QVERIFY(doc.save(path));
+        QCOMPARE(readAll(path), expected);
+        QVERIFY(!doc.changedOnDisk());
     }
 
     void failedSaveAsKeepsTheName()

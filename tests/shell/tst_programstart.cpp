@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -48,7 +51,7 @@ class TestProgramStart : public QObject
     // A shown window with a matching title other than the given one; empty while there is none.
     QByteArray otherWindow(const QString& titlePattern, const QByteArray& other)
     {
-        const QList<QByteArray> ids = m_x.xdotool({"search", "--onlyvisible", "--name", titlePattern}).split('\n');
+        const QList<QByteArray> ids = m_x.searchWindows(titlePattern, false);
         for (const QByteArray& id : ids) {
             if (!id.isEmpty() && id != other)
                 return id;
@@ -164,6 +167,54 @@ private slots:
         const QByteArray window = m_x.waitForWindow("^unknown — MezhevoiPlan — Verdano$");
         QVERIFY2(!window.isEmpty(), "no main window with the file");
         QCOMPARE(process.state(), QProcess::Running);
+        QVERIFY(pressKeys(window, {"alt+F4"}));
+        QVERIFY(process.waitForFinished(hangCeilingMs));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    // A search that a window going away breaks with an X error is run again: searches
+    // outlast windows coming and going on a loaded machine.
+    void windowSearchesOutlastXErrors()
+    {
+        const QString realTool = QStandardPaths::findExecutable("xdotool");
+        QVERIFY(!realTool.isEmpty());
+        QTemporaryDir bin;
+        const QString counter = bin.filePath("searches");
+        const QString script = bin.filePath("xdotool");
+        QVERIFY(writeFile(script,
+                          "#!/bin/sh\n"
+                          "if [ \"$1\" = search ]; then\n"
+                          "  n=$(($(cat '" + counter.toLocal8Bit() + "' 2>/dev/null || echo 0) + 1))\n"
+                          "  echo $n > '" + counter.toLocal8Bit() + "'\n"
+                          "  if [ $n -le 2 ]; then\n"
+                          "    echo 'X Error of failed request:  BadWindow (invalid Window parameter)' >&2\n"
+                          "    exit 1\n"
+                          "  fi\n"
+                          "fi\n"
+                          "exec '" + realTool.toLocal8Bit() + "' \"$@\"\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+        QProcess process;
+        process.setProcessEnvironment(m_x.environment());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(verdano(), QStringList());
+        QVERIFY(process.waitForStarted(hangCeilingMs));
+        const QString title = "^Без-имени — Без-структуры — Verdano$";
+        const QByteArray window = m_x.waitForWindow(title);
+        QVERIFY2(!window.isEmpty(), "no main window");
+        QCOMPARE(readFile(counter).trimmed(), QByteArray("3"));
+
+        // A search that does not wait is run again too; one that finds nothing answers at once.
+        QVERIFY(writeFile(counter, "0"));
+        QCOMPARE(m_x.searchWindows(title, false), QList<QByteArray>{window});
+        QCOMPARE(readFile(counter).trimmed(), QByteArray("3"));
+        QVERIFY(m_x.searchWindows("^No such window$", false).isEmpty());
+        QCOMPARE(readFile(counter).trimmed(), QByteArray("4"));
+
         QVERIFY(pressKeys(window, {"alt+F4"}));
         QVERIFY(process.waitForFinished(hangCeilingMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

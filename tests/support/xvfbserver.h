@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QProcess>
 #include <QStringList>
 
@@ -56,8 +57,10 @@ public:
         return env;
     }
 
-    // Runs xdotool on this server; its standard output, trimmed. *ok tells whether it ended with 0.
-    QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = hangCeilingMs) const
+    // Runs xdotool on this server; its standard output, trimmed. *ok tells whether it ended with 0,
+    // *errors what it wrote on its error output.
+    QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = hangCeilingMs,
+                       QByteArray* errors = nullptr) const
     {
         QProcess tool;
         tool.setProcessEnvironment(environment());
@@ -67,16 +70,39 @@ public:
             tool.kill();
         if (ok)
             *ok = finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        if (errors)
+            *errors = tool.readAllStandardError();
         return tool.readAllStandardOutput().trimmed();
+    }
+
+    // The ids of the shown windows whose titles match the pattern; with wait, waits for one.
+    // A window that goes while xdotool looks at it ends the search with an X error: that
+    // search is run again, until one ends well or the time is up.
+    QList<QByteArray> searchWindows(const QString& titlePattern, bool wait, int timeoutMs = hangCeilingMs) const
+    {
+        QStringList arguments{QStringLiteral("search")};
+        if (wait)
+            arguments << QStringLiteral("--sync");
+        arguments << QStringLiteral("--onlyvisible") << QStringLiteral("--name") << titlePattern;
+        QDeadlineTimer deadline(timeoutMs);
+        do {
+            bool ok = false;
+            QByteArray errors;
+            const QByteArray ids = xdotool(arguments, &ok, int(qMax<qint64>(1, deadline.remainingTime())), &errors);
+            if (ok)
+                return ids.split('\n');
+            // Without a wait, finding nothing is an answer too, though it ends with 1 as well;
+            // only Xlib's report of a failed request asks for the search again.
+            if (!wait && !errors.contains("X Error"))
+                return QList<QByteArray>();
+        } while (!deadline.hasExpired() && m_server.state() == QProcess::Running);
+        return QList<QByteArray>();
     }
 
     // The first window whose title matches the pattern, waiting for it to be shown.
     QByteArray waitForWindow(const QString& titlePattern, int timeoutMs = hangCeilingMs) const
     {
-        const QByteArray ids = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern},
-                                       nullptr, timeoutMs);
-        return ids.split('\n').value(0);
+        return searchWindows(titlePattern, true, timeoutMs).value(0);
     }
 
 private:

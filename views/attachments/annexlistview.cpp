@@ -1,12 +1,16 @@
 #include "annexlistview.h"
 
 #include "annexdelegate.h"
+#include "annexpaths.h"
 #include "annexviewhelpers.h"
 #include "formtablecontrol.h"
 #include "mytablemodel.h"
 #include "singletable.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
+
+#include <utility>
 
 using Type = InputControl::InputType;
 
@@ -22,6 +26,72 @@ AnnexListView::AnnexListView(ImageCache* cache, QWidget* parent)
     // A double click chooses a file; a text editor over the boxes has no place here.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(delegate);
+    // Painting the whole wall for each of hundreds of arrivals stalls the window.
+    m_arrivalFrame.setSingleShot(true);
+    m_arrivalFrame.setInterval(arrivalFrameMs);
+    connect(&m_arrivalFrame, &QTimer::timeout, this, &AnnexListView::paintArrivals);
+}
+
+void AnnexListView::imageArrived(const QString& path)
+{
+    m_arrived.insert(path);
+    // Not restarted by later arrivals: a steady stream still paints once a frame.
+    if (!m_arrivalFrame.isActive())
+        m_arrivalFrame.start();
+}
+
+int AnnexListView::firstRowOnScreen() const
+{
+    // Items are laid out top to bottom in row order, in a column or in wrapped lines.
+    int low = 0;
+    int high = model()->rowCount(rootIndex());
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (visualRect(model()->index(mid, modelColumn(), rootIndex())).bottom() < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+void AnnexListView::paintArrivals()
+{
+    m_arrivalFrame.stop();
+    const QSet<QString> arrived = std::exchange(m_arrived, {});
+    if (arrived.isEmpty() || !model() || !isVisible())
+        return;
+    const QRect screen = viewport()->rect();
+    const int rows = model()->rowCount(rootIndex());
+    for (int row = firstRowOnScreen(); row < rows; ++row) {
+        const QModelIndex item = model()->index(row, modelColumn(), rootIndex());
+        const QRect rect = visualRect(item);
+        if (rect.top() > screen.bottom())
+            break;
+        if (!rect.intersects(screen))
+            continue;
+        for (int column : qAsConst(delegate->annexColumns)) {
+            if (arrived.contains(annexKey(model()->index(row, column, rootIndex()).data().toString()))) {
+                viewport()->update(rect);
+                break;
+            }
+        }
+    }
+}
+
+void AnnexListView::paintEvent(QPaintEvent* event)
+{
+    // The list paints every item in the bounding rectangle of what needs painting: items
+    // whose pictures arrive far apart would repaint the whole wall between them.
+    const QRegion region = event->region();
+    if (region.rectCount() <= 1) {
+        QListView::paintEvent(event);
+        return;
+    }
+    for (const QRect& part : region) {
+        QPaintEvent partEvent(part);
+        QListView::paintEvent(&partEvent);
+    }
 }
 
 void AnnexListView::setModel(QAbstractItemModel* model)

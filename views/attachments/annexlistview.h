@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QListView>
+#include <QSet>
+#include <QTimer>
 
 class AnnexDelegate;
 class ImageCache;
@@ -21,7 +23,25 @@ public:
 
     AnnexDelegate* const delegate;
 
+    // Arrivals within one frame are painted together.
+    static constexpr int arrivalFrameMs = 16;
+    void setArrivalFrameMs(int ms) { m_arrivalFrame.setInterval(ms); }
+
+public slots:
+    // A picture came into the cache: its items on screen are painted at the frame's end.
+    void imageArrived(const QString& path);
+    // Repaints the items on screen whose pictures arrived since the last frame.
+    void paintArrivals();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The first row whose item reaches below the viewport's top.
+    int firstRowOnScreen() const;
+
+    QSet<QString> m_arrived;
+    QTimer m_arrivalFrame;
 };

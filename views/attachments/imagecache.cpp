@@ -1,5 +1,6 @@
 #include "imagecache.h"
 
+#include "cancellabledevice.h"
 #include "helpers.h"
 #include "imageloadtask.h"
 
@@ -77,14 +78,19 @@ int truncated(double value)
 
 } // namespace
 
-QImage renderPdf(const QString& fileName, int dpi)
+QImage renderPdf(const QString& fileName, int dpi, const std::atomic<bool>* cancelled,
+                 const std::function<void()>& beforeRead)
 {
     // Opened as for a picture: only a regular file, never waiting on a FIFO.
     QFile file;
     if (!openRegularFile(file, fileName))
         return QImage();
+    static const std::atomic<bool> never{false};
+    // The document reads its file as it needs it, through this view: leaving the program
+    // makes the next read fail. The rasterizing itself cannot be stopped.
+    CancellableDevice device(&file, cancelled ? *cancelled : never, beforeRead);
     QPdfDocument document;
-    document.load(&file);
+    document.load(&device);
     if (document.status() != QPdfDocument::Ready || document.pageCount() < 1)
         return QImage();
     const QSizeF page = document.pageSize(0);
@@ -99,7 +105,11 @@ QImage renderPdf(const QString& fileName, int dpi)
     const QSize size(truncated(width * factor), truncated(height * factor));
     if (size.isEmpty())
         return QImage();
+    if (cancelled && cancelled->load())
+        return QImage();
     const QImage rendering = document.render(0, size);
+    if (cancelled && cancelled->load())
+        return QImage();
     if (rendering.isNull())
         return QImage();
     QImage image(rendering.size(), QImage::Format_RGB32);
@@ -151,13 +161,13 @@ void ImageCache::cancelLoads()
     m_pool.clear();
 }
 
-std::function<void()>& ImageCache::readHook()
+std::function<void(const QString&)>& ImageCache::readHook()
 {
-    static std::function<void()> hook;
+    static std::function<void(const QString&)> hook;
     return hook;
 }
 
-void ImageCache::setReadHook(std::function<void()> hook)
+void ImageCache::setReadHook(std::function<void(const QString&)> hook)
 {
     readHook() = std::move(hook);
 }

@@ -17,7 +17,10 @@
 
 struct ImageLoadResult;
 
-QImage renderPdf(const QString& fileName, int dpi);
+// The first page of a PDF file as an image; reads stop, and nothing is rendered, once
+// cancelled is set.
+QImage renderPdf(const QString& fileName, int dpi, const std::atomic<bool>* cancelled = nullptr,
+                 const std::function<void()>& beforeRead = {});
 double imageDpi(const QImage& image);
 
 // Thumbnails, full-size images and image information of attachment files,
@@ -36,8 +39,8 @@ public:
     // For the program's exit: loads under way give up at their next read and queued
     // ones are dropped; no load runs to its end after this.
     void cancelLoads();
-    // Called on the loading thread before each read of a picture file.
-    static void setReadHook(std::function<void()> hook);
+    // Called on the loading thread before each read of a picture or PDF file, with its path.
+    static void setReadHook(std::function<void(const QString& path)> hook);
     ~ImageCache() override;
 
     QPixmap getScaled(const QString& path);
@@ -89,7 +92,7 @@ private:
     void storeLoadedImage(ImageLoadResult result);
     bool isStale(const ImageLoadResult& result) const;
     static Failure fileStamp(const QString& path);
-    static std::function<void()>& readHook();
+    static std::function<void(const QString&)>& readHook();
     qint64 now() const { return m_clock.elapsed(); }
 
     ImageStore<QPixmap> scaledCache;

@@ -14,6 +14,8 @@
 #include <utility>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,6 +25,8 @@ namespace {
 
 // Decoding yields to the window on a busy machine. Qt's LowPriority changes
 // nothing under Linux's default scheduling, where a thread's nice value does.
+// Lowered from where the program started: a program started lowered keeps its
+// pictures below its window too.
 void lowerPriorityOnce()
 {
     static thread_local bool lowered = false;
@@ -31,7 +35,11 @@ void lowerPriorityOnce()
     lowered = true;
     QThread::currentThread()->setPriority(QThread::LowPriority);
 #ifdef Q_OS_LINUX
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, qMin(own + 10, 19));
 #endif
 }
 
@@ -101,12 +109,15 @@ void ImageLoadTask::run()
     result.fileSize = file.size();
     result.fileModified = file.lastModified().toMSecsSinceEpoch();
 
+    std::function<void()> beforeRead;
+    if (const auto& hook = ImageCache::readHook())
+        beforeRead = [&hook, this] { hook(path); };
     QImage image;
     if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         if (pdfOn)
-            image = renderPdf(path, dpi);
+            image = renderPdf(path, dpi, &cache->m_cancelled, beforeRead);
     } else {
-        image = loadImage(path, cache->m_cancelled, ImageCache::readHook());
+        image = loadImage(path, cache->m_cancelled, beforeRead);
     }
     if (cache->m_cancelled)
         return;

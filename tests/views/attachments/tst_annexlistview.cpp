@@ -102,6 +102,37 @@ void click(AnnexListView& view, const QPoint& pos, Qt::KeyboardModifiers modifie
     QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, pos);
 }
 
+// The regions of the paint events a widget gets.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QVector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// The list's own delegate, keeping the rows it was asked to paint.
+class CountingDelegate : public AnnexDelegate
+{
+public:
+    explicit CountingDelegate(const AnnexDelegate* model)
+        : AnnexDelegate(model->cache, model->margin, model->annexColumns)
+    { }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        rows << index.row();
+        AnnexDelegate::paint(painter, option, index);
+    }
+    mutable QList<int> rows;
+};
+
 QStringList s_chooserAnswer;
 int s_chooserCalls = 0;
 QStringList answerChooser(QWidget*, const QString&, const QString&, const QString&, bool)
@@ -138,6 +169,9 @@ private slots:
     void shiftClickSelectsTheRectangle_data();
     void shiftClickSelectsTheRectangle();
     void doubleClickChoosesAFile();
+    void arrivalsPaintOnlyTheirItems_data();
+    void arrivalsPaintOnlyTheirItems();
+    void arrivalsOffScreenPaintNothing();
 };
 
 void TestAnnexListView::sizeHint_data()
@@ -409,6 +443,103 @@ void TestAnnexListView::doubleClickChoosesAFile()
     const QRect upper = f.box(0, 0);
     QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(upper.center().x(), upper.bottom() + 5));
     QCOMPARE(s_chooserCalls, 2);
+}
+
+void TestAnnexListView::arrivalsPaintOnlyTheirItems_data()
+{
+    QTest::addColumn<int>("frameMs");
+    QTest::newRow("at the frame's end") << int(AnnexListView::arrivalFrameMs);
+    // A frame no test outlasts: every arrival waits for the explicit end.
+    QTest::newRow("many turns in one frame") << hangCeilingMs;
+}
+// Each arriving picture repaints the items that show it, once a frame, not the whole list.
+void TestAnnexListView::arrivalsPaintOnlyTheirItems()
+{
+    QFETCH(int, frameMs);
+    PackageFolder folder;
+    ImageCache::instance()->setScaledSize(40, 30);
+    Fixture f(8);
+    f.model.setData(f.cell(1, 3), QStringLiteral("a.png"), Qt::EditRole);
+    f.model.setData(f.cell(3, 5), QStringLiteral("b.png"), Qt::EditRole);
+    f.model.setData(f.cell(4, 3), QStringLiteral("a.png"), Qt::EditRole);
+    f.model.setData(f.cell(2, 5), QStringLiteral("other.png"), Qt::EditRole);
+    f.model.setData(f.cell(7, 3), QStringLiteral("b.png"), Qt::EditRole);
+    f.view.setArrivalFrameMs(frameMs);
+    CountingDelegate counting(f.view.delegate);
+    f.view.setItemDelegate(&counting);
+    f.view.resize(200, 400);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    QCoreApplication::processEvents();
+    f.view.viewport()->repaint();
+    const QRect screen = f.view.viewport()->rect();
+    QVERIFY(screen.intersects(f.view.visualRect(f.cell(4, 3))));
+    QVERIFY(!screen.intersects(f.view.visualRect(f.cell(7, 3))));
+
+    counting.rows.clear();
+    PaintRecorder paints(f.view.viewport());
+    f.view.imageArrived(folder.file(QStringLiteral("a.png")));
+    QCoreApplication::processEvents();
+    f.view.imageArrived(folder.file(QStringLiteral("b.png")));
+    f.view.imageArrived(folder.file(QStringLiteral("elsewhere.png")));
+    QCoreApplication::processEvents();
+    if (frameMs == hangCeilingMs) {
+        QVERIFY(paints.regions.isEmpty());
+        f.view.paintArrivals();
+    }
+    VERDANO_TRY_VERIFY(!paints.regions.isEmpty());
+    QCOMPARE(paints.regions.size(), 1);
+    const QRegion painted = paints.regions.first();
+    for (int row : { 1, 3, 4 })
+        QVERIFY2(painted.contains(f.view.visualRect(f.cell(row, 3)).intersected(screen)), qPrintable(QString::number(row)));
+    for (int row : { 0, 2 })
+        QVERIFY2(!painted.intersects(f.view.visualRect(f.cell(row, 3))), qPrintable(QString::number(row)));
+    // Nor is the row between them painted under the clip: each item once, and only those.
+    std::sort(counting.rows.begin(), counting.rows.end());
+    QCOMPARE(counting.rows, (QList<int> { 1, 3, 4 }));
+
+    // Nothing arrived since: the next frame paints nothing.
+    f.view.paintArrivals();
+    const QRect mark(0, 0, 1, 1);
+    f.view.viewport()->update(mark);
+    VERDANO_TRY_COMPARE(paints.regions.size(), 2);
+    QCOMPARE(paints.regions.last(), QRegion(mark));
+}
+
+// Pictures of items scrolled away or of no item repaint nothing.
+void TestAnnexListView::arrivalsOffScreenPaintNothing()
+{
+    PackageFolder folder;
+    ImageCache::instance()->setScaledSize(40, 30);
+    Fixture f(8);
+    f.model.setData(f.cell(7, 3), QStringLiteral("far.png"), Qt::EditRole);
+    f.model.setData(f.cell(0, 5), QStringLiteral("near.png"), Qt::EditRole);
+    f.view.setArrivalFrameMs(hangCeilingMs);
+    f.view.resize(200, 400);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    f.view.verticalScrollBar()->setValue(f.view.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    f.view.viewport()->repaint();
+    const QRect screen = f.view.viewport()->rect();
+    QVERIFY(!screen.intersects(f.view.visualRect(f.cell(0, 3))));
+    QVERIFY(screen.intersects(f.view.visualRect(f.cell(7, 3))));
+
+    PaintRecorder paints(f.view.viewport());
+    f.view.imageArrived(folder.file(QStringLiteral("near.png")));
+    f.view.imageArrived(folder.file(QStringLiteral("nowhere.png")));
+    f.view.paintArrivals();
+    const QRect mark(0, 0, 1, 1);
+    f.view.viewport()->update(mark);
+    VERDANO_TRY_VERIFY(!paints.regions.isEmpty());
+    QCOMPARE(paints.regions.first(), QRegion(mark));
+
+    // Scrolled down, the far item is the one painted.
+    f.view.imageArrived(folder.file(QStringLiteral("far.png")));
+    f.view.paintArrivals();
+    VERDANO_TRY_COMPARE(paints.regions.size(), 2);
+    QVERIFY(paints.regions.last().contains(f.view.visualRect(f.cell(7, 3)).intersected(screen)));
+    QVERIFY(!paints.regions.last().intersects(f.view.visualRect(f.cell(5, 3))));
 }
 
 VERDANO_TEST_MAIN(TestAnnexListView)

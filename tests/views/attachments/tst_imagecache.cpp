@@ -12,7 +12,10 @@
 #include <QThreadPool>
 #include <QtPdf/QPdfDocument>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,7 +161,11 @@ private slots:
             if (fields.size() > 16)
                 nices << QString::fromLatin1(fields.at(16));
         }
-        QVERIFY2(nices.contains(QStringLiteral("10")), qPrintable(nices.join(' ')));
+        // Ten below where the program started, however low that was.
+        errno = 0;
+        const int own = getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(errno, 0);
+        QVERIFY2(nices.contains(QString::number(qMin(own + 10, 19))), qPrintable(nices.join(' ')));
     }
 
     void firstRequestStartsOneLoad()

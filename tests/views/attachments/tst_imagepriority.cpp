@@ -19,9 +19,19 @@ class TestImagePriority : public QObject
 {
     Q_OBJECT
 
+    // The nice value the test was started with: a run under nice starts every thread there.
+    int m_startNice = 0;
+
 private slots:
+    void initTestCase()
+    {
+        errno = 0;
+        m_startNice = getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(errno, 0);
+    }
+
     // Work queued on the global pool after pictures loaded (the dictionary load) runs at
-    // the normal priority: no thread of it was lowered for a picture.
+    // the program's priority: no thread of it was lowered for a picture.
     void globalPoolKeepsItsPriority()
     {
         QTemporaryDir dir;
@@ -59,7 +69,7 @@ private slots:
         go.release(threads);
         pool->waitForDone();
         QVERIFY(allStarted);
-        QCOMPARE(nices, QVector<int>(threads, 0));
+        QCOMPARE(nices, QVector<int>(threads, m_startNice));
     }
 };
 

@@ -1,0 +1,214 @@
+#include "xmlblockwriter.h"
+
+#include <QIODevice>
+
+#include <cstring>
+
+namespace {
+
+// Characters XML 1.0 cannot hold, which the stream writer refuses.
+bool isRefused(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
+}
+
+} // namespace
+
+XmlBlockWriter::XmlBlockWriter(QIODevice* device, int indent, int blockSize)
+    : m_device(device)
+    , m_blockSize(qMax(64, blockSize))
+    , m_indent(qMax(0, indent), ' ')
+{
+    // Room for a block and the token that fills it without growing.
+    m_block.resize(m_blockSize + 4096);
+}
+
+char* XmlBlockWriter::reserve(int size)
+{
+    if (m_used + size > m_block.size())
+        m_block.resize(m_used + size + 4096);
+    return m_block.data() + m_used;
+}
+
+void XmlBlockWriter::writeStartDocument()
+{
+    finishStartElement(false);
+    static const char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    append(declaration, int(sizeof declaration) - 1);
+}
+
+bool XmlBlockWriter::finishStartElement(bool contents)
+{
+    const bool hadSomethingWritten = m_wroteSomething;
+    m_wroteSomething = contents;
+    if (!m_inStartElement)
+        return hadSomethingWritten;
+    if (m_inEmptyElement) {
+        append("/>", 2);
+        m_tags.removeLast();
+        m_lastWasStartElement = false;
+    } else {
+        append(">", 1);
+    }
+    m_inStartElement = m_inEmptyElement = false;
+    return hadSomethingWritten;
+}
+
+void XmlBlockWriter::indent(int level)
+{
+    append("\n", 1);
+    for (int i = level; i > 0; --i)
+        append(m_indent.constData(), m_indent.size());
+}
+
+void XmlBlockWriter::writeStartElement(const QString& name)
+{
+    if (!finishStartElement(false))
+        indent(m_tags.size());
+    m_tags.append(name);
+    append("<", 1);
+    append(name);
+    m_inStartElement = m_lastWasStartElement = true;
+}
+
+void XmlBlockWriter::writeEmptyElement(const QString& name)
+{
+    writeStartElement(name);
+    m_inEmptyElement = true;
+}
+
+void XmlBlockWriter::writeAttribute(const QString& name, const QString& value)
+{
+    append(" ", 1);
+    append(name);
+    append("=\"", 2);
+    append(value, Escape::Attribute);
+    append("\"", 1);
+}
+
+void XmlBlockWriter::writeDefaultNamespace(const QString& uri)
+{
+    if (!m_inStartElement)
+        return;
+    // The stream writer writes the namespace as it is given.
+    append(" xmlns=\"", 8);
+    append(uri);
+    append("\"", 1);
+}
+
+void XmlBlockWriter::writeCharacters(const QString& text)
+{
+    finishStartElement(true);
+    append(text, Escape::Text);
+}
+
+void XmlBlockWriter::writeEntityReference(const QString& name)
+{
+    finishStartElement(true);
+    append("&", 1);
+    append(name);
+    append(";", 1);
+}
+
+void XmlBlockWriter::writeEndElement()
+{
+    if (m_tags.isEmpty())
+        return;
+    // Nothing inside: closed as an empty element.
+    if (m_inStartElement && !m_inEmptyElement) {
+        append("/>", 2);
+        m_lastWasStartElement = m_inStartElement = false;
+        m_tags.removeLast();
+        return;
+    }
+    if (!finishStartElement(false) && !m_lastWasStartElement)
+        indent(m_tags.size() - 1);
+    if (m_tags.isEmpty())
+        return;
+    m_lastWasStartElement = false;
+    append("</", 2);
+    append(m_tags.takeLast());
+    append(">", 1);
+    passBlockWhenFull();
+}
+
+void XmlBlockWriter::append(const char* bytes, int size)
+{
+    memcpy(reserve(size), bytes, size_t(size));
+    m_used += size;
+}
+
+void XmlBlockWriter::append(const QString& text, Escape escape)
+{
+    // Three bytes a UTF-16 unit at most, or six for an escape.
+    char* const start = reserve(6 * text.size());
+    char* out = start;
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = in + text.size();
+    auto put = [&out](const char* s, int n) {
+        memcpy(out, s, size_t(n));
+        out += n;
+    };
+    while (in < end) {
+        const char16_t c = *in++;
+        if (c < 0x80 && escape == Escape::None) {
+            *out++ = char(c);
+        } else if (c < 0x80) {
+            const bool attribute = escape == Escape::Attribute;
+            switch (c) {
+            case u'<': put("&lt;", 4); break;
+            case u'>': put("&gt;", 4); break;
+            case u'&': put("&amp;", 5); break;
+            case u'"': put("&quot;", 6); break;
+            case u'\t':
+            case u'\n':
+            case u'\r':
+                if (!attribute)
+                    *out++ = char(c);
+                else if (c == u'\t')
+                    put("&#9;", 4);
+                else if (c == u'\n')
+                    put("&#10;", 5);
+                else
+                    put("&#13;", 5);
+                break;
+            default:
+                if (isRefused(c))
+                    m_encodingError = true;
+                else
+                    *out++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && in < end && QChar::isLowSurrogate(*in)) {
+            const char32_t code = QChar::surrogateToUcs4(c, *in++);
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
+        } else if (QChar::isSurrogate(c) || isRefused(c)) {
+            m_encodingError = true;
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    m_used += int(out - start);
+}
+
+void XmlBlockWriter::passBlockWhenFull()
+{
+    if (m_used >= m_blockSize)
+        flush();
+}
+
+bool XmlBlockWriter::flush()
+{
+    // After a failure nothing more reaches the device: what it holds stays a prefix of what was written.
+    if (!m_ioError && m_used > 0)
+        m_ioError = m_device->write(m_block.constData(), m_used) != m_used;
+    m_used = 0;
+    return !hasError();
+}

@@ -1,0 +1,305 @@
+#include "nativetablewriter.h"
+#include "nesttable.h"
+#include "packfixture.h"
+#include "packholder.h"
+#include "testenvironment.h"
+#include "xmlblockwriter.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QXmlStreamWriter>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Takes up to room bytes and keeps the size of every write that reaches it.
+class CountingDevice : public QIODevice
+{
+public:
+    explicit CountingDevice(qint64 room = -1)
+        : m_room(room)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    QByteArray bytes;
+    QList<qint64> writes;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        writes << size;
+        qint64 n = size;
+        if (m_room >= 0)
+            n = qMin(size, m_room - bytes.size());
+        if (n <= 0)
+            return -1;
+        bytes.append(data, int(n));
+        return n;
+    }
+
+private:
+    qint64 m_room;
+};
+
+// One run of calls made on both writers.
+struct Both
+{
+    Both()
+        : block(&blockOut)
+        , stream(&streamBuffer)
+    {
+        streamBuffer.open(QIODevice::WriteOnly);
+        stream.setAutoFormatting(true);
+        stream.setAutoFormattingIndent(4);
+    }
+    void call(const std::function<void(XmlBlockWriter&)>& a, const std::function<void(QXmlStreamWriter&)>& b)
+    {
+        a(block);
+        b(stream);
+    }
+    CountingDevice blockOut;
+    XmlBlockWriter block;
+    QBuffer streamBuffer;
+    QXmlStreamWriter stream;
+};
+
+#define BOTH(expr) both.call([&](XmlBlockWriter& w) { w.expr; }, [&](QXmlStreamWriter& w) { w.expr; })
+
+QString charactersFrom(int first, int last)
+{
+    QString text;
+    for (int c = first; c <= last; ++c)
+        text += QChar(c);
+    return text;
+}
+
+} // namespace
+
+class TestXmlBlockWriter : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Every UTF-16 unit in a text and in an attribute: the same bytes, and the same refusals.
+    void everyCharacterAsTheStreamWriter_data()
+    {
+        QTest::addColumn<bool>("attribute");
+        QTest::newRow("text") << false;
+        QTest::newRow("attribute") << true;
+    }
+    void everyCharacterAsTheStreamWriter()
+    {
+        QFETCH(bool, attribute);
+        // Same bytes and same refusal for one text; true when the stream writer took it.
+        auto compare = [attribute](const QString& text, const QString& shown, bool* taken) {
+            Both both;
+            BOTH(writeStartElement("Cell"));
+            if (attribute)
+                BOTH(writeAttribute("Name", text));
+            else
+                BOTH(writeCharacters(text));
+            BOTH(writeEndElement());
+            *taken = !both.stream.hasError();
+            QVERIFY2(both.block.flush() == *taken, qPrintable(shown));
+            if (*taken)
+                QVERIFY2(both.blockOut.bytes == both.streamBuffer.data(), qPrintable(shown));
+        };
+        // A run of 256 units at once; one with a refused unit, unit by unit.
+        for (int first = 0; first < 0x10000; first += 0x100) {
+            bool taken = false;
+            compare(charactersFrom(first, first + 0xFF), QString::number(first, 16), &taken);
+            if (QTest::currentTestFailed())
+                return;
+            for (int c = first; !taken && c < first + 0x100; ++c) {
+                bool one = false;
+                compare(QString("a") + QChar(c) + "b", QString::number(c, 16), &one);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        QStringList others { QString::fromUtf8("смайл 😀 и 𝄞"), QString(QChar(0xDE00)) + "a",
+            QString(QChar(0xDE00)) + QChar(0xD83D) + "a", QString(), "a\r\nb\tc \"q\" <&>" };
+        // The stream writer refuses a high surrogate at an attribute's end only with its next
+        // text, which this single element does not have.
+        if (!attribute)
+            others << QString("a") + QChar(0xD83D);
+        for (const QString& text : qAsConst(others)) {
+            bool taken = false;
+            compare(text, text, &taken);
+        }
+    }
+
+    // Random runs of the calls the package grammar makes lay out as the stream writer does.
+    void layoutAsTheStreamWriter()
+    {
+        QRandomGenerator random(20240531);
+        const QStringList names { "Pack", "FormTable", "Row", "Cell" };
+        const QStringList texts { "", "1", "строка", "a<b", "x\ny" };
+        for (int round = 0; round < 300; ++round) {
+            Both both;
+            if (random.bounded(2))
+                BOTH(writeStartDocument());
+            BOTH(writeStartElement("Pack"));
+            BOTH(writeAttribute("Name", "P"));
+            if (random.bounded(2))
+                BOTH(writeDefaultNamespace("urn:verdano:test"));
+            int depth = 1;
+            bool inStart = true;
+            for (int step = 0; step < 40 && depth > 0; ++step) {
+                const QString name = names.at(int(random.bounded(names.size())));
+                const QString text = texts.at(int(random.bounded(texts.size())));
+                switch (random.bounded(6)) {
+                case 0:
+                    BOTH(writeStartElement(name));
+                    ++depth;
+                    inStart = true;
+                    break;
+                case 1:
+                    BOTH(writeEmptyElement(name));
+                    inStart = true;
+                    break;
+                case 2:
+                    if (inStart)
+                        BOTH(writeAttribute("Name", text));
+                    break;
+                case 3:
+                    BOTH(writeCharacters(text));
+                    inStart = false;
+                    break;
+                case 4:
+                    BOTH(writeEntityReference("#13"));
+                    inStart = false;
+                    break;
+                default:
+                    BOTH(writeEndElement());
+                    --depth;
+                    inStart = false;
+                }
+            }
+            while (depth-- > 0)
+                BOTH(writeEndElement());
+            QVERIFY(both.block.flush());
+            QVERIFY(!both.stream.hasError());
+            QCOMPARE(both.blockOut.bytes, both.streamBuffer.data());
+        }
+    }
+
+    // The tables of a package, nested rows, empty rows and cells, carriage returns: the
+    // same bytes through either writer.
+    void tablesAsTheStreamWriter()
+    {
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        NestTable* main = doc.realChild("Main");
+        main->appendRows(2);
+        main->setData(0, 0, "Дом");
+        main->setData(0, 7, "строка 1\r\nстрока 2\r");
+        NestTable* objects = doc.realChild("Objects");
+        objects->appendRows(3);
+        objects->setData(0, 0, "02");
+        NestTable* points = objects->nestedChild(0, "Points");
+        points->appendRows(3);
+        points->setData(0, 0, "1");
+        points->setData(2, 1, 5.5);
+        for (NestTable* table : qAsConst(doc.tables)) {
+            if (!table)
+                continue;
+            for (bool userForm : { false, true }) {
+                Both both;
+                bool blockOk = NativeTableWriter::writeTable(both.block, table, userForm);
+                bool streamOk = NativeTableWriter::writeTable(both.stream, table, userForm);
+                QCOMPARE(blockOk, streamOk);
+                QVERIFY(both.block.flush());
+                QCOMPARE(both.blockOut.bytes, both.streamBuffer.data());
+            }
+        }
+    }
+
+    void passesBytesInBlocks_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("blockSize");
+        QTest::newRow("nothing but the root") << 0 << 64;
+        QTest::newRow("under a block") << 1 << 4096;
+        QTest::newRow("many small blocks") << 500 << 64;
+        QTest::newRow("default blocks") << 20000 << XmlBlockWriter::defaultBlockSize;
+    }
+    // Each write the device sees is a whole block, but the last; nothing is passed twice.
+    void passesBytesInBlocks()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, blockSize);
+        CountingDevice out;
+        XmlBlockWriter writer(&out, 4, blockSize);
+        QBuffer reference;
+        reference.open(QIODevice::WriteOnly);
+        QXmlStreamWriter stream(&reference);
+        stream.setAutoFormatting(true);
+        writer.writeStartElement("Pack");
+        stream.writeStartElement("Pack");
+        for (int r = 0; r < rows; ++r) {
+            const QString text = QString("строка %1").arg(r);
+            writer.writeStartElement("Cell");
+            writer.writeCharacters(text);
+            writer.writeEndElement();
+            stream.writeStartElement("Cell");
+            stream.writeCharacters(text);
+            stream.writeEndElement();
+        }
+        writer.writeEndElement();
+        stream.writeEndElement();
+        QVERIFY(reference.data().startsWith(out.bytes));
+        QVERIFY(writer.flush());
+        QCOMPARE(out.bytes, reference.data());
+        QVERIFY(writer.flush());
+        QCOMPARE(out.bytes, reference.data());
+        for (int i = 0; i + 1 < out.writes.size(); ++i)
+            QVERIFY2(out.writes.at(i) >= qMax(64, blockSize), qPrintable(QString::number(out.writes.at(i))));
+    }
+
+    void stopsAtTheFirstFailure_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("no room") << qint64(0);
+        QTest::newRow("in the first block") << qint64(100);
+        QTest::newRow("past the first block") << qint64(3000);
+        QTest::newRow("only the last byte missing") << qint64(-1);
+    }
+    // The device holds a prefix of the document and sees no write after the one that failed.
+    void stopsAtTheFirstFailure()
+    {
+        QFETCH(qint64, room);
+        QByteArray whole;
+        for (int pass = 0; pass < 2; ++pass) {
+            CountingDevice out(pass == 0 ? -1 : (room < 0 ? whole.size() - 1 : room));
+            XmlBlockWriter writer(&out, 4, 1024);
+            writer.writeStartElement("Pack");
+            for (int r = 0; r < 300; ++r) {
+                writer.writeStartElement("Cell");
+                writer.writeCharacters(QString::number(r));
+                writer.writeEndElement();
+            }
+            writer.writeEndElement();
+            const bool flushed = writer.flush();
+            if (pass == 0) {
+                QVERIFY(flushed);
+                whole = out.bytes;
+                QVERIFY(whole.size() > 4000);
+                continue;
+            }
+            QVERIFY(!flushed);
+            QVERIFY(writer.hasError());
+            QVERIFY(whole.startsWith(out.bytes));
+            QVERIFY(out.bytes.size() < whole.size());
+            const int writes = out.writes.size();
+            writer.writeStartElement("More");
+            writer.writeEndElement();
+            QVERIFY(!writer.flush());
+            QCOMPARE(out.writes.size(), writes);
+        }
+    }
+};
+
+VERDANO_TEST_MAIN(TestXmlBlockWriter)
+#include "tst_xmlblockwriter.moc"
