@@ -157,7 +157,7 @@ int DefPolygonTableModel::columnCount(const QModelIndex&) const
     return lastCol + 1;
 }
 
-QString DefPolygonTableModel::formatCoord(double value, bool localized) const
+QString DefPolygonTableModel::formatCoord(double value, bool localized)
 {
     static int decimals = -1;
     int places = decimals;

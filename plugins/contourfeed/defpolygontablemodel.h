@@ -40,7 +40,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    QString formatCoord(double value, bool localized) const;
+    // A coordinate with the table's decimals, in the user's locale or as the C locale writes it.
+    static QString formatCoord(double value, bool localized);
     bool isConflictingPoint(int row) const;
 
     static void setCoordPrecision(double precision);

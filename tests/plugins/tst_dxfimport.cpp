@@ -1,3 +1,4 @@
+#include "cutdrawing.h"
 #include "drawingreadertools.h"
 #include "objectresultwriter.h"
 #include "dxfimport.h"
@@ -275,9 +276,6 @@ private slots:
                 + pairs(goodLine
                     + QStringList({ "0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "1", "20", "2", "0", "SEQEND" }))
                 + dxfTail << false << 32 << 2;
-        QTest::newRow("polyline without its end") << dxfHead
-                + pairs({ "0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "1", "20", "2", "0", "VERTEX", "10", "3",
-                    "20", "4" }) << false << 26 << 1;
         QTest::newRow("polyline ended by another entity") << dxfHead
                 + pairs({ "0", "POLYLINE", "0", "VERTEX", "10", "1", "20", "2", "0", "VERTEX", "10", "3", "20", "4",
                     "0", "LINE" })
@@ -295,10 +293,14 @@ private slots:
                                   << false << 16 << 0;
         QTest::newRow("decimal comma") << dxfHead + pairs({ "0", "LINE", "10", "1,5", "20", "0", "11", "1", "21", "1" })
                                        << false << 14 << 0;
-        QTest::newRow("truncated line") << dxfHead + pairs({ "0", "LINE", "10", "0", "20", "0" }) << false << 16 << 0;
+        QTest::newRow("truncated line") << dxfHead + pairs({ "0", "LINE", "10", "0", "20", "0" }) + dxfTail << false
+                                        << 20 << 0;
         QTest::newRow("blank code line") << dxfHead + pairs(goodLine) + "\n0\nEOF\n" << false << 21 << 1;
         QTest::newRow("blank lines after the end") << dxfHead + pairs(goodLine) + dxfTail + "\n\n\n" << true << 0 << 1;
-        QTest::newRow("no end of file") << dxfHead + pairs(goodLine) << true << 0 << 1;
+        // Some writers leave the end marker out; the sections are whole.
+        QTest::newRow("no end of file") << dxfHead + pairs(goodLine) + "0\nENDSEC\n" << true << 0 << 1;
+        QTest::newRow("no end of file, a blank code line after the last section")
+            << dxfHead + pairs(goodLine) + "0\nENDSEC\n  " << true << 0 << 1;
     }
 
     void broken()
@@ -494,6 +496,52 @@ private slots:
         QCOMPARE(reader.points.size(), 2);
         QCOMPARE(reader.points.at(0).def, QStringLiteral("н1"));
         QCOMPARE(reader.points.at(1).x, 1.0);
+    }
+
+    // A drawing that ends inside a section, at any byte of its last lines, is told and yields
+    // nothing; one that closed its last section reads whole, end marker or not.
+    void cutDrawing_data()
+    {
+        QTest::addColumn<bool>("objectSearch");
+        QTest::addColumn<bool>("pointSearch");
+        QTest::newRow("objects only") << false << false;
+        QTest::newRow("object names searched") << true << false;
+        QTest::newRow("point names searched") << false << true;
+        QTest::newRow("both searched") << true << true;
+    }
+
+    void cutDrawing()
+    {
+        QFETCH(bool, objectSearch);
+        QFETCH(bool, pointSearch);
+        const QByteArray whole = dxfHead
+            + pairs(goodLine
+                + QStringList({ "0", "TEXT", "10", "2", "20", "2", "1", "Дом", "0", "POINT", "10", "3", "20", "3", "0",
+                    "LINE", "10", "2", "20", "2", "11", "3", "21", "10" }))
+            + dxfTail;
+        const int closed = whole.lastIndexOf("ENDSEC") + 6;
+        for (int size = whole.indexOf("TEXT") - 2; size <= whole.size(); ++size) {
+            const QString path = writeDrawing(whole.left(size));
+            DxfImport reader;
+            configure(reader, path);
+            reader.searchObjectDefs = objectSearch;
+            reader.searchPointDefs = pointSearch;
+            const QString at = QStringLiteral("cut at byte %1").arg(size);
+            const bool cut = size < closed;
+            QVERIFY2(reader.importMap() == !cut, qPrintable(at));
+            QVERIFY2(reader.fileCut() == cut, qPrintable(at));
+            const QStringList status = takeReaderStatus();
+            if (!cut) {
+                QVERIFY2(status.isEmpty(), qPrintable(at + status.join(QLatin1Char('\n'))));
+                QCOMPARE(m_result.size(), 2);
+                QCOMPARE(m_result.at(1).contours.at(0).last().y, 10.0);
+                continue;
+            }
+            QVERIFY2(status.size() == 1, qPrintable(at + status.join(QLatin1Char('\n'))));
+            QVERIFY2(status.first().startsWith(QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ")),
+                qPrintable(at + status.first()));
+            QVERIFY2(status.first().contains(QDir::toNativeSeparators(path)), qPrintable(at + status.first()));
+        }
     }
 };
 
