@@ -258,9 +258,10 @@ void MapImport::appendEmptyPolygon()
 
 void MapImport::appendEmptyContour()
 {
-    result->last().contours.append(QVector<DefPoint>());
-    if (resultWriter)
+    // The empty row stands between contours only.
+    if (resultWriter && !result->last().contours.isEmpty())
         countResult(ObjectResultWriter::separatorLength);
+    result->last().contours.append(QVector<DefPoint>());
 }
 
 void MapImport::resetInFileStream()

@@ -16,7 +16,8 @@ const QString nameAttribute = QStringLiteral("Name");
 
 qint64 ObjectResultWriter::tableLength() const
 {
-    return 120 + escapedLength(tableName);
+    // "<FormTable", its name and update attributes, ">", "\n</FormTable>" and the line end after it.
+    return 10 + (tableName.isEmpty() ? 0 : 8 + escapedLength(tableName)) + (update ? 11 : 0) + 1 + 13 + 1;
 }
 
 qint64 ObjectResultWriter::objectLength(const QString& def) const

@@ -256,13 +256,69 @@ private slots:
         if (m_result.isEmpty())
             return;
         ObjectResultWriter writer;
-        writer.limit = writer.write(m_result).size() - 1;
+        const int written = writer.write(m_result).size();
+        writer.limit = written - 1;
         DxfImport counted;
         configure(counted, path);
         counted.resultWriter = &writer;
         QVERIFY(!counted.importMap());
         QVERIFY(counted.resultTooBig());
         QCOMPARE(takeReaderStatus(), QStringList(writer.tooBigLine()));
+
+        // The count is what is written, not a guess far above it: a limit a little past the
+        // text lets the drawing in.
+        writer.limit = written + 16;
+        DxfImport fitting;
+        configure(fitting, path);
+        fitting.resultWriter = &writer;
+        QVERIFY(fitting.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+    }
+
+    // Labels and point markers are kept only while they alone could still fit: a drawing of
+    // many stops with the size line long before its end.
+    void keptLabelsAndPointsAreBounded_data()
+    {
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<bool>("objectSearch");
+        QTest::addColumn<bool>("pointSearch");
+        QTest::newRow("labels, point pass") << "TEXT" << false << true;
+        QTest::newRow("labels, object name pass") << "TEXT" << true << false;
+        QTest::newRow("markers") << "POINT" << false << true;
+    }
+
+    void keptLabelsAndPointsAreBounded()
+    {
+        QFETCH(QString, entity);
+        QFETCH(bool, objectSearch);
+        QFETCH(bool, pointSearch);
+        QStringList body = goodLine;
+        const int many = 400;
+        for (int i = 0; i < many; ++i) {
+            body << "0" << entity << "10" << QString::number(100 + i) << "20" << "100.5";
+            if (entity == QLatin1String("TEXT"))
+                body << "1" << QStringLiteral("Участок %1").arg(i);
+        }
+        const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
+        ObjectResultWriter writer;
+        writer.limit = 8000;
+        Reader reader;
+        configure(reader, path);
+        reader.searchObjectDefs = objectSearch;
+        reader.searchPointDefs = pointSearch;
+        reader.resultWriter = &writer;
+        QVERIFY(!reader.importMap());
+        QVERIFY(reader.resultTooBig());
+        QCOMPARE(takeReaderStatus(), QStringList(writer.tooBigLine()));
+        QVERIFY(reader.texts.size() + reader.points.size() < many / 2);
+
+        // Without the labels and markers the same limit holds the line.
+        writer.limit = 8000;
+        DxfImport plain;
+        configure(plain, path);
+        plain.resultWriter = &writer;
+        QVERIFY(plain.importMap());
+        QCOMPARE(m_result.size(), 1);
     }
 
     // Broken drawings: the line of the fault is reported and the objects before it are kept.
