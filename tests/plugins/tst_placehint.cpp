@@ -594,7 +594,15 @@ private slots:
             << answer("<r>\n<suggestions><value>X</value></suggestions>\n<suggestions><val") << false
             << "Ответ сервиса подсказок повреждён (строка 3), подсказки после этого места не получены";
         QTest::newRow("200, other XML") << answer("<error><message>limit</message></error>") << false
-                                        << "Сервис подсказок прислал ответ неизвестного вида, подсказки не получены";
+                                        << "Сервис подсказок прислал ответ неизвестного вида (error: limit), "
+                                           "подсказки не получены";
+        // A refusal in a root of its own is no empty answer.
+        QTest::newRow("200, root with text only")
+            << answer("<?xml version=\"1.0\"?>\n<error>Too   many\nrequests</error>") << false
+            << "Сервис подсказок прислал ответ неизвестного вида (error: Too many requests), подсказки не получены";
+        QTest::newRow("200, empty root") << answer("<error/>") << false
+                                         << "Сервис подсказок прислал ответ неизвестного вида (error), "
+                                            "подсказки не получены";
     }
 
     void serviceFailureIsToldInTheDialog()
