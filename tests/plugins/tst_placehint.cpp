@@ -388,6 +388,27 @@ private slots:
         dialog->grab().save(m_dir.filePath(QStringLiteral("placehint.png")));
     }
 
+    // A first suggestion that holds only its text fixes no columns: a later one still fills
+    // every field it brings.
+    void laterSuggestionsFillTheirFields()
+    {
+        m_service->setReplies({{"*", answer(suggestionReply({{"г Москва", {}}, {"г Москва, ул Тверская, д 7",
+                                                                                 leaves("7", "д")}}))}});
+        auto dialog = openDialog();
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tver")));
+        AddressCompletion* suggest = completion(*dialog);
+        QAbstractItemModelTester tester(suggest->suggestionModel());
+        QListView* popup = suggest->popupView();
+        VERDANO_TRY_VERIFY(popup->isVisible());
+        QCOMPARE(suggestionTexts(suggest->suggestionModel()), QStringList({"г Москва", "г Москва, ул Тверская, д 7"}));
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(child<QLineEdit>(dialog.get(), "Level1")->text(), QStringLiteral("д 7"));
+        QCOMPARE(child<QLineEdit>(dialog.get(), "Street")->text(), QStringLiteral("ул Тверская"));
+        QCOMPARE(child<QLineEdit>(dialog.get(), "PostalCode")->text(), QStringLiteral("125009"));
+    }
+
     void popupKeys()
     {
         m_service->setReplies({{"*", answer(tverskayaReply())}});
