@@ -44,9 +44,9 @@ qint64 ObjectResultWriter::pointLength(const DefPoint& point) const
         if (column == nCol) {
             length += point.def.isNull() ? 24 : 30 + escapedLength(point.def);
         } else if (column == xCol) {
-            length += 30 + DefPolygonTableModel::formatCoord(point.x, false).size();
+            length += 30 + DefPolygonTableModel::plainCoordLength(point.x);
         } else if (column == yCol) {
-            length += 30 + DefPolygonTableModel::formatCoord(point.y, false).size();
+            length += 30 + DefPolygonTableModel::plainCoordLength(point.y);
         } else {
             const auto it = fieldNumValueMap.constFind(column);
             length += it == fieldNumValueMap.constEnd() ? 24 : 30 + escapedLength(it.value());

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkAccessManager>
@@ -687,9 +688,21 @@ private slots:
         QCOMPARE(completion(*dialog)->suggestionModel()->rowCount(), rows);
     }
 
-    // The inactivity timeout never ends a reply that sends a byte now and then.
+    // The inactivity timeout never ends a reply that sends a byte now and then; the deadline
+    // from the request on does, the one set and the one every dialog starts with.
+    void tricklingReplyEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<int>("deadline");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("set to 1 s") << 1000 << "Сервис подсказок не прислал ответ за 1 с, подсказки не получены";
+        QTest::newRow("as the dialog starts") << 0
+                                              << "Сервис подсказок не прислал ответ за 15 с, подсказки не получены";
+    }
+
     void tricklingReplyEndsAtTheDeadline()
     {
+        QFETCH(int, deadline);
+        QFETCH(QString, line);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QList<QPointer<QTcpSocket>> answering;
@@ -728,7 +741,8 @@ private slots:
         auto dialog = std::make_unique<Dialog>(nullptr, std::make_shared<MemoryCredentialStore>());
         dialog->show();
         AddressCompletion* suggest = completion(*dialog);
-        suggest->setRequestDeadline(1000);
+        if (deadline > 0)
+            suggest->setRequestDeadline(deadline);
         QList<QNetworkReply::NetworkError> errors;
         qint64 bodyReceived = 0;
         connect(dialog->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
@@ -737,16 +751,29 @@ private slots:
         QTest::keyClicks(address, "Tv");
         suggest->preventSuggest();
         suggest->autoSuggest();
+        QElapsedTimer sent;
+        sent.start();
         QNetworkReply* reply = dialog->findChild<QNetworkAccessManager*>()->findChild<QNetworkReply*>();
         QVERIFY(reply);
+        // The deadline runs from the request on, whatever the reply sends.
+        const QList<QTimer*> timers = reply->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(timers.first()->isActive());
+        QVERIFY(timers.first()->isSingleShot());
+        QCOMPARE(timers.first()->interval(), deadline > 0 ? deadline : int(AddressCompletion::requestDeadline));
+        QCOMPARE(int(AddressCompletion::requestDeadline), 15000);
         connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 done, qint64) { bodyReceived = done; });
         VERDANO_TRY_COMPARE(errors.size(), 1);
+        // Told by the deadline, not by the hang ceiling: with five seconds to spare for a busy
+        // machine.
+        QVERIFY2(sent.elapsed() < (deadline > 0 ? deadline : int(AddressCompletion::requestDeadline)) + 5000,
+                 qPrintable(QString::number(sent.elapsed())));
         QCOMPARE(errors.first(), QNetworkReply::OperationCanceledError);
         QVERIFY(bodyReceived > 0);
         QVERIFY(trickled > 0);
         auto* status = child<QLabel>(dialog.get(), "statusLine");
         QVERIFY(status->isVisible());
-        QCOMPARE(status->text(), QStringLiteral("Сервис подсказок не прислал ответ за 1 с, подсказки не получены"));
+        QCOMPARE(status->text(), line);
         QCOMPARE(suggest->suggestionModel()->rowCount(), 0);
     }
 
