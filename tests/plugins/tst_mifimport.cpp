@@ -351,6 +351,22 @@ private slots:
         QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
     }
 
+    // A collection ends both passes over the drawing: it is told once.
+    void collectionIsToldOnce()
+    {
+        const QString mif = writeDrawing(
+            QStringLiteral("collection"), mifHeader + "Point 5 5\nLine 0 0 1 1\nCollection 2\nLine 5 5 6 6\n",
+            "\"A\"\n\"B\"\n\"C\"\n\"D\"\n");
+        MifImport reader;
+        configure(reader, mif);
+        reader.searchPointDefs = true;
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(),
+            QStringList(QStringLiteral("Ошибка в стоке 7. Коллекции в MIF файлах не поддерживаются.")));
+        QCOMPARE(m_result.size(), 1);
+    }
+
     // A MIF or MID file cut at any byte of its last lines is told and read no further; the
     // whole pair reads as before.
     void cutDrawing_data()
