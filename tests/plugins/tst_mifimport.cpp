@@ -1,6 +1,7 @@
 #include "cutdrawing.h"
 #include "drawingreadertools.h"
 #include "mifimport.h"
+#include "objectresultwriter.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -349,6 +350,36 @@ private slots:
         QCOMPARE(m_result.at(0).contours.at(0).at(2).x, 0.5);
         QCOMPARE(defsOf(m_result.at(0).contours.at(1)), QStringList({ "н3", "н4", "н5", "н3" }));
         QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
+    }
+
+    // Named points are kept only while they alone could still fit: a drawing of many stops
+    // with the size line long before its end, though its one line would fit.
+    void keptPointsAreBounded()
+    {
+        QByteArray body = "Line 0 0 1 1\n";
+        QByteArray mid = "\"Дорога\"\n";
+        const int many = 400;
+        for (int i = 0; i < many; ++i) {
+            body += "Point " + QByteArray::number(100 + i) + " 100.5\n";
+            mid += "\"Участок " + QByteArray::number(i) + "\"\n";
+        }
+        const QString mif = writeDrawing(QStringLiteral("points"), mifHeader + body, mid);
+        ObjectResultWriter writer;
+        writer.limit = 8000;
+        MifImport reader;
+        configure(reader, mif);
+        reader.searchPointDefs = true;
+        reader.resultWriter = &writer;
+        QVERIFY(!reader.importMap());
+        QVERIFY(reader.resultTooBig());
+        QCOMPARE(takeReaderStatus(), QStringList(writer.tooBigLine()));
+        QVERIFY(reader.points.size() < many / 2);
+
+        MifImport plain;
+        configure(plain, mif);
+        plain.resultWriter = &writer;
+        QVERIFY(plain.importMap());
+        QCOMPARE(m_result.size(), 1);
     }
 
     // A collection ends both passes over the drawing: it is told once.
