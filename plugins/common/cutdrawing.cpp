@@ -28,6 +28,14 @@ bool startsObjectKeyword(const QString& word, const QStringList& keywords)
     return false;
 }
 
+void followDxfSection(const QString& value, bool& inSection)
+{
+    if (value == QLatin1String("SECTION"))
+        inSection = true;
+    else if (value == QLatin1String("ENDSEC"))
+        inSection = false;
+}
+
 QString cutDrawingLine(const QString& fileName, qint64 line)
 {
     return QString::fromUtf8("Ошибка: файл обрезан, чтение остановлено в строке %1 файла %2. "

@@ -15,5 +15,9 @@ bool endsWithLineEnd(QFile& file);
 // an unended last line that holds one is an object cut short.
 bool startsObjectKeyword(const QString& word, const QStringList& keywords);
 
+// Follows a DXF "0" pair's value: a SECTION opens a section, an ENDSEC closes it. A drawing
+// that ends with a section open was cut there.
+void followDxfSection(const QString& value, bool& inSection);
+
 // The status line of a drawing that ends before its data does: nothing of the file is taken.
 QString cutDrawingLine(const QString& fileName, qint64 line);

@@ -1,5 +1,6 @@
 #include "dxfimport.h"
 
+#include "cutdrawing.h"
 #include "finitenumber.h"
 #include "nearestpoint.h"
 
@@ -50,12 +51,8 @@ bool DxfImport::readCodeValue()
     readInLine();
     value = line.trimmed();
     // Followed here, since an entity read may pass over a section's start or end.
-    if (code == group("0")) {
-        if (value == group("SECTION"))
-            inSection = true;
-        else if (value == group("ENDSEC"))
-            inSection = false;
-    }
+    if (code == group("0"))
+        followDxfSection(value, inSection);
     return true;
 }
 

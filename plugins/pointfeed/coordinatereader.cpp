@@ -271,7 +271,6 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return text("Ошибка открытия файла %1").arg(QDir::toNativeSeparators(fileName));
     startFile();
-    lineEnded = endsWithLineEnd(file);
     inSection = false;
     QTextStream stream(&file);
     ok = true;
@@ -325,12 +324,8 @@ bool CoordinateReader::readPair(QTextStream& stream)
     ++lineNum;
     readBoundedLine(stream, valueStr);
     // Followed here, since an entity read may pass over a section's start or end.
-    if (code == 0) {
-        if (valueStr == QLatin1String("SECTION"))
-            inSection = true;
-        else if (valueStr == QLatin1String("ENDSEC"))
-            inSection = false;
-    }
+    if (code == 0)
+        followDxfSection(valueStr, inSection);
     return true;
 }
 

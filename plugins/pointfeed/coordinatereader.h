@@ -80,7 +80,7 @@ private:
     int code = 0;
     QString codeStr;
     QString valueStr;
-    // Whether the file being read ends with a line end.
+    // Whether the MIF file being read ends with a line end.
     bool lineEnded = true;
     // Whether a DXF section was opened and not yet closed.
     bool inSection = false;
