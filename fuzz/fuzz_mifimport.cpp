@@ -6,6 +6,7 @@
 #include "readercheck.h"
 
 #include "mifimport.h"
+#include "objectresultwriter.h"
 
 #include <cstdint>
 
@@ -28,7 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.searchObjectDefs = true;
     reader.pointPref = QStringLiteral("p");
     reader.setEncoding(size % 2 ? "Windows-1251" : "UTF-8");
+    // Some inputs are read against a small limit, so that the counts and their stops run too.
+    ObjectResultWriter writer;
+    writer.limit = 2048;
+    if (size % 5 == 0)
+        reader.resultWriter = &writer;
     const bool read = reader.importMap();
     checkReaderResult(objects, reader.points, read);
+    checkReaderStop(reader, read);
     return 0;
 }

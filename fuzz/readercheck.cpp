@@ -1,5 +1,7 @@
 #include "readercheck.h"
 
+#include "mapimport.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QtNumeric>
@@ -43,4 +45,10 @@ void checkReaderResult(const QVector<DefPolygon>& objects, const QVector<DefPoin
     }
     if (read && !std::is_sorted(points.begin(), points.end()))
         fail("the point list is not sorted");
+}
+
+void checkReaderStop(const MapImport& reader, bool read)
+{
+    if (read && (reader.fileCut() || reader.resultTooBig()))
+        fail("a stopped reading counts as read");
 }

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QLocale>
 
+#include <cmath>
+
 double DefPolygonTableModel::s_coordPrecision = 0.01;
 
 namespace {
@@ -157,7 +159,7 @@ int DefPolygonTableModel::columnCount(const QModelIndex&) const
     return lastCol + 1;
 }
 
-QString DefPolygonTableModel::formatCoord(double value, bool localized) const
+int DefPolygonTableModel::coordDecimals()
 {
     static int decimals = -1;
     int places = decimals;
@@ -167,8 +169,28 @@ QString DefPolygonTableModel::formatCoord(double value, bool localized) const
         if (fraction)
             decimals = places;
     }
+    return places;
+}
+
+QString DefPolygonTableModel::formatCoord(double value, bool localized)
+{
     const QLocale locale = localized ? QLocale() : QLocale::c();
-    return locale.toString(value, 'f', places);
+    return locale.toString(value, 'f', coordDecimals());
+}
+
+int DefPolygonTableModel::plainCoordLength(double value)
+{
+    // A reader counts every vertex this way: formatting each one too cost a good part of the
+    // reading time.
+    const int places = coordDecimals();
+    const double magnitude = qAbs(value) + 0.5 * std::pow(10.0, -places);
+    // Powers of ten stay exact up to here; a drawing's coordinates never come near it.
+    if (!(magnitude < 1e15))
+        return formatCoord(value, false).size();
+    int digits = 1;
+    for (double power = 10.0; magnitude >= power; power *= 10.0)
+        ++digits;
+    return (value < 0.0 ? 1 : 0) + digits + (places > 0 ? 1 + places : 0);
 }
 
 QVariant DefPolygonTableModel::data(const QModelIndex& index, int role) const

@@ -40,13 +40,19 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    QString formatCoord(double value, bool localized) const;
+    // A coordinate with the table's decimals, in the user's locale or as the C locale writes it.
+    static QString formatCoord(double value, bool localized);
+    // The characters of formatCoord(value, false) without formatting it: one more only when
+    // the rounding may carry into a new digit.
+    static int plainCoordLength(double value);
     bool isConflictingPoint(int row) const;
 
     static void setCoordPrecision(double precision);
     static double coordPrecision();
 
 private:
+    // The decimals of a coordinate, from the precision.
+    static int coordDecimals();
     const DefPolygon* boundPolygon() const;
     const DefPoint* pointAt(int row) const;
     void findConflicts();

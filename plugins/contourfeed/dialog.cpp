@@ -273,8 +273,9 @@ void Dialog::on_startButton_clicked()
     // The reader reports its own errors; the run is judged by the objects it delivered.
     reader->importMap();
     runReported = reader->hasReported();
-    // Objects read up to a stop for size are no part of the drawing the user can import.
-    if (reader->resultTooBig())
+    // Objects read up to a stop for size, or from a cut drawing, are no part of the drawing
+    // the user can import.
+    if (reader->resultTooBig() || reader->fileCut())
         objects.clear();
     reader.reset();
 

@@ -1,5 +1,6 @@
 #include "dxfimport.h"
 
+#include "cutdrawing.h"
 #include "finitenumber.h"
 #include "nearestpoint.h"
 
@@ -49,6 +50,9 @@ bool DxfImport::readCodeValue()
     }
     readInLine();
     value = line.trimmed();
+    // Followed here, since an entity read may pass over a section's start or end.
+    if (code == group("0"))
+        followDxfSection(value, inSection);
     return true;
 }
 
@@ -65,8 +69,23 @@ bool DxfImport::checkDxfFile()
 
 bool DxfImport::failRead()
 {
+    // A file that ends inside a section was cut there, and what was read of it may be wrong
+    // too: "10" cut to "1" still reads as a number.
+    if (atEndOfPairs() && inSection) {
+        reportCut(inFile.fileName(), lineNum);
+        return false;
+    }
     qDebug() << "DXF reader: cannot read the drawing at line" << lineNum;
     report(text("Ошибка чтения DXF файла в строке: %1").arg(lineNum));
+    return false;
+}
+
+bool DxfImport::endOfPairs()
+{
+    // Some writers leave out the final "0" / "EOF" pair; one that closed every section is whole.
+    if (!inSection)
+        return true;
+    reportCut(inFile.fileName(), lineNum);
     return false;
 }
 
@@ -96,7 +115,7 @@ bool DxfImport::readPoint()
     point.x = numbers.value(group("10"));
     point.y = numbers.value(group("20"));
     points.append(point);
-    return true;
+    return countKept(point);
 }
 
 bool DxfImport::readLine()
@@ -240,7 +259,7 @@ bool DxfImport::readText()
     label.x = x;
     label.y = y;
     texts.append(label);
-    return true;
+    return countKept(label);
 }
 
 QString DxfImport::decodeText(const QString& source) const
@@ -277,16 +296,17 @@ bool DxfImport::loadPoints()
 {
     if (!checkDxfFile())
         return false;
+    uncountKept(texts);
     texts.clear();
     bool entities = false;
     while (!atEndOfPairs()) {
         if (!readCodeValue())
-            return failRead();
+            return atEndOfPairs() ? endOfPairs() : failRead();
         while (code != group("0")) {
             if (atEndOfPairs())
-                return true;
+                return endOfPairs();
             if (!readCodeValue())
-                return failRead();
+                return atEndOfPairs() ? endOfPairs() : failRead();
         }
         if (value == group("SECTION")) {
             if (!readSectionName(entities))
@@ -305,29 +325,36 @@ bool DxfImport::loadPoints()
             }
         }
     }
-    return true;
+    return endOfPairs();
 }
 
 bool DxfImport::loadTextsOnly()
 {
     bool entities = false;
-    while (!atEndOfPairs()) {
-        if (!readCodeValue())
+    bool endSeen = false;
+    while (!endSeen && !atEndOfPairs()) {
+        if (!readCodeValue()) {
+            if (atEndOfPairs())
+                break;
             return failRead();
+        }
         if (code != group("0"))
             continue;
         if (value == group("SECTION")) {
             if (!readSectionName(entities))
                 return failRead();
         } else if (value == group("EOF")) {
-            break;
+            endSeen = true;
         } else if (entities && value == group("TEXT")) {
             if (!readText())
                 return failRead();
         }
     }
+    if (!endSeen && !endOfPairs())
+        return false;
     std::sort(texts.begin(), texts.end());
     pushedBack = false;
+    inSection = false;
     resetInFileStream();
     return true;
 }
@@ -381,6 +408,7 @@ bool DxfImport::loadPolygons()
     updatePointsDefs();
     if (searchObjectDefs) {
         if (!searchPointDefs || !pointFileName.isEmpty()) {
+            uncountKept(texts);
             texts.clear();
             if (!loadTextsOnly())
                 return false;
@@ -388,12 +416,10 @@ bool DxfImport::loadPolygons()
         filterObjectDefs();
         std::sort(texts.begin(), texts.end());
     }
-    if (atEndOfPairs())
-        return true;
     bool entities = false;
     while (!atEndOfPairs()) {
         if (!readCodeValue())
-            return failRead();
+            return atEndOfPairs() ? endOfPairs() : failRead();
         if (code != group("0"))
             continue;
         if (value == group("SECTION")) {
@@ -418,5 +444,5 @@ bool DxfImport::loadPolygons()
             return failRead();
         updateLastPolygonDef();
     }
-    return true;
+    return endOfPairs();
 }

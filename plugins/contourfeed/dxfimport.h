@@ -50,4 +50,9 @@ private:
     // A closed contour ends on its first vertex: a copy of it is appended unless it is there.
     void closeLastContour();
     bool failRead();
+    // At the end of the pairs: true, or false after telling a file cut inside a section.
+    bool endOfPairs();
+
+    // Whether the last section opened has not been closed yet.
+    bool inSection = false;
 };

@@ -1,6 +1,7 @@
 #include "mapimport.h"
 
 #include "boundedline.h"
+#include "cutdrawing.h"
 #include "objectresultwriter.h"
 #include "statusrelay.h"
 
@@ -35,6 +36,7 @@ bool MapImport::openInFile(const QString& fileName)
         report(QString::fromUtf8("Ошибка открытия файла %1").arg(QDir::toNativeSeparators(fileName)));
         return false;
     }
+    inputLineEnded = endsWithLineEnd(inFile);
     inStream.setDevice(&inFile);
     inStream.setCodec(codec);
     lineNum = 0;
@@ -63,7 +65,7 @@ bool MapImport::importMap()
     mergeNewPoints();
     inStream.setDevice(nullptr);
     inFile.close();
-    return loaded && !tooBig;
+    return loaded && !tooBig && !cut;
 }
 
 void MapImport::countResult(qint64 length)
@@ -76,6 +78,28 @@ void MapImport::countResult(qint64 length)
         report(resultWriter->tooBigLine());
         tooBig = true;
     }
+}
+
+bool MapImport::countKept(const DefPoint& point)
+{
+    if (!resultWriter || tooBig)
+        return !tooBig;
+    // A kept point or label is worth keeping only for a vertex it names, which is a row.
+    keptLength += resultWriter->pointLength(point);
+    if (keptLength > resultWriter->limit) {
+        qDebug() << "Drawing reader: the kept points and labels pass the limit at line" << lineNum;
+        report(resultWriter->tooBigLine());
+        tooBig = true;
+    }
+    return !tooBig;
+}
+
+void MapImport::uncountKept(const QVector<DefPoint>& dropped)
+{
+    if (!resultWriter || tooBig)
+        return;
+    for (const DefPoint& point : dropped)
+        keptLength -= resultWriter->pointLength(point);
 }
 
 void MapImport::sortAndThinPoints()
@@ -234,9 +258,10 @@ void MapImport::appendEmptyPolygon()
 
 void MapImport::appendEmptyContour()
 {
-    result->last().contours.append(QVector<DefPoint>());
-    if (resultWriter)
+    // The empty row stands between contours only.
+    if (resultWriter && !result->last().contours.isEmpty())
         countResult(ObjectResultWriter::separatorLength);
+    result->last().contours.append(QVector<DefPoint>());
 }
 
 void MapImport::resetInFileStream()
@@ -248,7 +273,7 @@ void MapImport::resetInFileStream()
 
 bool MapImport::readInLine()
 {
-    if (tooBig) {
+    if (tooBig || cut) {
         line.clear();
         return false;
     }
@@ -265,8 +290,19 @@ void MapImport::stepCounter(qint32& counter)
 
 void MapImport::report(const QString& statusLine)
 {
-    if (tooBig)
+    // Both passes may meet the same fault, a missing file or a collection.
+    if (tooBig || cut || toldLines.contains(statusLine))
         return;
+    toldLines.insert(statusLine);
     reported = true;
     contourfeed::showStatus(statusLine);
+}
+
+void MapImport::reportCut(const QString& fileName, qint64 line)
+{
+    if (tooBig || cut)
+        return;
+    qDebug() << "Drawing reader:" << fileName << "ends inside its data at line" << line;
+    report(cutDrawingLine(fileName, line));
+    cut = true;
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSet>
 #include <QString>
 #include <QTextStream>
 #include <QVector>
@@ -42,6 +43,8 @@ public:
 
     // Whether the reading stopped because its result would not fit.
     bool resultTooBig() const { return tooBig; }
+    // Whether a drawing read ends before its data does; nothing read is then to be imported.
+    bool fileCut() const { return cut; }
     // Whether the run sent a status line of its own.
     bool hasReported() const { return reported; }
 
@@ -63,12 +66,20 @@ protected:
     // Reads the next line of the drawing into `line` and counts it, also past the end. After a
     // stop for size nothing more is read.
     bool readInLine();
-    // The end of the drawing, or a stop for size.
-    bool atInputEnd() const { return tooBig || inStream.atEnd(); }
+    // The end of the drawing, or a stop for size or for a cut file.
+    bool atInputEnd() const { return tooBig || cut || inStream.atEnd(); }
     // Adds 1, stopping at the largest value rather than wrapping.
     static void stepCounter(qint32& counter);
-    // Sends a status line; after a stop for size the failures it causes are not told again.
+    // Sends a status line, each one once a run; after a stop for size or for a cut file the
+    // failures it causes are not told again.
     void report(const QString& statusLine);
+    // Tells that `fileName` ends before its data does, at `line`, and stops the reading.
+    void reportCut(const QString& fileName, qint64 line);
+    // Counts a point or label a pass keeps as the point row it would name at least; false,
+    // after the size line, once the kept ones alone would pass the writer's limit.
+    bool countKept(const DefPoint& point);
+    // Takes labels that are dropped back out of that count.
+    void uncountKept(const QVector<DefPoint>& dropped);
 
     QTextStream inStream;
     QString line;
@@ -76,6 +87,8 @@ protected:
     QTextCodec* codec = nullptr;
     QFile inFile;
     QByteArray encoding;
+    // Whether the drawing being read ends with a line end.
+    bool inputLineEnded = true;
 
 private:
     bool openInFile(const QString& fileName);
@@ -85,8 +98,11 @@ private:
     void countResult(qint64 length);
 
     qint64 resultLength = 0;
+    qint64 keptLength = 0;
     bool tooBig = false;
+    bool cut = false;
     bool reported = false;
+    QSet<QString> toldLines;
 
     // Vertex positions met in the object pass wait in sorted runs, run i holding 2^i points or
     // none, and join the point list when the pass ends: inserting each one into the long

@@ -1,6 +1,7 @@
 #include "mifimport.h"
 
 #include "boundedline.h"
+#include "cutdrawing.h"
 #include "finitenumber.h"
 
 #include <QDir>
@@ -74,6 +75,7 @@ bool MifImport::openMidFile()
         report(text("Ошибка открытия MID файла %1").arg(QDir::toNativeSeparators(name)));
         return false;
     }
+    midLineEnded = endsWithLineEnd(midFile);
     midStream.setDevice(&midFile);
     midStream.setCodec(codec);
     midLineNum = 0;
@@ -177,10 +179,14 @@ bool MifImport::readVert(bool closing)
 bool MifImport::readSub(int count, bool closed)
 {
     appendEmptyContour();
-    if (atInputEnd() || count < 1)
+    if (count < 1)
         return count == 0;
     for (int k = 1; k <= count; ++k) {
-        if (atInputEnd() || !readVert(closed && k == count))
+        if (atInputEnd()) {
+            linesRanOut = true;
+            return false;
+        }
+        if (!readVert(closed && k == count))
             return false;
     }
     return true;
@@ -201,11 +207,13 @@ bool MifImport::readPlineMultiple()
     appendEmptyPolygon();
     bool ok = false;
     const int sections = tokens.size() > 2 ? tokens.at(2).toInt(&ok) : 0;
-    if (!ok || sections < 2 || atInputEnd())
+    if (!ok || sections < 2)
         return false;
     for (int s = 0; s < sections; ++s) {
-        if (atInputEnd())
+        if (atInputEnd()) {
+            linesRanOut = true;
             return false;
+        }
         readTokenizeMifLine(false);
         const int count = line.toInt(&ok);
         if (!ok || count < 2 || !readSub(count, false))
@@ -219,11 +227,13 @@ bool MifImport::readRegion()
     appendEmptyPolygon();
     bool ok = false;
     const int polygons = tokens.size() > 1 ? tokens.at(1).toInt(&ok) : 0;
-    if (atInputEnd() || !ok || polygons < 1)
+    if (!ok || polygons < 1)
         return ok && polygons == 0;
     for (int p = 0; p < polygons; ++p) {
-        if (atInputEnd())
+        if (atInputEnd()) {
+            linesRanOut = true;
             return false;
+        }
         readTokenizeMifLine(false);
         const int count = line.toInt(&ok);
         if (!ok || count < 3 || !readSub(count, true))
@@ -252,7 +262,55 @@ bool MifImport::loadPolygons()
     return read;
 }
 
+bool MifImport::failRecord(const QString& statusLine)
+{
+    // Fewer records than objects: the MID file was cut, or the MIF file lost its end.
+    if (midStream.atEnd()) {
+        reportCut(midFile.fileName(), midLineNum);
+        return false;
+    }
+    return failLine(statusLine);
+}
+
+bool MifImport::objectWhole()
+{
+    if (inStream.atEnd() && !inputLineEnded) {
+        reportCut(inFile.fileName(), lineNum);
+        return false;
+    }
+    if (midFile.isOpen() && midStream.atEnd() && !midLineEnded) {
+        reportCut(midFile.fileName(), midLineNum);
+        return false;
+    }
+    return true;
+}
+
+bool MifImport::noRecordsLeft()
+{
+    if (!midFile.isOpen())
+        return true;
+    // Blank lines after the last record are no records.
+    while (!midStream.atEnd()) {
+        if (readMidLine()) {
+            reportCut(inFile.fileName(), lineNum);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool MifImport::failObjects(const QString& statusLine)
+{
+    // An object that ends with the file before its points or parts do was cut there, and so
+    // was one whose last line has lost its end.
+    if (inStream.atEnd() && (linesRanOut || !inputLineEnded)) {
+        reportCut(inFile.fileName(), lineNum);
+        return false;
+    }
+    return failLine(statusLine);
+}
+
+bool MifImport::failLine(const QString& statusLine)
 {
     qDebug() << "MIF reader: stopped at MIF line" << lineNum << "MID line" << midLineNum;
     report(statusLine);
@@ -261,10 +319,19 @@ bool MifImport::failObjects(const QString& statusLine)
 
 bool MifImport::readData(bool objects)
 {
+    static const QStringList readKeywords = { QStringLiteral("POINT"), QStringLiteral("LINE"), QStringLiteral("PLINE"),
+        QStringLiteral("REGION") };
     bool data = false;
     while (!atInputEnd()) {
         if (!readTokenizeMifLine(data))
             continue;
+        // An unended last line that starts an object the reader takes, or the start of one,
+        // is an object cut short.
+        if (data && inStream.atEnd() && !inputLineEnded && startsObjectKeyword(tokens.first(), readKeywords)
+            && !mifKeywords.contains(tokens.first().toUpper())) {
+            reportCut(inFile.fileName(), lineNum);
+            return false;
+        }
         if (!data) {
             data = line.compare(QLatin1String("DATA"), Qt::CaseInsensitive) == 0;
             if (data)
@@ -284,11 +351,15 @@ bool MifImport::readData(bool objects)
                 if (!readPoint())
                     return failObjects(text("Ошибка чтения координат точки из строки: %1").arg(lineNum));
                 if (!readMidLine())
-                    return failObjects(text("Ошибка чтения обозначения точки из строки: %1").arg(midLineNum));
+                    return failRecord(text("Ошибка чтения обозначения точки из строки: %1").arg(midLineNum));
                 points.last().def = extractDef(midLine);
+                if (!countKept(points.last()))
+                    return false;
             } else if (!readMidLine()) {
-                return failObjects(text("Ошибка чтения данных объекта из строки: %1").arg(midLineNum));
+                return failRecord(text("Ошибка чтения данных объекта из строки: %1").arg(midLineNum));
             }
+            if (!objectWhole())
+                return false;
             continue;
         }
 
@@ -304,13 +375,17 @@ bool MifImport::readData(bool objects)
                 return failObjects(text("Ошибка чтения области из строки: %1").arg(lineNum));
         } else {
             if (!readMidDef(nullptr))
-                return failObjects(text("Ошибка чтения данных объекта из строки: %1").arg(midLineNum));
+                return failRecord(text("Ошибка чтения данных объекта из строки: %1").arg(midLineNum));
+            if (!objectWhole())
+                return false;
             continue;
         }
         QString designation;
         if (!readMidDef(&designation))
-            return failObjects(text("Ошибка чтения обозначения объекта из строки: %1").arg(midLineNum));
+            return failRecord(text("Ошибка чтения обозначения объекта из строки: %1").arg(midLineNum));
+        if (!objectWhole())
+            return false;
         setLastPolygonDef(designation);
     }
-    return true;
+    return !resultTooBig() && noRecordsLeft();
 }

@@ -47,5 +47,18 @@ private:
     // Reads the lines up to DATA and the objects after it; `objects` tells which pass.
     bool readData(bool objects);
     void closeMidFile();
+    // An object failed to read: told as a cut file when the MIF file has ended.
     bool failObjects(const QString& statusLine);
+    bool failLine(const QString& statusLine);
+    // A MID record failed to read: told as a cut file when the MID file has ended.
+    bool failRecord(const QString& statusLine);
+    // After an object was read: false, told, when its lines run to a MIF or MID file's end
+    // that lacks its line end, where a cut number or name still reads.
+    bool objectWhole();
+    // At the end of the objects: false, told, when MID records are left over.
+    bool noRecordsLeft();
+
+    bool midLineEnded = true;
+    // Whether an object read needed lines past the end of the MIF file.
+    bool linesRanOut = false;
 };

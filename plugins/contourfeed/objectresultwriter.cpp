@@ -5,8 +5,6 @@
 
 #include <QXmlStreamWriter>
 
-#include <cmath>
-
 namespace {
 
 const QString formTableTag = QStringLiteral("FormTable");
@@ -14,40 +12,46 @@ const QString rowTag = QStringLiteral("Row");
 const QString cellTag = QStringLiteral("Cell");
 const QString nameAttribute = QStringLiteral("Name");
 
-// Characters of a coordinate written in fixed notation with the table's decimals.
-qint64 coordinateLength(double value)
-{
-    int decimals = 0;
-    for (double step = DefPolygonTableModel::coordPrecision(); step > 0.0 && step < 1.0 && decimals < 15; step *= 10.0)
-        ++decimals;
-    const double magnitude = qAbs(value);
-    // One digit more than the magnitude shows, for a rounding that carries (9.999 as 10.00).
-    const qint64 digits = magnitude < 1.0 ? 2 : qint64(std::floor(std::log10(magnitude))) + 2;
-    return 1 + digits + 1 + decimals;
-}
-
 } // namespace
 
 qint64 ObjectResultWriter::tableLength() const
 {
-    return 120 + escapedLength(tableName);
+    // "<FormTable", its name and update attributes, ">", "\n</FormTable>" and the line end after it.
+    return 10 + (tableName.isEmpty() ? 0 : 8 + escapedLength(tableName)) + (update ? 11 : 0) + 1 + 13 + 1;
 }
 
 qint64 ObjectResultWriter::objectLength(const QString& def) const
 {
-    return 110 + 16 * qint64(qMax(0, geometryInfo.leadingEmptyCells)) + escapedLength(def)
-        + escapedLength(coordTableName);
+    // At depth 1 "<Row>" and "</Row>", each leading "<Cell/>" and the designation's cell; at
+    // depth 2 the coordinate table's tags, each on a line of its own.
+    const qint64 coordTable = coordTableName.isEmpty() ? 20 : 28 + escapedLength(coordTableName);
+    return 10 + 16 * qint64(qMax(0, geometryInfo.leadingEmptyCells)) + 22 + escapedLength(def) + coordTable + 21
+        + 11;
 }
 
 qint64 ObjectResultWriter::pointLength(const DefPoint& point) const
 {
-    // A row's tags take 37 characters, a cell's 30 at most; the designation and the
-    // coordinates are the cells whose text varies, the extra fields the same in every row.
-    const int columns = qMax(qMax(2, geometryInfo.nCol), qMax(geometryInfo.xCol, geometryInfo.yCol)) + 1;
-    qint64 length = 37 + 30 * qint64(qMax(columns, fieldNumValueMap.isEmpty() ? 0 : fieldNumValueMap.lastKey() + 1));
-    length += escapedLength(point.def) + coordinateLength(point.x) + coordinateLength(point.y);
-    for (auto it = fieldNumValueMap.cbegin(); it != fieldNumValueMap.cend(); ++it)
-        length += escapedLength(it.value());
+    // At depth 3 "<Row>" and "</Row>" take 37 characters; at depth 4 a cell with text takes 30
+    // and its text, an empty one 24. The cells are those the export model gives.
+    const int nCol = geometryInfo.nCol;
+    const int xCol = geometryInfo.xCol;
+    const int yCol = geometryInfo.yCol;
+    int lastColumn = qMax(2, qMax(nCol, qMax(xCol, yCol)));
+    if (!fieldNumValueMap.isEmpty())
+        lastColumn = qMax(lastColumn, fieldNumValueMap.lastKey());
+    qint64 length = 37;
+    for (int column = 0; column <= lastColumn; ++column) {
+        if (column == nCol) {
+            length += point.def.isNull() ? 24 : 30 + escapedLength(point.def);
+        } else if (column == xCol) {
+            length += 30 + DefPolygonTableModel::plainCoordLength(point.x);
+        } else if (column == yCol) {
+            length += 30 + DefPolygonTableModel::plainCoordLength(point.y);
+        } else {
+            const auto it = fieldNumValueMap.constFind(column);
+            length += it == fieldNumValueMap.constEnd() ? 24 : 30 + escapedLength(it.value());
+        }
+    }
     return length;
 }
 

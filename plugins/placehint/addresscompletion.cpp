@@ -275,8 +275,11 @@ QString AddressCompletion::problemOf(const QByteArray& body)
     case SuggestionReplyForm::Broken:
         return QStringLiteral("Ответ сервиса подсказок повреждён (строка %1), подсказки после этого места не получены")
             .arg(form.line);
-    case SuggestionReplyForm::Foreign:
-        return QStringLiteral("Сервис подсказок прислал ответ неизвестного вида, подсказки не получены");
+    case SuggestionReplyForm::Foreign: {
+        // What the reply says may be the reason, a refusal over too many requests most often.
+        const QString said = form.text.isEmpty() ? form.root : form.root + QStringLiteral(": ") + form.text;
+        return QStringLiteral("Сервис подсказок прислал ответ неизвестного вида (%1), подсказки не получены").arg(said);
+    }
     }
     return QString();
 }

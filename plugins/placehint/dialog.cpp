@@ -60,6 +60,12 @@ Dialog::Dialog(QWidget* parent, std::shared_ptr<CredentialStore> store)
         columnMatch.insert(entry.first, entry.second);
     }
     resultModel = new SimpleTableModel(columns, this);
+    // The suggestions' columns are every field read from them, the shown text first: taken
+    // from the first suggestion, a reply whose first one lacks the rest would empty them all.
+    QStringList suggestionFields = { QStringLiteral("value"), QStringLiteral("unrestricted_value") };
+    for (const auto& entry : match)
+        suggestionFields += entry.second.split(QLatin1Char(' '));
+    suggest->suggestionModel()->initialize(suggestionFields);
 
     mapper = new QDataWidgetMapper(this);
     mapper->setModel(resultModel);

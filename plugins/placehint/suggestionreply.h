@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace placehint {
 
@@ -12,10 +13,14 @@ struct SuggestionReplyForm
         NotXml,      // HTML, JSON, plain text, an empty body: no XML element before the error,
                      // or an element named html
         Broken,      // XML that breaks off or goes wrong at `line`
-        Foreign,     // well-formed XML of something else (an XHTML page, a gateway's error)
+        Foreign,     // well-formed XML of something else (an XHTML page, a gateway's error,
+                     // a root other than the service's answer that holds no suggestion)
     };
     Kind kind = Suggestions;
     qint64 line = 0;
+    // Of a foreign reply: its root element's name and text, the text simplified and short.
+    QString root;
+    QString text;
 };
 
 SuggestionReplyForm suggestionReplyForm(const QByteArray& body);

@@ -2,6 +2,7 @@
 
 #include "boundedline.h"
 #include "coordinatetablemodel.h"
+#include "cutdrawing.h"
 #include "finitenumber.h"
 #include "pointrows.h"
 
@@ -72,7 +73,8 @@ void CoordinateReader::dublicatePoint(int row)
     const int copy = model->rowCount();
     model->insertRows(copy, 1);
     const QString def = model->index(row, nCol).data(Qt::EditRole).toString();
-    countRow(pointRowLength(def + QStringLiteral("н"), model->index(row, xCol).data(Qt::EditRole).toDouble(),
+    countRow(pointRowLength(def + (prefix ? QString() : QStringLiteral("н")),
+        model->index(row, xCol).data(Qt::EditRole).toDouble(),
         model->index(row, yCol).data(Qt::EditRole).toDouble()));
     for (int column = 0; column < model->columnCount(); ++column) {
         const QVariant value = model->index(row, column).data(Qt::EditRole);
@@ -85,6 +87,13 @@ void CoordinateReader::appendSeparator()
 {
     countRow(separatorRowLength);
     model->insertRows(model->rowCount(), 1);
+}
+
+QString CoordinateReader::dropCutFile(const QString& fileName)
+{
+    const int stop = lineNum;
+    dropFile(fileName);
+    return cutDrawingLine(fileName, stop);
 }
 
 QString CoordinateReader::dropFile(const QString& fileName)
@@ -107,6 +116,8 @@ QString CoordinateReader::readMifFile(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return text("Ошибка открытия файла %1").arg(QDir::toNativeSeparators(fileName));
     startFile();
+    lineEnded = endsWithLineEnd(file);
+    linesRanOut = false;
     QTextStream stream(&file);
     readStreamLine(stream);
     tokens = line.split(sep, Qt::SkipEmptyParts);
@@ -124,6 +135,13 @@ QString CoordinateReader::readMifFile(const QString& fileName)
             continue;
         }
         tokens = line.split(sep, Qt::SkipEmptyParts);
+        bool object = true;
+        // An unended last line holding an object the reader takes, or the start of one, may
+        // hold a number or a keyword cut short.
+        static const QStringList readKeywords
+            = { QStringLiteral("Line"), QStringLiteral("Pline"), QStringLiteral("Region") };
+        if (stream.atEnd() && !lineEnded && !tokens.isEmpty() && startsObjectKeyword(tokens.first(), readKeywords))
+            return dropCutFile(fileName);
         if (tokens.size() == 3 && isKeyword(tokens.at(0), "Pline") && isKeyword(tokens.at(1), "Multiple")) {
             ok = readPlineMultiple(stream, false);
         } else if (tokens.size() == 2 && isKeyword(tokens.at(0), "Pline")) {
@@ -139,8 +157,13 @@ QString CoordinateReader::readMifFile(const QString& fileName)
             ok = readRegion(stream);
         } else if (tokens.size() == 5 && isKeyword(tokens.at(0), "Line")) {
             ok = readLineMif();
+        } else {
+            object = false;
         }
         ok = ok && !tooBig;
+        // An object that runs into the end of the file, or whose last line lost its end.
+        if (!tooBig && stream.atEnd() && (linesRanOut || (!lineEnded && object)))
+            return dropCutFile(fileName);
     }
     if (tooBig)
         return dropFile(fileName);
@@ -163,6 +186,7 @@ bool CoordinateReader::readSub(QTextStream& stream, int count, bool closed)
     ok = true;
     const int firstNumber = numPoints + 1;
     int read = 0;
+    linesRanOut = linesRanOut || (count > 0 && stream.atEnd());
     while (read < count && ok && !stream.atEnd()) {
         readStreamLine(stream);
         tokens = line.split(sep, Qt::SkipEmptyParts);
@@ -173,6 +197,7 @@ bool CoordinateReader::readSub(QTextStream& stream, int count, bool closed)
         if (closing)
             model->setData(model->index(model->rowCount() - 1, nCol), designation(firstNumber));
         ++read;
+        linesRanOut = read < count && stream.atEnd();
     }
     return ok && read == count;
 }
@@ -200,8 +225,10 @@ bool CoordinateReader::readPlineMultiple(QTextStream& stream, bool closed)
         return false;
     const int minimum = closed ? 3 : 2;
     for (int section = 0; section < sections; ++section) {
-        if (stream.atEnd())
+        if (stream.atEnd()) {
+            linesRanOut = true;
             return false;
+        }
         readStreamLine(stream);
         const int count = line.trimmed().toInt(&isNumber);
         if (!isNumber || count < minimum)
@@ -244,6 +271,7 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return text("Ошибка открытия файла %1").arg(QDir::toNativeSeparators(fileName));
     startFile();
+    inSection = false;
     QTextStream stream(&file);
     ok = true;
     if (!readPair(stream) || code != 0 || valueStr != QLatin1String("SECTION") || !readSectionName(stream)
@@ -272,8 +300,14 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
     }
     if (tooBig)
         return dropFile(fileName);
-    // What follows the end of the drawing, blank lines most often, is no fault to tell.
-    return ok || endSeen ? QString() : text("Ошибка чтения DXF файла в строке: %1").arg(lineNum);
+    // A file that ends inside a section was cut there: "10" cut to "1" still reads as a
+    // number. Some writers leave out the end marker after closing every section.
+    if (stream.atEnd() && inSection && !endSeen)
+        return dropCutFile(fileName);
+    // What follows the end of the drawing, blank lines most often, is no fault to tell, and
+    // neither is a pair cut short after the last section.
+    return ok || endSeen || (stream.atEnd() && !inSection) ? QString()
+                                                           : text("Ошибка чтения DXF файла в строке: %1").arg(lineNum);
 }
 
 bool CoordinateReader::readPair(QTextStream& stream)
@@ -289,6 +323,9 @@ bool CoordinateReader::readPair(QTextStream& stream)
         return false;
     ++lineNum;
     readBoundedLine(stream, valueStr);
+    // Followed here, since an entity read may pass over a section's start or end.
+    if (code == 0)
+        followDxfSection(valueStr, inSection);
     return true;
 }
 

@@ -43,6 +43,8 @@ private:
     void startFile();
     // Takes the file being read back out of the table, after a stop for size.
     QString dropFile(const QString& fileName);
+    // Takes a file cut short back out of the table and tells where its reading stopped.
+    QString dropCutFile(const QString& fileName);
     void dublicatePoint(int row);
     void appendSeparator();
     bool readStreamLine(QTextStream& stream);
@@ -61,7 +63,8 @@ private:
     bool readLwpolyline(QTextStream& stream);
 
     CoordinateTableModel* model;
-    qint64 resultLength = 0;
+    // The line end after the last row, then the rows as they are read.
+    qint64 resultLength = 1;
     bool tooBig = false;
     int lineNum = 0;
     // The table, numbering and count as they were before the file being read.
@@ -77,4 +80,10 @@ private:
     int code = 0;
     QString codeStr;
     QString valueStr;
+    // Whether the MIF file being read ends with a line end.
+    bool lineEnded = true;
+    // Whether a DXF section was opened and not yet closed.
+    bool inSection = false;
+    // Whether an object read needed lines past the end of the MIF file.
+    bool linesRanOut = false;
 };

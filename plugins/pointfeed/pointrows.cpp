@@ -22,22 +22,13 @@ bool showsNothing(const QModelIndex& index, const QVariant& stored)
     return index.data(Qt::DisplayRole).toString().isEmpty();
 }
 
-// Characters of a number's plain decimal text: within this range 17 digits, a sign, a point
-// and the zeros after it at most; outside it the text itself.
-qint64 numberLength(double value)
-{
-    const double magnitude = qAbs(value);
-    if (magnitude == 0.0 || (magnitude >= 1e-5 && magnitude < 1e17))
-        return 26;
-    return decimalText(value).size();
-}
-
 } // namespace
 
 qint64 pointRowLength(const QString& designation, double x, double y)
 {
-    // "\n<Row>", "\n</Row>" and three times "\n    <Cell>" with "</Cell>".
-    return 13 + 3 * 18 + escapedLength(designation) + numberLength(x) + numberLength(y);
+    // "\n<Row>", "\n</Row>" and three times "\n    <Cell>" with "</Cell>", with the texts the
+    // cells will hold.
+    return 13 + 3 * 18 + escapedLength(designation) + decimalText(x).size() + decimalText(y).size();
 }
 
 QString pointRowsXml(const QAbstractItemModel& model, int limit, bool* fits)

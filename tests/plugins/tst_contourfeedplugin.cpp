@@ -1,3 +1,4 @@
+#include "cutdrawing.h"
 #include "dialog.h"
 #include "drawingreadertools.h"
 #include "filequestion.h"
@@ -475,9 +476,9 @@ private slots:
             clickButton(d, QDialogButtonBox::Ok);
         });
         QCOMPARE(seen, QStringList({ "0", "0" }));
-        // Once for the point pass over the same drawing, once for the objects.
+        // The point pass over the same drawing meets the same fault: told once.
         const QString line = QStringLiteral("Ошибка открытия файла ") + QDir::toNativeSeparators(missing);
-        QCOMPARE(pluginStatusLines(), QStringList({ line, line }));
+        QCOMPARE(pluginStatusLines(), QStringList(line));
         QCOMPARE(result.trimmed(), QStringLiteral(R"(<FormTable Name="Objects"/>)"));
     }
 
@@ -523,20 +524,58 @@ private slots:
         QTest::newRow("no run") << fromMif << QByteArrayList() << QStringList(nothingImported);
         QTest::newRow("MIF header") << fromMif << QByteArrayList({ "Version 300\nData\n" }) << QStringList(mifFormat);
         QTest::newRow("MIF polyline")
-            << fromMif << QByteArrayList({ mif + "Pline 2\n1 2\n" })
-            << QStringList(QStringLiteral("Ошибка чтения полилинии из строки: 6"));
+            << fromMif << QByteArrayList({ mif + "Pline 2\n1 2\nx y\nLine 0 0 1 1\n" })
+            << QStringList(QStringLiteral("Ошибка чтения полилинии из строки: 7"));
         QTest::newRow("DXF header") << fromDxf << QByteArrayList({ "0\nSECTION\n2\nENTITIES\n" })
                                     << QStringList(QStringLiteral("Ошибка. Файл %1 не соответствует формату DXF").arg(path));
-        QTest::newRow("DXF entity") << fromDxf << QByteArrayList({ dxf + "0\nLINE\n10\n1\n20\nx\n" })
+        QTest::newRow("DXF entity") << fromDxf << QByteArrayList({ dxf + "0\nLINE\n10\n1\n20\nx\n0\nENDSEC\n0\nEOF\n" })
                                     << QStringList(QStringLiteral("Ошибка чтения DXF файла в строке: 16"));
         QTest::newRow("drawing without objects") << fromMif << QByteArrayList({ mif + "Point 1 2\n" })
                                                  << QStringList(nothingImported);
         QTest::newRow("failed run, then one without objects")
-            << fromMif << QByteArrayList({ mif + "Pline 2\n1 2\n", mif })
-            << QStringList({ QStringLiteral("Ошибка чтения полилинии из строки: 6"), nothingImported });
+            << fromMif << QByteArrayList({ mif + "Pline 2\n1 2\nx y\nLine 0 0 1 1\n", mif })
+            << QStringList({ QStringLiteral("Ошибка чтения полилинии из строки: 7"), nothingImported });
         QTest::newRow("run without objects, then a failed one")
-            << fromMif << QByteArrayList({ mif, mif + "Pline 2\n1 2\n" })
-            << QStringList(QStringLiteral("Ошибка чтения полилинии из строки: 6"));
+            << fromMif << QByteArrayList({ mif, mif + "Pline 2\n1 2\nx y\nLine 0 0 1 1\n" })
+            << QStringList(QStringLiteral("Ошибка чтения полилинии из строки: 7"));
+    }
+
+    // A drawing cut short is told once, with where its reading stopped, and nothing of it is
+    // listed or imported.
+    void cutDrawingImportsNothing_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<bool>("pointSearch");
+        QTest::addColumn<int>("line");
+        const QByteArray mif = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\nLine 0 0 1 1\n";
+        const QByteArray dxf = "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n"
+                               "21\n1\n";
+        QTest::newRow("MIF, last vertex cut") << fromMif << mif + "Pline 2\n1 2\n3 4" << false << 8;
+        QTest::newRow("MIF, last vertex missing") << fromMif << mif + "Pline 2\n1 2\n" << false << 7;
+        QTest::newRow("DXF, last value cut") << fromDxf << dxf + "0\nLINE\n10\n2\n20\n2\n11\n3\n21\n1" << false << 30;
+        QTest::newRow("DXF, no section end") << fromDxf << dxf << true << 20;
+    }
+
+    void cutDrawingImportsNothing()
+    {
+        QFETCH(QString, op);
+        QFETCH(QByteArray, drawing);
+        QFETCH(bool, pointSearch);
+        QFETCH(int, line);
+        QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), pointSearch);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), false);
+        const QString path = m_dir.filePath(QStringLiteral("cut"));
+        writeFile(path, drawing);
+        QStringList seen;
+        const QString result = run(op, [&](QDialog* d) {
+            process(d, path);
+            seen << QString::number(listed(d).size());
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(seen, QStringList("0"));
+        QCOMPARE(pluginStatusLines(), QStringList(cutDrawingLine(path, line)));
+        QVERIFY(!result.contains(QStringLiteral("<Row")));
     }
 
     void failedReadIsToldOnce()

@@ -345,6 +345,25 @@ private slots:
             QVERIFY(!model.isConflictingPoint(r));
         }
     }
+
+    // A reader counts a coordinate's text without writing it: never less than it is, and more
+    // by one at most, where the rounding carries.
+    void plainCoordLength_data()
+    {
+        QTest::addColumn<double>("value");
+        for (const double value : { 0.0, 0.5, -0.004, -0.005, 9.994, 9.995, -9.996, 99.999, 100.0, 1234567.891,
+                 -7654321.125, 1e15, 1e20, -1.7976931348623157e308, 5e-324 })
+            QTest::newRow(qPrintable(QString::number(value, 'g', 17))) << value;
+    }
+
+    void plainCoordLength()
+    {
+        QFETCH(double, value);
+        const int written = DefPolygonTableModel::formatCoord(value, false).size();
+        const int counted = DefPolygonTableModel::plainCoordLength(value);
+        QVERIFY2(counted >= written && counted <= written + 1,
+            qPrintable(QStringLiteral("%1 counted for %2").arg(counted).arg(DefPolygonTableModel::formatCoord(value, false))));
+    }
 };
 
 VERDANO_TEST_MAIN(TestDefPolygonTableModel)

@@ -1,3 +1,4 @@
+#include "cutdrawing.h"
 #include "drawingreadertools.h"
 #include "objectresultwriter.h"
 #include "dxfimport.h"
@@ -255,13 +256,69 @@ private slots:
         if (m_result.isEmpty())
             return;
         ObjectResultWriter writer;
-        writer.limit = writer.write(m_result).size() - 1;
+        const int written = writer.write(m_result).size();
+        writer.limit = written - 1;
         DxfImport counted;
         configure(counted, path);
         counted.resultWriter = &writer;
         QVERIFY(!counted.importMap());
         QVERIFY(counted.resultTooBig());
         QCOMPARE(takeReaderStatus(), QStringList(writer.tooBigLine()));
+
+        // The count is what is written, not a guess far above it: a limit a little past the
+        // text lets the drawing in.
+        writer.limit = written + 16;
+        DxfImport fitting;
+        configure(fitting, path);
+        fitting.resultWriter = &writer;
+        QVERIFY(fitting.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+    }
+
+    // Labels and point markers are kept only while they alone could still fit: a drawing of
+    // many stops with the size line long before its end.
+    void keptLabelsAndPointsAreBounded_data()
+    {
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<bool>("objectSearch");
+        QTest::addColumn<bool>("pointSearch");
+        QTest::newRow("labels, point pass") << "TEXT" << false << true;
+        QTest::newRow("labels, object name pass") << "TEXT" << true << false;
+        QTest::newRow("markers") << "POINT" << false << true;
+    }
+
+    void keptLabelsAndPointsAreBounded()
+    {
+        QFETCH(QString, entity);
+        QFETCH(bool, objectSearch);
+        QFETCH(bool, pointSearch);
+        QStringList body = goodLine;
+        const int many = 400;
+        for (int i = 0; i < many; ++i) {
+            body << "0" << entity << "10" << QString::number(100 + i) << "20" << "100.5";
+            if (entity == QLatin1String("TEXT"))
+                body << "1" << QStringLiteral("Участок %1").arg(i);
+        }
+        const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
+        ObjectResultWriter writer;
+        writer.limit = 8000;
+        Reader reader;
+        configure(reader, path);
+        reader.searchObjectDefs = objectSearch;
+        reader.searchPointDefs = pointSearch;
+        reader.resultWriter = &writer;
+        QVERIFY(!reader.importMap());
+        QVERIFY(reader.resultTooBig());
+        QCOMPARE(takeReaderStatus(), QStringList(writer.tooBigLine()));
+        QVERIFY(reader.texts.size() + reader.points.size() < many / 2);
+
+        // Without the labels and markers the same limit holds the line.
+        writer.limit = 8000;
+        DxfImport plain;
+        configure(plain, path);
+        plain.resultWriter = &writer;
+        QVERIFY(plain.importMap());
+        QCOMPARE(m_result.size(), 1);
     }
 
     // Broken drawings: the line of the fault is reported and the objects before it are kept.
@@ -275,9 +332,6 @@ private slots:
                 + pairs(goodLine
                     + QStringList({ "0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "1", "20", "2", "0", "SEQEND" }))
                 + dxfTail << false << 32 << 2;
-        QTest::newRow("polyline without its end") << dxfHead
-                + pairs({ "0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "1", "20", "2", "0", "VERTEX", "10", "3",
-                    "20", "4" }) << false << 26 << 1;
         QTest::newRow("polyline ended by another entity") << dxfHead
                 + pairs({ "0", "POLYLINE", "0", "VERTEX", "10", "1", "20", "2", "0", "VERTEX", "10", "3", "20", "4",
                     "0", "LINE" })
@@ -295,10 +349,14 @@ private slots:
                                   << false << 16 << 0;
         QTest::newRow("decimal comma") << dxfHead + pairs({ "0", "LINE", "10", "1,5", "20", "0", "11", "1", "21", "1" })
                                        << false << 14 << 0;
-        QTest::newRow("truncated line") << dxfHead + pairs({ "0", "LINE", "10", "0", "20", "0" }) << false << 16 << 0;
+        QTest::newRow("truncated line") << dxfHead + pairs({ "0", "LINE", "10", "0", "20", "0" }) + dxfTail << false
+                                        << 20 << 0;
         QTest::newRow("blank code line") << dxfHead + pairs(goodLine) + "\n0\nEOF\n" << false << 21 << 1;
         QTest::newRow("blank lines after the end") << dxfHead + pairs(goodLine) + dxfTail + "\n\n\n" << true << 0 << 1;
-        QTest::newRow("no end of file") << dxfHead + pairs(goodLine) << true << 0 << 1;
+        // Some writers leave the end marker out; the sections are whole.
+        QTest::newRow("no end of file") << dxfHead + pairs(goodLine) + "0\nENDSEC\n" << true << 0 << 1;
+        QTest::newRow("no end of file, a blank code line after the last section")
+            << dxfHead + pairs(goodLine) + "0\nENDSEC\n  " << true << 0 << 1;
     }
 
     void broken()
@@ -494,6 +552,52 @@ private slots:
         QCOMPARE(reader.points.size(), 2);
         QCOMPARE(reader.points.at(0).def, QStringLiteral("н1"));
         QCOMPARE(reader.points.at(1).x, 1.0);
+    }
+
+    // A drawing that ends inside a section, at any byte of its last lines, is told and yields
+    // nothing; one that closed its last section reads whole, end marker or not.
+    void cutDrawing_data()
+    {
+        QTest::addColumn<bool>("objectSearch");
+        QTest::addColumn<bool>("pointSearch");
+        QTest::newRow("objects only") << false << false;
+        QTest::newRow("object names searched") << true << false;
+        QTest::newRow("point names searched") << false << true;
+        QTest::newRow("both searched") << true << true;
+    }
+
+    void cutDrawing()
+    {
+        QFETCH(bool, objectSearch);
+        QFETCH(bool, pointSearch);
+        const QByteArray whole = dxfHead
+            + pairs(goodLine
+                + QStringList({ "0", "TEXT", "10", "2", "20", "2", "1", "Дом", "0", "POINT", "10", "3", "20", "3", "0",
+                    "LINE", "10", "2", "20", "2", "11", "3", "21", "10" }))
+            + dxfTail;
+        const int closed = whole.lastIndexOf("ENDSEC") + 6;
+        for (int size = whole.indexOf("TEXT") - 2; size <= whole.size(); ++size) {
+            const QString path = writeDrawing(whole.left(size));
+            DxfImport reader;
+            configure(reader, path);
+            reader.searchObjectDefs = objectSearch;
+            reader.searchPointDefs = pointSearch;
+            const QString at = QStringLiteral("cut at byte %1").arg(size);
+            const bool cut = size < closed;
+            QVERIFY2(reader.importMap() == !cut, qPrintable(at));
+            QVERIFY2(reader.fileCut() == cut, qPrintable(at));
+            const QStringList status = takeReaderStatus();
+            if (!cut) {
+                QVERIFY2(status.isEmpty(), qPrintable(at + status.join(QLatin1Char('\n'))));
+                QCOMPARE(m_result.size(), 2);
+                QCOMPARE(m_result.at(1).contours.at(0).last().y, 10.0);
+                continue;
+            }
+            QVERIFY2(status.size() == 1, qPrintable(at + status.join(QLatin1Char('\n'))));
+            QVERIFY2(status.first().startsWith(QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ")),
+                qPrintable(at + status.first()));
+            QVERIFY2(status.first().contains(QDir::toNativeSeparators(path)), qPrintable(at + status.first()));
+        }
     }
 };
 

@@ -1,5 +1,7 @@
+#include "cutdrawing.h"
 #include "drawingreadertools.h"
 #include "mifimport.h"
+#include "objectresultwriter.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -231,11 +233,11 @@ private slots:
         QTest::newRow("point without y") << QByteArray("Point 7\n") << QByteArray("\"A\"\n") << false
                                          << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 5"))
                                          << QStringList();
-        QTest::newRow("no record for a point")
-            << QByteArray("Point 0 0\nPoint 1 1\n") << QByteArray("\"A\"\n") << false
+        QTest::newRow("blank record for a point")
+            << QByteArray("Point 0 0\nPoint 1 1\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
             << QStringList(QStringLiteral("Ошибка чтения обозначения точки из строки: 2")) << QStringList();
-        QTest::newRow("no record for another object")
-            << QByteArray("Point 0 0\nText \"x\"\n 1 1 2 2\n") << QByteArray("\"A\"\n\n") << false
+        QTest::newRow("blank record for another object")
+            << QByteArray("Point 0 0\nText \"x\"\n 1 1 2 2\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
             << QStringList(QStringLiteral("Ошибка чтения данных объекта из строки: 2")) << QStringList();
     }
 
@@ -277,8 +279,6 @@ private slots:
                                                << "Ошибка чтения полилинии из строки: 5" << 1 << "";
         QTest::newRow("region polygon of two")
             << QByteArray("Region 1\n 2\n0 0\n1 1\n") << ab << false << "Ошибка чтения области из строки: 6" << 1 << "";
-        QTest::newRow("truncated region")
-            << QByteArray("Region 1\n 4\n0 0\n1 0\n") << ab << false << "Ошибка чтения области из строки: 8" << 1 << "";
         QTest::newRow("decimal comma") << QByteArray("Line 0,5 0 1 1\n") << ab << false
                                        << "Ошибка чтения линии из строки: 5" << 0 << "";
         QTest::newRow("line of three numbers")
@@ -287,30 +287,33 @@ private slots:
                                       << "Ошибка чтения линии из строки: 5" << 0 << "";
         QTest::newRow("infinite vertex") << QByteArray("Line 0 0 1 1\nPline 2\n0 0\ninf 1\n") << ab << false
                                          << "Ошибка чтения полилинии из строки: 8" << 2 << "A";
+        // A count the file does not hold runs into its end, which is where it was cut.
         QTest::newRow("huge vertex count") << QByteArray("Pline 2000000000\n0 0\n1 1\n") << ab << false
-                                           << "Ошибка чтения полилинии из строки: 7" << 1 << "";
+                                           << cutDrawingLine(m_dir.filePath("objects.mif"), 7) << 1 << "";
         QTest::newRow("huge polygon count") << QByteArray("Region 2000000000\n 3\n0 0\n1 0\n1 1\n") << ab << false
-                                            << "Ошибка чтения области из строки: 9" << 1 << "";
+                                            << cutDrawingLine(m_dir.filePath("objects.mif"), 9) << 1 << "";
         QTest::newRow("huge section count") << QByteArray("Pline Multiple 2000000000\n 2\n0 0\n1 1\n") << ab << false
-                                            << "Ошибка чтения полилинии из строки: 8" << 1 << "";
+                                            << cutDrawingLine(m_dir.filePath("objects.mif"), 8) << 1 << "";
         QTest::newRow("one section") << QByteArray("Pline Multiple 1\n 2\n0 0\n1 1\n") << ab << false
                                      << "Ошибка чтения полилинии из строки: 5" << 1 << "";
         QTest::newRow("count beyond int") << QByteArray("Pline 99999999999\n0 0\n1 1\n") << ab << false
                                           << "Ошибка чтения полилинии из строки: 5" << 1 << "";
         QTest::newRow("vertex of three numbers")
             << QByteArray("Pline 2\n0 0 0\n1 1\n") << ab << false << "Ошибка чтения полилинии из строки: 6" << 1 << "";
-        QTest::newRow("missing record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\n") << QByteArray("\"A\"\n") << false
-                                        << "Ошибка чтения обозначения объекта из строки: 2" << 2 << "A";
-        QTest::newRow("missing record of an unread object")
-            << QByteArray("Line 0 0 1 1\nPoint 2 2\n") << QByteArray("\"A\"\n  \n") << false
+        QTest::newRow("blank record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\n")
+                                      << QByteArray("\"A\"\n\n\"C\"\n") << false
+                                      << "Ошибка чтения обозначения объекта из строки: 2" << 2 << "A";
+        QTest::newRow("blank record of an unread object")
+            << QByteArray("Line 0 0 1 1\nPoint 2 2\n") << QByteArray("\"A\"\n  \n\"C\"\n") << false
             << "Ошибка чтения данных объекта из строки: 2" << 1 << "A";
         QTest::newRow("collection") << QByteArray("Line 0 0 1 1\nCollection 2\nLine 5 5 6 6\n") << ab << true
                                     << "Ошибка в стоке 6. Коллекции в MIF файлах не поддерживаются." << 1 << "A";
         QTest::newRow("region of no polygons")
-            << QByteArray("Region 0\nLine 0 0 1 1\n") << ab << true << "" << 2 << "A";
+            << QByteArray("Region 0\nLine 0 0 1 1\n") << QByteArray("\"A\"\n\"B\"\n") << true << "" << 2 << "A";
         QTest::newRow("styles and blank lines")
-            << QByteArray("\n  Pen (1,2,0)\nLINE 0 0 1 1\n  Pen (1,2,0)\n\n") << ab << true << "" << 1 << "A";
-        QTest::newRow("no data line") << QByteArray() << ab << true << "" << 0 << "";
+            << QByteArray("\n  Pen (1,2,0)\nLINE 0 0 1 1\n  Pen (1,2,0)\n\n") << QByteArray("\"A\"\n\n\n") << true
+            << "" << 1 << "A";
+        QTest::newRow("no data line") << QByteArray() << QByteArray() << true << "" << 0 << "";
     }
 
     void brokenObjects()
@@ -329,6 +332,7 @@ private slots:
         reader.searchObjectDefs = true;
         QCOMPARE(reader.importMap(), ok);
         QCOMPARE(takeReaderStatus(), status.isEmpty() ? QStringList() : QStringList(status));
+        QCOMPARE(reader.fileCut(), status.contains(QStringLiteral("файл обрезан")));
         QCOMPARE(m_result.size(), objects);
         if (objects > 0)
             QCOMPARE(m_result.at(0).def, firstDef);
@@ -346,6 +350,100 @@ private slots:
         QCOMPARE(m_result.at(0).contours.at(0).at(2).x, 0.5);
         QCOMPARE(defsOf(m_result.at(0).contours.at(1)), QStringList({ "н3", "н4", "н5", "н3" }));
         QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
+    }
+
+    // Named points are kept only while they alone could still fit: a drawing of many stops
+    // with the size line long before its end, though its one line would fit.
+    void keptPointsAreBounded()
+    {
+        QByteArray body = "Line 0 0 1 1\n";
+        QByteArray mid = "\"Дорога\"\n";
+        const int many = 400;
+        for (int i = 0; i < many; ++i) {
+            body += "Point " + QByteArray::number(100 + i) + " 100.5\n";
+            mid += "\"Участок " + QByteArray::number(i) + "\"\n";
+        }
+        const QString mif = writeDrawing(QStringLiteral("points"), mifHeader + body, mid);
+        ObjectResultWriter writer;
+        writer.limit = 8000;
+        MifImport reader;
+        configure(reader, mif);
+        reader.searchPointDefs = true;
+        reader.resultWriter = &writer;
+        QVERIFY(!reader.importMap());
+        QVERIFY(reader.resultTooBig());
+        QCOMPARE(takeReaderStatus(), QStringList(writer.tooBigLine()));
+        QVERIFY(reader.points.size() < many / 2);
+
+        MifImport plain;
+        configure(plain, mif);
+        plain.resultWriter = &writer;
+        QVERIFY(plain.importMap());
+        QCOMPARE(m_result.size(), 1);
+    }
+
+    // A collection ends both passes over the drawing: it is told once.
+    void collectionIsToldOnce()
+    {
+        const QString mif = writeDrawing(
+            QStringLiteral("collection"), mifHeader + "Point 5 5\nLine 0 0 1 1\nCollection 2\nLine 5 5 6 6\n",
+            "\"A\"\n\"B\"\n\"C\"\n\"D\"\n");
+        MifImport reader;
+        configure(reader, mif);
+        reader.searchPointDefs = true;
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(),
+            QStringList(QStringLiteral("Ошибка в стоке 7. Коллекции в MIF файлах не поддерживаются.")));
+        QCOMPARE(m_result.size(), 1);
+    }
+
+    // A MIF or MID file cut at any byte of its last lines is told and read no further; the
+    // whole pair reads as before.
+    void cutDrawing_data()
+    {
+        QTest::addColumn<bool>("cutMid");
+        QTest::addColumn<bool>("pointSearch");
+        QTest::newRow("MIF, objects named by MID") << false << false;
+        QTest::newRow("MIF, points searched too") << false << true;
+        QTest::newRow("MID, objects named by it") << true << false;
+        QTest::newRow("MID, points searched too") << true << true;
+    }
+
+    void cutDrawing()
+    {
+        QFETCH(bool, cutMid);
+        QFETCH(bool, pointSearch);
+        // The last vertex's y reads as a number however it is cut; so does the last name.
+        const QByteArray mif = mifHeader + "Line 0 0 1 1\nPline 3\n0 0\n10.5 0\n10.5 20.25\n";
+        const QByteArray mid = "\"A\",1\n\"Bc\",2\n";
+        const QByteArray& cutFile = cutMid ? mid : mif;
+        const int firstCut = cutMid ? mid.indexOf("\"Bc") : mif.indexOf("Pline");
+        for (int size = firstCut; size <= cutFile.size(); ++size) {
+            const QByteArray part = cutFile.left(size);
+            const QString path = writeDrawing(QStringLiteral("cut"), cutMid ? mif : part, cutMid ? part : mid);
+            MifImport reader;
+            configure(reader, path);
+            reader.searchObjectDefs = true;
+            reader.searchPointDefs = pointSearch;
+            const QString at = QStringLiteral("cut at byte %1").arg(size);
+            const bool whole = size == cutFile.size();
+            QVERIFY2(reader.importMap() == whole, qPrintable(at));
+            QVERIFY2(reader.fileCut() == !whole, qPrintable(at));
+            const QStringList status = takeReaderStatus();
+            if (whole) {
+                QVERIFY2(status.isEmpty(), qPrintable(at + status.join(QLatin1Char('\n'))));
+                QCOMPARE(m_result.size(), 2);
+                QCOMPARE(m_result.at(1).def, QStringLiteral("Bc"));
+                QCOMPARE(m_result.at(1).contours.at(0).last().y, 20.25);
+                continue;
+            }
+            QVERIFY2(status.size() == 1, qPrintable(at + status.join(QLatin1Char('\n'))));
+            QVERIFY2(status.first().startsWith(QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ")),
+                qPrintable(at + status.first()));
+            const QString told = QDir::toNativeSeparators(cutMid ? m_dir.filePath("cut.mid") : path);
+            QVERIFY2(status.first().contains(told), qPrintable(at + status.first()));
+        }
     }
 };
 

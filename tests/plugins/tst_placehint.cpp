@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkAccessManager>
@@ -388,6 +389,27 @@ private slots:
         dialog->grab().save(m_dir.filePath(QStringLiteral("placehint.png")));
     }
 
+    // A first suggestion that holds only its text fixes no columns: a later one still fills
+    // every field it brings.
+    void laterSuggestionsFillTheirFields()
+    {
+        m_service->setReplies({{"*", answer(suggestionReply({{"г Москва", {}}, {"г Москва, ул Тверская, д 7",
+                                                                                 leaves("7", "д")}}))}});
+        auto dialog = openDialog();
+        QVERIFY(typeAndAwaitReply(*dialog, QStringLiteral("Tver")));
+        AddressCompletion* suggest = completion(*dialog);
+        QAbstractItemModelTester tester(suggest->suggestionModel());
+        QListView* popup = suggest->popupView();
+        VERDANO_TRY_VERIFY(popup->isVisible());
+        QCOMPARE(suggestionTexts(suggest->suggestionModel()), QStringList({"г Москва", "г Москва, ул Тверская, д 7"}));
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(child<QLineEdit>(dialog.get(), "Level1")->text(), QStringLiteral("д 7"));
+        QCOMPARE(child<QLineEdit>(dialog.get(), "Street")->text(), QStringLiteral("ул Тверская"));
+        QCOMPARE(child<QLineEdit>(dialog.get(), "PostalCode")->text(), QStringLiteral("125009"));
+    }
+
     void popupKeys()
     {
         m_service->setReplies({{"*", answer(tverskayaReply())}});
@@ -594,7 +616,15 @@ private slots:
             << answer("<r>\n<suggestions><value>X</value></suggestions>\n<suggestions><val") << false
             << "Ответ сервиса подсказок повреждён (строка 3), подсказки после этого места не получены";
         QTest::newRow("200, other XML") << answer("<error><message>limit</message></error>") << false
-                                        << "Сервис подсказок прислал ответ неизвестного вида, подсказки не получены";
+                                        << "Сервис подсказок прислал ответ неизвестного вида (error: limit), "
+                                           "подсказки не получены";
+        // A refusal in a root of its own is no empty answer.
+        QTest::newRow("200, root with text only")
+            << answer("<?xml version=\"1.0\"?>\n<error>Too   many\nrequests</error>") << false
+            << "Сервис подсказок прислал ответ неизвестного вида (error: Too many requests), подсказки не получены";
+        QTest::newRow("200, empty root") << answer("<error/>") << false
+                                         << "Сервис подсказок прислал ответ неизвестного вида (error), "
+                                            "подсказки не получены";
     }
 
     void serviceFailureIsToldInTheDialog()
@@ -658,9 +688,21 @@ private slots:
         QCOMPARE(completion(*dialog)->suggestionModel()->rowCount(), rows);
     }
 
-    // The inactivity timeout never ends a reply that sends a byte now and then.
+    // The inactivity timeout never ends a reply that sends a byte now and then; the deadline
+    // from the request on does, the one set and the one every dialog starts with.
+    void tricklingReplyEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<int>("deadline");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("set to 1 s") << 1000 << "Сервис подсказок не прислал ответ за 1 с, подсказки не получены";
+        QTest::newRow("as the dialog starts") << 0
+                                              << "Сервис подсказок не прислал ответ за 15 с, подсказки не получены";
+    }
+
     void tricklingReplyEndsAtTheDeadline()
     {
+        QFETCH(int, deadline);
+        QFETCH(QString, line);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QList<QPointer<QTcpSocket>> answering;
@@ -699,7 +741,8 @@ private slots:
         auto dialog = std::make_unique<Dialog>(nullptr, std::make_shared<MemoryCredentialStore>());
         dialog->show();
         AddressCompletion* suggest = completion(*dialog);
-        suggest->setRequestDeadline(1000);
+        if (deadline > 0)
+            suggest->setRequestDeadline(deadline);
         QList<QNetworkReply::NetworkError> errors;
         qint64 bodyReceived = 0;
         connect(dialog->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
@@ -708,16 +751,29 @@ private slots:
         QTest::keyClicks(address, "Tv");
         suggest->preventSuggest();
         suggest->autoSuggest();
+        QElapsedTimer sent;
+        sent.start();
         QNetworkReply* reply = dialog->findChild<QNetworkAccessManager*>()->findChild<QNetworkReply*>();
         QVERIFY(reply);
+        // The deadline runs from the request on, whatever the reply sends.
+        const QList<QTimer*> timers = reply->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(timers.first()->isActive());
+        QVERIFY(timers.first()->isSingleShot());
+        QCOMPARE(timers.first()->interval(), deadline > 0 ? deadline : int(AddressCompletion::requestDeadline));
+        QCOMPARE(int(AddressCompletion::requestDeadline), 15000);
         connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 done, qint64) { bodyReceived = done; });
         VERDANO_TRY_COMPARE(errors.size(), 1);
+        // Told by the deadline, not by the hang ceiling: with five seconds to spare for a busy
+        // machine.
+        QVERIFY2(sent.elapsed() < (deadline > 0 ? deadline : int(AddressCompletion::requestDeadline)) + 5000,
+                 qPrintable(QString::number(sent.elapsed())));
         QCOMPARE(errors.first(), QNetworkReply::OperationCanceledError);
         QVERIFY(bodyReceived > 0);
         QVERIFY(trickled > 0);
         auto* status = child<QLabel>(dialog.get(), "statusLine");
         QVERIFY(status->isVisible());
-        QCOMPARE(status->text(), QStringLiteral("Сервис подсказок не прислал ответ за 1 с, подсказки не получены"));
+        QCOMPARE(status->text(), line);
         QCOMPARE(suggest->suggestionModel()->rowCount(), 0);
     }
 

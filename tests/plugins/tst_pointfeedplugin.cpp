@@ -1,3 +1,6 @@
+#include "coordinatereader.h"
+#include "coordinatetablemodel.h"
+#include "cutdrawing.h"
 #include "dialog.h"
 #include "drawingpeers.h"
 #include "filequestion.h"
@@ -246,7 +249,7 @@ private slots:
             << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\nnan\n" + dxfTail
             << "Ошибка чтения DXF файла в строке: 48" << 3;
         QTest::newRow("DXF group code cut off") << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n"
-                                                << "Ошибка чтения DXF файла в строке: 45" << 3;
+                                                << cutDrawingLine("%1", 45) << 0;
         QTest::newRow("DXF without its header") << "a.dxf" << "0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail
                                                 << "Ошибка. Файл %1 не соответствует формату DXF" << 0;
         QTest::newRow("file that does not open") << "missing/a.dxf" << QByteArray() << "Ошибка открытия файла %1" << 0;
@@ -267,6 +270,56 @@ private slots:
             clickButton(d, QDialogButtonBox::Cancel);
         });
         QCOMPARE(seen, QStringList({ message.arg(QDir::toNativeSeparators(path)), QString::number(rows) }));
+    }
+
+    // A drawing cut at any byte of its last lines is told and taken back out of the table,
+    // the rows before it kept; a DXF that closed its last section and a MIF cut in a style
+    // clause after its last object read whole.
+    void cutDrawing_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("firstCut");
+        QTest::addColumn<int>("wholeFrom");
+        QTest::addColumn<int>("rows");
+        const QByteArray mif = mifHead + "Pline 2\n1 2\n3 4\nPline 3\n0 0\n10.5 0\n10.5 20.25\n";
+        QTest::newRow("MIF") << "a.mif" << mif << mif.indexOf("Pline 3") + 1 << mif.size() << 6;
+        const QByteArray styled = mifHead + "Pline 2\n1 2\n3 4\n    Brush (2,16777215,16777215)\n";
+        QTest::newRow("MIF ending in a style clause")
+            << "a.mif" << styled << styled.indexOf("3 4") << styled.indexOf("    Brush") << 2;
+        const QByteArray dxf = dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\n2\n11\n3\n21\n10\n" + dxfTail;
+        QTest::newRow("DXF") << "a.dxf" << dxf << dxf.lastIndexOf("0\nLINE") << dxf.lastIndexOf("ENDSEC") + 6 << 5;
+    }
+
+    void cutDrawing()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(int, firstCut);
+        QFETCH(int, wholeFrom);
+        QFETCH(int, rows);
+        const QString before = drawing(QStringLiteral("before.mif"), mifHead + "Pline 2\n5 6\n7 8\n");
+        for (int size = firstCut; size <= content.size(); ++size) {
+            const QString path = drawing(fileName, content.left(size));
+            CoordinateTableModel model(QStringList({ "N", "X", "Y" }), nullptr);
+            CoordinateReader reader(&model);
+            QCOMPARE(reader.readMifFile(before), QString());
+            const bool dxf = fileName.endsWith(QLatin1String(".dxf"));
+            const QString stop = dxf ? reader.readDxfFile(path) : reader.readMifFile(path);
+            const QString at = QStringLiteral("cut at byte %1: ").arg(size);
+            if (size >= wholeFrom) {
+                QVERIFY2(stop.isEmpty(), qPrintable(at + stop));
+                QCOMPARE(model.rowCount(), 3 + rows);
+                continue;
+            }
+            QVERIFY2(stop.startsWith(QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ")),
+                qPrintable(at + stop));
+            QVERIFY2(stop.contains(QDir::toNativeSeparators(path)), qPrintable(at + stop));
+            QCOMPARE(model.rowCount(), 2);
+            // The numbering goes on from the rows kept.
+            QCOMPARE(reader.readMifFile(before), QString());
+            QCOMPARE(model.index(3, 0).data().toString(), QStringLiteral("н3"));
+        }
     }
 
     // A file whose rows would make the result too big is taken back out of the table as soon
@@ -337,6 +390,15 @@ private slots:
             clickButton(d, QDialogButtonBox::Cancel);
         });
         QCOMPARE(seen, QStringList(QStringLiteral("1")));
+
+        // The count is the text itself: a limit of exactly its length takes the file in.
+        const QString fitting = run(fromDxf, [&](QDialog* d) {
+            qobject_cast<Dialog*>(d)->setResultLimit(whole.size());
+            chooseFile(d, path);
+            QVERIFY(!child<QLabel>(d, "messageLabel")->isVisible());
+            clickButton(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(fitting, whole);
     }
 
     // A coordinate opened in the table's editor and confirmed unchanged keeps every digit.
