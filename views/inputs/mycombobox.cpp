@@ -1,6 +1,7 @@
 #include "mycombobox.h"
 
 #include "globalsettings.h"
+#include "helpers.h"
 #include "names.h"
 #include "suggestcompletion.h"
 
@@ -168,6 +169,20 @@ void MyComboBox::markCommitted()
     m_chosen = false;
     m_unmatched = !found;
     updateMark();
+}
+
+bool MyComboBox::refuseUnmatchedText()
+{
+    if (!isEditable() || !isChosen())
+        return false;
+    bool found = true;
+    keyForText(currentText(), &found);
+    if (found)
+        return false;
+    m_unmatched = true;
+    updateMark();
+    showStatus(tr("В справочнике нет значения «%1»: выберите его из списка").arg(currentText()));
+    return true;
 }
 
 void MyComboBox::updateMark()

@@ -465,6 +465,31 @@ private slots:
         QCOMPARE(form.popupTexts(), QStringList({ "Самара", "Татарстан" }));
     }
 
+    // Whichever entry the box holds, the first of the list included, typing
+    // over it offers the matches.
+    void typingOverAnyEntryOffersTheMatches_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("row");
+        QTest::newRow("first entry") << "77" << 0;
+        QTest::newRow("second entry") << "50" << 1;
+        QTest::newRow("last entry") << "16" << 3;
+    }
+
+    void typingOverAnyEntryOffersTheMatches()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, row);
+        Form form;
+        form.combo->setKeyText(key);
+        QCOMPARE(form.combo->currentIndex(), row);
+        QVERIFY(!form.popup()->isVisible());
+        form.combo->lineEdit()->selectAll();
+        typeText(form.combo, QStringLiteral("са"));
+        QVERIFY(form.popup()->isVisible());
+        QCOMPARE(form.popupTexts(), QStringList({ "Самара" }));
+    }
+
     void noPopupForTheTextAlreadyHeld()
     {
         Form form;
