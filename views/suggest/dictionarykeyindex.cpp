@@ -52,6 +52,10 @@ void DictionaryKeyIndex::drop()
 void DictionaryKeyIndex::readSlice()
 {
     const int rows = m_model->rowCount();
+    // Sized once: a table growing as it fills rehashes everything read so
+    // far in one step, which over a large dictionary held a key up.
+    if (m_read == 0)
+        m_rows.reserve(rows);
     const int end = qMin(rows, m_read + KeySlice);
     for (int row = m_read; row < end; ++row) {
         const QString key = m_model->index(row, m_column).data(Qt::EditRole).toString();
