@@ -31,6 +31,34 @@ const QVariant& SettingsGroup::operator[](const QString& key) const
     return it == values.constEnd() ? invalidValue() : it.value();
 }
 
+bool SettingsGroup::switchValue(const QVariant& stored, bool fallback)
+{
+    switch (stored.userType()) {
+    case QMetaType::Bool:
+        return stored.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const qlonglong n = stored.toLongLong();
+        return n == 0 || n == 1 ? n == 1 : fallback;
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        // Qt reads any text but "", "0" and "false" as on: a stray word
+        // would switch on what the user never chose.
+        const QString text = stored.toString().trimmed();
+        if (text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (text == QLatin1String("0") || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+        return fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
 void SettingsGroup::readSettings()
 {
     QSettings settings;
@@ -39,11 +67,11 @@ void SettingsGroup::readSettings()
     for (const QString& key : snapshot) {
         const QVariant current = values.value(key);
         QVariant read = settings.value(key, current);
-        if (current.isValid() && read.userType() != current.userType()) {
-            // A switch holding something that is no on/off (a list, a rectangle, an invalid
-            // value) keeps its setting rather than silently turning off.
+        if (current.userType() == QMetaType::Bool) {
+            read = switchValue(read, current.toBool());
+        } else if (current.isValid() && read.userType() != current.userType()) {
             if (!read.convert(current.userType()))
-                read = current.userType() == QMetaType::Bool ? current : QVariant(current.userType(), nullptr);
+                read = QVariant(current.userType(), nullptr);
         }
         if (read != current)
             values.insert(key, read);

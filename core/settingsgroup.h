@@ -21,6 +21,9 @@ public:
 
     // Shared by every lookup of a key that is not declared.
     static const QVariant& invalidValue();
+    // A stored switch in one of the forms the program writes (true/false, 1/0);
+    // anything else gives the fallback.
+    static bool switchValue(const QVariant& stored, bool fallback);
 
     QString name;
     QHash<QString, QVariant> values;

@@ -288,7 +288,10 @@ bool MainWindow::saveAs()
         return false;
     // Without its suffix the file would be missing from the open dialog's list.
     if (QFileInfo(name).suffix().isEmpty()) {
-        name += QStringLiteral(".vdp");
+        // A name typed with its dot ("dotted.") has no suffix either.
+        if (!name.endsWith(QLatin1Char('.')))
+            name += QLatin1Char('.');
+        name += QStringLiteral("vdp");
         // The dialog asked about the name as typed, not about this one.
         if (QFileInfo::exists(name)
             && UserQuestions::message(QMessageBox::Warning, this, QStringLiteral("Verdano"),

@@ -81,8 +81,8 @@ void MainWindow::readSettings()
         QApplication::setFont(font);
     }
 
-    splitViewAction->setChecked(settings.value(QStringLiteral("splitted"), false).toBool());
-    groupTreeAction->setChecked(settings.value(QStringLiteral("grouped"), true).toBool());
+    splitViewAction->setChecked(SettingsGroup::switchValue(settings.value(QStringLiteral("splitted")), false));
+    groupTreeAction->setChecked(SettingsGroup::switchValue(settings.value(QStringLiteral("grouped")), true));
 
     ExternalQueryExecutor::setSearchPath(
         QDir::fromNativeSeparators(settings.value(QStringLiteral("extProcPath")).toString()));

@@ -1,6 +1,9 @@
 #include "formitemdelegate.h"
 
+#include "mycombobox.h"
 #include "myspinbox.h"
+
+#include <QKeyEvent>
 
 FormItemDelegate::FormItemDelegate(QObject* parent)
     : QItemDelegate(parent)
@@ -21,4 +24,15 @@ void FormItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     QItemDelegate::setModelData(editor, model, index);
     if (spin)
         spin->markTextStored();
+}
+
+bool FormItemDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* combo = qobject_cast<MyComboBox*>(object);
+        if (combo && (key == Qt::Key_Return || key == Qt::Key_Enter) && combo->refuseUnmatchedText())
+            return true;
+    }
+    return QItemDelegate::eventFilter(object, event);
 }

@@ -14,4 +14,8 @@ public:
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    // Return over a select's typed text that names no entry tells so.
+    bool eventFilter(QObject* object, QEvent* event) override;
 };

@@ -97,26 +97,44 @@ private slots:
         QCOMPARE(gst[Key::sizeMultiLines].toInt(), expected);
     }
 
-    // What is stored for a switch that cannot be read as on or off leaves its default.
+    // Only the forms the program writes turn a switch on or off; anything
+    // else stored for it leaves its default, whichever that is.
     void switchOfAnotherType_data()
     {
         QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("fallback");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("off") << QVariant(false) << false;
-        QTest::newRow("off as text") << QVariant("false") << false;
-        QTest::newRow("off as number") << QVariant(0) << false;
-        QTest::newRow("list") << QVariant(QStringList { "a", "b" }) << true;
-        QTest::newRow("rectangle") << QVariant(QRect(1, 2, 3, 4)) << true;
-        QTest::newRow("invalid") << QVariant() << true;
+        for (const bool fallback : { true, false }) {
+            const char* was = fallback ? "on by default" : "off by default";
+            QTest::addRow("off, %s", was) << QVariant(false) << fallback << false;
+            QTest::addRow("on, %s", was) << QVariant(true) << fallback << true;
+            QTest::addRow("off as text, %s", was) << QVariant("false") << fallback << false;
+            QTest::addRow("on as text, %s", was) << QVariant("true") << fallback << true;
+            QTest::addRow("off as digit, %s", was) << QVariant("0") << fallback << false;
+            QTest::addRow("on as digit, %s", was) << QVariant("1") << fallback << true;
+            QTest::addRow("off as number, %s", was) << QVariant(0) << fallback << false;
+            QTest::addRow("on as number, %s", was) << QVariant(1) << fallback << true;
+            QTest::addRow("other number, %s", was) << QVariant(2) << fallback << fallback;
+            QTest::addRow("word, %s", was) << QVariant("garbage") << fallback << fallback;
+            QTest::addRow("yes, %s", was) << QVariant("yes") << fallback << fallback;
+            QTest::addRow("empty text, %s", was) << QVariant("") << fallback << fallback;
+            QTest::addRow("list, %s", was) << QVariant(QStringList { "a", "b" }) << fallback << fallback;
+            QTest::addRow("rectangle, %s", was) << QVariant(QRect(1, 2, 3, 4)) << fallback << fallback;
+            QTest::addRow("invalid, %s", was) << QVariant() << fallback << fallback;
+        }
     }
     void switchOfAnotherType()
     {
         QFETCH(QVariant, stored);
+        QFETCH(bool, fallback);
         QFETCH(bool, expected);
+        SettingsGroup behaviour(Key::BehaviourSettings);
+        behaviour.addKey(Key::behavStatusDateTime, fallback);
+        mutableGst << behaviour;
         registerGroups();
-        QSettings().setValue("PackSettings/preChecks", stored);
+        QSettings().setValue("BehaviourSettings/behavStatusDateTime", stored);
         mutableGst.readSettings();
-        QCOMPARE(gst[Key::preChecks], QVariant(expected));
+        QCOMPARE(gst[Key::behavStatusDateTime], QVariant(expected));
         // The int beside it still takes the empty value of its type.
         QSettings().setValue("DisplaySettings/sizeMultiLines", stored);
         mutableGst.readSettings();

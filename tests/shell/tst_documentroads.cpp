@@ -799,6 +799,8 @@ private slots:
         QTest::newRow("own suffix") << "plan.vdp" << "plan.vdp";
         QTest::newRow("another suffix") << "plan.xml" << "plan.xml";
         QTest::newRow("dotted folder") << "v1.2/plan" << "v1.2/plan.vdp";
+        QTest::newRow("ending in a dot") << "dotted." << "dotted.vdp";
+        QTest::newRow("ending in two dots") << "dotted.." << "dotted..vdp";
     }
     // A name typed without a suffix gets ".vdp", so the open dialog lists the file.
     void saveAsSuffix()

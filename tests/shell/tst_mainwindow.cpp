@@ -162,6 +162,29 @@ private slots:
         saveScreenshot(&window, "mainwindow-first");
     }
 
+    // A word stored for a switch is no choice of the user's: every switch,
+    // of a group or of the window, keeps its default.
+    void storedWordsLeaveSwitchesAtTheirDefaults()
+    {
+        QSettings settings;
+        for (const char* key : { "BehaviourSettings/behavStatusDateTime", "BehaviourSettings/behavOmitGroupSeparator",
+                 "splitted", "grouped" })
+            settings.setValue(key, "garbage");
+        const QLocale savedLocale;
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        {
+            MainWindow window;
+            QVERIFY(!g_statusDateTime);
+            QVERIFY(!gst[Key::behavStatusDateTime].toBool());
+            QVERIFY(!(QLocale().numberOptions() & QLocale::OmitGroupSeparator));
+            QCOMPARE(QLocale().toString(1234567), QStringList({ "1", "234", "567" }).join(QLocale().groupSeparator()));
+            QVERIFY(window.groupTreeAction->isChecked());
+            QVERIFY(!window.splitViewAction->isChecked());
+        }
+        setStatusDateTime(false);
+        QLocale::setDefault(savedLocale);
+    }
+
     void storedSettingsApplied()
     {
         QSettings settings;

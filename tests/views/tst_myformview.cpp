@@ -10,6 +10,7 @@
 #include "mydateedit.h"
 #include "myfilerefedit.h"
 #include "myformview.h"
+#include "myspinbox.h"
 #include "mylineeditxquery.h"
 #include "mytablemodel.h"
 #include "mytableview.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -32,7 +34,7 @@ using Type = InputControl::InputType;
 
 namespace {
 
-enum Column { TextCol, NumberCol, File1Col, File2Col, Query1Col, Query2Col, DateCol };
+enum Column { TextCol, NumberCol, File1Col, File2Col, Query1Col, Query2Col, DateCol, FloatCol };
 
 PackControl* definitions()
 {
@@ -46,6 +48,7 @@ PackControl* definitions()
         input(t, QStringLiteral("q1"), Type::XQuery)->source = QStringLiteral("none1");
         input(t, QStringLiteral("q2"), Type::XQuery)->source = QStringLiteral("none2");
         input(t, QStringLiteral("d"), Type::Date);
+        input(t, QStringLiteral("x"), Type::Float)->decimals = 2;
         FormTableControl* d = formTable(root, QStringLiteral("Dict"));
         d->ref = true;
         input(d, QStringLiteral("K"));
@@ -221,6 +224,76 @@ private slots:
         VERDANO_TRY_VERIFY(other->hasFocus());
         QCOMPARE(a.table->data(0, NumberCol), QVariant(qlonglong(42)));
         QVERIFY(a.table->modified);
+    }
+
+    // The form's number field shows a cell as the grid does, grouped as the
+    // locale writes numbers; typed digits beyond the column's decimals are refused.
+    void numberFieldShowsTheCellAsTheGrid_data()
+    {
+        QTest::addColumn<bool>("userForm");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        const QString sep = QLocale(QLocale::Russian, QLocale::Russia).groupSeparator();
+        QTest::newRow("thousands") << true << 1200.0 << "1" + sep + "200,00";
+        QTest::newRow("millions") << true << 1234567.5 << "1" + sep + "234" + sep + "567,50";
+        QTest::newRow("below a thousand") << true << 999.5 << "999,50";
+        QTest::newRow("negative") << true << -1200.25 << "-1" + sep + "200,25";
+        QTest::newRow("stored form") << false << 1200.0 << "1200.00";
+    }
+
+    void numberFieldShowsTheCellAsTheGrid()
+    {
+        QFETCH(bool, userForm);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        mutableGst[Key::behavDisplayUserData] = userForm;
+        PackHolder holder(definitions(), nullptr);
+        Instance a(holder.realChild(0));
+        a.table->appendRows(1);
+        a.table->setData(0, FloatCol, stored);
+        a.table->setNotModified();
+        MyFormView view(kindT());
+        view.setModel(&a.model);
+        view.setSelectionModel(&a.selection);
+        view.resize(480, 420);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view, hangCeilingMs));
+        auto* spin = qobject_cast<MySpinBox*>(view.widgets().at(FloatCol));
+        QVERIFY(spin);
+        QCOMPARE(spin->text(), shown);
+        QCOMPARE(a.model.index(0, FloatCol).data(Qt::DisplayRole).toString(), shown);
+
+        QTemporaryDir dir;
+        dir.setAutoRemove(!QTest::currentTestFailed());
+        const QImage picture = view.grab().toImage();
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("form-number.png"))));
+        const QString folder = qEnvironmentVariable("VERDANO_GRAB_DIR");
+        if (!folder.isEmpty())
+            picture.save(QStringLiteral("%1/form-number-%2.png").arg(folder, QTest::currentDataTag()));
+
+        // Passing through the field changes nothing; a third decimal is refused.
+        spin->setFocus();
+        VERDANO_TRY_VERIFY(spin->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+        QCOMPARE(spin->text(), shown);
+        view.widgets().at(TextCol)->setFocus();
+        VERDANO_TRY_VERIFY(!spin->hasFocus());
+        QCOMPARE(spin->text(), shown);
+        QVERIFY(!a.table->modified);
+
+        // A typed number is stored as typed and shown grouped again.
+        spin->setFocus();
+        VERDANO_TRY_VERIFY(spin->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2500.5"));
+        view.widgets().at(TextCol)->setFocus();
+        VERDANO_TRY_VERIFY(!spin->hasFocus());
+        QCOMPARE(a.table->data(0, FloatCol), QVariant(2500.5));
+        QCOMPARE(spin->text(), a.model.index(0, FloatCol).data(Qt::DisplayRole).toString());
+        QCOMPARE(spin->text(), userForm ? QStringLiteral("2") + QLocale().groupSeparator() + QStringLiteral("500,50") : QStringLiteral("2500.50"));
     }
 
     // Whatever the system locale, a stored date shows as itself, the calendar

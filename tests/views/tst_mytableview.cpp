@@ -2,6 +2,7 @@
 #include "samplepack.h"
 #include "testenvironment.h"
 #include "typing.h"
+#include "statuscollector.h"
 #include "viewsettings.h"
 
 #include "helpers.h"
@@ -10,6 +11,7 @@
 #include "mytablemodel.h"
 #include "mytableview.h"
 #include "packholder.h"
+#include "suggestcompletion.h"
 #include "tablecolumns.h"
 
 #include <QAbstractItemModelTester>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <memory>
 
@@ -97,7 +100,7 @@ QString editorText(QWidget* editor)
 // keys reach whatever has the focus as a user's keys do.
 struct KindGrid
 {
-    KindGrid(int column, const QVariant& stored)
+    KindGrid(int column, const QVariant& stored, int rows = 1)
         : holder(everyKind(), nullptr)
     {
         NestTable* towns = holder.realChild(1);
@@ -107,7 +110,7 @@ struct KindGrid
         towns->setData(1, 0, QStringLiteral("2"));
         towns->setData(1, 1, QStringLiteral("Самара"));
         table = holder.realChild(0);
-        table->appendRows(1);
+        table->appendRows(rows);
         table->setData(0, column, stored);
         model = std::make_unique<MyTableModel>(table, nullptr);
         tester = std::make_unique<QAbstractItemModelTester>(model.get());
@@ -132,7 +135,27 @@ struct KindGrid
     static void type(const QString& keys)
     {
         for (const QChar key : keys)
-            typeText(QApplication::focusWidget(), QString(key));
+            typeText(keyTarget(), QString(key));
+    }
+
+    // Where the window system delivers a key: to an open pop-up first.
+    static QWidget* keyTarget()
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        return QApplication::focusWidget();
+    }
+
+    bool press(Qt::Key key)
+    {
+        const bool fromPopup = QApplication::activePopupWidget();
+        QTest::keyClick(keyTarget(), key);
+        if (!fromPopup || QApplication::activePopupWidget())
+            return true;
+        // A window system gives the activation back to the window under a
+        // pop-up that closes; the offscreen platform leaves none active.
+        view->activateWindow();
+        return QTest::qWaitForWindowActive(view.get(), hangCeilingMs);
     }
 
     PackHolder holder;
@@ -213,6 +236,195 @@ private slots:
         QCOMPARE(editorText(editor), typed);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
+    }
+
+    // Return commits the cell and leaves the focus on the grid, so Down and
+    // the next key edit the row below, whatever the column's input kind.
+    void keysAfterReturnReachTheNextRow_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QVariant>("firstValue");
+        QTest::addColumn<QVariant>("secondValue");
+        QTest::newRow("line") << int(LineCol) << "X" << "Y" << QVariant("X") << QVariant("Y");
+        QTest::newRow("spelled") << int(SpelledCol) << "X" << "Y" << QVariant("X") << QVariant("Y");
+        QTest::newRow("integer") << int(IntegerCol) << "5" << "7" << QVariant(5LL) << QVariant(7LL);
+        QTest::newRow("float") << int(FloatCol) << "5" << "7" << QVariant(5.0) << QVariant(7.0);
+        QTest::newRow("date") << int(DateCol) << "15.03.2025" << "16.03.2025" << QVariant(QDate(2025, 3, 15))
+                              << QVariant(QDate(2025, 3, 16));
+        QTest::newRow("guid") << int(GuidCol) << "12345678-aaaa-bbbb-cccc-123456789abc"
+                              << "12345678-aaaa-bbbb-cccc-123456789abd"
+                              << QVariant("12345678-aaaa-bbbb-cccc-123456789abc")
+                              << QVariant("12345678-aaaa-bbbb-cccc-123456789abd");
+        QTest::newRow("select") << int(SelectCol) << "Самара" << "Москва" << QVariant("2") << QVariant("1");
+        QTest::newRow("file") << int(FileCol) << "b.pdf" << "c.pdf" << QVariant("b.pdf") << QVariant("c.pdf");
+        QTest::newRow("query") << int(QueryCol) << "X" << "Y" << QVariant("X") << QVariant("Y");
+    }
+
+    void keysAfterReturnReachTheNextRow()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QVariant, firstValue);
+        QFETCH(QVariant, secondValue);
+        KindGrid grid(column, QVariant(), 2);
+        QVERIFY(grid.activate());
+        const QModelIndex below = grid.model->index(1, column);
+
+        KindGrid::type(first);
+        QVERIFY(grid.view->indexWidget(grid.index));
+        QVERIFY(grid.press(Qt::Key_Return));
+        VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), firstValue);
+        VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid.view.get()));
+
+        QVERIFY(grid.press(Qt::Key_Down));
+        QCOMPARE(grid.view->currentIndex(), below);
+        KindGrid::type(second);
+        QWidget* editor = grid.view->indexWidget(below);
+        QVERIFY(editor);
+        QCOMPARE(editorText(editor), second);
+        QVERIFY(grid.press(Qt::Key_Return));
+        VERDANO_TRY_VERIFY(!grid.view->indexWidget(below));
+        QCOMPARE(grid.model->data(below, Qt::EditRole), secondValue);
+        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), firstValue);
+        VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid.view.get()));
+    }
+
+    // Typing over a select offers the matching entries whichever entry the
+    // cell holds, the first of the list included.
+    void typingOverASelectOffersTheMatches_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("over the first entry") << QVariant("1") << "са" << "Самара";
+        QTest::newRow("over the first entry, its own text") << QVariant("1") << "мо" << "Москва";
+        QTest::newRow("over the second entry") << QVariant("2") << "мо" << "Москва";
+        QTest::newRow("over an empty cell") << QVariant() << "са" << "Самара";
+    }
+
+    void typingOverASelectOffersTheMatches()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, offered);
+        KindGrid grid(SelectCol, stored);
+        QVERIFY(grid.activate());
+        KindGrid::type(typed);
+        auto* combo = qobject_cast<QComboBox*>(grid.view->indexWidget(grid.index));
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), typed);
+        auto* completion = combo->findChild<SuggestCompletion*>();
+        QVERIFY(completion);
+        QTreeView* popup = completion->popupView();
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->model()->rowCount(), 1);
+        QCOMPARE(popup->model()->index(0, 1).data().toString(), offered);
+    }
+
+    // Return takes typed text that names an entry; text that names none stays
+    // in the open editor and the status line says so, the cell keeping its value.
+    void returnOverTypedSelectText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pickRow");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("no entry") << "маг" << false << int(Qt::Key_Return) << false << QVariant("1");
+        QTest::newRow("no entry, Enter") << "маг" << false << int(Qt::Key_Enter) << false << QVariant("1");
+        QTest::newRow("part of an entry, no row chosen") << "Сам" << false << int(Qt::Key_Return) << false
+                                                         << QVariant("1");
+        QTest::newRow("part of an entry, its row chosen") << "Сам" << true << int(Qt::Key_Return) << true
+                                                          << QVariant("2");
+        QTest::newRow("a whole entry") << "Самара" << false << int(Qt::Key_Return) << true << QVariant("2");
+        QTest::newRow("the entry held") << "Москва" << false << int(Qt::Key_Return) << true << QVariant("1");
+    }
+
+    void returnOverTypedSelectText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, pickRow);
+        QFETCH(int, key);
+        QFETCH(bool, taken);
+        QFETCH(QVariant, expected);
+        // The cell holds the first entry of its list.
+        KindGrid grid(SelectCol, QVariant("1"));
+        QVERIFY(grid.activate());
+        StatusCollector::instance().clear();
+        KindGrid::type(typed);
+        auto* combo = qobject_cast<QComboBox*>(grid.view->indexWidget(grid.index));
+        QVERIFY(combo);
+        if (pickRow)
+            QVERIFY(grid.press(Qt::Key_Down));
+        QVERIFY(grid.press(Qt::Key(key)));
+        if (taken) {
+            VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
+            QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
+            QVERIFY(StatusCollector::instance().lines().isEmpty());
+            return;
+        }
+        // A commit the key asked for would be waiting in the queue.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(grid.view->indexWidget(grid.index), static_cast<QWidget*>(combo));
+        QCOMPARE(combo->currentText(), typed);
+        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
+        QCOMPARE(StatusCollector::instance().lines(),
+            QStringList("В справочнике нет значения «" + typed + "»: выберите его из списка"));
+        // The editor still takes keys: the text is mended and then taken.
+        QWidget* target = KindGrid::keyTarget();
+        QVERIFY(target == combo || combo->isAncestorOf(target));
+        combo->lineEdit()->selectAll();
+        KindGrid::type(QStringLiteral("Самара"));
+        QVERIFY(grid.press(Qt::Key_Return));
+        VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), QVariant("2"));
+    }
+
+    // A number cell refuses a decimal beyond its column's, however its editor
+    // was opened; the text it shows is grouped as the grid shows the cell.
+    void decimalsBeyondTheColumnRefused_data()
+    {
+        QTest::addColumn<bool>("editKey");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QVariant>("expected");
+        const QString grouped = QStringList({ "1", "200,00" }).join(QLocale().groupSeparator());
+        QTest::newRow("F2, third decimal") << true << "7" << grouped << QVariant(1200.0);
+        QTest::newRow("F2, second decimal mended") << true << "\b5" << "1200,05" << QVariant(1200.05);
+        QTest::newRow("typed over, third decimal") << false << "1200,007" << "1200,00" << QVariant(1200.0);
+        QTest::newRow("typed over, two decimals") << false << "1200,01" << "1200,01" << QVariant(1200.01);
+        QTest::newRow("typed over, point") << false << "3.5" << "3,5" << QVariant(3.5);
+    }
+
+    void decimalsBeyondTheColumnRefused()
+    {
+        QFETCH(bool, editKey);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QVariant, expected);
+        KindGrid grid(FloatCol, QVariant(1200.0));
+        QVERIFY(grid.activate());
+        if (editKey) {
+            QVERIFY(grid.press(Qt::Key_F2));
+            QVERIFY(grid.view->indexWidget(grid.index));
+            QVERIFY(grid.press(Qt::Key_End));
+        }
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\b'))
+                QVERIFY(grid.press(Qt::Key_Backspace));
+            else
+                KindGrid::type(QString(c));
+        }
+        QWidget* editor = grid.view->indexWidget(grid.index);
+        QVERIFY(editor);
+        QCOMPARE(editorText(editor), shown);
+        QVERIFY(grid.press(Qt::Key_Return));
+        VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
         QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
     }
 

@@ -1,8 +1,11 @@
 #include "mycombobox.h"
 
+#include "dictionarykeyindex.h"
 #include "globalsettings.h"
+#include "helpers.h"
 #include "names.h"
 #include "suggestcompletion.h"
+#include "suggestproxymodel.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -95,9 +98,25 @@ int MyComboBox::rowOfKey(const QString& key) const
     // does not sort, and the first row the proxy shows is taken.
     const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(m);
     if (proxy && proxy->sourceModel() && proxy->sortColumn() < 0) {
-        const QAbstractItemModel* source = proxy->sourceModel();
-        const QModelIndex keyCell = proxy->mapToSource(proxy->index(0, keyColumn));
-        const int sourceColumn = keyCell.isValid() ? keyCell.column() : keyColumn;
+        QAbstractItemModel* source = proxy->sourceModel();
+        // The suggestion proxy keeps its source's columns: no row is mapped
+        // to learn the key's.
+        int sourceColumn = keyColumn;
+        if (!qobject_cast<const SuggestProxyModel*>(proxy)) {
+            const QModelIndex keyCell = proxy->mapToSource(proxy->index(0, keyColumn));
+            sourceColumn = keyCell.isValid() ? keyCell.column() : keyColumn;
+        }
+        // Once the dictionary's keys are read, the key's row is looked up.
+        const DictionaryKeyIndex* index = DictionaryKeyIndex::of(source, sourceColumn);
+        if (index && index->isReady()) {
+            const int row = index->rowOf(key);
+            if (row < 0)
+                return -1;
+            const QModelIndex shown = proxy->mapFromSource(source->index(row, sourceColumn));
+            if (shown.isValid())
+                return shown.row();
+            // Its first row is filtered out: a later one may pass.
+        }
         const int rows = source->rowCount();
         for (int row = 0; row < rows; ++row) {
             const QModelIndex cell = source->index(row, sourceColumn);
@@ -168,6 +187,20 @@ void MyComboBox::markCommitted()
     m_chosen = false;
     m_unmatched = !found;
     updateMark();
+}
+
+bool MyComboBox::refuseUnmatchedText()
+{
+    if (!isEditable() || !isChosen())
+        return false;
+    bool found = true;
+    keyForText(currentText(), &found);
+    if (found)
+        return false;
+    m_unmatched = true;
+    updateMark();
+    showStatus(tr("В справочнике нет значения «%1»: выберите его из списка").arg(currentText()));
+    return true;
 }
 
 void MyComboBox::updateMark()

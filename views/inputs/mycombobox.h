@@ -28,6 +28,9 @@ public:
     bool isTextUnmatched() const { return m_unmatched; }
     // After the key was written back: the next choice starts afresh.
     void markCommitted();
+    // Typed text that names no entry is kept for the user to mend: marked,
+    // told on the status line, and true so the key that would commit it is held.
+    bool refuseUnmatchedText();
 
 public slots:
     void setKeyText(const QString& key);

@@ -5,6 +5,8 @@
 #include "names.h"
 #include "suggestcompletion.h"
 
+#include <QKeyEvent>
+
 MyComboDelegate::MyComboDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
 { }
@@ -61,4 +63,21 @@ void MyComboDelegate::updateEditorGeometry(
     QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
+}
+
+bool MyComboDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* combo = qobject_cast<MyComboBox*>(object);
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (combo && combo->refuseUnmatchedText())
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

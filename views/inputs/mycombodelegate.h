@@ -18,6 +18,9 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Holds the key that would commit typed text naming no entry: the cell
+    // stays open with the text.
+    bool eventFilter(QObject* object, QEvent* event) override;
 
     // Guarded: the model of a nested table goes when its row is removed.
     QPointer<QAbstractItemModel> dictionaryModel;

@@ -52,6 +52,34 @@ int compareNumbers(const QVariant& a, const QVariant& b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+// Digits after the decimal separator, less a complete exponent's shift; an
+// exponent still being typed counts none.
+int decimalsTyped(const QString& input)
+{
+    const int mark = input.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+    const int end = mark < 0 ? input.size() : mark;
+    int sep = input.indexOf(QLatin1Char(','));
+    if (sep < 0)
+        sep = input.indexOf(QLatin1Char('.'));
+    const int digits = sep < 0 || sep > end ? 0 : end - sep - 1;
+    if (mark < 0)
+        return digits;
+    bool ok = false;
+    const int exponent = input.mid(mark + 1).toInt(&ok);
+    return ok ? digits - exponent : 0;
+}
+
+QString withoutSpaces(const QString& text)
+{
+    QString bare;
+    bare.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            bare += c;
+    }
+    return bare;
+}
+
 } // namespace
 
 MySpinBox::MySpinBox(int decimals, QWidget* parent)
@@ -64,6 +92,20 @@ MySpinBox::MySpinBox(int decimals, QWidget* parent)
 }
 
 QValidator::State MySpinBox::validate(QString& input, int& pos) const
+{
+    QString bare = input;
+    int barePos = pos;
+    const QValidator::State state = validateBare(bare, barePos);
+    // The box's own text of a value keeps the locale's grouping; whatever the
+    // user changes in it is checked and kept without.
+    if (bare != input && state == QValidator::Acceptable && textFromValue(valueFromText(bare)) == input)
+        return state;
+    input = bare;
+    pos = barePos;
+    return state;
+}
+
+QValidator::State MySpinBox::validateBare(QString& input, int& pos) const
 {
     const QChar point = displayLocale().decimalPoint();
 
@@ -102,6 +144,9 @@ QValidator::State MySpinBox::validate(QString& input, int& pos) const
     const QValidator::State state = m_validator->validate(input, scratch);
     if (state != QValidator::Acceptable)
         return state;
+    // A digit the cell cannot keep would be rounded away on the commit.
+    if (decimalsTyped(input) > m_decimals)
+        return QValidator::Invalid;
 
     // A number the cell cannot hold (past the 64-bit range, say) is not typed at all.
     const QVariant v = valueFromText(input);
@@ -167,9 +212,11 @@ void MySpinBox::setText(const QString& text)
 QString MySpinBox::textFromValue(const QVariant& value) const
 {
     if (isFloating(value)) {
-        // Group separators would make the text unreadable to the validator.
+        // Grouped as the grid shows the cell; a point or a comma between the
+        // groups, though, would read as the decimal separator while typing.
         QLocale locale = displayLocale();
-        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+        if (!locale.groupSeparator().isSpace())
+            locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
         return locale.toString(value.toDouble(), 'f', m_decimals);
     }
     return value.toString();
@@ -177,7 +224,7 @@ QString MySpinBox::textFromValue(const QVariant& value) const
 
 QVariant MySpinBox::valueFromText(const QString& text) const
 {
-    return textToVariantNumber(text, m_decimals);
+    return textToVariantNumber(withoutSpaces(text), m_decimals);
 }
 
 void MySpinBox::interpretText()

@@ -50,6 +50,8 @@ protected:
     StepEnabled stepEnabled() const override;
 
 private:
+    QValidator::State validateBare(QString& input, int& pos) const;
+
     int m_decimals;
     QVariant m_value;
     QRegExpValidator* m_validator;

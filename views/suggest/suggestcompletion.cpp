@@ -243,11 +243,9 @@ void SuggestCompletion::autoSuggest()
     if (!editor->isVisible())
         return;
     const QString text = editor->currentText();
-    const int idx = editor->currentIndex();
     const int r1 = comboView->currentIndex().row();
     const QString t1
         = r1 < 0 ? QString() : comboModel->index(r1, editor->modelColumn()).data(Qt::DisplayRole).toString();
-    const int r2 = popup->currentIndex().row();
 
     if (text.isEmpty()) {
         if (popup->isVisible())
@@ -255,9 +253,9 @@ void SuggestCompletion::autoSuggest()
         editor->setFocus();
         return;
     }
+    // Whatever entry the box holds, the first one included, typed text is
+    // offered its matches.
     if (text == t1 || text == valueInWorkModel(Qt::DisplayRole).toString())
-        return;
-    if (idx == 0 && !(r1 == 0 && r2 == 0))
         return;
 
     m_popupModel->setFilterText(text);
@@ -331,6 +329,17 @@ bool SuggestCompletion::eventFilter(QObject* object, QEvent* event)
         return false;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (!popup->currentIndex().isValid()) {
+            // No row taken: the key is the combo box's, which takes the typed
+            // text or tells that it names no entry.
+            popup->hide();
+            editor->setFocus();
+            QWidget* target = editor->lineEdit() ? static_cast<QWidget*>(editor->lineEdit()) : editor;
+            QKeyEvent key(QEvent::KeyPress, static_cast<QKeyEvent*>(event)->key(),
+                static_cast<QKeyEvent*>(event)->modifiers(), static_cast<QKeyEvent*>(event)->text());
+            QCoreApplication::sendEvent(target, &key);
+            return true;
+        }
         doneCompletion();
         editor->setFocus();
         popup->hide();

@@ -108,7 +108,9 @@ private slots:
                                          << QVariant(QDate(2027, 12, 14));
         QTest::newRow("date, stored form") << false << int(DateCol) << QVariant(QDate(2026, 12, 14)) << "2026-12-14"
                                            << QVariant(QDate(2026, 12, 15)); // the last section is the day
-        QTest::newRow("float, user form") << true << int(FloatCol) << QVariant(1234.5) << "1234,50" << QVariant(1234.51);
+        QTest::newRow("float, user form") << true << int(FloatCol) << QVariant(1234.5)
+                                          << QStringList({ "1", "234,50" }).join(QLocale().groupSeparator())
+                                          << QVariant(1234.51);
         QTest::newRow("float, stored form") << false << int(FloatCol) << QVariant(0.29) << "0.29" << QVariant(0.3);
         QTest::newRow("integer") << true << int(IntegerCol) << QVariant(41LL) << "41" << QVariant(42LL);
         QTest::newRow("text") << true << int(TextCol) << QVariant("было") << "было" << QVariant("новый текст");

@@ -79,6 +79,17 @@ private slots:
         QTest::newRow("negative below minimum") << true << 0 << QVariant(-50LL) << QVariant(-5LL) << "-60" << 3 << "-60" << 3 << X;
         QTest::newRow("decimal bounds") << true << 2 << QVariant(0.5) << QVariant(1.5) << "1,25" << 4 << "1,25" << 4 << A;
         QTest::newRow("decimal above") << true << 2 << QVariant(0.5) << QVariant(1.5) << "1,75" << 4 << "1,75" << 4 << X;
+        QTest::newRow("decimals of the column") << true << 2 << none << none << "1,25" << 4 << "1,25" << 4 << A;
+        QTest::newRow("decimal beyond the column") << true << 2 << none << none << "1,257" << 5 << "1,257" << 5 << X;
+        QTest::newRow("point into an integer") << true << 0 << none << none << "12," << 3 << "12," << 3 << A;
+        QTest::newRow("decimal into an integer") << true << 0 << none << none << "12,5" << 4 << "12,5" << 4 << X;
+        QTest::newRow("exponent takes decimals") << true << 2 << none << none << "1,234e1" << 7 << "1,234e1" << 7 << A;
+        QTest::newRow("exponent gives decimals") << false << 2 << none << none << "1.5e-2" << 6 << "1.5e-2" << 6 << X;
+        const QString sep = QLocale(QLocale::Russian, QLocale::Russia).groupSeparator();
+        QTest::newRow("shown grouping kept") << true << 2 << none << none << "1" + sep + "200,00" << 8
+                                             << "1" + sep + "200,00" << 8 << A;
+        QTest::newRow("grouping of an edit dropped") << true << 2 << none << none << "1" + sep + "200,0" << 7
+                                                     << "1200,0" << 6 << A;
     }
 
     void validate()
@@ -120,7 +131,8 @@ private slots:
         QTest::newRow("integer into decimals") << 2 << QVariant(42LL) << QVariant(42.0) << "42,00";
         QTest::newRow("double") << 2 << QVariant(3.5) << QVariant(3.5) << "3,50";
         QTest::newRow("double into integer") << 0 << QVariant(3.6) << QVariant(4LL) << "4";
-        QTest::newRow("large, no group separator") << 2 << QVariant(1234567.5) << QVariant(1234567.5) << "1234567,50";
+        QTest::newRow("large, grouped") << 2 << QVariant(1234567.5) << QVariant(1234567.5)
+                                        << QStringList({ "1", "234", "567,50" }).join(QLocale().groupSeparator());
         QTest::newRow("text") << 2 << QVariant("7.25") << QVariant(7.25) << "7,25";
         QTest::newRow("text not a number") << 2 << QVariant("abc") << QVariant() << "";
         QTest::newRow("null") << 2 << QVariant() << QVariant() << "";
@@ -167,6 +179,24 @@ private slots:
         QCOMPARE(spin.value().toDouble(), 123456789012.26);
     }
 
+    void groupedAsTheLocaleWritesSpaces()
+    {
+        MySpinBox spin(2);
+        spin.setValue(1234567.5);
+        const QString sep = QLocale().groupSeparator();
+        QCOMPARE(spin.text(), "1" + sep + "234" + sep + "567,50");
+        spin.findChild<QLineEdit*>()->setCursorPosition(spin.text().size());
+        QTest::keyClick(&spin, Qt::Key_Backspace);
+        QTest::keyClick(&spin, '1');
+        QCOMPARE(spin.text(), QString("1234567,51"));
+        QTest::keyClick(&spin, '1');
+        QCOMPARE(spin.text(), QString("1234567,51"));
+        spin.interpretText();
+        QCOMPARE(spin.value(), QVariant(1234567.51));
+        QCOMPARE(spin.text(), "1" + sep + "234" + sep + "567,51");
+    }
+
+    // A point or a comma between groups would read as the decimal separator.
     void groupSeparatorsNeverShow()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -268,11 +298,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         spin->setFocus();
         QSignalSpy values(spin, &MySpinBox::valueChanged);
+        // The digits past the two decimals are refused as they are typed.
         QTest::keyClicks(spin, "12.3456");
         QCOMPARE(values.count(), 0);
         other->setFocus();
-        QCOMPARE(spin->text(), QString("12,35"));
-        QCOMPARE(spin->value(), QVariant(12.35));
+        QCOMPARE(spin->text(), QString("12,34"));
+        QCOMPARE(spin->value(), QVariant(12.34));
         QCOMPARE(values.count(), 1);
     }
 

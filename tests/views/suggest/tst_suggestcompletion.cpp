@@ -2,6 +2,7 @@
 #include "typing.h"
 #include "viewsettings.h"
 
+#include "dictionarykeyindex.h"
 #include "helpers.h"
 #include "mycombobox.h"
 #include "suggestcompletion.h"
@@ -241,6 +242,63 @@ private slots:
         QCOMPARE(late.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Ёлкино"));
     }
 
+    // Once the dictionary's keys are read while idle, a key is found without
+    // walking the rows, also by an editor opened later over the same dictionary.
+    void keyFoundWithoutWalkingOnceRead()
+    {
+        const int rows = 50000;
+        LargeForm form(rows);
+        form.combo->setKeyText(QStringLiteral("40000"));
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Ёлкино"));
+        const DictionaryKeyIndex* index = DictionaryKeyIndex::of(&form.dictionary, KeyCol);
+        VERDANO_TRY_VERIFY(index->isReady());
+
+        auto* later = new MyComboBox(&form.window);
+        later->setModel(&form.dictionary);
+        later->setKeyColumn(KeyCol);
+        later->setModelColumn(NameCol);
+        new SuggestCompletion(later);
+        QCOMPARE(DictionaryKeyIndex::of(&form.dictionary, KeyCol), index);
+        form.dictionary.valueReads = 0;
+        later->setKeyText(QStringLiteral("30000"));
+        QCOMPARE(later->currentText(), QStringLiteral("Пункт 30000"));
+        later->setKeyText(QStringLiteral("нет такого"));
+        QCOMPARE(later->currentIndex(), -1);
+        QCOMPARE(later->keyText(), QStringLiteral("нет такого"));
+        QVERIFY2(form.dictionary.valueReads < 100, qPrintable(QString::number(form.dictionary.valueReads)));
+    }
+
+    // A change of the dictionary drops the keys read; until they are read
+    // again the rows are walked, and the first row holding a key is taken.
+    void keyIndexFollowsTheDictionary()
+    {
+        Form form;
+        const DictionaryKeyIndex* index = DictionaryKeyIndex::of(form.model, KeyCol);
+        VERDANO_TRY_VERIFY(index->isReady());
+        QCOMPARE(index->rowOf(QStringLiteral("63")), 2);
+        form.model->setData(form.model->index(2, KeyCol), QStringLiteral("64"));
+        QVERIFY(!index->isReady());
+        form.combo->setKeyText(QStringLiteral("64"));
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Самара"));
+        VERDANO_TRY_VERIFY(index->isReady());
+        QCOMPARE(index->rowOf(QStringLiteral("64")), 2);
+        QCOMPARE(index->rowOf(QStringLiteral("63")), -1);
+
+        form.model->insertRow(0, { new QStandardItem(QStringLiteral("64")), new QStandardItem(QStringLiteral("Сызрань")),
+                                     new QStandardItem(QStringLiteral("ПФО")) });
+        QVERIFY(!index->isReady());
+        VERDANO_TRY_VERIFY(index->isReady());
+        form.combo->setKeyText(QStringLiteral("64"));
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Сызрань"));
+        form.model->removeRow(0);
+        VERDANO_TRY_VERIFY(index->isReady());
+        form.combo->setKeyText(QStringLiteral("64"));
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Самара"));
+        // A name column changing leaves the keys read.
+        form.model->setData(form.model->index(1, NameCol), QStringLiteral("Область"));
+        QVERIFY(index->isReady());
+    }
+
     // Opening the editor filters a large dictionary by the external value for
     // the combo box's list only; the pop-up's rows are filtered at the first key.
     void openingFiltersTheDictionaryOnce()
@@ -463,6 +521,31 @@ private slots:
         QVERIFY(!form.popup()->isVisible());
         typeText(form.combo, QStringLiteral("с"));
         QCOMPARE(form.popupTexts(), QStringList({ "Самара", "Татарстан" }));
+    }
+
+    // Whichever entry the box holds, the first of the list included, typing
+    // over it offers the matches.
+    void typingOverAnyEntryOffersTheMatches_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("row");
+        QTest::newRow("first entry") << "77" << 0;
+        QTest::newRow("second entry") << "50" << 1;
+        QTest::newRow("last entry") << "16" << 3;
+    }
+
+    void typingOverAnyEntryOffersTheMatches()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, row);
+        Form form;
+        form.combo->setKeyText(key);
+        QCOMPARE(form.combo->currentIndex(), row);
+        QVERIFY(!form.popup()->isVisible());
+        form.combo->lineEdit()->selectAll();
+        typeText(form.combo, QStringLiteral("са"));
+        QVERIFY(form.popup()->isVisible());
+        QCOMPARE(form.popupTexts(), QStringList({ "Самара" }));
     }
 
     void noPopupForTheTextAlreadyHeld()
