@@ -1,7 +1,7 @@
 // Attachment loading and watching: how long 200 photos and 20 PDF pages take
 // from showing the attachment list until every thumbnail is painted in it, the
-// memory they need, the longest stall of the GUI thread meanwhile (painting
-// included, beside the same timer's worst with nothing loading, which is what
+// memory they need, the list's first paint, the longest stall of the GUI thread
+// after it while the pictures arrive (painting included, beside the same timer's worst with nothing loading, which is what
 // the machine alone does), and what one watcher event costs in a large package.
 // Run by hand on a release build: bench_attachments [photos] [pdfs] [pool threads] [runs]
 
@@ -198,6 +198,7 @@ struct CacheRun
 {
     qint64 stall = 0;
     qint64 idleStall = 0;
+    qint64 firstPaint = 0;
 };
 
 double medianOf(QVector<qint64> values)
@@ -239,17 +240,24 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     QElapsedTimer clock;
     qint64 lastAnnounced = 0;
     qint64 lastPainted = 0;
+    qint64 firstPainted = 0;
+    // The stalls counted are those while the pictures arrive: the list's first paint
+    // (the window's own first show) is timed on its own.
+    StallProbe probe;
     QObject::connect(cache, &ImageCache::imageLoaded, &view, [&] {
         if (++announced == names.size())
             lastAnnounced = clock.elapsed();
     });
     view.painted = [&] {
+        if (firstPainted == 0) {
+            firstPainted = clock.elapsed();
+            probe.start();
+        }
         if (announced == names.size() && lastPainted == 0) {
             lastPainted = clock.elapsed();
             QCoreApplication::quit();
         }
     };
-    StallProbe probe;
 
     // Peak memory from here on.
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -258,7 +266,6 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     clear.close();
     const qint64 before = statusKb("VmRSS:");
     clock.start();
-    probe.start();
     // The list is shown; its paints ask the cache for what they draw.
     QTimer::singleShot(0, [&] {
         view.show();
@@ -275,8 +282,12 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     std::printf("  last thumbnail announced after %lld ms, painted after %lld ms (%d pool threads)\n", lastAnnounced,
         lastPainted, cache->loadPool()->maxThreadCount());
     std::printf("  peak memory %.0f MB above the %.0f MB before loading\n", (peak - before) / 1024.0, before / 1024.0);
-    std::printf("  longest GUI thread stall %lld ms (goal: under 50 ms; %s)\n", worstStall, qPrintable(probe.account()));
+    std::printf("  first paint of the list, every thumbnail still to come: %lld ms after the show was asked\n",
+        firstPainted);
+    std::printf("  longest GUI thread stall after it %lld ms (goal: under 50 ms; %s)\n", worstStall,
+        qPrintable(probe.account()));
     CacheRun run;
+    run.firstPaint = firstPainted;
     run.stall = worstStall;
     run.idleStall = printIdleStall(int(std::min<qint64>(lastPainted, 60000)));
     // The next run loads every picture again.
@@ -373,13 +384,16 @@ int main(int argc, char** argv)
     QDir(dir.path()).mkdir("package");
     const QString images = dir.path() + "/images";
     const QStringList names = writeAttachments(images, photos, pdfs);
-    QVector<qint64> stalls, idleStalls;
+    QVector<qint64> stalls, idleStalls, firstPaints;
     for (int run = 0; run < runs; ++run) {
         std::printf("run %d of %d\n", run + 1, runs);
         const CacheRun result = benchImageCache(images, names, photos, pdfs);
         stalls << result.stall;
         idleStalls << result.idleStall;
+        firstPaints << result.firstPaint;
     }
+    std::printf("first paint of the list over %d runs: %.0f ms median, %lld ms worst\n", runs, medianOf(firstPaints),
+        *std::max_element(firstPaints.begin(), firstPaints.end()));
     std::printf("longest GUI thread stall over %d runs: %.0f ms median, %lld ms worst (goal: <= 50 ms); the idle "
                 "timer beside it: %.0f ms median, %lld ms worst\n",
         runs, medianOf(stalls), *std::max_element(stalls.begin(), stalls.end()), medianOf(idleStalls),
