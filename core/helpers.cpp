@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -223,6 +224,28 @@ bool isAsciiDigit(QChar c)
 }
 
 } // namespace
+
+QString cFixedText(double value, int decimals)
+{
+    // to_chars gives the same exactly rounded digits, except that an exact tie goes to
+    // even where the locale rounds it away from zero, and zero keeps its sign; those,
+    // and whatever does not fit, are left to the locale. A tie at the given decimals is
+    // a value whose lowest bit is worth exactly half a unit of the last digit.
+    char buffer[128];
+    if (std::isfinite(value) && value != 0 && decimals >= 0) {
+        const double halves = std::ldexp(value, decimals + 1);
+        // From 2^53 on every double is an even integer.
+        const bool tie = std::fabs(halves) < 9007199254740992.0 && halves == std::trunc(halves)
+            && (qint64(halves) & 1) != 0;
+        if (!tie) {
+            const std::to_chars_result written
+                = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+            if (written.ec == std::errc())
+                return QString::fromLatin1(buffer, int(written.ptr - buffer));
+        }
+    }
+    return QLocale::c().toString(value, 'f', decimals);
+}
 
 bool roundDecimalText(const QString& text, int decimals, double* value)
 {

@@ -17,7 +17,7 @@ bool isRefused(char16_t c)
 XmlBlockWriter::XmlBlockWriter(QIODevice* device, int indent, int blockSize)
     : m_device(device)
     , m_blockSize(qMax(64, blockSize))
-    , m_indent(qMax(0, indent), ' ')
+    , m_indentWidth(qMax(0, indent))
 {
     // Room for a block and the token that fills it without growing.
     m_block.resize(m_blockSize + 4096);
@@ -56,9 +56,13 @@ bool XmlBlockWriter::finishStartElement(bool contents)
 
 void XmlBlockWriter::indent(int level)
 {
-    append("\n", 1);
-    for (int i = level; i > 0; --i)
-        append(m_indent.constData(), m_indent.size());
+    // One copy from a run of a newline and spaces kept as deep as the deepest level yet.
+    const int size = 1 + level * m_indentWidth;
+    if (m_indentRun.size() < size) {
+        m_indentRun = QByteArray(1, '\n');
+        m_indentRun.append(QByteArray(qMax(size - 1, 64 * m_indentWidth), ' '));
+    }
+    append(m_indentRun.constData(), size);
 }
 
 void XmlBlockWriter::writeStartElement(const QString& name)

@@ -47,7 +47,8 @@ private:
     QByteArray m_block;
     int m_used = 0;
     int m_blockSize;
-    QByteArray m_indent;
+    int m_indentWidth;
+    QByteArray m_indentRun;
     QVector<QString> m_tags;
     bool m_inStartElement = false;
     bool m_inEmptyElement = false;
