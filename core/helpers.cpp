@@ -14,9 +14,11 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <system_error>
 #include <unistd.h>
@@ -238,6 +240,29 @@ QString cFixedText(double value, int decimals)
         const bool tie = std::fabs(halves) < 9007199254740992.0 && halves == std::trunc(halves)
             && (qint64(halves) & 1) != 0;
         if (!tie) {
+            // Where a unit in the last place is below a unit of the last decimal, the
+            // shortest form that reads back lies nearer the value than any other text with
+            // these decimals: when it has no more of them, zeros complete it. It is found
+            // much faster than the exact digits.
+            static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+            if (decimals < int(std::size(powers)) && std::fabs(value) * powers[decimals] < 0x1p51) {
+                const std::to_chars_result shortest
+                    = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+                if (shortest.ec == std::errc()) {
+                    const char* const point = std::find(buffer, shortest.ptr, '.');
+                    const int has = point == shortest.ptr ? 0 : int(shortest.ptr - point - 1);
+                    const int missing = decimals - has;
+                    const int size = int(shortest.ptr - buffer);
+                    if (missing >= 0 && size + missing + 1 <= int(sizeof buffer)) {
+                        char* end = shortest.ptr;
+                        if (has == 0 && decimals > 0)
+                            *end++ = '.';
+                        end = std::fill_n(end, missing, '0');
+                        return QString::fromLatin1(buffer, int(end - buffer));
+                    }
+                }
+            }
             const std::to_chars_result written
                 = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
             if (written.ec == std::errc())
