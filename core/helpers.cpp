@@ -14,7 +14,6 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -227,6 +226,34 @@ bool isAsciiDigit(QChar c)
 
 } // namespace
 
+namespace {
+
+// units / 10^decimals in fixed notation.
+QString fixedUnitsText(qint64 units, int decimals)
+{
+    char digits[24];
+    quint64 rest = units < 0 ? quint64(0) - quint64(units) : quint64(units);
+    int count = 0;
+    do {
+        digits[count++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    while (count <= decimals)
+        digits[count++] = '0';
+    char text[32];
+    int size = 0;
+    if (units < 0)
+        text[size++] = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        if (i == decimals - 1)
+            text[size++] = '.';
+        text[size++] = digits[i];
+    }
+    return QString::fromLatin1(text, size);
+}
+
+} // namespace
+
 QString cFixedText(double value, int decimals)
 {
     // to_chars gives the same exactly rounded digits, except that an exact tie goes to
@@ -240,28 +267,16 @@ QString cFixedText(double value, int decimals)
         const bool tie = std::fabs(halves) < 9007199254740992.0 && halves == std::trunc(halves)
             && (qint64(halves) & 1) != 0;
         if (!tie) {
-            // Where a unit in the last place is below a unit of the last decimal, the
-            // shortest form that reads back lies nearer the value than any other text with
-            // these decimals: when it has no more of them, zeros complete it. It is found
-            // much faster than the exact digits.
+            // Where a unit in the last place is below a quarter unit of the last decimal,
+            // a decimal text that reads back as the value lies nearer to it than any other
+            // with these decimals. The usual value, entered with no more decimals than it
+            // is written with, is then found as an integer count of those units.
             static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
             if (decimals < int(std::size(powers)) && std::fabs(value) * powers[decimals] < 0x1p51) {
-                const std::to_chars_result shortest
-                    = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-                if (shortest.ec == std::errc()) {
-                    const char* const point = std::find(buffer, shortest.ptr, '.');
-                    const int has = point == shortest.ptr ? 0 : int(shortest.ptr - point - 1);
-                    const int missing = decimals - has;
-                    const int size = int(shortest.ptr - buffer);
-                    if (missing >= 0 && size + missing + 1 <= int(sizeof buffer)) {
-                        char* end = shortest.ptr;
-                        if (has == 0 && decimals > 0)
-                            *end++ = '.';
-                        end = std::fill_n(end, missing, '0');
-                        return QString::fromLatin1(buffer, int(end - buffer));
-                    }
-                }
+                const double units = std::nearbyint(value * powers[decimals]);
+                if (units / powers[decimals] == value)
+                    return fixedUnitsText(qint64(units), decimals);
             }
             const std::to_chars_result written
                 = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
