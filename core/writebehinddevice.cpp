@@ -1,5 +1,7 @@
 #include "writebehinddevice.h"
 
+#include <cstring>
+
 WriteBehindDevice::WriteBehindDevice(QIODevice* inner, int maxQueued)
     : m_inner(inner)
     // Tells bytes apart for a file this user's own programs write; see HashingDevice.
@@ -18,7 +20,18 @@ qint64 WriteBehindDevice::writeData(const char* data, qint64 maxSize)
         return -1;
     if (maxSize <= 0)
         return 0;
-    QByteArray block(data, int(maxSize));
+    // A block the worker is done with is filled again: a fresh one of this size would
+    // be mapped anew and fault in every page.
+    QByteArray block;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_spare.empty()) {
+            block = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    block.resize(int(maxSize));
+    memcpy(block.data(), data, size_t(maxSize));
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_closing)
         return -1;
@@ -34,10 +47,13 @@ qint64 WriteBehindDevice::writeData(const char* data, qint64 maxSize)
 
 void WriteBehindDevice::run()
 {
+    QByteArray block;
     for (;;) {
-        QByteArray block;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
+            if (!block.isNull() && m_spare.size() < m_maxQueued)
+                m_spare.push_back(std::move(block));
+            block = QByteArray();
             m_ready.wait(lock, [this] { return !m_queue.empty() || m_closing; });
             if (m_queue.empty())
                 return;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // Takes whole blocks and has one worker thread hash them and write them to another
 // device, so the thread producing the bytes does not wait on the hash or the disk. At
@@ -42,6 +43,7 @@ private:
     std::condition_variable m_ready;
     std::condition_variable m_room;
     std::deque<QByteArray> m_queue;
+    std::vector<QByteArray> m_spare;
     bool m_closing = false;
     // The first failure stays; later blocks are dropped so a waiting producer is let go.
     std::atomic<bool> m_failed { false };
