@@ -21,13 +21,13 @@ XmlBlockWriter::XmlBlockWriter(QIODevice* device, int indent, int blockSize)
 {
     // Room for a block and the token that fills it without growing.
     m_block.resize(m_blockSize + 4096);
+    m_data = m_block.data();
 }
 
-char* XmlBlockWriter::reserve(int size)
+void XmlBlockWriter::grow(int size)
 {
-    if (m_used + size > m_block.size())
-        m_block.resize(m_used + size + 4096);
-    return m_block.data() + m_used;
+    m_block.resize(m_used + size + 4096);
+    m_data = m_block.data();
 }
 
 void XmlBlockWriter::writeStartDocument()
@@ -136,12 +136,6 @@ void XmlBlockWriter::writeEndElement()
     passBlockWhenFull();
 }
 
-void XmlBlockWriter::append(const char* bytes, int size)
-{
-    memcpy(reserve(size), bytes, size_t(size));
-    m_used += size;
-}
-
 void XmlBlockWriter::append(const QString& text, Escape escape)
 {
     // Three bytes a UTF-16 unit at most, or six for an escape.
@@ -153,9 +147,11 @@ void XmlBlockWriter::append(const QString& text, Escape escape)
         memcpy(out, s, size_t(n));
         out += n;
     };
+    const bool plainAscii = escape == Escape::None;
     while (in < end) {
         const char16_t c = *in++;
-        if (c < 0x80 && escape == Escape::None) {
+        // Most characters need neither an escape nor encoding.
+        if (c < 0x80 && (plainAscii || (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"'))) {
             *out++ = char(c);
         } else if (c < 0x80) {
             const bool attribute = escape == Escape::Attribute;
