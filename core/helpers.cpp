@@ -14,8 +14,10 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <system_error>
 #include <unistd.h>
@@ -223,6 +225,67 @@ bool isAsciiDigit(QChar c)
 }
 
 } // namespace
+
+namespace {
+
+// units / 10^decimals in fixed notation.
+QString fixedUnitsText(qint64 units, int decimals)
+{
+    char digits[24];
+    quint64 rest = units < 0 ? quint64(0) - quint64(units) : quint64(units);
+    int count = 0;
+    do {
+        digits[count++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    while (count <= decimals)
+        digits[count++] = '0';
+    char text[32];
+    int size = 0;
+    if (units < 0)
+        text[size++] = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        if (i == decimals - 1)
+            text[size++] = '.';
+        text[size++] = digits[i];
+    }
+    return QString::fromLatin1(text, size);
+}
+
+} // namespace
+
+QString cFixedText(double value, int decimals)
+{
+    // to_chars gives the same exactly rounded digits, except that an exact tie goes to
+    // even where the locale rounds it away from zero, and zero keeps its sign; those,
+    // and whatever does not fit, are left to the locale. A tie at the given decimals is
+    // a value whose lowest bit is worth exactly half a unit of the last digit.
+    char buffer[128];
+    if (std::isfinite(value) && value != 0 && decimals >= 0) {
+        const double halves = std::ldexp(value, decimals + 1);
+        // From 2^53 on every double is an even integer.
+        const bool tie = std::fabs(halves) < 9007199254740992.0 && halves == std::trunc(halves)
+            && (qint64(halves) & 1) != 0;
+        if (!tie) {
+            // Where a unit in the last place is below a quarter unit of the last decimal,
+            // a decimal text that reads back as the value lies nearer to it than any other
+            // with these decimals. The usual value, entered with no more decimals than it
+            // is written with, is then found as an integer count of those units.
+            static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+            if (decimals < int(std::size(powers)) && std::fabs(value) * powers[decimals] < 0x1p51) {
+                const double units = std::nearbyint(value * powers[decimals]);
+                if (units / powers[decimals] == value)
+                    return fixedUnitsText(qint64(units), decimals);
+            }
+            const std::to_chars_result written
+                = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+            if (written.ec == std::errc())
+                return QString::fromLatin1(buffer, int(written.ptr - buffer));
+        }
+    }
+    return QLocale::c().toString(value, 'f', decimals);
+}
 
 bool roundDecimalText(const QString& text, int decimals, double* value)
 {

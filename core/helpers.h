@@ -53,6 +53,8 @@ bool roundDecimalText(const QString& text, int decimals, double* value);
 bool roundToDecimals(double value, int decimals, double* result);
 // As above; a value whose rounded digits a double cannot hold comes back unchanged.
 double roundToDecimals(double value, int decimals);
+// What QLocale::c().toString(value, 'f', decimals) gives, at a fraction of its cost.
+QString cFixedText(double value, int decimals);
 // Exact equality of two cell values: both null, or the same type and the same value.
 // Qt 5 compares doubles fuzzily, which would take a changed number for the old one.
 bool sameValue(const QVariant& a, const QVariant& b);

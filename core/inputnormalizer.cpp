@@ -21,12 +21,6 @@ namespace {
 
 using Type = InputControl::InputType;
 
-const QLocale& cWriteLocale()
-{
-    static const QLocale locale(QLocale::C, QLocale::AnyCountry);
-    return locale;
-}
-
 // cNotation, when given, tells whether the C locale read the text.
 bool parseDouble(const QString& text, double* value, bool* cNotation = nullptr)
 {
@@ -212,8 +206,9 @@ QString InputNormalizer::variantToString(const QVariant& value, bool userForm) c
     case Type::Integer:
         return userForm ? QLocale().toString(value.toLongLong()) : value.toString();
     case Type::Float: {
-        const QLocale locale = userForm ? QLocale() : cWriteLocale();
-        return locale.toString(value.toDouble(), 'f', control->decimals);
+        if (!userForm)
+            return cFixedText(value.toDouble(), control->decimals);
+        return QLocale().toString(value.toDouble(), 'f', control->decimals);
     }
     case Type::Date:
         return userForm ? value.toDate().toString(userDateFormat()) : value.toString();

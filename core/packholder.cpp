@@ -3,6 +3,7 @@
 #include "filestamp.h"
 #include "formtablecontrol.h"
 #include "hashingdevice.h"
+#include "writebehinddevice.h"
 #include "helpers.h"
 #include "internalqueryexecutor.h"
 #include "names.h"
@@ -273,8 +274,9 @@ bool PackHolder::save(QString name)
         showStatus(QStringLiteral("Ошибка открытия файла для записи: %1").arg(shownPath));
         return false;
     }
-    // The bytes are stamped as they are written: the file is not read back.
-    HashingDevice bytes(&file);
+    // The bytes are stamped as they are written: the file is not read back. Hashing and
+    // writing go on beside the forming of the next block.
+    WriteBehindDevice bytes(&file);
     bytes.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     // The many small tokens reach the hash and the file in large blocks.
     XmlBlockWriter writer(&bytes, 4);
@@ -292,7 +294,9 @@ bool PackHolder::save(QString name)
     }
     // No end-of-document call: the file ends at the root's closing tag.
     writer.writeEndElement();
-    if (!written || !writer.flush())
+    const bool flushed = writer.flush();
+    // The file is this thread's again only once every block is through.
+    if (!bytes.finish() || !written || !flushed)
         file.cancelWriting();
     // The time of the last write is the one the file keeps when it takes the old one's place.
     struct stat onDisk;

@@ -17,17 +17,17 @@ bool isRefused(char16_t c)
 XmlBlockWriter::XmlBlockWriter(QIODevice* device, int indent, int blockSize)
     : m_device(device)
     , m_blockSize(qMax(64, blockSize))
-    , m_indent(qMax(0, indent), ' ')
+    , m_indentWidth(qMax(0, indent))
 {
     // Room for a block and the token that fills it without growing.
     m_block.resize(m_blockSize + 4096);
+    m_data = m_block.data();
 }
 
-char* XmlBlockWriter::reserve(int size)
+void XmlBlockWriter::grow(int size)
 {
-    if (m_used + size > m_block.size())
-        m_block.resize(m_used + size + 4096);
-    return m_block.data() + m_used;
+    m_block.resize(m_used + size + 4096);
+    m_data = m_block.data();
 }
 
 void XmlBlockWriter::writeStartDocument()
@@ -56,9 +56,13 @@ bool XmlBlockWriter::finishStartElement(bool contents)
 
 void XmlBlockWriter::indent(int level)
 {
-    append("\n", 1);
-    for (int i = level; i > 0; --i)
-        append(m_indent.constData(), m_indent.size());
+    // One copy from a run of a newline and spaces kept as deep as the deepest level yet.
+    const int size = 1 + level * m_indentWidth;
+    if (m_indentRun.size() < size) {
+        m_indentRun = QByteArray(1, '\n');
+        m_indentRun.append(QByteArray(qMax(size - 1, 64 * m_indentWidth), ' '));
+    }
+    append(m_indentRun.constData(), size);
 }
 
 void XmlBlockWriter::writeStartElement(const QString& name)
@@ -132,12 +136,6 @@ void XmlBlockWriter::writeEndElement()
     passBlockWhenFull();
 }
 
-void XmlBlockWriter::append(const char* bytes, int size)
-{
-    memcpy(reserve(size), bytes, size_t(size));
-    m_used += size;
-}
-
 void XmlBlockWriter::append(const QString& text, Escape escape)
 {
     // Three bytes a UTF-16 unit at most, or six for an escape.
@@ -149,9 +147,11 @@ void XmlBlockWriter::append(const QString& text, Escape escape)
         memcpy(out, s, size_t(n));
         out += n;
     };
+    const bool plainAscii = escape == Escape::None;
     while (in < end) {
         const char16_t c = *in++;
-        if (c < 0x80 && escape == Escape::None) {
+        // Most characters need neither an escape nor encoding.
+        if (c < 0x80 && (plainAscii || (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"'))) {
             *out++ = char(c);
         } else if (c < 0x80) {
             const bool attribute = escape == Escape::Attribute;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include <cstring>
+
 class QIODevice;
 
 // Writes the calls the native package grammar uses exactly as an auto-formatting
@@ -36,18 +38,31 @@ private:
     // Names and the namespace go as they are; texts escaped as the stream writer
     // escapes them, whitespace too in an attribute.
     enum class Escape { None, Text, Attribute };
-    void append(const char* bytes, int size);
+    void append(const char* bytes, int size)
+    {
+        memcpy(reserve(size), bytes, size_t(size));
+        m_used += size;
+    }
     void append(const QString& text, Escape escape = Escape::None);
     // Room for size more bytes at m_block's end.
-    char* reserve(int size);
+    char* reserve(int size)
+    {
+        if (m_used + size > m_block.size())
+            grow(size);
+        return m_data + m_used;
+    }
+    void grow(int size);
     void passBlockWhenFull();
 
     QIODevice* m_device;
     // Written up to m_used; kept at its full size so appends are plain copies.
     QByteArray m_block;
+    // m_block's bytes, kept apart from the checked access of a shared array.
+    char* m_data = nullptr;
     int m_used = 0;
     int m_blockSize;
-    QByteArray m_indent;
+    int m_indentWidth;
+    QByteArray m_indentRun;
     QVector<QString> m_tags;
     bool m_inStartElement = false;
     bool m_inEmptyElement = false;

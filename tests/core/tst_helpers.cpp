@@ -12,6 +12,9 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
 class TestHelpers : public QObject
 {
@@ -260,6 +263,72 @@ private slots:
         QCOMPARE(::roundToDecimals(70368744177664.39, 2), 70368744177664.39);
         // Digits a double cannot hold with the decimals: the value stays.
         QCOMPARE(::roundToDecimals(1e300, 2), 1e300);
+    }
+
+    void cFixedText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        const double inf = std::numeric_limits<double>::infinity();
+        const struct {
+            const char* name;
+            double value;
+        } values[] = {
+            { "zero", 0.0 }, { "negative zero", -0.0 }, { "tie 0.125", 0.125 }, { "tie -0.125", -0.125 },
+            { "tie 2.5", 2.5 }, { "tie -393.625", -393.625 }, { "near tie 2.675", 2.675 }, { "1.005", 1.005 },
+            { "small negative", -0.001 }, { "tiny", 5e-324 }, { "smallest normal", 2.2250738585072014e-308 },
+            { "2^53 + 1", 9007199254740993.0 }, { "1e15", 1e15 }, { "1e21", 1e21 }, { "1e300", -1e300 },
+            { "largest", std::numeric_limits<double>::max() }, { "infinity", inf }, { "minus infinity", -inf },
+            { "nan", std::numeric_limits<double>::quiet_NaN() },
+        };
+        for (const auto& v : values) {
+            for (int decimals : { 0, 1, 2, 3, 6, 17, 20, 60, 120 })
+                QTest::addRow("%s, %d", v.name, decimals) << v.value << decimals;
+        }
+    }
+    // Written values must stay byte for byte what the C locale wrote.
+    void cFixedText()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QCOMPARE(::cFixedText(value, decimals), QLocale::c().toString(value, 'f', decimals));
+    }
+
+    void cFixedTextOverRandomValues()
+    {
+        std::mt19937_64 random(20261215);
+        int checked = 0;
+        for (int i = 0; i < 300000; ++i) {
+            double value = 0;
+            switch (i % 4) {
+            case 0: {
+                // Any bit pattern: every exponent.
+                const quint64 bits = random();
+                std::memcpy(&value, &bits, sizeof value);
+                break;
+            }
+            case 1:
+                value = std::uniform_real_distribution<double>(-1e6, 1e6)(random);
+                break;
+            case 2:
+                // Short decimals, often an exact tie at fewer decimals.
+                value = double(qint64(random() % 2000001) - 1000000) / std::pow(10.0, double(random() % 4));
+                break;
+            default:
+                value = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random), int(random() % 140) - 70);
+                break;
+            }
+            const int decimals = int(random() % 19);
+            const QString expected = QLocale::c().toString(value, 'f', decimals);
+            const QString text = ::cFixedText(value, decimals);
+            if (text != expected)
+                QFAIL(qPrintable(QString("%1 with %2 decimals: %3, not %4")
+                                     .arg(value, 0, 'g', 17)
+                                     .arg(decimals)
+                                     .arg(text, expected)));
+            ++checked;
+        }
+        QVERIFY(checked > 250000);
     }
 
     void quoteAndUrl()
