@@ -142,6 +142,8 @@ Timing typeOver(const SelectTables& definitions, int rows)
     fillAddresses(addresses, rows);
     auto* work = new NestTable(definitions.work, &owner);
     work->appendRows(1);
+    // As a loaded package does: the grid shows the address's text, not its key.
+    work->bindForeignExternalTables();
     // The cell holds an address from the middle of the register, as when a user corrects one.
     work->setData(0, 0, addresses->data(rows / 2, 0));
     MyTableModel dictionary(addresses, nullptr);

@@ -364,6 +364,9 @@ void SingleTable::insertRows(int first, int count)
     }
     for (int r = first; r < first + count; ++r)
         addEmptyRow(r);
+    // The rows kept for the keys after the gap moved.
+    for (auto it = keyValueHash.begin(); it != keyValueHash.end(); ++it)
+        it.value()->forgetRows();
     emit endInsertRows();
     if (!loading)
         updateFlagsAfterRowChange();
@@ -656,7 +659,21 @@ void SingleTable::maybeFillKeyValueHash(int keyCol, int valueCol)
     if (!entry->isEmpty())
         return;
     for (int r = 0; r < rowCount; ++r)
-        entry->insert(data(r, keyCol).toString(), data(r, valueCol).toString());
+        entry->insert(data(r, keyCol).toString(), data(r, valueCol).toString(), r);
+}
+
+int SingleTable::firstRowOfKey(int keyCol, const QString& key, bool* known) const
+{
+    // Only a dictionary already filled answers: filling one here would read
+    // every row, which is what the caller avoids.
+    for (auto it = keyValueHash.cbegin(); it != keyValueHash.cend(); ++it) {
+        if (it.key().first == keyCol && it.value() && !it.value()->isEmpty() && it.value()->rowsKnown()) {
+            *known = true;
+            return it.value()->firstRow(key);
+        }
+    }
+    *known = false;
+    return -1;
 }
 
 void SingleTable::maybeClearKeyValueHash(int col)

@@ -76,6 +76,9 @@ public:
     void maybeClearKeyValueHash(int col);
     QString keyValueData(const QString& key, int keyCol, int valueCol);
     QSharedPointer<KeyValueDictionary> getColPairKeyValueHash(int keyCol, int valueCol);
+    // The first row holding the key, as a dictionary of the key column already
+    // read knows it; *known is false while none has been read.
+    int firstRowOfKey(int keyCol, const QString& key, bool* known) const;
     QString foreignData(int row, int col) const;
 
     InputControl* inputControl(int col) const;

@@ -162,6 +162,8 @@ private slots:
     void removeRowSetSignals_data();
     void removeRowSetSignals();
     void myIndexData();
+    void keyRowsFollowTheTable_data();
+    void keyRowsFollowTheTable();
 };
 
 void TestSingleTable::construction()
@@ -774,6 +776,59 @@ void TestSingleTable::myIndexData()
     QVERIFY(MyIndex().data().isNull());
     QCOMPARE(MyIndex().row, -1);
     QCOMPARE(MyIndex().col, -1);
+}
+
+// The key texts read for showing a select keep the first row of each key, and
+// a change that could move or alter a key leaves the rows unknown, never wrong.
+void TestSingleTable::keyRowsFollowTheTable_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<int>("row");
+    QTest::newRow("a key twice: its first row") << "" << "k" << true << 1;
+    QTest::newRow("the last row") << "" << "z" << true << 3;
+    QTest::newRow("no such key") << "" << "нет" << true << -1;
+    QTest::newRow("a row inserted before") << "insert" << "k" << false << -1;
+    QTest::newRow("a row appended") << "append" << "k" << true << 1;
+    QTest::newRow("a key changed") << "rekey" << "k" << false << -1;
+    QTest::newRow("a text changed") << "retext" << "k" << false << -1;
+    QTest::newRow("a row removed, read again") << "remove" << "z" << true << 2;
+}
+
+void TestSingleTable::keyRowsFollowTheTable()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, key);
+    QFETCH(bool, known);
+    QFETCH(int, row);
+    QObject holder;
+    SingleTable table(makeDefinition(), &holder);
+    table.appendRows(4);
+    const char* keys[] = { "a", "k", "k", "z" };
+    for (int r = 0; r < 4; ++r) {
+        table.setData(r, 0, QString::fromUtf8(keys[r]));
+        table.setData(r, 2, QStringLiteral("t%1").arg(r));
+    }
+    bool read = true;
+    table.firstRowOfKey(0, key, &read);
+    QVERIFY(!read);
+    QCOMPARE(table.keyValueData(QStringLiteral("k"), 0, 2), QStringLiteral("t2"));
+    if (change == QLatin1String("insert"))
+        table.insertRows(0, 1);
+    else if (change == QLatin1String("append"))
+        table.appendRows(1);
+    else if (change == QLatin1String("rekey"))
+        table.setData(1, 0, QStringLiteral("b"));
+    else if (change == QLatin1String("retext"))
+        table.setData(1, 2, QStringLiteral("другой"));
+    else if (change == QLatin1String("remove"))
+        table.removeRows(0, 1);
+    if (change == QLatin1String("remove"))
+        table.keyValueData(key, 0, 2);
+    bool found = !known;
+    QCOMPARE(table.firstRowOfKey(0, key, &found), row);
+    QCOMPARE(found, known);
 }
 
 VERDANO_TEST_MAIN(TestSingleTable)

@@ -5,11 +5,13 @@
 #include "statuscollector.h"
 #include "viewsettings.h"
 
+#include "globalsettings.h"
 #include "helpers.h"
 #include "myfilerefeditdelegate.h"
 #include "myformview.h"
 #include "mytablemodel.h"
 #include "mytableview.h"
+#include "names.h"
 #include "packholder.h"
 #include "suggestcompletion.h"
 #include "tablecolumns.h"
@@ -96,25 +98,45 @@ QString editorText(QWidget* editor)
     return QString();
 }
 
+// A dictionary that counts the reads of its keys: a key looked up by walking
+// the rows reads each one.
+class KeyCountingModel : public MyTableModel
+{
+public:
+    using MyTableModel::MyTableModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::EditRole && index.column() == 0)
+            ++keyReads;
+        return MyTableModel::data(index, role);
+    }
+    mutable int keyReads = 0;
+};
+
 // A grid of every kind with one filled row, shown in an active window, so
 // keys reach whatever has the focus as a user's keys do.
 struct KindGrid
 {
-    KindGrid(int column, const QVariant& stored, int rows = 1)
+    // Beyond Москва and Самара, further towns keyed 3, 4, ... and named after their key.
+    KindGrid(int column, const QVariant& stored, int rows = 1, int moreTowns = 0)
         : holder(everyKind(), nullptr)
     {
-        NestTable* towns = holder.realChild(1);
-        towns->appendRows(2);
+        towns = holder.realChild(1);
+        towns->appendRows(2 + moreTowns);
         towns->setData(0, 0, QStringLiteral("1"));
         towns->setData(0, 1, QStringLiteral("Москва"));
         towns->setData(1, 0, QStringLiteral("2"));
         towns->setData(1, 1, QStringLiteral("Самара"));
+        for (int row = 2; row < 2 + moreTowns; ++row) {
+            towns->setData(row, 0, QString::number(row + 1));
+            towns->setData(row, 1, QStringLiteral("Пункт %1").arg(row + 1));
+        }
         table = holder.realChild(0);
         table->appendRows(rows);
         table->setData(0, column, stored);
         model = std::make_unique<MyTableModel>(table, nullptr);
         tester = std::make_unique<QAbstractItemModelTester>(model.get());
-        dictionary = std::make_unique<MyTableModel>(towns, nullptr);
+        dictionary = std::make_unique<KeyCountingModel>(towns, nullptr);
         view = std::make_unique<MyTableView>(table->control);
         view->bindComboDelegates({ { SelectCol, dictionary.get() } }, {});
         view->setModel(model.get());
@@ -159,10 +181,11 @@ struct KindGrid
     }
 
     PackHolder holder;
+    NestTable* towns = nullptr;
     NestTable* table = nullptr;
     std::unique_ptr<MyTableModel> model;
     std::unique_ptr<QAbstractItemModelTester> tester;
-    std::unique_ptr<MyTableModel> dictionary;
+    std::unique_ptr<KeyCountingModel> dictionary;
     std::unique_ptr<MyTableView> view;
     QModelIndex index;
 };
@@ -324,6 +347,56 @@ private slots:
         QVERIFY(popup->isVisible());
         QCOMPARE(popup->model()->rowCount(), 1);
         QCOMPARE(popup->model()->index(0, 1).data().toString(), offered);
+    }
+
+    // The grid read the dictionary's keys to show the cell's name: the
+    // editor's first opening finds the cell's row through them, not by
+    // walking the rows, and a change of the dictionary is followed.
+    void firstOpeningFindsTheKeyWithoutWalking_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("unwalked");
+        QTest::newRow("deep in the dictionary") << "2500"
+                                                << "" << "Пункт 2500" << true;
+        QTest::newRow("the first row") << "1"
+                                       << "" << "Москва" << true;
+        QTest::newRow("no such key") << "нет такого"
+                                     << "" << "" << true;
+        QTest::newRow("a row inserted before it") << "2500"
+                                                  << "insert" << "Пункт 2500" << false;
+        QTest::newRow("its key changed") << "2500"
+                                         << "rekey" << "Пункт 2499" << false;
+    }
+
+    void firstOpeningFindsTheKeyWithoutWalking()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, change);
+        QFETCH(QString, shown);
+        QFETCH(bool, unwalked);
+        mutableGst[Key::behavDisplayUserData] = true;
+        const int moreTowns = 3000;
+        KindGrid grid(SelectCol, stored, 1, moreTowns);
+        QAbstractItemModelTester dictionaryTester(grid.dictionary.get());
+        // What painting the cell asks.
+        grid.model->index(0, SelectCol).data(Qt::DisplayRole);
+        if (change == QLatin1String("insert")) {
+            grid.dictionary->insertRows(0, 1);
+        } else if (change == QLatin1String("rekey")) {
+            grid.dictionary->setData(grid.dictionary->index(2498, 0), stored, Qt::EditRole);
+            grid.dictionary->setData(grid.dictionary->index(2499, 0), QStringLiteral("старый"), Qt::EditRole);
+        }
+        QVERIFY(grid.activate());
+        grid.dictionary->keyReads = 0;
+        QVERIFY(grid.press(Qt::Key_F2));
+        auto* combo = qobject_cast<QComboBox*>(grid.view->indexWidget(grid.index));
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), shown);
+        QCOMPARE(combo->currentIndex() < 0, shown.isEmpty());
+        if (unwalked)
+            QVERIFY2(grid.dictionary->keyReads < 10, qPrintable(QString::number(grid.dictionary->keyReads)));
     }
 
     // Return takes typed text that names an entry; text that names none stays

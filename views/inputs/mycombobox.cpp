@@ -6,6 +6,8 @@
 #include "names.h"
 #include "suggestcompletion.h"
 #include "suggestproxymodel.h"
+#include "singletable.h"
+#include "viewhelpers.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -88,9 +90,33 @@ void MyComboBox::setKeyText(const QString& key)
     emit keyTextChanged(keyText());
 }
 
+namespace {
+
+// The first row holding the key, when the dictionary already knows it without
+// walking: its shared key index once read, or the key texts its table read
+// for showing the grid. Checked against the row itself, since either may lag a
+// change the caller sees first.
+bool knownFirstRow(QAbstractItemModel* model, int column, const QString& key, int* row)
+{
+    *row = -1;
+    bool known = false;
+    const DictionaryKeyIndex* index = DictionaryKeyIndex::of(model, column);
+    if (index && index->isReady()) {
+        *row = index->rowOf(key);
+        known = true;
+    } else if (const SingleTable* table = modelTable(model)) {
+        *row = table->firstRowOfKey(column, key, &known);
+    }
+    if (!known)
+        return false;
+    return *row < 0 || model->index(*row, column).data(Qt::EditRole).toString() == key;
+}
+
+} // namespace
+
 int MyComboBox::rowOfKey(const QString& key) const
 {
-    const QAbstractItemModel* m = model();
+    QAbstractItemModel* m = model();
     if (key.isEmpty() || !columnsFit(m))
         return -1;
     // Through a filtering proxy every row asked costs a mapping: the
@@ -106,13 +132,11 @@ int MyComboBox::rowOfKey(const QString& key) const
             const QModelIndex keyCell = proxy->mapToSource(proxy->index(0, keyColumn));
             sourceColumn = keyCell.isValid() ? keyCell.column() : keyColumn;
         }
-        // Once the dictionary's keys are read, the key's row is looked up.
-        const DictionaryKeyIndex* index = DictionaryKeyIndex::of(source, sourceColumn);
-        if (index && index->isReady()) {
-            const int row = index->rowOf(key);
-            if (row < 0)
+        int first = -1;
+        if (knownFirstRow(source, sourceColumn, key, &first)) {
+            if (first < 0)
                 return -1;
-            const QModelIndex shown = proxy->mapFromSource(source->index(row, sourceColumn));
+            const QModelIndex shown = proxy->mapFromSource(source->index(first, sourceColumn));
             if (shown.isValid())
                 return shown.row();
             // Its first row is filtered out: a later one may pass.
@@ -128,6 +152,9 @@ int MyComboBox::rowOfKey(const QString& key) const
         }
         return -1;
     }
+    int first = -1;
+    if (!proxy && knownFirstRow(m, keyColumn, key, &first))
+        return first;
     const int rows = m->rowCount();
     for (int row = 0; row < rows; ++row) {
         if (m->index(row, keyColumn).data(Qt::EditRole).toString() == key)
