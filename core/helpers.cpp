@@ -16,7 +16,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <iterator>
 #include <limits>
 #include <system_error>
@@ -590,26 +589,6 @@ bool openRegularFile(QFile& file, const QString& path, struct stat* info)
         return false;
     }
     return true;
-}
-
-namespace {
-
-std::filesystem::path fsPath(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-} // namespace
-
-bool renameOver(const QString& from, const QString& to)
-{
-    std::error_code error;
-    std::filesystem::rename(fsPath(from), fsPath(to), error);
-    return !error;
 }
 
 bool commitWhole(QSaveFile& file)

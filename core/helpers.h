@@ -78,7 +78,3 @@ bool openRegularFile(QFile& file, const QString& path, struct stat* info = nullp
 // short write (a disk that fills up on the last block) or a failed sync for success,
 // which would put a truncated file in place of a good one.
 bool commitWhole(QSaveFile& file);
-// Renames over an existing file in one step, so that the old file stays whole
-// until the new one has taken its place. A link at the new name is replaced,
-// never followed.
-bool renameOver(const QString& from, const QString& to);
