@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCryptographicHash>
+#include "contenthash.h"
+
 #include <QIODevice>
 
 // Passes bytes to or from another device unchanged and hashes them on the way, so a
@@ -22,6 +23,6 @@ protected:
 
 private:
     QIODevice* m_inner;
-    QCryptographicHash m_hash;
+    ContentHash m_hash;
     bool m_failed = false;
 };

@@ -16,6 +16,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <system_error>
@@ -227,63 +228,73 @@ bool isAsciiDigit(QChar c)
 
 namespace {
 
-// units / 10^decimals in fixed notation.
-QString fixedUnitsText(qint64 units, int decimals)
+// units / 10^decimals in fixed notation; the size written.
+int fixedUnitsChars(qint64 units, int decimals, char* text)
 {
     char digits[24];
-    quint64 rest = units < 0 ? quint64(0) - quint64(units) : quint64(units);
-    int count = 0;
-    do {
-        digits[count++] = char('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    while (count <= decimals)
-        digits[count++] = '0';
-    char text[32];
+    const quint64 magnitude = units < 0 ? quint64(0) - quint64(units) : quint64(units);
+    const int count = int(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
     int size = 0;
     if (units < 0)
         text[size++] = '-';
-    for (int i = count - 1; i >= 0; --i) {
-        if (i == decimals - 1)
+    auto put = [&](const char* from, int n) {
+        memcpy(text + size, from, size_t(n));
+        size += n;
+    };
+    if (count <= decimals) {
+        put("0.", 2);
+        memset(text + size, '0', size_t(decimals - count));
+        size += decimals - count;
+        put(digits, count);
+    } else {
+        put(digits, count - decimals);
+        if (decimals > 0) {
             text[size++] = '.';
-        text[size++] = digits[i];
+            put(digits + count - decimals, decimals);
+        }
     }
-    return QString::fromLatin1(text, size);
+    return size;
 }
 
 } // namespace
 
-QString cFixedText(double value, int decimals)
+int cFixedChars(double value, int decimals, char (&buffer)[CFixedCharsSize])
 {
     // to_chars gives the same exactly rounded digits, except that an exact tie goes to
     // even where the locale rounds it away from zero, and zero keeps its sign; those,
     // and whatever does not fit, are left to the locale. A tie at the given decimals is
     // a value whose lowest bit is worth exactly half a unit of the last digit.
-    char buffer[128];
-    if (std::isfinite(value) && value != 0 && decimals >= 0) {
-        const double halves = std::ldexp(value, decimals + 1);
-        // From 2^53 on every double is an even integer.
-        const bool tie = std::fabs(halves) < 9007199254740992.0 && halves == std::trunc(halves)
-            && (qint64(halves) & 1) != 0;
-        if (!tie) {
-            // Where a unit in the last place is below a quarter unit of the last decimal,
-            // a decimal text that reads back as the value lies nearer to it than any other
-            // with these decimals. The usual value, entered with no more decimals than it
-            // is written with, is then found as an integer count of those units.
-            static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-            if (decimals < int(std::size(powers)) && std::fabs(value) * powers[decimals] < 0x1p51) {
-                const double units = std::nearbyint(value * powers[decimals]);
-                if (units / powers[decimals] == value)
-                    return fixedUnitsText(qint64(units), decimals);
-            }
-            const std::to_chars_result written
-                = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-            if (written.ec == std::errc())
-                return QString::fromLatin1(buffer, int(written.ptr - buffer));
-        }
+    if (!std::isfinite(value) || value == 0 || decimals < 0)
+        return -1;
+    // Scaling by a power of two is exact; the library calls would cost a save of many
+    // numbers more than the digits do.
+    const double halves = decimals < 62 ? value * double(quint64(1) << (decimals + 1)) : std::ldexp(value, decimals + 1);
+    // From 2^53 on every double is an even integer.
+    if (std::fabs(halves) < 0x1p53 && halves == double(qint64(halves)) && (qint64(halves) & 1) != 0)
+        return -1;
+    // Where a unit in the last place is below a quarter unit of the last decimal, a
+    // decimal text that reads back as the value lies nearer to it than any other with
+    // these decimals. The usual value, entered with no more decimals than it is written
+    // with, is then found as an integer count of those units.
+    static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+        1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    if (decimals < int(std::size(powers)) && std::fabs(value) * powers[decimals] < 0x1p51) {
+        // Below 2^51, adding and taking away 1.5 * 2^52 rounds to the nearest integer, ties to even.
+        const double shifted = value * powers[decimals] + 0x1.8p52;
+        const double units = shifted - 0x1.8p52;
+        if (units / powers[decimals] == value)
+            return fixedUnitsChars(qint64(units), decimals, buffer);
     }
-    return QLocale::c().toString(value, 'f', decimals);
+    const std::to_chars_result written
+        = std::to_chars(buffer, buffer + CFixedCharsSize, value, std::chars_format::fixed, decimals);
+    return written.ec == std::errc() ? int(written.ptr - buffer) : -1;
+}
+
+QString cFixedText(double value, int decimals)
+{
+    char buffer[CFixedCharsSize];
+    const int size = cFixedChars(value, decimals, buffer);
+    return size >= 0 ? QString::fromLatin1(buffer, size) : QLocale::c().toString(value, 'f', decimals);
 }
 
 bool roundDecimalText(const QString& text, int decimals, double* value)

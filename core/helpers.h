@@ -55,6 +55,10 @@ bool roundToDecimals(double value, int decimals, double* result);
 double roundToDecimals(double value, int decimals);
 // What QLocale::c().toString(value, 'f', decimals) gives, at a fraction of its cost.
 QString cFixedText(double value, int decimals);
+// The same in Latin-1, its size returned; -1 where only the locale gives it (an exact
+// tie, negative zero, a value that is not finite or does not fit).
+constexpr int CFixedCharsSize = 128;
+int cFixedChars(double value, int decimals, char (&buffer)[CFixedCharsSize]);
 // Exact equality of two cell values: both null, or the same type and the same value.
 // Qt 5 compares doubles fuzzily, which would take a changed number for the old one.
 bool sameValue(const QVariant& a, const QVariant& b);

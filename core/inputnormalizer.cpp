@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <charconv>
 #include <cmath>
 
 bool InputNormalizer::s_skipFileRef = false;
@@ -217,6 +218,19 @@ QString InputNormalizer::variantToString(const QVariant& value, bool userForm) c
     default:
         return value.toString();
     }
+}
+
+int InputNormalizer::storedNumberChars(const QVariant& value, char (&buffer)[CFixedCharsSize]) const
+{
+    if (!isNormalizedByType(value))
+        return -1;
+    if (control->inputType == Type::Float)
+        return cFixedChars(value.toDouble(), control->decimals, buffer);
+    if (control->inputType == Type::Integer) {
+        const std::to_chars_result written = std::to_chars(buffer, buffer + CFixedCharsSize, value.toLongLong());
+        return written.ec == std::errc() ? int(written.ptr - buffer) : -1;
+    }
+    return -1;
 }
 
 bool InputNormalizer::isNormalizedByType(const QVariant& value) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers.h"
 #include "keyvaluedictionary.h"
 
 #include <QHash>
@@ -21,6 +22,9 @@ public:
 
     QVariant stringToVariant(const QString& text, bool* ok) const;
     QString variantToString(const QVariant& value, bool userForm) const;
+    // The stored text of a number straight into buffer, its size returned; -1 where
+    // variantToString gives it. A large save then builds no string per cell.
+    int storedNumberChars(const QVariant& value, char (&buffer)[CFixedCharsSize]) const;
     bool isNormalizedByType(const QVariant& value) const;
     void normalizeSpace(QString& text) const;
     bool normalizeValue(QVariant& value) const;

@@ -1,15 +1,23 @@
 #include "nativetablewriter.h"
 
 #include "formtablecontrol.h"
+#include "inputnormalizer.h"
 #include "names.h"
 #include "nesttable.h"
 #include "xmlblockwriter.h"
 
+#include <QVarLengthArray>
 #include <QXmlStreamWriter>
+
+#include <type_traits>
 
 template<typename Writer>
 void NativeTableWriter::writeText(Writer& writer, const QString& text)
 {
+    if constexpr (std::is_same_v<Writer, XmlBlockWriter>) {
+        writer.writeCharactersKeepingCarriageReturns(text);
+        return;
+    }
     // A parser turns a raw carriage return into a line feed: keep it as a reference.
     int from = 0;
     int cr;
@@ -38,8 +46,24 @@ bool NativeTableWriter::writeTable(Writer& writer, const NestTable* table, bool 
     }
     writer.writeStartElement(TagName::FormTableTag);
     writer.writeAttribute(AttrName::NameAttr, control->name);
+    if (!writeRows(writer, table, 0, table->rowCount, userForm))
+        return false;
+    writer.writeEndElement();
+    return !writer.hasError();
+}
+
+template<typename Writer>
+bool NativeTableWriter::writeRows(Writer& writer, const NestTable* table, int first, int end, bool userForm)
+{
+    const FormTableControl* control = table->control;
     const int nestedCount = control->nestedFormTables.size();
-    for (int row = 0; row < table->rowCount; ++row) {
+    // Looked up once for all rows: the normaliser that writes a column's numbers to the file.
+    QVarLengthArray<const InputNormalizer*, 16> numberWriters(table->colCount);
+    for (int col = 0; col < table->colCount; ++col) {
+        const InputControl* input = userForm ? nullptr : table->inputControl(col);
+        numberWriters[col] = input ? input->normalizer : nullptr;
+    }
+    for (int row = first; row < end; ++row) {
         if (table->checkEmptyRow(row)) {
             writer.writeEmptyElement(TagName::RowTag);
             continue;
@@ -47,7 +71,8 @@ bool NativeTableWriter::writeTable(Writer& writer, const NestTable* table, bool 
         writer.writeStartElement(TagName::RowTag);
         for (int col = 0; col < table->colCount; ++col) {
             const QString& name = control->realChildren.at(col)->name;
-            if (table->data(row, col).isNull()) {
+            const QVariant& value = table->data(row, col);
+            if (value.isNull()) {
                 writer.writeEmptyElement(TagName::CellTag);
                 if (!name.isEmpty())
                     writer.writeAttribute(AttrName::NameAttr, name);
@@ -56,7 +81,14 @@ bool NativeTableWriter::writeTable(Writer& writer, const NestTable* table, bool 
             writer.writeStartElement(TagName::CellTag);
             if (!name.isEmpty())
                 writer.writeAttribute(AttrName::NameAttr, name);
-            writeText(writer, table->stringData(row, col, userForm));
+            // A number's stored text needs no string of its own.
+            char digits[CFixedCharsSize];
+            const InputNormalizer* numbers = numberWriters[col];
+            const int size = numbers ? numbers->storedNumberChars(value, digits) : -1;
+            if (size >= 0)
+                writer.writeCharacters(QLatin1String(digits, size));
+            else
+                writeText(writer, table->stringData(row, col, userForm));
             writer.writeEndElement();
         }
         for (int k = 0; k < nestedCount; ++k) {
@@ -68,9 +100,9 @@ bool NativeTableWriter::writeTable(Writer& writer, const NestTable* table, bool 
         if (writer.hasError())
             return false;
     }
-    writer.writeEndElement();
     return !writer.hasError();
 }
 
 template bool NativeTableWriter::writeTable(QXmlStreamWriter&, const NestTable*, bool);
 template bool NativeTableWriter::writeTable(XmlBlockWriter&, const NestTable*, bool);
+template bool NativeTableWriter::writeRows(XmlBlockWriter&, const NestTable*, int, int, bool);

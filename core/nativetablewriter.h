@@ -12,6 +12,9 @@ class NativeTableWriter
 public:
     template<typename Writer>
     static bool writeTable(Writer& writer, const NestTable* table, bool userForm);
+    // The rows from first up to end of a table whose start tag is written.
+    template<typename Writer>
+    static bool writeRows(Writer& writer, const NestTable* table, int first, int end, bool userForm);
 
 private:
     template<typename Writer>

@@ -10,6 +10,7 @@
 #include "nativetablereader.h"
 #include "nativetablewriter.h"
 #include "nesttable.h"
+#include "paralleltablewriter.h"
 #include "xmlblockwriter.h"
 #include "packcontrol.h"
 #include "resourcepaths.h"
@@ -278,8 +279,10 @@ bool PackHolder::save(QString name)
     // writing go on beside the forming of the next block.
     WriteBehindDevice bytes(&file);
     bytes.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    // The many small tokens reach the hash and the file in large blocks.
+    // The many small tokens reach the hash and the file in large blocks; a large table's
+    // rows are formed on several threads.
     XmlBlockWriter writer(&bytes, 4);
+    const ParallelTableWriter tableWriter;
     writer.writeStartDocument();
     writer.writeStartElement(TagName::PackTag);
     writer.writeAttribute(AttrName::NameAttr, objectName());
@@ -287,7 +290,7 @@ bool PackHolder::save(QString name)
         writer.writeDefaultNamespace(packControl->xmlNamespace);
     bool written = true;
     for (NestTable* table : qAsConst(tables)) {
-        if (table && !isDictionary(table) && !NativeTableWriter::writeTable(writer, table, false)) {
+        if (table && !isDictionary(table) && !tableWriter.writeTable(writer, table)) {
             written = false;
             break;
         }

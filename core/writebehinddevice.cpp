@@ -1,11 +1,15 @@
 #include "writebehinddevice.h"
 
+#include <QFileDevice>
+
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 WriteBehindDevice::WriteBehindDevice(QIODevice* inner, int maxQueued)
     : m_inner(inner)
-    // Tells bytes apart for a file this user's own programs write; see HashingDevice.
-    , m_hash(QCryptographicHash::Md5)
     , m_maxQueued(std::size_t(qMax(1, maxQueued)))
 { }
 
@@ -20,60 +24,105 @@ qint64 WriteBehindDevice::writeData(const char* data, qint64 maxSize)
         return -1;
     if (maxSize <= 0)
         return 0;
-    // A block the worker is done with is filled again: a fresh one of this size would
-    // be mapped anew and fault in every page.
-    QByteArray block;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_spare.empty()) {
-            block = std::move(m_spare.back());
-            m_spare.pop_back();
-        }
-    }
+    QByteArray block = takeSpare();
     block.resize(int(maxSize));
     memcpy(block.data(), data, size_t(maxSize));
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_closing)
-        return -1;
-    if (!m_worker.joinable())
-        m_worker = std::thread([this] { run(); });
-    m_room.wait(lock, [this] { return m_queue.size() < m_maxQueued || m_failed; });
-    if (m_failed)
-        return -1;
-    m_queue.push_back(std::move(block));
-    m_ready.notify_one();
-    return maxSize;
+    return enqueue(std::move(block)) ? maxSize : -1;
 }
 
-void WriteBehindDevice::run()
+QByteArray WriteBehindDevice::takeSpare()
+{
+    // A block the workers are done with is filled again: a fresh one of this size would
+    // be mapped anew and fault in every page.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_spare.empty())
+        return QByteArray();
+    QByteArray block = std::move(m_spare.back());
+    m_spare.pop_back();
+    return block;
+}
+
+bool WriteBehindDevice::enqueue(QByteArray&& block)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_closing)
+        return false;
+    if (!m_writing.thread.joinable()) {
+        m_writing.thread = std::thread([this] { run(m_writing); });
+        m_hashing.thread = std::thread([this] { run(m_hashing); });
+    }
+    m_room.wait(lock, [this] {
+        return (m_writing.queue.size() < m_maxQueued && m_hashing.queue.size() < m_maxQueued) || m_failed;
+    });
+    if (m_failed)
+        return false;
+    // Both stages share the block's bytes.
+    m_hashing.queue.push_back(block);
+    m_writing.queue.push_back(std::move(block));
+    m_ready.notify_all();
+    return true;
+}
+
+void WriteBehindDevice::release(QByteArray& block)
+{
+    // Every copy is made and let go under the lock, so the last stage to let go sees it alone.
+    if (!block.isNull() && block.isDetached() && m_spare.size() < m_maxQueued)
+        m_spare.push_back(std::move(block));
+    block = QByteArray();
+}
+
+void WriteBehindDevice::run(Stage& stage)
 {
     QByteArray block;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (!block.isNull() && m_spare.size() < m_maxQueued)
-                m_spare.push_back(std::move(block));
-            block = QByteArray();
-            m_ready.wait(lock, [this] { return !m_queue.empty() || m_closing; });
-            if (m_queue.empty())
+            release(block);
+            m_ready.wait(lock, [&] { return !stage.queue.empty() || m_closing; });
+            if (stage.queue.empty())
                 return;
-            block = std::move(m_queue.front());
-            m_queue.pop_front();
+            block = std::move(stage.queue.front());
+            stage.queue.pop_front();
         }
         m_room.notify_one();
-        if (m_failed)
-            continue;
-        const qint64 written = m_inner->write(block.constData(), block.size());
-        if (written != block.size()) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_failed = true;
-            }
-            m_room.notify_all();
-            continue;
-        }
-        m_hash.addData(block.constData(), block.size());
+        if (!m_failed)
+            process(stage, block);
     }
+}
+
+void WriteBehindDevice::process(const Stage& stage, const QByteArray& block)
+{
+    if (&stage == &m_hashing) {
+        m_hash.addData(block.constData(), block.size());
+        return;
+    }
+    if (m_inner->write(block.constData(), block.size()) != block.size()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failed = true;
+        }
+        m_room.notify_all();
+        return;
+    }
+    startWriteback(block.size());
+}
+
+void WriteBehindDevice::startWriteback(qint64 size)
+{
+#ifdef Q_OS_LINUX
+    // The disk starts on what is written while the rest is formed, so the sync at the
+    // commit waits only for the tail. A hint: a refusal changes nothing written.
+    // A few megabytes at a time: the disk takes larger runs faster.
+    m_writtenTotal += size;
+    if (m_writtenTotal - m_writebackStart < 4 * 1024 * 1024)
+        return;
+    auto* file = qobject_cast<QFileDevice*>(m_inner);
+    if (file && file->handle() >= 0 && file->flush())
+        ::sync_file_range(file->handle(), m_writebackStart, m_writtenTotal - m_writebackStart, SYNC_FILE_RANGE_WRITE);
+    m_writebackStart = m_writtenTotal;
+#else
+    Q_UNUSED(size);
+#endif
 }
 
 bool WriteBehindDevice::finish()
@@ -83,7 +132,9 @@ bool WriteBehindDevice::finish()
         m_closing = true;
     }
     m_ready.notify_all();
-    if (m_worker.joinable())
-        m_worker.join();
+    for (Stage* stage : { &m_writing, &m_hashing }) {
+        if (stage->thread.joinable())
+            stage->thread.join();
+    }
     return !m_failed;
 }

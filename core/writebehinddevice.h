@@ -1,7 +1,8 @@
 #pragma once
 
+#include "contenthash.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QIODevice>
 
 #include <atomic>
@@ -11,10 +12,11 @@
 #include <thread>
 #include <vector>
 
-// Takes whole blocks and has one worker thread hash them and write them to another
-// device, so the thread producing the bytes does not wait on the hash or the disk. At
-// most a few blocks wait in between, so memory stays bounded however large the file.
-// The inner device belongs to the worker from the first write until finish() returns.
+// Takes whole blocks and has two worker threads write them to another device and hash
+// them, so the thread producing the bytes waits on neither the disk nor the hash, and
+// neither waits on the other. At most a few blocks wait in between, so memory stays
+// bounded however large the file.
+// The inner device belongs to the workers from the first write until finish() returns.
 class WriteBehindDevice : public QIODevice
 {
 public:
@@ -34,18 +36,35 @@ protected:
     qint64 writeData(const char* data, qint64 maxSize) override;
 
 private:
-    void run();
+    // One worker and the blocks waiting for it.
+    struct Stage
+    {
+        std::deque<QByteArray> queue;
+        std::thread thread;
+    };
+    void run(Stage& stage);
+    void process(const Stage& stage, const QByteArray& block);
+    QByteArray takeSpare();
+    // Waits for room in the queues; false once closing or failed.
+    bool enqueue(QByteArray&& block);
+    // Under the lock: a block no stage holds any more is kept for reuse.
+    void release(QByteArray& block);
+    void startWriteback(qint64 size);
 
     QIODevice* m_inner;
-    QCryptographicHash m_hash;
+    ContentHash m_hash;
     const std::size_t m_maxQueued;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;
-    std::deque<QByteArray> m_queue;
+    Stage m_writing;
+    Stage m_hashing;
     std::vector<QByteArray> m_spare;
     bool m_closing = false;
+    // Bytes written to the inner device, and where those the disk was not yet asked
+    // to start on begin; the writing stage's own.
+    qint64 m_writtenTotal = 0;
+    qint64 m_writebackStart = 0;
     // The first failure stays; later blocks are dropped so a waiting producer is let go.
     std::atomic<bool> m_failed { false };
-    std::thread m_worker;
 };

@@ -12,6 +12,12 @@ bool isRefused(char16_t c)
     return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
 }
 
+// Most characters need neither an escape nor encoding.
+bool isPlainAscii(char16_t c, bool escaped)
+{
+    return c < 0x80 && (!escaped || (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"'));
+}
+
 } // namespace
 
 XmlBlockWriter::XmlBlockWriter(QIODevice* device, int indent, int blockSize)
@@ -21,6 +27,17 @@ XmlBlockWriter::XmlBlockWriter(QIODevice* device, int indent, int blockSize)
 {
     // Room for a block and the token that fills it without growing.
     m_block.resize(m_blockSize + 4096);
+    m_data = m_block.data();
+}
+
+XmlBlockWriter::XmlBlockWriter(int indent, QByteArray room)
+    : m_device(nullptr)
+    , m_block(std::move(room))
+    , m_blockSize(defaultBlockSize)
+    , m_indentWidth(qMax(0, indent))
+{
+    // The room the earlier piece had is taken again without moving the bytes.
+    m_block.resize(qMax(int(m_block.capacity()), 4096));
     m_data = m_block.data();
 }
 
@@ -45,7 +62,7 @@ bool XmlBlockWriter::finishStartElement(bool contents)
         return hadSomethingWritten;
     if (m_inEmptyElement) {
         append("/>", 2);
-        m_tags.removeLast();
+        closeName();
         m_lastWasStartElement = false;
     } else {
         append(">", 1);
@@ -68,10 +85,12 @@ void XmlBlockWriter::indent(int level)
 void XmlBlockWriter::writeStartElement(const QString& name)
 {
     if (!finishStartElement(false))
-        indent(m_tags.size());
-    m_tags.append(name);
+        indent(depth());
     append("<", 1);
+    const int nameAt = m_used;
     append(name);
+    m_openNameStarts.append(m_openNames.size());
+    m_openNames.append(m_data + nameAt, m_used - nameAt);
     m_inStartElement = m_lastWasStartElement = true;
 }
 
@@ -106,6 +125,18 @@ void XmlBlockWriter::writeCharacters(const QString& text)
     append(text, Escape::Text);
 }
 
+void XmlBlockWriter::writeCharacters(QLatin1String text)
+{
+    finishStartElement(true);
+    append(text, Escape::Text);
+}
+
+void XmlBlockWriter::writeCharactersKeepingCarriageReturns(const QString& text)
+{
+    finishStartElement(true);
+    append(text, Escape::TextKeepingCarriageReturns);
+}
+
 void XmlBlockWriter::writeEntityReference(const QString& name)
 {
     finishStartElement(true);
@@ -116,24 +147,71 @@ void XmlBlockWriter::writeEntityReference(const QString& name)
 
 void XmlBlockWriter::writeEndElement()
 {
-    if (m_tags.isEmpty())
+    if (m_openNameStarts.isEmpty())
         return;
     // Nothing inside: closed as an empty element.
     if (m_inStartElement && !m_inEmptyElement) {
         append("/>", 2);
         m_lastWasStartElement = m_inStartElement = false;
-        m_tags.removeLast();
+        closeName();
         return;
     }
     if (!finishStartElement(false) && !m_lastWasStartElement)
-        indent(m_tags.size() - 1);
-    if (m_tags.isEmpty())
+        indent(depth() - 1);
+    if (m_openNameStarts.isEmpty())
         return;
     m_lastWasStartElement = false;
     append("</", 2);
-    append(m_tags.takeLast());
+    const int start = m_openNameStarts.last();
+    append(m_openNames.constData() + start, m_openNames.size() - start);
+    closeName();
     append(">", 1);
     passBlockWhenFull();
+}
+
+void XmlBlockWriter::closeName()
+{
+    // Shortened in place: the names' bytes keep their room for the next element.
+    m_openNames.truncate(m_openNameStarts.takeLast());
+}
+
+char* XmlBlockWriter::appendEscaped(char* out, char16_t c, Escape escape)
+{
+    auto put = [&out](const char* s, int n) {
+        memcpy(out, s, size_t(n));
+        out += n;
+    };
+    const bool attribute = escape == Escape::Attribute;
+    switch (c) {
+    case u'<': put("&lt;", 4); break;
+    case u'>': put("&gt;", 4); break;
+    case u'&': put("&amp;", 5); break;
+    case u'"': put("&quot;", 6); break;
+    case u'\t':
+        if (attribute)
+            put("&#9;", 4);
+        else
+            *out++ = '\t';
+        break;
+    case u'\n':
+        if (attribute)
+            put("&#10;", 5);
+        else
+            *out++ = '\n';
+        break;
+    case u'\r':
+        if (attribute || escape == Escape::TextKeepingCarriageReturns)
+            put("&#13;", 5);
+        else
+            *out++ = '\r';
+        break;
+    default:
+        if (isRefused(c))
+            m_encodingError = true;
+        else
+            *out++ = char(c);
+    }
+    return out;
 }
 
 void XmlBlockWriter::append(const QString& text, Escape escape)
@@ -143,41 +221,13 @@ void XmlBlockWriter::append(const QString& text, Escape escape)
     char* out = start;
     const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = in + text.size();
-    auto put = [&out](const char* s, int n) {
-        memcpy(out, s, size_t(n));
-        out += n;
-    };
-    const bool plainAscii = escape == Escape::None;
+    const bool escaped = escape != Escape::None;
     while (in < end) {
         const char16_t c = *in++;
-        // Most characters need neither an escape nor encoding.
-        if (c < 0x80 && (plainAscii || (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"'))) {
+        if (isPlainAscii(c, escaped)) {
             *out++ = char(c);
         } else if (c < 0x80) {
-            const bool attribute = escape == Escape::Attribute;
-            switch (c) {
-            case u'<': put("&lt;", 4); break;
-            case u'>': put("&gt;", 4); break;
-            case u'&': put("&amp;", 5); break;
-            case u'"': put("&quot;", 6); break;
-            case u'\t':
-            case u'\n':
-            case u'\r':
-                if (!attribute)
-                    *out++ = char(c);
-                else if (c == u'\t')
-                    put("&#9;", 4);
-                else if (c == u'\n')
-                    put("&#10;", 5);
-                else
-                    put("&#13;", 5);
-                break;
-            default:
-                if (isRefused(c))
-                    m_encodingError = true;
-                else
-                    *out++ = char(c);
-            }
+            out = appendEscaped(out, c, escape);
         } else if (c < 0x800) {
             *out++ = char(0xC0 | (c >> 6));
             *out++ = char(0x80 | (c & 0x3F));
@@ -198,14 +248,58 @@ void XmlBlockWriter::append(const QString& text, Escape escape)
     m_used += int(out - start);
 }
 
+void XmlBlockWriter::append(QLatin1String text, Escape escape)
+{
+    char* const start = reserve(6 * text.size());
+    char* out = start;
+    for (const char byte : text) {
+        const char16_t c = char16_t(uchar(byte));
+        if (isPlainAscii(c, true)) {
+            *out++ = char(c);
+        } else if (c < 0x80) {
+            out = appendEscaped(out, c, escape);
+        } else {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    m_used += int(out - start);
+}
+
 void XmlBlockWriter::passBlockWhenFull()
 {
-    if (m_used >= m_blockSize)
+    if (m_device && m_used >= m_blockSize)
         flush();
+}
+
+QByteArray XmlBlockWriter::takeFormed()
+{
+    finishStartElement(false);
+    // Shortened in place: the bytes keep their room for the piece that reuses them.
+    m_block.resize(m_used);
+    QByteArray formed = std::move(m_block);
+    m_block = QByteArray();
+    m_data = nullptr;
+    m_used = 0;
+    return formed;
+}
+
+bool XmlBlockWriter::writeFormed(const QByteArray& formed)
+{
+    finishStartElement(false);
+    if (formed.isEmpty())
+        return !hasError();
+    m_lastWasStartElement = false;
+    // Small pieces reach the device in whole blocks all the same.
+    append(formed.constData(), formed.size());
+    passBlockWhenFull();
+    return !hasError();
 }
 
 bool XmlBlockWriter::flush()
 {
+    if (!m_device)
+        return !hasError();
     // After a failure nothing more reaches the device: what it holds stays a prefix of what was written.
     if (!m_ioError && m_used > 0)
         m_ioError = m_device->write(m_block.constData(), m_used) != m_used;

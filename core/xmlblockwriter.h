@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 #include <QVector>
 
@@ -12,12 +13,28 @@ class QIODevice;
 // QXmlStreamWriter writes them in UTF-8, byte for byte, refusing the same texts. The
 // bytes go straight into a block handed to the device whole: a large package is saved
 // without a device call and a conversion per token.
+// A writer without a device gathers a piece of content for another writer: see
+// takeFormed() and writeFormed().
 class XmlBlockWriter
 {
 public:
     static constexpr int defaultBlockSize = 256 * 1024;
 
     explicit XmlBlockWriter(QIODevice* device, int indent = 4, int blockSize = defaultBlockSize);
+    // Gathers a piece for another writer in room: the bytes an earlier piece was taken
+    // in, so a large save does not map fresh memory for every piece, or an empty array.
+    XmlBlockWriter(int indent, QByteArray room);
+
+    int indentWidth() const { return m_indentWidth; }
+    // Elements open, those around a gathered piece included.
+    int depth() const { return m_outerDepth + m_openNameStarts.size(); }
+    // A gathered piece is indented as content depth elements deep.
+    void setOuterDepth(int depth) { m_outerDepth = depth; }
+    // What a writer without a device gathered, an empty element left open closed.
+    QByteArray takeFormed();
+    // Content another writer gathered for the element open here, at this writer's depth;
+    // afterwards it stands as after that content's last end tag.
+    bool writeFormed(const QByteArray& formed);
 
     void writeStartDocument();
     void writeStartElement(const QString& name);
@@ -25,6 +42,11 @@ public:
     void writeAttribute(const QString& name, const QString& value);
     void writeDefaultNamespace(const QString& uri);
     void writeCharacters(const QString& text);
+    void writeCharacters(QLatin1String text);
+    // As writeCharacters, each carriage return written as the reference "&#13;", as
+    // writeEntityReference("#13") between the pieces would: a parser turns a raw one
+    // into a line feed.
+    void writeCharactersKeepingCarriageReturns(const QString& text);
     void writeEntityReference(const QString& name);
     void writeEndElement();
     // A text XML cannot hold was given, or the device did not take a block whole.
@@ -37,13 +59,16 @@ private:
     void indent(int level);
     // Names and the namespace go as they are; texts escaped as the stream writer
     // escapes them, whitespace too in an attribute.
-    enum class Escape { None, Text, Attribute };
+    enum class Escape { None, Text, TextKeepingCarriageReturns, Attribute };
     void append(const char* bytes, int size)
     {
         memcpy(reserve(size), bytes, size_t(size));
         m_used += size;
     }
     void append(const QString& text, Escape escape = Escape::None);
+    void append(QLatin1String text, Escape escape);
+    // An ASCII character that needs an escape, or that XML refuses, at out; returns the end.
+    char* appendEscaped(char* out, char16_t c, Escape escape);
     // Room for size more bytes at m_block's end.
     char* reserve(int size)
     {
@@ -53,6 +78,7 @@ private:
     }
     void grow(int size);
     void passBlockWhenFull();
+    void closeName();
 
     QIODevice* m_device;
     // Written up to m_used; kept at its full size so appends are plain copies.
@@ -62,8 +88,11 @@ private:
     int m_used = 0;
     int m_blockSize;
     int m_indentWidth;
+    int m_outerDepth = 0;
     QByteArray m_indentRun;
-    QVector<QString> m_tags;
+    // The open elements' names as written, one after another, and where each starts.
+    QByteArray m_openNames;
+    QVector<int> m_openNameStarts;
     bool m_inStartElement = false;
     bool m_inEmptyElement = false;
     bool m_wroteSomething = false;

@@ -81,7 +81,7 @@ private slots:
         }
         QVERIFY(device.finish());
         QCOMPARE(inner.bytes, expected);
-        QCOMPARE(device.result(), QCryptographicHash::hash(expected, QCryptographicHash::Md5));
+        QCOMPARE(device.result(), QCryptographicHash::hash(expected, QCryptographicHash::Sha1));
         // Finishing twice, as the destructor does after a caller, changes nothing.
         QVERIFY(device.finish());
         QCOMPARE(device.write("more"), qint64(-1));

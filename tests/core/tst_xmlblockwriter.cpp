@@ -131,6 +131,40 @@ private slots:
         }
     }
 
+    // Carriage returns kept as references, and a Latin-1 text with every byte: the bytes
+    // and refusals of the stream writer given the same text in pieces and references.
+    void textFormsAsTheStreamWriter()
+    {
+        const QStringList texts { "", "\r", "a\rb", "\r\r", "x\r\ny\r", "<\r&\"> \t", "строка\r" };
+        for (const QString& text : texts) {
+            Both both;
+            BOTH(writeStartElement("Cell"));
+            both.block.writeCharactersKeepingCarriageReturns(text);
+            const QStringList parts = text.split('\r');
+            for (int i = 0; i < parts.size(); ++i) {
+                if (i > 0)
+                    both.stream.writeEntityReference("#13");
+                if (!parts.at(i).isEmpty() || parts.size() == 1)
+                    both.stream.writeCharacters(parts.at(i));
+            }
+            BOTH(writeEndElement());
+            QVERIFY(both.block.flush());
+            QCOMPARE(both.blockOut.bytes, both.streamBuffer.data());
+        }
+        for (int c = 0; c < 256; ++c) {
+            const QByteArray latin1 = QByteArray("a") + char(c) + "b";
+            Both both;
+            BOTH(writeStartElement("Cell"));
+            both.block.writeCharacters(QLatin1String(latin1));
+            both.stream.writeCharacters(QString::fromLatin1(latin1));
+            BOTH(writeEndElement());
+            const bool taken = !both.stream.hasError();
+            QVERIFY2(both.block.flush() == taken, qPrintable(QString::number(c)));
+            if (taken)
+                QVERIFY2(both.blockOut.bytes == both.streamBuffer.data(), qPrintable(QString::number(c)));
+        }
+    }
+
     // Random runs of the calls the package grammar makes lay out as the stream writer does.
     void layoutAsTheStreamWriter()
     {

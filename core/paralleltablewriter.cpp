@@ -1,0 +1,141 @@
+#include "paralleltablewriter.h"
+
+#include "formtablecontrol.h"
+#include "names.h"
+#include "nativetablewriter.h"
+#include "nesttable.h"
+#include "xmlblockwriter.h"
+
+#include <QThread>
+#include <QVector>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Cells a row brings, its nested tables' rows one level down included.
+int rowCells(const NestTable* table, int row)
+{
+    int cells = table->colCount + 1;
+    const int nestedCount = table->control->nestedFormTables.size();
+    for (int k = 0; k < nestedCount; ++k) {
+        if (const NestTable* child = table->nestedChild(row, k))
+            cells += child->rowCount * (child->colCount + 1);
+    }
+    return cells;
+}
+
+struct Piece
+{
+    QByteArray bytes;
+    bool formed = false;
+    bool failed = false;
+};
+
+} // namespace
+
+ParallelTableWriter::ParallelTableWriter(int formers, int pieceCells)
+    : m_formers(formers)
+    , m_pieceCells(qMax(1, pieceCells))
+{ }
+
+int ParallelTableWriter::idealFormers()
+{
+    return qBound(0, QThread::idealThreadCount() - 2, 4);
+}
+
+bool ParallelTableWriter::writeTable(XmlBlockWriter& writer, const NestTable* table) const
+{
+    if (m_formers < 2 || table->control->ref || table->empty)
+        return NativeTableWriter::writeTable(writer, table, false);
+    // The first row of each piece.
+    QVector<int> starts;
+    int cells = 0;
+    for (int row = 0; row < table->rowCount; ++row) {
+        if (cells == 0)
+            starts.append(row);
+        cells += rowCells(table, row);
+        if (cells >= m_pieceCells)
+            cells = 0;
+    }
+    if (starts.size() < 2)
+        return NativeTableWriter::writeTable(writer, table, false);
+
+    writer.writeStartElement(TagName::FormTableTag);
+    writer.writeAttribute(AttrName::NameAttr, table->control->name);
+    const int depth = writer.depth();
+    const int count = starts.size();
+    std::vector<Piece> pieces(static_cast<size_t>(count));
+    std::mutex mutex;
+    std::condition_variable changed;
+    int next = 0;
+    int taken = 0;
+    bool stop = false;
+    // The bytes of pieces already written, formed into again.
+    std::vector<QByteArray> rooms;
+    // Formers run at most this far ahead of the writer, so memory stays bounded.
+    const int window = 2 * m_formers;
+    auto form = [&] {
+        for (;;) {
+            int index;
+            QByteArray room;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || next >= count || next < taken + window; });
+                if (stop || next >= count)
+                    return;
+                index = next++;
+                if (!rooms.empty()) {
+                    room = std::move(rooms.back());
+                    rooms.pop_back();
+                }
+            }
+            XmlBlockWriter pieceWriter(writer.indentWidth(), std::move(room));
+            pieceWriter.setOuterDepth(depth);
+            const int end = index + 1 < count ? starts.at(index + 1) : table->rowCount;
+            const bool written = NativeTableWriter::writeRows(pieceWriter, table, starts.at(index), end, false);
+            QByteArray bytes = pieceWriter.takeFormed();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                Piece& piece = pieces[size_t(index)];
+                piece.bytes = std::move(bytes);
+                piece.formed = true;
+                piece.failed = !written;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> formers;
+    for (int i = 0; i < m_formers; ++i)
+        formers.emplace_back(form);
+    bool written = true;
+    for (int i = 0; i < count && written; ++i) {
+        QByteArray bytes;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            Piece& piece = pieces[size_t(i)];
+            changed.wait(lock, [&] { return piece.formed; });
+            bytes = std::move(piece.bytes);
+            written = !piece.failed;
+            taken = i + 1;
+        }
+        changed.notify_all();
+        written = written && writer.writeFormed(bytes);
+        std::lock_guard<std::mutex> lock(mutex);
+        rooms.push_back(std::move(bytes));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& former : formers)
+        former.join();
+    if (!written)
+        return false;
+    writer.writeEndElement();
+    return !writer.hasError();
+}
