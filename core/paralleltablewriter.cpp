@@ -1,5 +1,6 @@
 #include "paralleltablewriter.h"
 
+#include "blockpool.h"
 #include "formtablecontrol.h"
 #include "names.h"
 #include "nativetablewriter.h"
@@ -74,26 +75,20 @@ bool ParallelTableWriter::writeTable(XmlBlockWriter& writer, const NestTable* ta
     int next = 0;
     int taken = 0;
     bool stop = false;
-    // The bytes of pieces already written, formed into again.
-    std::vector<QByteArray> rooms;
     // Formers run at most this far ahead of the writer, so memory stays bounded.
-    const int window = 2 * m_formers;
+    const int window = m_formers + 2;
     auto form = [&] {
         for (;;) {
             int index;
-            QByteArray room;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] { return stop || next >= count || next < taken + window; });
                 if (stop || next >= count)
                     return;
                 index = next++;
-                if (!rooms.empty()) {
-                    room = std::move(rooms.back());
-                    rooms.pop_back();
-                }
             }
-            XmlBlockWriter pieceWriter(writer.indentWidth(), std::move(room));
+            // The bytes of pieces already written are formed into again.
+            XmlBlockWriter pieceWriter(writer.indentWidth(), BlockPool::instance().take());
             pieceWriter.setOuterDepth(depth);
             const int end = index + 1 < count ? starts.at(index + 1) : table->rowCount;
             const bool written = NativeTableWriter::writeRows(pieceWriter, table, starts.at(index), end, false);
@@ -124,8 +119,7 @@ bool ParallelTableWriter::writeTable(XmlBlockWriter& writer, const NestTable* ta
         }
         changed.notify_all();
         written = written && writer.writeFormed(bytes);
-        std::lock_guard<std::mutex> lock(mutex);
-        rooms.push_back(std::move(bytes));
+        BlockPool::instance().give(bytes);
     }
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -1,5 +1,7 @@
 #include "writebehinddevice.h"
 
+#include "blockpool.h"
+
 #include <QFileDevice>
 
 #include <cstring>
@@ -24,22 +26,11 @@ qint64 WriteBehindDevice::writeData(const char* data, qint64 maxSize)
         return -1;
     if (maxSize <= 0)
         return 0;
-    QByteArray block = takeSpare();
+    // A block an earlier one was written from is filled again: fresh memory faults in every page.
+    QByteArray block = BlockPool::instance().take();
     block.resize(int(maxSize));
     memcpy(block.data(), data, size_t(maxSize));
     return enqueue(std::move(block)) ? maxSize : -1;
-}
-
-QByteArray WriteBehindDevice::takeSpare()
-{
-    // A block the workers are done with is filled again: a fresh one of this size would
-    // be mapped anew and fault in every page.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_spare.empty())
-        return QByteArray();
-    QByteArray block = std::move(m_spare.back());
-    m_spare.pop_back();
-    return block;
 }
 
 bool WriteBehindDevice::enqueue(QByteArray&& block)
@@ -66,9 +57,7 @@ bool WriteBehindDevice::enqueue(QByteArray&& block)
 void WriteBehindDevice::release(QByteArray& block)
 {
     // Every copy is made and let go under the lock, so the last stage to let go sees it alone.
-    if (!block.isNull() && block.isDetached() && m_spare.size() < m_maxQueued)
-        m_spare.push_back(std::move(block));
-    block = QByteArray();
+    BlockPool::instance().give(block);
 }
 
 void WriteBehindDevice::run(Stage& stage)

@@ -44,7 +44,6 @@ private:
     };
     void run(Stage& stage);
     void process(const Stage& stage, const QByteArray& block);
-    QByteArray takeSpare();
     // Waits for room in the queues; false once closing or failed.
     bool enqueue(QByteArray&& block);
     // Under the lock: a block no stage holds any more is kept for reuse.
@@ -59,7 +58,6 @@ private:
     std::condition_variable m_room;
     Stage m_writing;
     Stage m_hashing;
-    std::vector<QByteArray> m_spare;
     bool m_closing = false;
     // Bytes written to the inner device, and where those the disk was not yet asked
     // to start on begin; the writing stage's own.

@@ -1,5 +1,7 @@
 #include "xmlblockwriter.h"
 
+#include "blockpool.h"
+
 #include <QIODevice>
 
 #include <cstring>
@@ -25,9 +27,16 @@ XmlBlockWriter::XmlBlockWriter(QIODevice* device, int indent, int blockSize)
     , m_blockSize(qMax(64, blockSize))
     , m_indentWidth(qMax(0, indent))
 {
-    // Room for a block and the token that fills it without growing.
+    // Room for a block and the token that fills it without growing, in the bytes of an
+    // earlier save's block where one is kept.
+    m_block = BlockPool::instance().take();
     m_block.resize(m_blockSize + 4096);
     m_data = m_block.data();
+}
+
+XmlBlockWriter::~XmlBlockWriter()
+{
+    BlockPool::instance().give(m_block);
 }
 
 XmlBlockWriter::XmlBlockWriter(int indent, QByteArray room)

@@ -24,6 +24,9 @@ public:
     // Gathers a piece for another writer in room: the bytes an earlier piece was taken
     // in, so a large save does not map fresh memory for every piece, or an empty array.
     XmlBlockWriter(int indent, QByteArray room);
+    ~XmlBlockWriter();
+    XmlBlockWriter(const XmlBlockWriter&) = delete;
+    XmlBlockWriter& operator=(const XmlBlockWriter&) = delete;
 
     int indentWidth() const { return m_indentWidth; }
     // Elements open, those around a gathered piece included.
