@@ -29,6 +29,21 @@ int rowCells(const NestTable* table, int row)
     return cells;
 }
 
+// The first row of each piece of about pieceCells cells.
+QVector<int> pieceStarts(const NestTable* table, int pieceCells)
+{
+    QVector<int> starts;
+    int cells = 0;
+    for (int row = 0; row < table->rowCount; ++row) {
+        if (cells == 0)
+            starts.append(row);
+        cells += rowCells(table, row);
+        if (cells >= pieceCells)
+            cells = 0;
+    }
+    return starts;
+}
+
 struct Piece
 {
     QByteArray bytes;
@@ -52,16 +67,7 @@ bool ParallelTableWriter::writeTable(XmlBlockWriter& writer, const NestTable* ta
 {
     if (m_formers < 2 || table->control->ref || table->empty)
         return NativeTableWriter::writeTable(writer, table, false);
-    // The first row of each piece.
-    QVector<int> starts;
-    int cells = 0;
-    for (int row = 0; row < table->rowCount; ++row) {
-        if (cells == 0)
-            starts.append(row);
-        cells += rowCells(table, row);
-        if (cells >= m_pieceCells)
-            cells = 0;
-    }
+    const QVector<int> starts = pieceStarts(table, m_pieceCells);
     if (starts.size() < 2)
         return NativeTableWriter::writeTable(writer, table, false);
 
