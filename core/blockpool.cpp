@@ -18,7 +18,7 @@ QByteArray BlockPool::take()
 
 void BlockPool::give(QByteArray& block)
 {
-    if (!block.isNull() && block.isDetached()) {
+    if (!block.isNull() && block.isDetached() && block.capacity() <= maxKeptSize) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_blocks.size() < maxKept) {
             m_blocks.push_back(std::move(block));

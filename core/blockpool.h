@@ -15,11 +15,14 @@ public:
 
     // A kept block, its bytes undefined, or an empty array when none is kept.
     QByteArray take();
-    // Kept while fewer than the limit are; a shared block is only let go.
+    // Kept while fewer than the limit are; a shared block, or one larger than a save's
+    // usual block (a piece of one huge row), is only let go.
     void give(QByteArray& block);
 
-private:
     static constexpr std::size_t maxKept = 16;
+    static constexpr int maxKeptSize = 2 * 1024 * 1024;
+
+private:
     std::mutex m_mutex;
     std::vector<QByteArray> m_blocks;
 };

@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(reader, QByteArray(1024, 'y'));
     }
 
-    // However many are given back, only a few are kept.
+    // However many are given back, only a few are kept, none of them huge.
     void keepsOnlyAFew()
     {
         for (int i = 0; i < 100; ++i) {
@@ -45,8 +45,11 @@ private slots:
         int kept = 0;
         while (!BlockPool::instance().take().isNull())
             ++kept;
-        QVERIFY(kept > 0);
-        QVERIFY(kept < 100);
+        QCOMPARE(kept, int(BlockPool::maxKept));
+        QByteArray huge(BlockPool::maxKeptSize + 1, 'z');
+        BlockPool::instance().give(huge);
+        QVERIFY(huge.isNull());
+        QVERIFY(BlockPool::instance().take().isNull());
     }
 };
 
