@@ -9,15 +9,14 @@
 #include <QVarLengthArray>
 #include <QXmlStreamWriter>
 
-#include <type_traits>
+void NativeTableWriter::writeText(XmlBlockWriter& writer, const QString& text)
+{
+    writer.writeCharactersKeepingCarriageReturns(text);
+}
 
 template<typename Writer>
 void NativeTableWriter::writeText(Writer& writer, const QString& text)
 {
-    if constexpr (std::is_same_v<Writer, XmlBlockWriter>) {
-        writer.writeCharactersKeepingCarriageReturns(text);
-        return;
-    }
     // A parser turns a raw carriage return into a line feed: keep it as a reference.
     int from = 0;
     int cr;

@@ -3,6 +3,7 @@
 class NestTable;
 class QString;
 class QXmlStreamWriter;
+class XmlBlockWriter;
 
 // Writes tables in the native package file grammar. A text that XML cannot hold
 // leaves the writer in error, so the caller never commits a file it could not read back.
@@ -19,4 +20,6 @@ public:
 private:
     template<typename Writer>
     static void writeText(Writer& writer, const QString& text);
+    // The block writer keeps carriage returns as references in the pass that escapes the text.
+    static void writeText(XmlBlockWriter& writer, const QString& text);
 };

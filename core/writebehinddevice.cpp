@@ -54,19 +54,15 @@ bool WriteBehindDevice::enqueue(QByteArray&& block)
     return true;
 }
 
-void WriteBehindDevice::release(QByteArray& block)
-{
-    // Every copy is made and let go under the lock, so the last stage to let go sees it alone.
-    BlockPool::instance().give(block);
-}
-
 void WriteBehindDevice::run(Stage& stage)
 {
     QByteArray block;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            release(block);
+            // Every copy is made and let go under the lock, so the last stage to let go
+            // sees the block alone and keeps it for reuse.
+            BlockPool::instance().give(block);
             m_ready.wait(lock, [&] { return !stage.queue.empty() || m_closing; });
             if (stage.queue.empty())
                 return;

@@ -46,8 +46,6 @@ private:
     void process(const Stage& stage, const QByteArray& block);
     // Waits for room in the queues; false once closing or failed.
     bool enqueue(QByteArray&& block);
-    // Under the lock: a block no stage holds any more is kept for reuse.
-    void release(QByteArray& block);
     void startWriteback(qint64 size);
 
     QIODevice* m_inner;

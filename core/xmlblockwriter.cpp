@@ -261,9 +261,10 @@ void XmlBlockWriter::append(QLatin1String text, Escape escape)
 {
     char* const start = reserve(6 * text.size());
     char* out = start;
+    const bool escaped = escape != Escape::None;
     for (const char byte : text) {
         const char16_t c = char16_t(uchar(byte));
-        if (isPlainAscii(c, true)) {
+        if (isPlainAscii(c, escaped)) {
             *out++ = char(c);
         } else if (c < 0x80) {
             out = appendEscaped(out, c, escape);
