@@ -139,6 +139,48 @@ private:
             == 0;
     }
 
+    // Every output is a plain file in place of whatever link stood at its name, both
+    // signatures verify, and the archive holds the package's four entries.
+    void outputsAreTheSignedPackage(const QStringList& outputs, const QString& archive)
+    {
+        for (const QString& name : outputs) {
+            const QFileInfo output(path(name));
+            QVERIFY2(output.isFile() && !output.isSymLink(), qPrintable(name));
+        }
+        QVERIFY(opensslVerifies(path("ON_tiny_v1.xml"), path("ON_tiny_v1.xml.sig")));
+        QVERIFY(opensslVerifies(path("docs/a.pdf"), path("docs/a.pdf.sig")));
+        QCOMPARE(entryNames(archive),
+            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+    }
+
+    // Files made under these names beside the package's document are archived, each
+    // under its own name.
+    void archivedUnderTheirNames(const QStringList& names)
+    {
+        QStringList files { path("tiny.vdp") };
+        for (const QString& name : names) {
+            writeFile(path(name), "x");
+            files << path(name);
+        }
+        openTiny({});
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = files;
+        QVERIFY(transformer.zipFiles(false));
+        QCOMPARE(entryNames(path("tiny.zip")), QStringList { "tiny.vdp" } + names);
+    }
+
+    // Archiving the files is refused with the line, and no archive is left.
+    void archiveRefused(const QStringList& files, const QString& line)
+    {
+        openTiny({});
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = files;
+        QVERIFY(!transformer.zipFiles(false));
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList({ line, "Ошибка создания архива: " + path("tiny.zip") }));
+        QVERIFY(!QFile::exists(path("tiny.zip")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -647,15 +689,9 @@ private slots:
         QCOMPARE(lines.last(),
             "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача"));
         QCOMPARE(snapshot(m_outside->path()), before);
-
-        for (const QString name :
-            { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "сдача/ON_tiny_v1.zip" }) {
-            const QFileInfo output(path(name));
-            QVERIFY2(output.isFile() && !output.isSymLink(), qPrintable(name));
-        }
-        QVERIFY(opensslVerifies(path("docs/a.pdf"), path("docs/a.pdf.sig")));
-        QCOMPARE(entryNames(path("сдача/ON_tiny_v1.zip")),
-            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+        outputsAreTheSignedPackage(
+            { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "сдача/ON_tiny_v1.zip" },
+            path("сдача/ON_tiny_v1.zip"));
     }
 
     // A link planted at an output's name after the name was looked at, while the
@@ -694,14 +730,8 @@ private slots:
         QCOMPARE(StatusCollector::instance().takeLines().last(),
             "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"));
         QCOMPARE(snapshot(m_outside->path()), before);
-        for (const QString name : { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "ON_tiny_v1.zip" }) {
-            const QFileInfo output(path(name));
-            QVERIFY2(output.isFile() && !output.isSymLink(), qPrintable(name));
-        }
-        QVERIFY(opensslVerifies(path("ON_tiny_v1.xml"), path("ON_tiny_v1.xml.sig")));
-        QVERIFY(opensslVerifies(path("docs/a.pdf"), path("docs/a.pdf.sig")));
-        QCOMPARE(entryNames(path("ON_tiny_v1.zip")),
-            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+        outputsAreTheSignedPackage(
+            { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "ON_tiny_v1.zip" }, path("ON_tiny_v1.zip"));
         // No temporary file is left behind.
         QCOMPARE(QDir(path("docs")).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.pdf", "a.pdf.sig" }));
     }
@@ -1000,32 +1030,16 @@ private slots:
         QFETCH(QString, shownName);
         QFETCH(QString, reason);
         writeFile(path(name), "x");
-        openTiny({});
-        PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.sourceFiles = QStringList { path("tiny.vdp"), path(name) };
-        QVERIFY(!transformer.zipFiles(false));
-        QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList({ "Ошибка! Файл: " + path(shownName) + " не может быть добавлен в архив: " + reason + "!",
-                "Ошибка создания архива: " + path("tiny.zip") }));
-        QVERIFY(!QFile::exists(path("tiny.zip")));
+        archiveRefused({ path("tiny.vdp"), path(name) },
+            "Ошибка! Файл: " + path(shownName) + " не может быть добавлен в архив: " + reason + "!");
     }
 
     // Names only near the refused ones stay fit.
     void nearlyReservedNamesArchived()
     {
-        const QStringList names
-            = { "CONSOLE.pdf", "COM0.pdf", "LPT10.pdf", "con-1.pdf", "a.b.pdf", ".hidden", "plan .pdf", "a'b.pdf",
-                  "CONSOLE .pdf", "COM0 .pdf", "LPT10 .pdf", "CON x.pdf", "CONIN.pdf", "CONOUT$x.pdf", "$CONIN.pdf" };
-        QStringList files { path("tiny.vdp") };
-        for (const QString& name : names) {
-            writeFile(path(name), "x");
-            files << path(name);
-        }
-        openTiny({});
-        PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.sourceFiles = files;
-        QVERIFY(transformer.zipFiles(false));
-        QCOMPARE(entryNames(path("tiny.zip")), QStringList { "tiny.vdp" } + names);
+        archivedUnderTheirNames({ "CONSOLE.pdf", "COM0.pdf", "LPT10.pdf", "con-1.pdf", "a.b.pdf", ".hidden",
+            "plan .pdf", "a'b.pdf", "CONSOLE .pdf", "COM0 .pdf", "LPT10 .pdf", "CON x.pdf", "CONIN.pdf",
+            "CONOUT$x.pdf", "$CONIN.pdf" });
     }
 
     void noTwoEntriesUnderOneName_data()
@@ -1061,30 +1075,14 @@ private slots:
         writeFile(path("tiny.xml"), "<Tiny/>");
         writeFile(path(first), "x");
         writeFile(path(second), "y");
-        openTiny({});
-        PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.sourceFiles = QStringList { path("tiny.xml"), path(first), path(second) };
-        QVERIFY(!transformer.zipFiles(false));
-        QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList({ clash.arg(path(second), path(first)), "Ошибка создания архива: " + path("tiny.zip") }));
-        QVERIFY(!QFile::exists(path("tiny.zip")));
+        archiveRefused({ path("tiny.xml"), path(first), path(second) }, clash.arg(path(second), path(first)));
     }
 
     // Folders that differ only in case become one folder, and a name that merely begins like a
     // folder's is no clash.
     void folderNamesOnlyNearAClashArchived()
     {
-        const QStringList names = { "docs/a.pdf", "DOCS/b.pdf", "docs/xy", "docs/x/a.pdf", "docs/x.pdf" };
-        QStringList files { path("tiny.vdp") };
-        for (const QString& name : names) {
-            writeFile(path(name), "x");
-            files << path(name);
-        }
-        openTiny({});
-        PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.sourceFiles = files;
-        QVERIFY(transformer.zipFiles(false));
-        QCOMPARE(entryNames(path("tiny.zip")), QStringList { "tiny.vdp" } + names);
+        archivedUnderTheirNames({ "docs/a.pdf", "DOCS/b.pdf", "docs/xy", "docs/x/a.pdf", "docs/x.pdf" });
     }
 
     // An attachment that is itself a signature file is named when signing refuses it.
