@@ -78,6 +78,16 @@ struct Instance
     QItemSelectionModel selection;
 };
 
+// Binds the view to the instance, shows it and waits until it is the active window.
+bool showBound(MyFormView& view, Instance& a)
+{
+    view.setModel(&a.model);
+    view.setSelectionModel(&a.selection);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    return QTest::qWaitForWindowActive(&view, hangCeilingMs);
+}
+
 QColor baseOf(QWidget* w)
 {
     return w->palette().color(QPalette::Base);
@@ -203,11 +213,7 @@ private slots:
         a.table->setData(0, NumberCol, text);
         a.table->setNotModified();
         MyFormView view(kindT());
-        view.setModel(&a.model);
-        view.setSelectionModel(&a.selection);
-        view.show();
-        QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view, hangCeilingMs));
+        QVERIFY(showBound(view, a));
         QWidget* number = view.widgets().at(NumberCol);
         QWidget* other = view.widgets().at(TextCol);
         number->setFocus();
@@ -254,12 +260,8 @@ private slots:
         a.table->setData(0, FloatCol, stored);
         a.table->setNotModified();
         MyFormView view(kindT());
-        view.setModel(&a.model);
-        view.setSelectionModel(&a.selection);
         view.resize(480, 420);
-        view.show();
-        QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view, hangCeilingMs));
+        QVERIFY(showBound(view, a));
         auto* spin = qobject_cast<MySpinBox*>(view.widgets().at(FloatCol));
         QVERIFY(spin);
         QCOMPARE(spin->text(), shown);
@@ -323,11 +325,7 @@ private slots:
         a.table->setData(0, DateCol, QStringLiteral("2026-05-20")); // as the file holds it
         a.table->setNotModified();
         MyFormView view(kindT());
-        view.setModel(&a.model);
-        view.setSelectionModel(&a.selection);
-        view.show();
-        QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view, hangCeilingMs));
+        QVERIFY(showBound(view, a));
         auto* date = qobject_cast<MyDateEdit*>(view.widgets().at(DateCol));
         QWidget* other = view.widgets().at(TextCol);
         QVERIFY(date->hasAcceptableInput());
@@ -427,11 +425,7 @@ private slots:
         Instance a(holder.realChild(0));
         a.table->appendRows(1);
         MyFormView view(kindT());
-        view.setModel(&a.model);
-        view.setSelectionModel(&a.selection);
-        view.show();
-        QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view, hangCeilingMs));
+        QVERIFY(showBound(view, a));
         auto* file = qobject_cast<MyFileRefEdit*>(view.widgets().at(File1Col));
         file->button()->click();
         MyFileRefEdit::s_chooseFiles = saved;
