@@ -1,7 +1,9 @@
 #include "externalqueryexecutor.h"
 
 #include "fileerrorcause.h"
+#include "fileguards.h"
 #include "helpers.h"
+#include "privateworkfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QXmlName>
 
@@ -103,6 +104,22 @@ QString decodeErrorOutput(const QByteArray& bytes)
     return (codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes)).trimmed();
 }
 
+// Puts the file made (open as fd) at its name in the output's folder: a link at that
+// name is replaced, never followed. Returns 0 or the errno of the failure.
+int bringResult(int workFd, int fd, int folderFd, const QByteArray& leaf)
+{
+    if (::fsync(fd) != 0)
+        return errno;
+    return ::renameat(workFd, leaf.constData(), folderFd, leaf.constData()) == 0 ? 0 : errno;
+}
+
+QString resultErrorCause(int error)
+{
+    if (error == EXDEV)
+        return QStringLiteral("папка конечного файла находится на другом диске, чем рабочая папка обработчика");
+    return fileErrorCause(error);
+}
+
 } // namespace
 
 void ExternalQueryExecutor::setXmlCommand(QString command)
@@ -149,13 +166,10 @@ bool ExternalQueryExecutor::executeQuery(
     }
 
     const QString outputPath = absolutePath(output);
-    // The processor writes into a fresh folder of our own beside the output,
-    // under the output's name: the earlier output stays whole until the new one
-    // has been made, and no link planted at the output's name is followed.
     const QFileInfo outputInfo(outputPath);
     errno = 0;
-    // Both folders are held from here on: the result is moved from the one made
-    // to the one checked, whatever their paths lead to by then.
+    // The output's folder is held from here on: the result is put there, whatever its
+    // path leads to by then.
     const int folderFd = outputPath.isEmpty()
         ? -1
         : ::open(QFile::encodeName(outputInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -163,28 +177,20 @@ bool ExternalQueryExecutor::executeQuery(
         if (folderFd >= 0)
             ::close(folderFd);
     });
-    QTemporaryDir workDir(
-        outputInfo.absolutePath() + QStringLiteral("/.") + outputInfo.fileName() + QStringLiteral(".XXXXXX"));
-    const int workFd = folderFd >= 0 && workDir.isValid()
-        ? ::openat(folderFd, QFile::encodeName(QFileInfo(workDir.path()).fileName()).constData(),
-            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-        : -1;
-    const QByteArray leaf = QFile::encodeName(outputInfo.fileName());
-    const QByteArray workLeaf = QFile::encodeName(QFileInfo(workDir.path()).fileName());
-    // Removed where it was made, even when its path leads elsewhere by now; what
-    // the processor left beside its output goes with the folder's own removal.
-    const auto closeWork = qScopeGuard([&] {
-        if (workFd < 0)
-            return;
-        ::unlinkat(workFd, leaf.constData(), 0);
-        ::close(workFd);
-        ::unlinkat(folderFd, workLeaf.constData(), AT_REMOVEDIR);
-    });
-    if (workFd < 0) {
+    if (folderFd < 0) {
         showStatus(outputOpenFailedLine(outputPath.isEmpty() ? output : outputPath, errno));
         return false;
     }
-    const QString pending = workDir.filePath(outputInfo.fileName());
+    // The processor writes in a folder nobody else may enter, under the output's name:
+    // the package folder may be shared, and what lies there can be swapped or linked
+    // while the processor runs. The earlier output stays whole until the new one is made.
+    const PrivateWorkFolder work;
+    if (!work.isValid()) {
+        showStatus(work.errorText());
+        return false;
+    }
+    const QByteArray leaf = QFile::encodeName(outputInfo.fileName());
+    const QString pending = work.path() + QLatin1Char('/') + outputInfo.fileName();
 
     const QStringList values = { absolutePath(query), absolutePath(source), pending, extra };
     QStringList arguments;
@@ -226,14 +232,17 @@ bool ExternalQueryExecutor::executeQuery(
                 : errorText);
         return false;
     }
-    struct stat made = {};
-    if (::fstatat(workFd, leaf.constData(), &made, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(made.st_mode)) {
+    const int madeFd = keepRegularFile(
+        ::openat(work.descriptor(), leaf.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (madeFd < 0) {
         reportRunFailure(QStringLiteral("Конечный файл не создан: %1").arg(QDir::toNativeSeparators(outputPath)));
         return false;
     }
-    // A rename replaces a link at the output's name instead of writing through it.
-    if (::renameat(workFd, leaf.constData(), folderFd, leaf.constData()) != 0) {
-        showStatus(QStringLiteral("Ошибка записи конечного файла: ") + QDir::toNativeSeparators(outputPath));
+    const int error = bringResult(work.descriptor(), madeFd, folderFd, leaf);
+    ::close(madeFd);
+    if (error) {
+        showStatus(QStringLiteral("Ошибка записи конечного файла: %1 - %2")
+                       .arg(QDir::toNativeSeparators(outputPath), resultErrorCause(error)));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "externalqueryexecutor.h"
 #include "internalqueryexecutor.h"
+#include "privateworkfolder.h"
 #include "statuscollector.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -7,8 +8,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+
+#include <unistd.h>
 
 using Variables = ExternalQueryExecutor::Variables;
 
@@ -48,6 +52,26 @@ private:
         QFile::setPermissions(file, permissions);
     }
     bool processorRan() const { return QFile::exists(path("ran")); }
+    static QStringList workFoldersLeft() { return folderContent(PrivateWorkFolder::parentPath()); }
+    // What a swap left among the work folders; a link there is removed, never followed.
+    static void clearWorkFolders()
+    {
+        const QDir parent(PrivateWorkFolder::parentPath());
+        for (const QFileInfo& entry : parent.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+    }
+
+    // What the user keeps outside the package folder: a run must leave it as it is.
+    void fillOutside(const QString& folder)
+    {
+        writeFile(folder + "/out.xml", "victim");
+        writeFile(folder + "/sub/deep.txt", "deep");
+    }
+    static QStringList outsideExpected() { return { "out.xml: victim", "sub/", "sub/deep.txt: deep" }; }
 
     // Element structure, attributes and non-blank text; indentation left out.
     static QStringList canonical(const QByteArray& xml, QString* encoding)
@@ -109,6 +133,7 @@ private slots:
         ExternalQueryExecutor::setVarOption(QString());
         ExternalQueryExecutor::setTimeLimit(hangCeilingMs);
         StatusCollector::instance().clear();
+        clearWorkFolders();
     }
     void cleanup()
     {
@@ -142,11 +167,11 @@ private slots:
             "--lit=100%", "--param", "inputSoftwareVersion=2.0 \"x\" & y; rm -rf .", "--param", "n=5" };
         QStringList actual = QString::fromUtf8(readFile(path("args"))).split('\n');
         QCOMPARE(actual.takeLast(), QString());
-        // The processor writes beside the output under the output's own file
+        // The processor writes in a folder of the user's own under the output's file
         // name; the result takes the output's place only when the run succeeds.
         QCOMPARE(actual.size(), expected.size());
         const QString out = actual.at(3).mid(QString("--out=").size());
-        QCOMPARE(QFileInfo(QFileInfo(out).absolutePath()).absolutePath(), m_dir->path());
+        QCOMPARE(QFileInfo(QFileInfo(out).absolutePath()).absolutePath(), PrivateWorkFolder::parentPath());
         QCOMPARE(QFileInfo(out).fileName(), QString("out.xml"));
         actual[3] = "--out=<out>";
         QCOMPARE(actual, expected);
@@ -255,6 +280,7 @@ private slots:
         QCOMPARE(readFile(path("out.xml")), output);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({ "bin", "out.xml", "ran" }));
+        QCOMPARE(workFoldersLeft(), QStringList());
     }
 
     // A link planted at the output's name is replaced by the output; what it
@@ -297,6 +323,122 @@ private slots:
         QCOMPARE(QDir(path("pkg.old")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList { "out.xml" });
         QVERIFY(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // The processor's work folder is swapped for a link to an outside folder while the
+    // processor runs: nothing there is removed or written, and the output made arrives.
+    void workFolderSwappedWhileProcessorRuns_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray swap = "mv \"$d\" \"$d.away\" && ln -s \"$outside\" \"$d\"";
+        QTest::newRow("after the output is written") << "printf new > \"$out\" && " + swap;
+        QTest::newRow("with scraps in subfolders")
+            << "mkdir -p \"$d/tmp/a\" && printf t > \"$d/tmp/a/t\" && ln -s \"$outside\" \"$d/tmp/o\" && "
+               "printf new > \"$out\" && "
+            + swap;
+        // A slow processor goes on writing in its own folder after the swap.
+        QTest::newRow("slow, still writing after the swap")
+            << "printf ne > \"$out\" && " + swap
+                + " && i=0 && while [ $i -lt 300 ]; do i=$((i+1)); done && printf w >> \"$d.away/out.xml\"";
+    }
+    void workFolderSwappedWhileProcessorRuns()
+    {
+        QFETCH(QByteArray, body);
+        QTemporaryDir outside;
+        fillOutside(outside.path());
+        writeProcessor(path("bin/proc"),
+            "outside='" + outside.path().toUtf8() + "'\nd=$(dirname \"$out\")\n" + body);
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        writeFile(path("pkg/out.xml"), "stale");
+
+        QVERIFY(ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("pkg/out.xml"), "UTF-8", {}));
+        QCOMPARE(readFile(path("pkg/out.xml")), QByteArray("new"));
+        QCOMPARE(folderContent(outside.path()), outsideExpected());
+        QCOMPARE(folderContent(path("pkg")), QStringList { "out.xml: new" });
+        QVERIFY(StatusCollector::instance().lines().isEmpty());
+    }
+
+    // Someone else may write the package folder (a shared folder): swapping the work
+    // folder while the processor runs never leads the output anywhere else.
+    void othersWritingPackageFolder_data()
+    {
+        QTest::addColumn<QByteArray>("hostile");
+        QTest::newRow("work folder swapped for one with a link at the output's name")
+            << QByteArray("mv \"$d\" \"$d.x\" && mkdir \"$d\" && ln -s \"$outside/out.xml\" \"$d/out.xml\"");
+        QTest::newRow("work folder swapped for a link to an outside folder")
+            << QByteArray("mv \"$d\" \"$d.x\" && ln -s \"$outside\" \"$d\"");
+    }
+    void othersWritingPackageFolder()
+    {
+        QFETCH(QByteArray, hostile);
+        QTemporaryDir outside;
+        fillOutside(outside.path());
+        QVERIFY(QDir().mkpath(path("pkg")));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
+        QVERIFY(QFile::setPermissions(path("pkg"), QFileDevice::Permissions(0x7777)));
+        // The other user acts before the processor writes; whatever they can't do fails.
+        writeProcessor(path("bin/proc"),
+            "outside='" + outside.path().toUtf8() + "'\nd=$(dirname \"$out\")\nexport d outside\n"
+                "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '"
+                + hostile + "' 2>/dev/null\nprintf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+
+        QVERIFY(ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("pkg/out.xml"), "UTF-8", {}));
+        QCOMPARE(readFile(path("pkg/out.xml")), QByteArray("new"));
+        QCOMPARE(folderContent(outside.path()), outsideExpected());
+        QCOMPARE(folderContent(path("pkg")), QStringList { "out.xml: new" });
+        QCOMPARE(workFoldersLeft(), QStringList());
+    }
+
+    // A link at the output's name in the work folder is not taken for the output, and
+    // what it leads to stays.
+    void linkAtOutputInWorkFolder_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("instead of the output") << QByteArray("ln -s \"$outside/out.xml\" \"$out\"");
+        QTest::newRow("over the output written") << QByteArray("printf new > \"$out\" && ln -sf \"$outside/out.xml\" \"$out\"");
+        QTest::newRow("dangling") << QByteArray("ln -s \"$outside/none.xml\" \"$out\"");
+    }
+    void linkAtOutputInWorkFolder()
+    {
+        QFETCH(QByteArray, body);
+        QTemporaryDir outside;
+        fillOutside(outside.path());
+        writeProcessor(path("bin/proc"), "outside='" + outside.path().toUtf8() + "'\n" + body);
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        writeFile(path("out.xml"), "stale");
+
+        QVERIFY(!ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {}));
+        QCOMPARE(StatusCollector::instance().lines(),
+            QStringList({ runFailure, "Конечный файл не создан: " + path("out.xml") }));
+        QCOMPARE(readFile(path("out.xml")), QByteArray("stale"));
+        QCOMPARE(folderContent(outside.path()), outsideExpected());
+        QCOMPARE(workFoldersLeft(), QStringList());
+    }
+
+    // A folder of work folders that is not the user's alone is never used: the processor
+    // does not run and the line says why.
+    void foreignWorkFolderRefused()
+    {
+        const QString parent = PrivateWorkFolder::parentPath();
+        QVERIFY(QDir().mkpath(parent));
+        QVERIFY(::chown(QFile::encodeName(parent).constData(), 65534, 65534) == 0);
+        const auto restore = qScopeGuard([&] {
+            ::chown(QFile::encodeName(parent).constData(), ::geteuid(), ::getegid());
+        });
+        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+
+        QVERIFY(!ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {}));
+        QVERIFY(!processorRan());
+        QCOMPARE(StatusCollector::instance().lines(),
+            QStringList { "Ошибка! Рабочая папка внешнего обработчика запросов " + QDir::toNativeSeparators(parent)
+                + " принадлежит другому пользователю или доступна другим: запрос не выполняется" });
+        QVERIFY(!QFileInfo::exists(path("out.xml")));
     }
 
     // The output cannot be made where it should go: the line names the file and why.

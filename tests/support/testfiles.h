@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 // Writes a fixture file, making its folder; fails the current test when it cannot.
@@ -21,4 +23,26 @@ inline QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every entry beneath a folder, sorted: files with their bytes, folders with a '/',
+// links with their targets (never followed). Shows whether a run touched a folder.
+inline QStringList folderContent(const QString& folder)
+{
+    QStringList items;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (info.isSymLink())
+            items << name + " -> " + info.symLinkTarget();
+        else if (info.isDir())
+            items << name + "/";
+        else
+            items << name + ": " + QString::fromUtf8(readFile(path));
+    }
+    items.sort();
+    return items;
 }

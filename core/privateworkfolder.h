@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A fresh folder for one run of an outside program, made beneath a folder of the user's
+// that nobody else may enter (mode 0700, owned by the user, checked on the descriptor
+// held). Nobody else can plant or swap anything in it while the program runs. When it
+// goes, it removes what lies in it beneath the descriptors held, never by a path: a
+// folder or link put at its name meanwhile is left alone.
+class PrivateWorkFolder
+{
+public:
+    PrivateWorkFolder();
+    ~PrivateWorkFolder();
+    PrivateWorkFolder(const PrivateWorkFolder&) = delete;
+    PrivateWorkFolder& operator=(const PrivateWorkFolder&) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    // The folder made for this run, held open; -1 when it could not be made.
+    int descriptor() const { return m_fd; }
+    // Its path, for the outside program only: everything of ours goes through descriptor().
+    QString path() const { return m_path; }
+    // Why it could not be made, for the user.
+    QString errorText() const { return m_errorText; }
+
+    // The folder of the user's the run folders are made in.
+    static QString parentPath();
+
+private:
+    bool holdParent();
+    bool makeRunFolder();
+
+    QString m_path;
+    QString m_errorText;
+    int m_parentFd = -1;
+    int m_fd = -1;
+    QByteArray m_leaf;
+};

@@ -1,0 +1,180 @@
+#include "privateworkfolder.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct stat statOf(const QString& path)
+{
+    struct stat info = {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+} // namespace
+
+class TestPrivateWorkFolder : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_dir = nullptr;
+    QString parent() const { return PrivateWorkFolder::parentPath(); }
+
+    // Something of the user's outside the work folders: it must stay as it is.
+    void fillOutside()
+    {
+        writeFile(m_dir->filePath("outside/keep.txt"), "keep");
+        writeFile(m_dir->filePath("outside/sub/deep.txt"), "deep");
+    }
+    QStringList outsideContent() const { return folderContent(m_dir->filePath("outside")); }
+    static QStringList outsideExpected() { return { "keep.txt: keep", "sub/", "sub/deep.txt: deep" }; }
+
+private slots:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        fillOutside();
+        // Each test starts without the folder of work folders.
+        QFile::remove(parent());
+        QDir(parent()).removeRecursively();
+    }
+    void cleanup()
+    {
+        QFile::remove(parent());
+        if (QFileInfo(parent()).isDir()) {
+            ::chown(QFile::encodeName(parent()).constData(), ::geteuid(), ::getegid());
+            QDir(parent()).removeRecursively();
+        }
+        m_dir->setAutoRemove(!QTest::currentTestFailed());
+        delete m_dir;
+    }
+
+    // The folder is the user's alone, and goes with everything in it, links removed as
+    // links; other folders beside it stay.
+    void privateAndRemovedWithItsContent()
+    {
+        QString made;
+        {
+            const PrivateWorkFolder other;
+            QVERIFY(other.isValid());
+            writeFile(other.path() + "/other.xml", "other run");
+            {
+                const PrivateWorkFolder work;
+                QVERIFY2(work.isValid(), qPrintable(work.errorText()));
+                made = work.path();
+                QCOMPARE(QFileInfo(made).absolutePath(), parent());
+                QVERIFY(made != other.path());
+                for (const QString& folder : { made, parent() }) {
+                    const struct stat info = statOf(folder);
+                    QVERIFY(S_ISDIR(info.st_mode));
+                    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+                    QCOMPARE(info.st_uid, ::geteuid());
+                }
+                writeFile(made + "/out.xml", "out");
+                writeFile(made + "/tmp/a/b/c.txt", "c");
+                QVERIFY(QFile::link(m_dir->filePath("outside"), made + "/tmp/toOutside"));
+                QVERIFY(QFile::link(m_dir->filePath("outside/keep.txt"), made + "/toFile"));
+            }
+            QVERIFY(!QFileInfo::exists(made));
+            QVERIFY(!QFileInfo(made).isSymLink());
+            QCOMPARE(folderContent(other.path()), QStringList { "other.xml: other run" });
+        }
+        QCOMPARE(QDir(parent()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+        QCOMPARE(outsideContent(), outsideExpected());
+    }
+
+    // The folder is swapped while it is in use: what now lies at its name stays, and
+    // only what lies in the folder made is removed.
+    void swappedBeforeRemoval_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("for a link to an outside folder") << true;
+        QTest::newRow("for another folder") << false;
+    }
+    void swappedBeforeRemoval()
+    {
+        QFETCH(bool, link);
+        QString away;
+        QString made;
+        {
+            const PrivateWorkFolder work;
+            QVERIFY(work.isValid());
+            made = work.path();
+            writeFile(made + "/out.xml", "out");
+            writeFile(made + "/sub/x.txt", "x");
+            away = made + ".away";
+            QVERIFY(QDir().rename(made, away));
+            if (link) {
+                QVERIFY(QFile::link(m_dir->filePath("outside"), made));
+            } else {
+                writeFile(made + "/keep.txt", "keep");
+                writeFile(made + "/sub/deep.txt", "deep");
+            }
+        }
+        QCOMPARE(folderContent(away), QStringList());
+        if (link) {
+            QVERIFY(QFileInfo(made).isSymLink());
+        } else {
+            QCOMPARE(folderContent(made), outsideExpected());
+        }
+        QCOMPARE(outsideContent(), outsideExpected());
+    }
+
+    // The folder of work folders must be the user's alone; one that others may enter is
+    // closed to them, one that is not the user's or a link is never used.
+    void parentChecked_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error"); // empty when the work folder is made
+        const QString shown = QDir::toNativeSeparators(PrivateWorkFolder::parentPath());
+        QTest::newRow("missing: made private") << "missing" << "";
+        QTest::newRow("open to others: closed") << "open" << "";
+        QTest::newRow("another user's") << "foreign"
+                                        << "Ошибка! Рабочая папка внешнего обработчика запросов " + shown
+                + " принадлежит другому пользователю или доступна другим: запрос не выполняется";
+        QTest::newRow("a link to an outside folder")
+            << "link"
+            << "Ошибка! Рабочая папка внешнего обработчика запросов " + shown
+                + " является символической ссылкой: запрос не выполняется";
+    }
+    void parentChecked()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QDir().mkpath(QFileInfo(parent()).absolutePath());
+        if (kind == "open" || kind == "foreign") {
+            QVERIFY(QDir().mkpath(parent()));
+            QVERIFY(::chmod(QFile::encodeName(parent()).constData(), 0777) == 0);
+        }
+        if (kind == "foreign")
+            QVERIFY(::chown(QFile::encodeName(parent()).constData(), 65534, 65534) == 0);
+        if (kind == "link") {
+            QVERIFY(::chmod(QFile::encodeName(m_dir->filePath("outside")).constData(), 0700) == 0);
+            QVERIFY(QFile::link(m_dir->filePath("outside"), parent()));
+        }
+
+        const PrivateWorkFolder work;
+        QCOMPARE(work.errorText(), error);
+        QCOMPARE(work.isValid(), error.isEmpty());
+        if (error.isEmpty()) {
+            QCOMPARE(statOf(parent()).st_mode & 0777, mode_t(0700));
+            QVERIFY(QFileInfo(work.path()).isDir());
+        } else {
+            QCOMPARE(work.descriptor(), -1);
+            QVERIFY(work.path().isEmpty());
+        }
+        if (kind == "foreign")
+            QCOMPARE(folderContent(parent()), QStringList());
+        QCOMPARE(outsideContent(), outsideExpected());
+    }
+};
+
+VERDANO_TEST_MAIN(TestPrivateWorkFolder)
+#include "tst_privateworkfolder.moc"
