@@ -5,7 +5,6 @@
 #include "annexwatcher.h"
 #include "eventpump.h"
 #include "externalqueryexecutor.h"
-#include "fileerrorcause.h"
 #include "globalsettings.h"
 #include "helpdocument.h"
 #include "helpers.h"
@@ -40,13 +39,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTemporaryFile>
 #include <QTreeView>
-
-#include <cerrno>
 
 namespace {
 
@@ -151,7 +146,9 @@ void MainWindow::openTransform()
         return;
 
     const QString native = nativeFileForTarget(target, curPack);
-    if (QFileInfo::exists(native)
+    // A link at the name, even one leading nowhere, is replaced as well: that is asked too.
+    const QFileInfo nativeInfo(native);
+    if ((nativeInfo.exists() || nativeInfo.isSymLink())
         && UserQuestions::message(QMessageBox::Question, this, QStringLiteral("Verdano"),
                                   tr("Файл %1 уже существует. Перезаписать?").arg(QDir::toNativeSeparators(native)),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
@@ -178,38 +175,21 @@ bool MainWindow::preTransform(const QString& sourceFile, const QString& targetFi
     PackTransformer::loadExtProcLabelCommandList(processors);
     const int n = qMin(gst[Key::procNum].toInt(), processors.size());
 
-    // The query writes beside the native file; the native file is replaced only
-    // by a complete result.
-    const QFileInfo targetInfo(targetFile);
-    QTemporaryFile part(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
-                        + QStringLiteral(".XXXXXX"));
-    errno = 0;
-    bool ok = part.open();
-    if (!ok)
-        showStatus(outputOpenFailedLine(targetFile, errno));
-    const QString partName = part.fileName();
-    part.close();
-
-    // A large file takes a while, in process or in an outside program: the
-    // window keeps painting meanwhile.
-    if (ok && n <= 0) {
+    // Either executor makes the native file beneath its folder held open and puts it at
+    // its name only when complete: a link at the name is replaced, never followed.
+    // A large file takes a while, in process or in an outside program: the window keeps
+    // painting meanwhile.
+    bool ok = false;
+    if (n <= 0) {
         const bool useUrl = curPack->useUrl;
         ok = runWithoutInput([&] {
-            return InternalQueryExecutor::executeQuery(sourceFile, query, partName, QStringLiteral("UTF-8"), true, true,
-                                                       useUrl, {});
+            return InternalQueryExecutor::executeQuery(sourceFile, query, targetFile, QStringLiteral("UTF-8"), true,
+                                                       true, useUrl, {});
         });
-    } else if (ok) {
+    } else {
         ExternalQueryExecutor::setXmlCommand(processors.at(n - 1).xmlCommand);
         ok = runWithoutInput(
-            [&] { return ExternalQueryExecutor::executeQuery(sourceFile, query, partName, QStringLiteral("UTF-8"), {}); });
-    }
-    if (ok) {
-        QFile result(partName);
-        QSaveFile native(targetFile);
-        ok = result.open(QIODevice::ReadOnly) && native.open(QIODevice::WriteOnly) && copyData(result, native)
-            && commitWhole(native);
-        if (!ok)
-            showStatus(tr("Ошибка записи файла: %1").arg(QDir::toNativeSeparators(targetFile)));
+            [&] { return ExternalQueryExecutor::executeQuery(sourceFile, query, targetFile, QStringLiteral("UTF-8"), {}); });
     }
     if (ok)
         showStatus(tr("Преобразование выполнено успешно в файл: ") + QDir::toNativeSeparators(targetFile));

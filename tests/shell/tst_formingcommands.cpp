@@ -1,3 +1,4 @@
+#include "externalqueryexecutor.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
 #include "holdergrouptreemodel.h"
@@ -390,6 +391,73 @@ private slots:
         VERDANO_TRY_VERIFY(
             statusLines(window).contains("Преобразование выполнено успешно в файл: " + path("plan.vdp")));
         saveScreenshot(&window, "open-transform");
+    }
+
+    // A link at the native file's name, leading to a file of the user's or nowhere, is
+    // asked about like a file and then replaced by the new native file; what it leads to
+    // is never written or made, whichever processor runs the load query.
+    void openTransformLinkAtNative_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<bool>("external");
+        QTest::newRow("link to a file, replaced") << false << true << false;
+        QTest::newRow("link to a file, kept") << false << false << false;
+        QTest::newRow("dangling link, replaced") << true << true << false;
+        QTest::newRow("dangling link, kept") << true << false << false;
+        QTest::newRow("link to a file, external processor") << false << true << true;
+        QTest::newRow("dangling link, external processor") << true << true << true;
+    }
+    void openTransformLinkAtNative()
+    {
+        QFETCH(bool, dangling);
+        QFETCH(bool, overwrite);
+        QFETCH(bool, external);
+        writeSample();
+        const QString target = path("GKUZU_plan_MP.xml");
+        QVERIFY(InternalQueryExecutor::executeQuery(path("obrazec.vdp"),
+                                                    locateInResource("Queries/MezhevoiPlan", "MP_transform.xq"),
+                                                    target, "UTF-8", true, true, false,
+                                                    { { "inputSoftwareVersion", "2.0.7" } }));
+        const QByteArray mine = "<Pack Name=\"MezhevoiPlan\"><!-- mine --></Pack>";
+        const QString outside = dangling ? QDir::homePath() + "/.config/autostart/evil.desktop"
+                                         : QDir::homePath() + "/Documents/plan.vdp";
+        QDir().mkpath(QFileInfo(outside).absolutePath());
+        QFile::remove(outside);
+        if (!dangling)
+            writeFile(outside, mine);
+        QVERIFY(QFile::link(outside, path("plan.vdp")));
+        if (external) {
+            writeFile(path("bin/load"), "#!/bin/sh\nprintf '<Pack Name=\"MezhevoiPlan\"/>' > \"$3\"\n");
+            QFile::setPermissions(path("bin/load"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSettings().setValue("ExtProcs/ExtProc0/label", "Внешний");
+            QSettings().setValue("ExtProcs/ExtProc0/command", "load %1 %2 %3");
+        }
+        m_overwrite = overwrite;
+        UserQuestions::setOpenFileName([&](QWidget*, const QString&, const QString&, const QString&) { return target; });
+
+        MainWindow window;
+        ExternalQueryExecutor::setSearchPath(path("bin"));
+        mutableGst[Key::procNum] = external ? 1 : 0;
+        showWindow(window);
+        press(window, "ctrl+shift+o");
+        const QStringList expected
+            = { "structure", "Файл " + path("plan.vdp") + " уже существует. Перезаписать?", "default No" };
+        VERDANO_TRY_VERIFY(m_asked.size() >= expected.size());
+        QCOMPARE(m_asked, expected);
+        if (overwrite) {
+            VERDANO_TRY_COMPARE(window.curHolder ? window.curHolder->fileName : QString(), path("plan.vdp"));
+            QVERIFY(!QFileInfo(path("plan.vdp")).isSymLink());
+            QCOMPARE(window.curHolder->realChild("Plots")->rowCount, external ? 0 : 3);
+        } else {
+            QVERIFY(QFileInfo(path("plan.vdp")).isSymLink());
+            QVERIFY(!window.curHolder || window.curHolder->fileName.isEmpty());
+        }
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(outside));
+        else
+            QCOMPARE(readFile(outside), mine);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
     }
 };
 
