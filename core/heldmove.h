@@ -1,0 +1,27 @@
+#pragma once
+
+// Brings a file this program made in one held folder to a name in another held folder,
+// on the same file system or across two. Plain POSIX: the signing library links no Qt.
+
+#include <sys/types.h>
+
+// Moves the file open as fd, which lies at fromName beneath fromFolderFd, to toName
+// beneath toFolderFd. Nothing is reached by a path: both folders are held descriptors.
+// - Before anything moves, the file at fromName must be fd's file (ESTALE otherwise).
+// - On one file system the file is renamed; an older file at toName is exchanged, not
+//   overwritten, and goes only once fd's file is known to lie at toName. Where something
+//   else arrived there instead, everything is put back and ESTALE returned.
+// - Across file systems (EXDEV) fd's bytes are copied into a fresh temporary file beneath
+//   toFolderFd (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600), synced, read back and compared with
+//   fd's bytes (EIO when they differ), given fd's permissions and put at toName as above.
+//   The file at fromName is removed only then, and only while it still is fd's file.
+// A link at toName is replaced, never followed; a folder there gives EISDIR. On every
+// failure the older file at toName stays and the temporary copy is gone. fd stays open.
+// Returns 0, or the errno of the failure.
+int moveHeldFile(int fromFolderFd, const char* fromName, int fd, int toFolderFd, const char* toName);
+
+// Where tests step in: after the check of the file at fromName (folder and name are the
+// source's), and after the temporary copy is synced (the destination folder and the
+// temporary name). Null outside tests.
+enum class HeldMoveStage { Checked, Copied };
+extern void (*heldMoveHook)(HeldMoveStage stage, int folderFd, const char* name);
