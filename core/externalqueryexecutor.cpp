@@ -2,6 +2,7 @@
 
 #include "fileerrorcause.h"
 #include "fileguards.h"
+#include "heldmove.h"
 #include "helpers.h"
 #include "privateworkfolder.h"
 
@@ -104,20 +105,14 @@ QString decodeErrorOutput(const QByteArray& bytes)
     return (codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes)).trimmed();
 }
 
-// Puts the file made (open as fd) at its name in the output's folder: a link at that
-// name is replaced, never followed. Returns 0 or the errno of the failure.
+// Puts the file made (open as fd) at its name in the output's folder, copied beneath it
+// where the two folders lie on different file systems: a link at that name is replaced,
+// never followed. Returns 0 or the errno of the failure.
 int bringResult(int workFd, int fd, int folderFd, const QByteArray& leaf)
 {
     if (::fsync(fd) != 0)
         return errno;
-    return ::renameat(workFd, leaf.constData(), folderFd, leaf.constData()) == 0 ? 0 : errno;
-}
-
-QString resultErrorCause(int error)
-{
-    if (error == EXDEV)
-        return QStringLiteral("папка конечного файла находится на другом диске, чем рабочая папка обработчика");
-    return fileErrorCause(error);
+    return moveHeldFile(workFd, leaf.constData(), fd, folderFd, leaf.constData());
 }
 
 } // namespace
@@ -147,8 +142,12 @@ void ExternalQueryExecutor::setTimeLimit(int msecs)
     g_timeLimit = msecs;
 }
 
-bool ExternalQueryExecutor::executeQuery(
-    const QString& source, const QString& query, const QString& output, const QString& extra, Variables variables)
+namespace {
+
+// One run with the output's folder held (or -1 and why it could not be opened): the
+// checks, the processor, and the result put in that folder.
+bool runProcessor(const QString& source, const QString& query, int folderFd, int folderError,
+    const QString& outputPath, const QString& extra, const ExternalQueryExecutor::Variables& variables)
 {
     warnBadUrlPath(source);
 
@@ -165,22 +164,11 @@ bool ExternalQueryExecutor::executeQuery(
         return false;
     }
 
-    const QString outputPath = absolutePath(output);
-    const QFileInfo outputInfo(outputPath);
-    errno = 0;
-    // The output's folder is held from here on: the result is put there, whatever its
-    // path leads to by then.
-    const int folderFd = outputPath.isEmpty()
-        ? -1
-        : ::open(QFile::encodeName(outputInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const auto closeFolder = qScopeGuard([folderFd] {
-        if (folderFd >= 0)
-            ::close(folderFd);
-    });
     if (folderFd < 0) {
-        showStatus(outputOpenFailedLine(outputPath.isEmpty() ? output : outputPath, errno));
+        showStatus(outputOpenFailedLine(outputPath, folderError));
         return false;
     }
+    const QFileInfo outputInfo(outputPath);
     // The processor writes in a folder nobody else may enter, under the output's name:
     // the package folder may be shared, and what lies there can be swapped or linked
     // while the processor runs. The earlier output stays whole until the new one is made.
@@ -242,8 +230,35 @@ bool ExternalQueryExecutor::executeQuery(
     ::close(madeFd);
     if (error) {
         showStatus(QStringLiteral("Ошибка записи конечного файла: %1 - %2")
-                       .arg(QDir::toNativeSeparators(outputPath), resultErrorCause(error)));
+                       .arg(QDir::toNativeSeparators(outputPath), fileErrorCause(error)));
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ExternalQueryExecutor::executeQuery(
+    const QString& source, const QString& query, const QString& output, const QString& extra, Variables variables)
+{
+    // The output's folder is held from here on: the result is put there, whatever its
+    // path leads to by then.
+    const QString outputPath = absolutePath(output);
+    errno = 0;
+    const int folderFd = outputPath.isEmpty() ? -1
+        : ::open(QFile::encodeName(QFileInfo(outputPath).absolutePath()).constData(),
+            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderError = errno;
+    const auto closeFolder = qScopeGuard([folderFd] {
+        if (folderFd >= 0)
+            ::close(folderFd);
+    });
+    return runProcessor(
+        source, query, folderFd, folderError, outputPath.isEmpty() ? output : outputPath, extra, variables);
+}
+
+bool ExternalQueryExecutor::executeQuery(const QString& source, const QString& query, int outputFolderFd,
+    const QString& output, const QString& extra, Variables variables)
+{
+    return runProcessor(source, query, outputFolderFd, EBADF, output, extra, variables);
 }

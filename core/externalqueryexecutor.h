@@ -22,6 +22,12 @@ public:
     // A run still going after this many milliseconds is stopped and fails.
     static void setTimeLimit(int msecs);
 
+    // The output is put at its name in its folder, opened once by its path; an earlier
+    // output there stays whole until the new one is complete.
     static bool executeQuery(
         const QString& source, const QString& query, const QString& output, const QString& extra, Variables variables);
+    // The same beneath a folder already held: output names the file in the lines shown,
+    // and its file name is the name taken in outputFolderFd.
+    static bool executeQuery(const QString& source, const QString& query, int outputFolderFd, const QString& output,
+        const QString& extra, Variables variables);
 };

@@ -1,5 +1,6 @@
 #include "externalqueryexecutor.h"
 #include "internalqueryexecutor.h"
+#include "otherfilesystem.h"
 #include "privateworkfolder.h"
 #include "statuscollector.h"
 #include "testenvironment.h"
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 using Variables = ExternalQueryExecutor::Variables;
@@ -52,6 +55,15 @@ private:
         QFile::setPermissions(file, permissions);
     }
     bool processorRan() const { return QFile::exists(path("ran")); }
+    // A fresh folder on another file system than the work folders; null when there is none.
+    static QTemporaryDir* otherDiskFolder()
+    {
+        const QString other = otherFileSystemFolder();
+        if (other.isEmpty())
+            return nullptr;
+        auto* folder = new QTemporaryDir(other + "/tst_externalqueryexecutor-XXXXXX");
+        return folder->isValid() ? folder : (delete folder, nullptr);
+    }
     static QStringList workFoldersLeft() { return folderContent(PrivateWorkFolder::parentPath()); }
     // What a swap left among the work folders; a link there is removed, never followed.
     static void clearWorkFolders()
@@ -284,45 +296,141 @@ private slots:
     }
 
     // A link planted at the output's name is replaced by the output; what it
-    // points to, existing or not, stays as it was.
+    // points to, existing or not, stays as it was. On another disk the output is
+    // copied beneath the output's folder and takes the name the same way.
     void linkAtOutputReplaced_data()
     {
         QTest::addColumn<bool>("dangling");
-        QTest::newRow("to a file") << false;
-        QTest::newRow("dangling") << true;
+        QTest::addColumn<bool>("otherDisk");
+        QTest::newRow("to a file") << false << false;
+        QTest::newRow("dangling") << true << false;
+        QTest::newRow("to a file, on another disk") << false << true;
+        QTest::newRow("dangling, on another disk") << true << true;
     }
     void linkAtOutputReplaced()
     {
         QFETCH(bool, dangling);
+        QFETCH(bool, otherDisk);
+        const std::unique_ptr<QTemporaryDir> disk(otherDisk ? otherDiskFolder() : nullptr);
+        if (otherDisk && !disk)
+            QSKIP("no second file system here");
+        const QString folder = otherDisk ? disk->path() : m_dir->path();
         QTemporaryDir outside;
         if (!dangling)
             writeFile(outside.filePath("victim.xml"), "victim");
-        QVERIFY(QFile::link(outside.filePath("victim.xml"), path("out.xml")));
+        QVERIFY(QFile::link(outside.filePath("victim.xml"), folder + "/out.xml"));
         writeProcessor(path("bin/proc"), "printf new > \"$out\"");
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
         QVERIFY(ExternalQueryExecutor::executeQuery(
-            fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {}));
-        QVERIFY(!QFileInfo(path("out.xml")).isSymLink());
-        QCOMPARE(readFile(path("out.xml")), QByteArray("new"));
+            fixture("source.xml"), fixture("cells.xq"), folder + "/out.xml", "UTF-8", {}));
+        QVERIFY(!QFileInfo(folder + "/out.xml").isSymLink());
+        QCOMPARE(readFile(folder + "/out.xml"), QByteArray("new"));
         QCOMPARE(readFile(outside.filePath("victim.xml")), dangling ? QByteArray("<missing>") : QByteArray("victim"));
+        const QStringList left = otherDisk ? QStringList { "out.xml" } : QStringList { "bin", "out.xml", "ran" };
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), left);
+        QCOMPARE(workFoldersLeft(), QStringList());
     }
 
-    // The output's folder is swapped for a link out while the processor runs:
-    // the output lands in the folder it was checked in, nothing goes outside.
+    // The output's folder is swapped for a link out while the processor runs (or,
+    // held by the caller, before it starts): the output lands in the folder it was
+    // checked in, nothing goes outside.
+    void outputFolderSwappedWhileProcessorRuns_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("opened by its path") << false;
+        QTest::newRow("held by the caller") << true;
+    }
     void outputFolderSwappedWhileProcessorRuns()
     {
+        QFETCH(bool, held);
         QTemporaryDir outside;
         QVERIFY(QDir().mkpath(path("pkg")));
-        writeProcessor(path("bin/proc"),
-            "printf new > \"$out\" && mv '" + path("pkg").toUtf8() + "' '" + path("pkg.old").toUtf8() + "' && ln -s '"
-                + outside.path().toUtf8() + "' '" + path("pkg").toUtf8() + "'");
+        const QByteArray swap = "mv '" + path("pkg").toUtf8() + "' '" + path("pkg.old").toUtf8() + "' && ln -s '"
+            + outside.path().toUtf8() + "' '" + path("pkg").toUtf8() + "'";
+        writeProcessor(path("bin/proc"), "printf new > \"$out\"" + (held ? QByteArray() : " && " + swap));
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
-        QVERIFY(ExternalQueryExecutor::executeQuery(
-            fixture("source.xml"), fixture("cells.xq"), path("pkg/out.xml"), "UTF-8", {}));
+        bool ok = false;
+        if (held) {
+            const int folderFd = ::open(QFile::encodeName(path("pkg")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(folderFd >= 0);
+            QCOMPARE(::system(swap.constData()), 0);
+            ok = ExternalQueryExecutor::executeQuery(
+                fixture("source.xml"), fixture("cells.xq"), folderFd, path("pkg/out.xml"), "UTF-8", {});
+            ::close(folderFd);
+        } else {
+            ok = ExternalQueryExecutor::executeQuery(
+                fixture("source.xml"), fixture("cells.xq"), path("pkg/out.xml"), "UTF-8", {});
+        }
+        QVERIFY(ok);
         QCOMPARE(readFile(path("pkg.old/out.xml")), QByteArray("new"));
         QCOMPARE(QDir(path("pkg.old")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList { "out.xml" });
         QVERIFY(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // The ordinary cases beside the hostile ones: the output folder as it is, reached
+    // through a link the user made, or on another disk than the work folder; through a
+    // stand-in processor and through Saxon-HE.
+    void ordinaryOutputFolders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("saxon");
+        for (const bool saxon : { false, true }) {
+            const char* by = saxon ? ", Saxon-HE" : ", stand-in";
+            QTest::newRow(QByteArray("plain folder") + by) << "plain" << saxon;
+            QTest::newRow(QByteArray("through the user's link") + by) << "link" << saxon;
+            QTest::newRow(QByteArray("on another disk") + by) << "other" << saxon;
+            QTest::newRow(QByteArray("on another disk through the user's link") + by) << "other link" << saxon;
+        }
+        QTest::newRow("held folder on another disk, stand-in") << "other held" << false;
+    }
+    void ordinaryOutputFolders()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, saxon);
+        const std::unique_ptr<QTemporaryDir> disk(kind.startsWith("other") ? otherDiskFolder() : nullptr);
+        if (kind.startsWith("other") && !disk)
+            QSKIP("no second file system here");
+        const QString real = disk ? disk->path() : path("real");
+        QVERIFY(QDir().mkpath(real));
+        QString folder = real;
+        if (kind.endsWith("link")) {
+            folder = path("mine");
+            QVERIFY(QFile::link(real, folder));
+        }
+        writeFile(real + "/out.xml", "stale");
+        if (saxon) {
+            useSaxon();
+            ExternalQueryExecutor::setXmlCommand(
+                "java -cp " + saxonJar + " net.sf.saxon.Query -q:%1 -o:%3 !encoding=%4 inputDocument=%2");
+        } else {
+            writeProcessor(path("bin/proc"), "printf '<Target/>' > \"$out\"");
+            ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        }
+        const Variables variables = { { "inputSoftwareVersion", "2.0.7" } };
+
+        bool ok = false;
+        if (kind.endsWith("held")) {
+            const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(folderFd >= 0);
+            ok = ExternalQueryExecutor::executeQuery(
+                fixture("source.xml"), fixture("transform.xq"), folderFd, folder + "/out.xml", "UTF-8", variables);
+            ::close(folderFd);
+        } else {
+            ok = ExternalQueryExecutor::executeQuery(
+                fixture("source.xml"), fixture("transform.xq"), folder + "/out.xml", "UTF-8", variables);
+        }
+        QVERIFY2(ok, qPrintable(StatusCollector::instance().lines().join('\n')));
+        QVERIFY(StatusCollector::instance().lines().isEmpty());
+        QString encoding;
+        const QStringList items = canonical(readFile(real + "/out.xml"), &encoding);
+        QVERIFY2(!items.isEmpty() && items.first().startsWith("<Target"), qPrintable(items.join('\n')));
+        QVERIFY(!QFileInfo(real + "/out.xml").isSymLink());
+        QCOMPARE(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList { "out.xml" });
+        if (kind.endsWith("link"))
+            QVERIFY(QFileInfo(folder).isSymLink());
+        QCOMPARE(workFoldersLeft(), QStringList());
     }
 
     // The processor's work folder is swapped for a link to an outside folder while the
