@@ -4,6 +4,7 @@
 #include "globalsettingsreset.h"
 #include "internalqueryexecutor.h"
 #include "names.h"
+#include "packagefolder.h"
 #include "packholder.h"
 #include "packtransformer.h"
 #include "settingsdefaults.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -573,6 +575,59 @@ private slots:
         QCOMPARE(StatusCollector::instance().takeLines(), QStringList { success + path("ON_tiny_v1.xml") });
         QCOMPARE(readFile(path("ON_tiny_v1.xml")), QByteArray("<done/>\n"));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // The processor's work folder is swapped for a link to an outside folder while a
+    // slow processor runs: nothing outside is removed or written, and the target made
+    // arrives; on both roads to the package's files.
+    void workFolderSwappedDuringRun_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::newRow("openat2") << false;
+        QTest::newRow("walk") << true;
+    }
+    void workFolderSwappedDuringRun()
+    {
+        QFETCH(bool, walk);
+        PackageFolder::walkOnly = walk;
+        const auto restore = qScopeGuard([] { PackageFolder::walkOnly = false; });
+        openTiny("42");
+        QTemporaryDir outside;
+        writeFile(outside.filePath("ON_tiny_v1.xml"), "victim");
+        writeFile(outside.filePath("sub/deep.txt"), "deep");
+        const QStringList before = folderContent(outside.path());
+        const QByteArray flag = path("flag").toUtf8();
+        const QByteArray where = path("where").toUtf8();
+        // Writes its output, tells where, then waits until the test has swapped the folder.
+        writeFile(path("bin/proc"),
+            "#!/bin/sh\necho '<done/>' > \"$1\"\ndirname \"$1\" > '" + where + ".tmp' && mv '" + where + ".tmp' '"
+                + where + "'\ni=0\nwhile [ ! -f '" + flag + "' ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\n[ -f '"
+                + flag + "' ]\n");
+        QFile::setPermissions(path("bin/proc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ExternalQueryExecutor::setSearchPath(path("bin"));
+        setProcessors({ { { "label", "Медленный" }, { "command", "proc %3" } } });
+        mutableGst[Key::procNum] = 1;
+        QTimer swapper;
+        swapper.setInterval(10);
+        connect(&swapper, &QTimer::timeout, this, [&] {
+            if (!QFile::exists(path("where")))
+                return;
+            swapper.stop();
+            const QString work = QString::fromUtf8(readFile(path("where"))).trimmed();
+            QVERIFY(QDir().rename(work, work + ".away"));
+            QVERIFY(QFile::link(outside.path(), work));
+            writeFile(path("flag"), "x");
+        });
+        swapper.start();
+
+        switchOn({ Key::transformXml, Key::deleteOldXml });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QVERIFY(QFile::exists(path("flag")));
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList { success + path("ON_tiny_v1.xml") });
+        QCOMPARE(readFile(path("ON_tiny_v1.xml")), QByteArray("<done/>\n"));
+        QCOMPARE(folderContent(outside.path()), before);
+        QCOMPARE(filesIn(m_dir->path()), QStringList({ "ON_tiny_v1.xml", "bin", "flag", "tiny.vdp", "where" }));
     }
 };
 
