@@ -34,6 +34,8 @@ QString fileErrorCause(int error)
         return QStringLiteral("открыто слишком много файлов");
     case EIO:
         return QStringLiteral("ошибка ввода-вывода");
+    case ESTALE:
+        return QStringLiteral("файл подменён во время записи");
     case 0:
         return QStringLiteral("причина неизвестна");
     default:

@@ -1,4 +1,5 @@
 #include "externalqueryexecutor.h"
+#include "heldmove.h"
 #include "internalqueryexecutor.h"
 #include "otherfilesystem.h"
 #include "privateworkfolder.h"
@@ -524,6 +525,43 @@ private slots:
             QStringList({ runFailure, "Конечный файл не создан: " + path("out.xml") }));
         QCOMPARE(readFile(path("out.xml")), QByteArray("stale"));
         QCOMPARE(folderContent(outside.path()), outsideExpected());
+        QCOMPARE(workFoldersLeft(), QStringList());
+    }
+
+    // The result is swapped in the work folder just before it is brought over: the
+    // swapped-in file never takes the output's name, and the earlier output stays.
+    void resultSwappedBeforeMove_data()
+    {
+        QTest::addColumn<bool>("otherDisk");
+        QTest::newRow("same disk") << false;
+        QTest::newRow("another disk") << true;
+    }
+    void resultSwappedBeforeMove()
+    {
+        QFETCH(bool, otherDisk);
+        const std::unique_ptr<QTemporaryDir> disk(otherDisk ? otherDiskFolder() : nullptr);
+        if (otherDisk && !disk)
+            QSKIP("no second file system here");
+        const QString folder = otherDisk ? disk->path() : path("pkg");
+        writeFile(folder + "/out.xml", "stale");
+        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        heldMoveHook = [](HeldMoveStage stage, int folderFd, const char* name) {
+            if (stage != HeldMoveStage::Checked)
+                return;
+            QVERIFY(::renameat(folderFd, name, folderFd, "made") == 0);
+            const int fd = ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "swapped", 7), ssize_t(7));
+            ::close(fd);
+        };
+        const auto unhook = qScopeGuard([] { heldMoveHook = nullptr; });
+
+        QVERIFY(!ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), folder + "/out.xml", "UTF-8", {}));
+        QCOMPARE(StatusCollector::instance().lines(),
+            QStringList { "Ошибка записи конечного файла: " + folder + "/out.xml - файл подменён во время записи" });
+        QCOMPARE(folderContent(folder), QStringList { "out.xml: stale" });
         QCOMPARE(workFoldersLeft(), QStringList());
     }
 
