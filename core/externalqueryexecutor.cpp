@@ -115,39 +115,10 @@ int bringResult(int workFd, int fd, int folderFd, const QByteArray& leaf)
     return moveHeldFile(workFd, leaf.constData(), fd, folderFd, leaf.constData());
 }
 
-} // namespace
-
-void ExternalQueryExecutor::setXmlCommand(QString command)
-{
-    g_xmlCommand = command;
-}
-
-void ExternalQueryExecutor::setTextCommand(QString command)
-{
-    g_textCommand = command;
-}
-
-void ExternalQueryExecutor::setSearchPath(QString path)
-{
-    g_searchPath = path;
-}
-
-void ExternalQueryExecutor::setVarOption(QString option)
-{
-    g_varOption = option;
-}
-
-void ExternalQueryExecutor::setTimeLimit(int msecs)
-{
-    g_timeLimit = msecs;
-}
-
-namespace {
-
 // One run with the output's folder held (or -1 and why it could not be opened): the
 // checks, the processor, and the result put in that folder.
-bool runProcessor(const QString& source, const QString& query, int folderFd, int folderError,
-    const QString& outputPath, const QString& extra, const ExternalQueryExecutor::Variables& variables)
+bool runProcessor(const QString& source, const QString& query, int folderFd, int folderError, const QString& outputPath,
+    const QString& extra, const ExternalQueryExecutor::Variables& variables)
 {
     warnBadUrlPath(source);
 
@@ -238,6 +209,31 @@ bool runProcessor(const QString& source, const QString& query, int folderFd, int
 
 } // namespace
 
+void ExternalQueryExecutor::setXmlCommand(QString command)
+{
+    g_xmlCommand = command;
+}
+
+void ExternalQueryExecutor::setTextCommand(QString command)
+{
+    g_textCommand = command;
+}
+
+void ExternalQueryExecutor::setSearchPath(QString path)
+{
+    g_searchPath = path;
+}
+
+void ExternalQueryExecutor::setVarOption(QString option)
+{
+    g_varOption = option;
+}
+
+void ExternalQueryExecutor::setTimeLimit(int msecs)
+{
+    g_timeLimit = msecs;
+}
+
 bool ExternalQueryExecutor::executeQuery(
     const QString& source, const QString& query, const QString& output, const QString& extra, Variables variables)
 {
@@ -245,9 +241,10 @@ bool ExternalQueryExecutor::executeQuery(
     // path leads to by then.
     const QString outputPath = absolutePath(output);
     errno = 0;
-    const int folderFd = outputPath.isEmpty() ? -1
-        : ::open(QFile::encodeName(QFileInfo(outputPath).absolutePath()).constData(),
-            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = outputPath.isEmpty()
+        ? -1
+        : ::open(
+            QFile::encodeName(QFileInfo(outputPath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int folderError = errno;
     const auto closeFolder = qScopeGuard([folderFd] {
         if (folderFd >= 0)

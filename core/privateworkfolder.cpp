@@ -2,6 +2,7 @@
 
 #include "fileerrorcause.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,16 +61,39 @@ void emptyHeld(int fd, int depth)
 
 } // namespace
 
-QString PrivateWorkFolder::parentPath()
+QString PrivateWorkFolder::parentPath(bool fallback)
 {
+    // The cache usually lies on the disk of the user's documents, where the result is
+    // renamed into place; the runtime folder serves where the cache cannot be written.
+    if (fallback) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        return runtime.isEmpty() ? QString()
+                                 : runtime + QLatin1Char('/') + QCoreApplication::applicationName()
+                + QStringLiteral("-queries");
+    }
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     return cache.isEmpty() ? QString() : cache + QStringLiteral("/queries");
 }
 
 PrivateWorkFolder::PrivateWorkFolder()
 {
-    if (holdParent())
-        makeRunFolder();
+    for (const bool fallback : { false, true }) {
+        const QString firstError = m_errorText;
+        m_parent = parentPath(fallback);
+        bool refused = false;
+        if (holdParent(&refused) && makeRunFolder()) {
+            m_errorText.clear();
+            return;
+        }
+        if (m_parentFd >= 0)
+            ::close(m_parentFd);
+        m_parentFd = -1;
+        if (!firstError.isEmpty())
+            m_errorText = firstError;
+        // A folder there that is not the user's alone is told, not worked around.
+        if (refused)
+            return;
+    }
 }
 
 PrivateWorkFolder::~PrivateWorkFolder()
@@ -88,9 +112,9 @@ PrivateWorkFolder::~PrivateWorkFolder()
         ::close(m_parentFd);
 }
 
-bool PrivateWorkFolder::holdParent()
+bool PrivateWorkFolder::holdParent(bool* refused)
 {
-    const QString parent = parentPath();
+    const QString& parent = m_parent;
     const QString shown = QDir::toNativeSeparators(parent);
     auto fail = [&](int error) {
         m_errorText = QStringLiteral("Ошибка! Не удалось создать рабочую папку внешнего обработчика запросов: %1 - %2")
@@ -119,6 +143,7 @@ bool PrivateWorkFolder::holdParent()
         && S_ISLNK(named.st_mode);
     ::close(aboveFd);
     if (link) {
+        *refused = true;
         m_errorText = QStringLiteral("Ошибка! Рабочая папка внешнего обработчика запросов %1 является "
                                      "символической ссылкой: запрос не выполняется")
                           .arg(shown);
@@ -134,6 +159,7 @@ bool PrivateWorkFolder::holdParent()
         && (::fchmod(m_parentFd, 0700) != 0 || ::fstat(m_parentFd, &info) != 0))
         return fail(errno);
     if (!isPrivate(info)) {
+        *refused = true;
         m_errorText = QStringLiteral("Ошибка! Рабочая папка внешнего обработчика запросов %1 принадлежит "
                                      "другому пользователю или доступна другим: запрос не выполняется")
                           .arg(shown);
@@ -151,13 +177,14 @@ bool PrivateWorkFolder::makeRunFolder()
         std::snprintf(name, sizeof name, "run-%08x", unsigned(random()));
         error = ::mkdirat(m_parentFd, name, 0700) == 0 ? 0 : errno;
     }
-    const QString parent = parentPath();
+    const QString& parent = m_parent;
     auto fail = [&](int cause) {
         m_errorText = QStringLiteral("Ошибка! Не удалось создать рабочую папку внешнего обработчика запросов: %1 - %2")
                           .arg(QDir::toNativeSeparators(parent), fileErrorCause(cause));
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
+        m_path.clear();
         return false;
     };
     if (error)

@@ -24,13 +24,16 @@ public:
     // Why it could not be made, for the user.
     QString errorText() const { return m_errorText; }
 
-    // The folder of the user's the run folders are made in.
-    static QString parentPath();
+    // The folder of the user's the run folders are made in; with fallback, the one used
+    // where that one cannot be.
+    static QString parentPath(bool fallback = false);
 
 private:
-    bool holdParent();
+    // refused: a folder lies there that must not be used.
+    bool holdParent(bool* refused);
     bool makeRunFolder();
 
+    QString m_parent;
     QString m_path;
     QString m_errorText;
     int m_parentFd = -1;

@@ -46,6 +46,9 @@ private slots:
     }
     void cleanup()
     {
+        if (QFileInfo(QFileInfo(parent()).absolutePath()).isFile())
+            QFile::remove(QFileInfo(parent()).absolutePath());
+        QDir(PrivateWorkFolder::parentPath(true)).removeRecursively();
         QFile::remove(parent());
         if (QFileInfo(parent()).isDir()) {
             ::chown(QFile::encodeName(parent()).constData(), ::geteuid(), ::getegid());
@@ -134,14 +137,17 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error"); // empty when the work folder is made
         const QString shown = QDir::toNativeSeparators(PrivateWorkFolder::parentPath());
-        QTest::newRow("missing: made private") << "missing" << "";
-        QTest::newRow("open to others: closed") << "open" << "";
+        QTest::newRow("missing: made private") << "missing"
+                                               << "";
+        QTest::newRow("cache cannot be made: the runtime folder serves") << "blocked"
+                                                                          << "";
+        QTest::newRow("open to others: closed") << "open"
+                                                << "";
         QTest::newRow("another user's") << "foreign"
                                         << "Ошибка! Рабочая папка внешнего обработчика запросов " + shown
                 + " принадлежит другому пользователю или доступна другим: запрос не выполняется";
-        QTest::newRow("a link to an outside folder")
-            << "link"
-            << "Ошибка! Рабочая папка внешнего обработчика запросов " + shown
+        QTest::newRow("a link to an outside folder") << "link"
+                                                     << "Ошибка! Рабочая папка внешнего обработчика запросов " + shown
                 + " является символической ссылкой: запрос не выполняется";
     }
     void parentChecked()
@@ -155,6 +161,10 @@ private slots:
         }
         if (kind == "foreign")
             QVERIFY(::chown(QFile::encodeName(parent()).constData(), 65534, 65534) == 0);
+        if (kind == "blocked") {
+            QDir(QFileInfo(parent()).absolutePath()).removeRecursively();
+            writeFile(QFileInfo(parent()).absolutePath(), "not a folder");
+        }
         if (kind == "link") {
             QVERIFY(::chmod(QFile::encodeName(m_dir->filePath("outside")).constData(), 0700) == 0);
             QVERIFY(QFile::link(m_dir->filePath("outside"), parent()));
@@ -164,7 +174,9 @@ private slots:
         QCOMPARE(work.errorText(), error);
         QCOMPARE(work.isValid(), error.isEmpty());
         if (error.isEmpty()) {
-            QCOMPARE(statOf(parent()).st_mode & 0777, mode_t(0700));
+            const QString used = PrivateWorkFolder::parentPath(kind == "blocked");
+            QCOMPARE(QFileInfo(work.path()).absolutePath(), used);
+            QCOMPARE(statOf(used).st_mode & 0777, mode_t(0700));
             QVERIFY(QFileInfo(work.path()).isDir());
         } else {
             QCOMPARE(work.descriptor(), -1);
