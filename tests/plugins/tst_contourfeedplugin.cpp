@@ -206,6 +206,36 @@ private slots:
         QCOMPARE(QSettings().value(QStringLiteral("contourfeed/objectStartNum")).toInt(), 1);
     }
 
+    // Each switch the dialog stores reads as the program reads its own switches.
+    void storedSwitches_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("box");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("checked");
+        addStoredSwitchRows(QStringLiteral("searchPointDefs"), "searchPointDefsCheck", true);
+        addStoredSwitchRows(QStringLiteral("searchObjectDefs"), "searchObjectDefsCheck", true);
+        addStoredSwitchRows(QStringLiteral("usePointFile"), "usePointFileCheck", false);
+        addStoredSwitchRows(QStringLiteral("update"), "updateCheck", false);
+    }
+
+    void storedSwitches()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, box);
+        QFETCH(QString, stored);
+        QFETCH(bool, checked);
+        QSettings().setValue(QStringLiteral("contourfeed/") + key, stored);
+        bool shown = !checked;
+        run(fromMif, [&](QDialog* d) {
+            shown = child<QCheckBox>(d, box.constData())->isChecked();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(shown, checked);
+        // Written back as the switch the user saw.
+        QCOMPARE(QSettings().value(QStringLiteral("contourfeed/") + key).toBool(), checked);
+    }
+
     void fieldPairs()
     {
         QSettings settings;

@@ -154,6 +154,34 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("pointfeed/size")).toSize(), QSize(400, 600));
     }
 
+    // Each switch the dialog stores reads as the program reads its own switches; the dialog
+    // itself writes a checked box as 2, which keeps the default.
+    void storedSwitches_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("box");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("checked");
+        addStoredSwitchRows(QStringLiteral("pref"), "checkBoxPref", true);
+        addStoredSwitchRows(QStringLiteral("swapXY"), "checkBoxSwapXY", true);
+    }
+
+    void storedSwitches()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, box);
+        QFETCH(QString, stored);
+        QFETCH(bool, checked);
+        QSettings().setValue(QStringLiteral("pointfeed/") + key, stored);
+        bool shown = !checked;
+        run(fromMif, [&](QDialog* d) {
+            shown = child<QCheckBox>(d, box.constData())->isChecked();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(shown, checked);
+        QCOMPARE(QSettings().value(QStringLiteral("pointfeed/") + key).toInt(), checked ? 2 : 0);
+    }
+
     void cancelAndEmpty()
     {
         const QString path = drawing(QStringLiteral("one.mif"), mifHead + "Pline 2\n1 2\n3 4\n");
