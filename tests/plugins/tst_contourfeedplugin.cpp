@@ -51,6 +51,34 @@ const QString nothingImported
 
 const GeometryInfo plainLayout { 0, 1, 2, 0 };
 
+const QString cutPrefix = QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ");
+
+QByteArray drawingFixture(const QString& name)
+{
+    return readFile(TestEnvironment::sourcePath(QStringLiteral("tests/fixtures/drawings/") + name));
+}
+
+// The sizes a drawing is cut to: every line boundary, the empty file among them.
+QList<int> lineBoundaries(const QByteArray& content)
+{
+    QList<int> sizes { 0 };
+    for (int i = 0; i < content.size(); ++i) {
+        if (content.at(i) == '\n')
+            sizes.append(i + 1);
+    }
+    return sizes;
+}
+
+// Whether a DXF cut to `size` reads as the whole: every section it opened is closed, and its
+// entities are there; only what follows them may be missing.
+bool dxfCutReadsWhole(const QByteArray& dxf, int size)
+{
+    const int entitiesEnd = dxf.indexOf("0\nENDSEC\n", dxf.indexOf("2\nENTITIES\n")) + 9;
+    const int objectsStart = dxf.indexOf("0\nSECTION\n2\nOBJECTS\n");
+    const int objectsEnd = dxf.indexOf("0\nENDSEC\n", objectsStart) + 9;
+    return size >= entitiesEnd && !(size > objectsStart + 2 && size < objectsEnd);
+}
+
 QString settingsValue(const QString& key)
 {
     return QSettings().value(QStringLiteral("contourfeed/") + key).toString();
@@ -606,6 +634,208 @@ private slots:
         QCOMPARE(seen, QStringList("0"));
         QCOMPARE(pluginStatusLines(), QStringList(cutDrawingLine(path, line)));
         QVERIFY(!result.contains(QStringLiteral("<Row")));
+    }
+
+    // A MIF cut at any line boundary, or inside the last line of its last object, is told in
+    // every setting of the name searches, and nothing of it is listed: when its names are not
+    // wanted, the MID file beside it is counted. Cut after its last object's data, the MIF
+    // reads as the whole; so it does with its style lines cut at a line boundary, where
+    // nothing tells the cut from a whole file.
+    void cutMifAndMid_data()
+    {
+        QTest::addColumn<bool>("pointSearch");
+        QTest::addColumn<bool>("objectSearch");
+        for (const bool points : { false, true }) {
+            for (const bool objects : { false, true })
+                QTest::addRow("point names %d, object names %d", points, objects) << points << objects;
+        }
+    }
+
+    void cutMifAndMid()
+    {
+        QFETCH(bool, pointSearch);
+        QFETCH(bool, objectSearch);
+        const QByteArray mif = drawingFixture(QStringLiteral("plots.mif"));
+        const QByteArray mid = drawingFixture(QStringLiteral("plots.mid"));
+        const QString mifPath = m_dir.filePath(QStringLiteral("cut.mif"));
+        const QString midPath = m_dir.filePath(QStringLiteral("cut.mid"));
+        const QStringList names = objectSearch ? QStringList({ "Уч1", "Уч2", "Уч3" })
+                                               : QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3" });
+        const int lastData = mif.indexOf("Line 0 20 5 25\n") + 15;
+        const int headerEnd = mif.indexOf("Columns");
+        auto runCut = [&](const QByteArray& mifBytes, const QByteArray& midBytes) {
+            writeFile(mifPath, mifBytes);
+            writeFile(midPath, midBytes);
+            QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), pointSearch);
+            QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), objectSearch);
+            pluginStatusLines().clear();
+            QStringList seen;
+            run(fromMif, [&seen, &mifPath](QDialog* d) {
+                process(d, mifPath);
+                seen = listed(d);
+                clickButton(d, QDialogButtonBox::Cancel);
+            });
+            return seen;
+        };
+        QList<int> sizes = lineBoundaries(mif);
+        for (int size = lastData + 1; size < mif.size(); ++size)
+            sizes.append(size);
+        for (const int size : qAsConst(sizes)) {
+            const QStringList seen = runCut(mif.left(size), mid);
+            const QString at = QStringLiteral("MIF cut at byte %1: ").arg(size);
+            if (size == lastData || size == mif.size()) {
+                QVERIFY2(pluginStatusLines().isEmpty(), qPrintable(at + pluginStatusLines().join('|')));
+                QCOMPARE(seen, names);
+                continue;
+            }
+            QVERIFY2(seen.isEmpty(), qPrintable(at + seen.join('|')));
+            QVERIFY2(pluginStatusLines().size() == 1, qPrintable(at + pluginStatusLines().join('|')));
+            const QString told = pluginStatusLines().first();
+            if (size < headerEnd) {
+                QVERIFY2(told.contains(QStringLiteral("не соответствует формату MIF")), qPrintable(at + told));
+            } else {
+                QVERIFY2(told.startsWith(cutPrefix), qPrintable(at + told));
+                QVERIFY2(told.endsWith(QDir::toNativeSeparators(mifPath) + QStringLiteral(". Из этого файла ничего не импортировано.")),
+                    qPrintable(at + told));
+            }
+        }
+        for (const int size : lineBoundaries(mid)) {
+            const QStringList seen = runCut(mif, mid.left(size));
+            const QString at = QStringLiteral("MID cut at byte %1: ").arg(size);
+            if (size == mid.size()) {
+                QCOMPARE(seen, names);
+                continue;
+            }
+            QVERIFY2(seen.isEmpty(), qPrintable(at + seen.join('|')));
+            QCOMPARE(pluginStatusLines().size(), 1);
+            QVERIFY2(pluginStatusLines().first().startsWith(cutPrefix)
+                    && pluginStatusLines().first().contains(QDir::toNativeSeparators(midPath)),
+                qPrintable(at + pluginStatusLines().first()));
+        }
+    }
+
+    // A DXF drawing or its point file cut at any line boundary is told and nothing of it is
+    // listed, by the same rule for both files: a cut inside a section, or before the entities
+    // when the end marker is missing too. Cut after the entities, the file reads as the whole.
+    void cutDxfWithPointFile_data()
+    {
+        QTest::addColumn<QString>("cutFile");
+        QTest::addColumn<bool>("objectSearch");
+        for (const char* file : { "labels.dxf", "plots.dxf" }) {
+            for (const bool objects : { false, true })
+                QTest::addRow("%s cut, object names %d", file, objects) << QString::fromLatin1(file) << objects;
+        }
+    }
+
+    void cutDxfWithPointFile()
+    {
+        QFETCH(QString, cutFile);
+        QFETCH(bool, objectSearch);
+        const QByteArray whole = drawingFixture(cutFile);
+        const QString objectsPath = m_dir.filePath(QStringLiteral("plots.dxf"));
+        const QString labelsPath = m_dir.filePath(QStringLiteral("labels.dxf"));
+        writeFile(objectsPath, drawingFixture(QStringLiteral("plots.dxf")));
+        writeFile(labelsPath, drawingFixture(QStringLiteral("labels.dxf")));
+        const QString cutPath = m_dir.filePath(cutFile);
+        const QStringList names = objectSearch ? QStringList({ ":ЗУ7", ":ЗУ8" }) : QStringList({ ":ЗУ1", ":ЗУ2" });
+        for (const int size : lineBoundaries(whole)) {
+            writeFile(cutPath, whole.left(size));
+            QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), true);
+            QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), true);
+            QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), objectSearch);
+            pluginStatusLines().clear();
+            QStringList seen;
+            QString vertices;
+            run(fromDxf, [&](QDialog* d) {
+                child<QLineEdit>(d, "pointFileNameEdit")->setText(labelsPath);
+                process(d, objectsPath);
+                seen = listed(d);
+                vertices = tableColumn(d, 0).join(QLatin1Char(' '));
+                clickButton(d, QDialogButtonBox::Cancel);
+            });
+            const QString at = QStringLiteral("%1 cut at byte %2: ").arg(cutFile).arg(size);
+            if (size == whole.size() || dxfCutReadsWhole(whole, size)) {
+                QVERIFY2(pluginStatusLines().isEmpty(), qPrintable(at + pluginStatusLines().join('|')));
+                QCOMPARE(seen, names);
+                QCOMPARE(vertices, QStringLiteral("1 2 3 4 1"));
+                continue;
+            }
+            QVERIFY2(seen.isEmpty(), qPrintable(at + seen.join('|')));
+            QVERIFY2(pluginStatusLines().size() == 1, qPrintable(at + pluginStatusLines().join('|')));
+            const QString told = pluginStatusLines().first();
+            if (size < whole.indexOf("HEADER\n") + 7)
+                QVERIFY2(told.contains(QStringLiteral("не соответствует формату DXF")), qPrintable(at + told));
+            else
+                QVERIFY2(told.startsWith(cutPrefix) && told.contains(QDir::toNativeSeparators(cutPath)),
+                    qPrintable(at + told));
+        }
+    }
+
+    // A point file that names no point is said; the objects still come, their vertices named
+    // anew. The same drawing searched for its own points says nothing.
+    void pointFileWithoutNames_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("objects");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<QByteArray>("pointContent");
+        QTest::addColumn<QByteArray>("pointRecords");
+        // Points found without a name keep it empty, and so do the vertices on them.
+        QTest::addColumn<QString>("vertices");
+        const QByteArray labels = drawingFixture(QStringLiteral("labels.dxf"));
+        QByteArray unnamed = labels;
+        unnamed.replace("0\nTEXT\n", "0\nMTEXT\n");
+        QTest::newRow("DXF points without texts") << fromDxf << "plots.dxf" << "nolabels.dxf" << unnamed << QByteArray()
+                                          << "    ";
+        QTest::newRow("DXF texts without points")
+            << fromDxf << "plots.dxf" << "nolabels.dxf" << QByteArray(labels).replace("0\nPOINT\n", "0\nSOLID\n")
+            << QByteArray() << "н1 н2 н3 н4 н1";
+        const QByteArray mifPoints = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\nPoint 0 0\nPoint 10 0\n";
+        QTest::newRow("MIF points with empty names")
+            << fromMif << "plots.mif" << "nolabels.mif" << mifPoints << QByteArray("\"\",1\n  \"\" ,2\n")
+            << "  н1 н2 ";
+        QTest::newRow("MIF without points") << fromMif << "plots.mif" << "nolabels.mif"
+                                            << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n")
+                                            << QByteArray() << "н1 н2 н3 н4 н1";
+    }
+
+    void pointFileWithoutNames()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, objects);
+        QFETCH(QString, points);
+        QFETCH(QByteArray, pointContent);
+        QFETCH(QByteArray, pointRecords);
+        QFETCH(QString, vertices);
+        for (const QString& name : { QStringLiteral("plots.mif"), QStringLiteral("plots.mid"), QStringLiteral("plots.dxf") })
+            writeFile(m_dir.filePath(name), drawingFixture(name));
+        const QString pointPath = m_dir.filePath(points);
+        writeFile(pointPath, pointContent);
+        writeFile(pointPath.left(pointPath.size() - 1) + QLatin1Char('d'), pointRecords);
+        QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), true);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), false);
+        QStringList seen;
+        run(op, [&](QDialog* d) {
+            child<QLineEdit>(d, "pointFileNameEdit")->setText(pointPath);
+            process(d, m_dir.filePath(objects));
+            seen << listed(d).join(QLatin1Char(' ')) << tableColumn(d, 0).join(QLatin1Char(' '));
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(pluginStatusLines(),
+            QStringList(QStringLiteral("Внимание: в файле точек %1 не найдено ни одного обозначения точки, точкам даны "
+                                       "новые обозначения.")
+                            .arg(QDir::toNativeSeparators(pointPath))));
+        QCOMPARE(seen.first(), op == fromDxf ? QStringLiteral(":ЗУ1 :ЗУ2") : QStringLiteral(":ЗУ1 :ЗУ2 :ЗУ3"));
+        QCOMPARE(seen.last(), vertices);
+
+        // Without a point file the drawing's own points are searched, and may name nothing.
+        pluginStatusLines().clear();
+        QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), false);
+        run(op, [&](QDialog* d) {
+            process(d, m_dir.filePath(objects));
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(pluginStatusLines(), QStringList());
     }
 
     void failedReadIsToldOnce()
