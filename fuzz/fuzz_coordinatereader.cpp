@@ -1,6 +1,7 @@
 // The coordinate import's reader over one input read both as a MIF (its MID records after a
-// form feed) and as a DXF drawing into one table, the way a user adds a second file. Beyond the sanitizers every coordinate stored
-// must be a finite number and the result must be well-formed XML as the host reads it.
+// form feed) and as a DXF drawing into one table, the way a user adds a second file. Beyond
+// the sanitizers every coordinate stored must be a finite number and the result must be
+// well-formed XML as the host reads it.
 
 #include "fuzzenvironment.h"
 #include "readercheck.h"
