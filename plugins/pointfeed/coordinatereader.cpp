@@ -143,12 +143,13 @@ QString CoordinateReader::readMifFile(const QString& fileName)
             return dropCutFile(fileName);
         if (line.isEmpty())
             continue;
+        const QString raw = line;
         line = line.simplified();
         if (!inData) {
             inData = isKeyword(line, "Data");
-            const QStringList head = line.split(sep);
-            if (head.size() == 2 && isKeyword(head.first(), "Delimiter")) {
-                QString mark = head.at(1);
+            // Taken from the line as written: a tab between the quotes is a delimiter too.
+            if (isKeyword(line.section(sep, 0, 0), "Delimiter")) {
+                QString mark = raw.trimmed().mid(9).trimmed();
                 mark.remove(QLatin1Char('"'));
                 if (!mark.isEmpty())
                     delimiter = mark.at(0);

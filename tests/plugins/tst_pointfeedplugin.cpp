@@ -434,6 +434,48 @@ private slots:
         }
     }
 
+    // The MID records counted beside a MIF file follow its delimiter, a tab among them: a
+    // quoted field that holds a line end is one record, and the file reads whole.
+    void quotedLineEndsInCountedRecords_data()
+    {
+        QTest::addColumn<QByteArray>("delimiter");
+        QTest::addColumn<QByteArray>("records");
+        QTest::newRow("comma") << QByteArray(",") << QByteArray("\"a,\nb\",1\nc, \"2\n\"\n");
+        QTest::newRow("tab") << QByteArray("\t") << QByteArray("\"a\t\nb\"\t1\nc\t\"2\n\"\n");
+        QTest::newRow("semicolon") << QByteArray(";") << QByteArray("a;\"b\nc\"\n\"d\";2\n");
+    }
+
+    void quotedLineEndsInCountedRecords()
+    {
+        QFETCH(QByteArray, delimiter);
+        QFETCH(QByteArray, records);
+        const QString path = drawing(QStringLiteral("quoted.mif"),
+            "Version 300\nCharset \"Neutral\"\nDelimiter \"" + delimiter + "\"\nData\nLine 0 0 1 1\nLine 2 2 3 3\n");
+        drawing(QStringLiteral("quoted.mid"), records);
+        QString message;
+        int rows = 0;
+        run(fromMif, [&](QDialog* d) {
+            chooseFile(d, path);
+            auto* label = child<QLabel>(d, "messageLabel");
+            message = label->isVisible() ? label->text() : QString();
+            rows = tableRows(d).size();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(message, QString());
+        QCOMPARE(rows, 5);
+
+        // A record more than objects: the MIF file lost its end.
+        drawing(QStringLiteral("quoted.mid"), records + "d\n");
+        run(fromMif, [&](QDialog* d) {
+            chooseFile(d, path);
+            message = child<QLabel>(d, "messageLabel")->text();
+            rows = tableRows(d).size();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(message, cutDrawingLine(path, 6));
+        QCOMPARE(rows, 0);
+    }
+
     // A file that adds no row is told by its name, among the rows of another file too; a DXF
     // that has neither its entities nor its end marker was cut, and is told so.
     void fileAddingNothingIsNamed_data()
