@@ -103,6 +103,43 @@ private:
         return m_plugin.operation(op, QStringLiteral("Pack"), table, coordTable, info, &collectPluginStatus);
     }
 
+    // The path of a copy of fixture `name` in a folder apart from the peers' drawings, written
+    // unless `write` is false.
+    QString fixtureCopy(const QString& name, bool write = true)
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("fixtures"));
+        const QString path = m_dir.filePath(QStringLiteral("fixtures/") + name);
+        if (write && QFile::exists(TestEnvironment::sourcePath(QStringLiteral("tests/fixtures/drawings/") + name)))
+            writeFile(path, drawingFixture(name));
+        return path;
+    }
+
+    struct CutOutcome
+    {
+        QStringList listed;
+        QString vertices;
+        QStringList told;
+    };
+
+    // Processes `drawing` `count` times in one dialog, after `prepare` wrote the files of run
+    // i, as a user processes again; what each run listed and told.
+    QVector<CutOutcome> processEach(const QString& op, const QString& drawing, int count,
+        const std::function<void(int)>& prepare, const QString& pointFile = QString())
+    {
+        QVector<CutOutcome> outcomes;
+        run(op, [&](QDialog* d) {
+            child<QLineEdit>(d, "pointFileNameEdit")->setText(pointFile);
+            for (int i = 0; i < count; ++i) {
+                prepare(i);
+                pluginStatusLines().clear();
+                process(d, drawing);
+                outcomes.append({ listed(d), tableColumn(d, 0).join(QLatin1Char(' ')), pluginStatusLines() });
+            }
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        return outcomes;
+    }
+
     // Types the drawing in, processes it and leaves the dialog open.
     static void process(QDialog* dialog, const QString& drawing)
     {
@@ -663,54 +700,40 @@ private slots:
                                                : QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3" });
         const int lastData = mif.indexOf("Line 0 20 5 25\n") + 15;
         const int headerEnd = mif.indexOf("Columns");
-        auto runCut = [&](const QByteArray& mifBytes, const QByteArray& midBytes) {
-            writeFile(mifPath, mifBytes);
-            writeFile(midPath, midBytes);
-            QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), pointSearch);
-            QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), objectSearch);
-            pluginStatusLines().clear();
-            QStringList seen;
-            run(fromMif, [&seen, &mifPath](QDialog* d) {
-                process(d, mifPath);
-                seen = listed(d);
-                clickButton(d, QDialogButtonBox::Cancel);
-            });
-            return seen;
-        };
+        // Each pair of the MIF cut to a size, and of the MID cut to a size (negative).
         QList<int> sizes = lineBoundaries(mif);
         for (int size = lastData + 1; size < mif.size(); ++size)
             sizes.append(size);
-        for (const int size : qAsConst(sizes)) {
-            const QStringList seen = runCut(mif.left(size), mid);
-            const QString at = QStringLiteral("MIF cut at byte %1: ").arg(size);
-            if (size == lastData || size == mif.size()) {
-                QVERIFY2(pluginStatusLines().isEmpty(), qPrintable(at + pluginStatusLines().join('|')));
-                QCOMPARE(seen, names);
+        for (const int size : lineBoundaries(mid))
+            sizes.append(-size - 1);
+        QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), pointSearch);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), objectSearch);
+        const QVector<CutOutcome> outcomes = processEach(fromMif, mifPath, sizes.size(), [&](int i) {
+            const int size = sizes.at(i);
+            writeFile(mifPath, size >= 0 ? mif.left(size) : mif);
+            writeFile(midPath, size >= 0 ? mid : mid.left(-size - 1));
+        });
+        for (int i = 0; i < sizes.size(); ++i) {
+            const CutOutcome& outcome = outcomes.at(i);
+            const int size = sizes.at(i) >= 0 ? sizes.at(i) : -sizes.at(i) - 1;
+            const bool midCut = sizes.at(i) < 0;
+            const QString at = QStringLiteral("%1 cut at byte %2: ").arg(midCut ? "MID" : "MIF").arg(size);
+            if (midCut ? size == mid.size() : size == lastData || size == mif.size()) {
+                QVERIFY2(outcome.told.isEmpty(), qPrintable(at + outcome.told.join('|')));
+                QCOMPARE(outcome.listed, names);
                 continue;
             }
-            QVERIFY2(seen.isEmpty(), qPrintable(at + seen.join('|')));
-            QVERIFY2(pluginStatusLines().size() == 1, qPrintable(at + pluginStatusLines().join('|')));
-            const QString told = pluginStatusLines().first();
-            if (size < headerEnd) {
+            QVERIFY2(outcome.listed.isEmpty(), qPrintable(at + outcome.listed.join('|')));
+            QVERIFY2(outcome.told.size() == 1, qPrintable(at + outcome.told.join('|')));
+            const QString told = outcome.told.first();
+            if (!midCut && size < headerEnd) {
                 QVERIFY2(told.contains(QStringLiteral("не соответствует формату MIF")), qPrintable(at + told));
-            } else {
-                QVERIFY2(told.startsWith(cutPrefix), qPrintable(at + told));
-                QVERIFY2(told.endsWith(QDir::toNativeSeparators(mifPath) + QStringLiteral(". Из этого файла ничего не импортировано.")),
-                    qPrintable(at + told));
-            }
-        }
-        for (const int size : lineBoundaries(mid)) {
-            const QStringList seen = runCut(mif, mid.left(size));
-            const QString at = QStringLiteral("MID cut at byte %1: ").arg(size);
-            if (size == mid.size()) {
-                QCOMPARE(seen, names);
                 continue;
             }
-            QVERIFY2(seen.isEmpty(), qPrintable(at + seen.join('|')));
-            QCOMPARE(pluginStatusLines().size(), 1);
-            QVERIFY2(pluginStatusLines().first().startsWith(cutPrefix)
-                    && pluginStatusLines().first().contains(QDir::toNativeSeparators(midPath)),
-                qPrintable(at + pluginStatusLines().first()));
+            QVERIFY2(told.startsWith(cutPrefix), qPrintable(at + told));
+            const QString cutPath = QDir::toNativeSeparators(midCut ? midPath : mifPath);
+            QVERIFY2(told.endsWith(cutPath + QStringLiteral(". Из этого файла ничего не импортировано.")),
+                qPrintable(at + told));
         }
     }
 
@@ -732,37 +755,29 @@ private slots:
         QFETCH(QString, cutFile);
         QFETCH(bool, objectSearch);
         const QByteArray whole = drawingFixture(cutFile);
-        const QString objectsPath = m_dir.filePath(QStringLiteral("plots.dxf"));
-        const QString labelsPath = m_dir.filePath(QStringLiteral("labels.dxf"));
-        writeFile(objectsPath, drawingFixture(QStringLiteral("plots.dxf")));
-        writeFile(labelsPath, drawingFixture(QStringLiteral("labels.dxf")));
-        const QString cutPath = m_dir.filePath(cutFile);
+        const QString objectsPath = fixtureCopy(QStringLiteral("plots.dxf"));
+        const QString labelsPath = fixtureCopy(QStringLiteral("labels.dxf"));
+        const QString cutPath = fixtureCopy(cutFile);
         const QStringList names = objectSearch ? QStringList({ ":ЗУ7", ":ЗУ8" }) : QStringList({ ":ЗУ1", ":ЗУ2" });
-        for (const int size : lineBoundaries(whole)) {
-            writeFile(cutPath, whole.left(size));
-            QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), true);
-            QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), true);
-            QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), objectSearch);
-            pluginStatusLines().clear();
-            QStringList seen;
-            QString vertices;
-            run(fromDxf, [&](QDialog* d) {
-                child<QLineEdit>(d, "pointFileNameEdit")->setText(labelsPath);
-                process(d, objectsPath);
-                seen = listed(d);
-                vertices = tableColumn(d, 0).join(QLatin1Char(' '));
-                clickButton(d, QDialogButtonBox::Cancel);
-            });
+        const QList<int> sizes = lineBoundaries(whole);
+        QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), true);
+        QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), true);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), objectSearch);
+        const QVector<CutOutcome> outcomes = processEach(fromDxf, objectsPath, sizes.size(),
+            [&](int i) { writeFile(cutPath, whole.left(sizes.at(i))); }, labelsPath);
+        for (int i = 0; i < sizes.size(); ++i) {
+            const CutOutcome& outcome = outcomes.at(i);
+            const int size = sizes.at(i);
             const QString at = QStringLiteral("%1 cut at byte %2: ").arg(cutFile).arg(size);
             if (size == whole.size() || dxfCutReadsWhole(whole, size)) {
-                QVERIFY2(pluginStatusLines().isEmpty(), qPrintable(at + pluginStatusLines().join('|')));
-                QCOMPARE(seen, names);
-                QCOMPARE(vertices, QStringLiteral("1 2 3 4 1"));
+                QVERIFY2(outcome.told.isEmpty(), qPrintable(at + outcome.told.join('|')));
+                QCOMPARE(outcome.listed, names);
+                QCOMPARE(outcome.vertices, QStringLiteral("1 2 3 4 1"));
                 continue;
             }
-            QVERIFY2(seen.isEmpty(), qPrintable(at + seen.join('|')));
-            QVERIFY2(pluginStatusLines().size() == 1, qPrintable(at + pluginStatusLines().join('|')));
-            const QString told = pluginStatusLines().first();
+            QVERIFY2(outcome.listed.isEmpty(), qPrintable(at + outcome.listed.join('|')));
+            QVERIFY2(outcome.told.size() == 1, qPrintable(at + outcome.told.join('|')));
+            const QString told = outcome.told.first();
             if (size < whole.indexOf("HEADER\n") + 7)
                 QVERIFY2(told.contains(QStringLiteral("не соответствует формату DXF")), qPrintable(at + told));
             else
@@ -808,8 +823,8 @@ private slots:
         QFETCH(QByteArray, pointRecords);
         QFETCH(QString, vertices);
         for (const QString& name : { QStringLiteral("plots.mif"), QStringLiteral("plots.mid"), QStringLiteral("plots.dxf") })
-            writeFile(m_dir.filePath(name), drawingFixture(name));
-        const QString pointPath = m_dir.filePath(points);
+            fixtureCopy(name);
+        const QString pointPath = fixtureCopy(points);
         writeFile(pointPath, pointContent);
         writeFile(pointPath.left(pointPath.size() - 1) + QLatin1Char('d'), pointRecords);
         QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), true);
@@ -817,7 +832,7 @@ private slots:
         QStringList seen;
         run(op, [&](QDialog* d) {
             child<QLineEdit>(d, "pointFileNameEdit")->setText(pointPath);
-            process(d, m_dir.filePath(objects));
+            process(d, fixtureCopy(objects, false));
             seen << listed(d).join(QLatin1Char(' ')) << tableColumn(d, 0).join(QLatin1Char(' '));
             clickButton(d, QDialogButtonBox::Cancel);
         });
@@ -832,7 +847,7 @@ private slots:
         pluginStatusLines().clear();
         QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), false);
         run(op, [&](QDialog* d) {
-            process(d, m_dir.filePath(objects));
+            process(d, fixtureCopy(objects, false));
             clickButton(d, QDialogButtonBox::Cancel);
         });
         QCOMPARE(pluginStatusLines(), QStringList());
