@@ -1,5 +1,7 @@
 #include "settingsgroup.h"
 
+#include "storedswitch.h"
+
 #include <QSettings>
 
 SettingsGroup::SettingsGroup(const QString& name)
@@ -33,30 +35,7 @@ const QVariant& SettingsGroup::operator[](const QString& key) const
 
 bool SettingsGroup::switchValue(const QVariant& stored, bool fallback)
 {
-    switch (stored.userType()) {
-    case QMetaType::Bool:
-        return stored.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
-        const qlonglong n = stored.toLongLong();
-        return n == 0 || n == 1 ? n == 1 : fallback;
-    }
-    case QMetaType::QString:
-    case QMetaType::QByteArray: {
-        // Qt reads any text but "", "0" and "false" as on: a stray word
-        // would switch on what the user never chose.
-        const QString text = stored.toString().trimmed();
-        if (text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            return true;
-        if (text == QLatin1String("0") || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            return false;
-        return fallback;
-    }
-    default:
-        return fallback;
-    }
+    return storedSwitch(stored, fallback);
 }
 
 void SettingsGroup::readSettings()

@@ -1,6 +1,7 @@
-// The coordinate import's reader over one input read both as a MIF and as a DXF drawing into
-// one table, the way a user adds a second file. Beyond the sanitizers every coordinate stored
-// must be a finite number and the result must be well-formed XML as the host reads it.
+// The coordinate import's reader over one input read both as a MIF (its MID records after a
+// form feed) and as a DXF drawing into one table, the way a user adds a second file. Beyond
+// the sanitizers every coordinate stored must be a finite number and the result must be
+// well-formed XML as the host reads it.
 
 #include "fuzzenvironment.h"
 #include "readercheck.h"
@@ -9,6 +10,7 @@
 #include "coordinatetablemodel.h"
 #include "pointrows.h"
 
+#include <QFile>
 #include <QXmlStreamReader>
 #include <QtNumeric>
 
@@ -29,8 +31,16 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     startFuzzProcess();
-    static const QString path = fuzzWorkFolder() + QStringLiteral("/input");
-    writeFuzzInput(path, QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    static const QString path = fuzzWorkFolder() + QStringLiteral("/input.mif");
+    static const QString mid = fuzzWorkFolder() + QStringLiteral("/input.mid");
+    // After a form feed come the records of a MID file beside, which the MIF reading counts.
+    const QByteArray input(reinterpret_cast<const char*>(data), int(size));
+    const int split = input.indexOf('\f');
+    writeFuzzInput(path, split < 0 ? input : input.left(split));
+    if (split < 0)
+        QFile::remove(mid);
+    else
+        writeFuzzInput(mid, input.mid(split + 1));
 
     CoordinateTableModel model({ QStringLiteral("N"), QStringLiteral("X"), QStringLiteral("Y") }, nullptr);
     CoordinateReader reader(&model);

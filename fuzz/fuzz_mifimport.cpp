@@ -1,5 +1,5 @@
 // The MIF/MID reader over a MIF text and its MID records, split at the first form feed.
-// Both passes run with the designations searched; beyond the sanitizers every vertex must
+// Points are searched, object designations mostly, else the records are counted; beyond the sanitizers every vertex must
 // be a finite number and the point list must stay sorted.
 
 #include "fuzzenvironment.h"
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.result = &objects;
     reader.objectFileName = mif;
     reader.searchPointDefs = true;
-    reader.searchObjectDefs = true;
+    // A third of the inputs only count the MID records.
+    reader.searchObjectDefs = size % 3 != 0;
     reader.pointPref = QStringLiteral("p");
     reader.setEncoding(size % 2 ? "Windows-1251" : "UTF-8");
     // Some inputs are read against a small limit, so that the counts and their stops run too.

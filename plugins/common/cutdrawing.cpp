@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QStringList>
 
 bool endsWithLineEnd(QFile& file)
 {
@@ -15,17 +14,6 @@ bool endsWithLineEnd(QFile& file)
     const bool read = file.seek(size - 1) && file.getChar(&last);
     file.seek(position);
     return read && (last == '\n' || last == '\r');
-}
-
-bool startsObjectKeyword(const QString& word, const QStringList& keywords)
-{
-    if (word.isEmpty())
-        return false;
-    for (const QString& keyword : keywords) {
-        if (keyword.startsWith(word, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
 }
 
 void followDxfSection(const QString& value, bool& inSection)

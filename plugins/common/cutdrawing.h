@@ -4,16 +4,11 @@
 
 class QFile;
 class QString;
-class QStringList;
 
 // Whether the open file's last byte ends a line (an empty file counts as ended). A copy or a
 // full disk mostly stops inside a line, and a number cut there still reads as a number. The
 // read position is kept.
 bool endsWithLineEnd(QFile& file);
-
-// Whether `word` is an object keyword of `keywords` or the start of one, in any letter case:
-// an unended last line that holds one is an object cut short.
-bool startsObjectKeyword(const QString& word, const QStringList& keywords);
 
 // Follows a DXF "0" pair's value: a SECTION opens a section, an ENDSEC closes it. A drawing
 // that ends with a section open was cut there.

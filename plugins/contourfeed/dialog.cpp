@@ -8,6 +8,7 @@
 #include "objectordering.h"
 #include "objectresultwriter.h"
 #include "statusrelay.h"
+#include "storedswitch.h"
 #include "ui_dialog.h"
 
 #include <QDir>
@@ -104,14 +105,14 @@ void Dialog::readSettings()
     if (!splitterState.isEmpty())
         ui->splitter->restoreState(splitterState);
     lastPath = settings.value(QStringLiteral("lastPath")).toString();
-    ui->searchPointDefsCheck->setChecked(settings.value(QStringLiteral("searchPointDefs"), true).toBool());
+    ui->searchPointDefsCheck->setChecked(storedSwitch(settings.value(QStringLiteral("searchPointDefs")), true));
     ui->pointPrefEdit->setText(settings.value(QStringLiteral("pointPref"), QStringLiteral("н")).toString());
     ui->pointStartNumSpin->setValue(settings.value(QStringLiteral("pointStartNum"), 1).toInt());
-    ui->searchObjectDefsCheck->setChecked(settings.value(QStringLiteral("searchObjectDefs"), true).toBool());
+    ui->searchObjectDefsCheck->setChecked(storedSwitch(settings.value(QStringLiteral("searchObjectDefs")), true));
     ui->objectPrefEdit->setText(settings.value(QStringLiteral("objectPref"), QStringLiteral(":ЗУ")).toString());
     ui->objectStartNumSpin->setValue(settings.value(QStringLiteral("objectStartNum"), 1).toInt());
-    ui->usePointFileCheck->setChecked(settings.value(QStringLiteral("usePointFile"), false).toBool());
-    ui->updateCheck->setChecked(settings.value(QStringLiteral("update"), false).toBool());
+    ui->usePointFileCheck->setChecked(storedSwitch(settings.value(QStringLiteral("usePointFile")), false));
+    ui->updateCheck->setChecked(storedSwitch(settings.value(QStringLiteral("update")), false));
     loadFieldMap(settings, fieldNumValueMap);
     settings.endGroup();
     writeFields();

@@ -58,6 +58,8 @@ bool DxfImport::readCodeValue()
 
 bool DxfImport::checkDxfFile()
 {
+    inSection = false;
+    entitiesSeen = false;
     const bool dxf = readCodeValue() && code == group("0") && value == group("SECTION") && readCodeValue()
         && code == group("2") && value == group("HEADER");
     if (!dxf) {
@@ -82,8 +84,9 @@ bool DxfImport::failRead()
 
 bool DxfImport::endOfPairs()
 {
-    // Some writers leave out the final "0" / "EOF" pair; one that closed every section is whole.
-    if (!inSection)
+    // Some writers leave out the final "0" / "EOF" pair; one that closed every section after
+    // its entities is whole. Without both the entities and the end it was cut between sections.
+    if (!inSection && entitiesSeen)
         return true;
     reportCut(inFile.fileName(), lineNum);
     return false;
@@ -289,6 +292,7 @@ bool DxfImport::readSectionName(bool& entities)
     if (!readCodeValue())
         return false;
     entities = value == group("ENTITIES");
+    entitiesSeen = entitiesSeen || entities;
     return true;
 }
 
@@ -328,6 +332,12 @@ bool DxfImport::loadPoints()
     return endOfPairs();
 }
 
+bool DxfImport::pointLabelsFound() const
+{
+    return !points.isEmpty()
+        && std::any_of(texts.cbegin(), texts.cend(), [](const DefPoint& label) { return !label.def.isEmpty(); });
+}
+
 bool DxfImport::loadTextsOnly()
 {
     bool entities = false;
@@ -355,6 +365,7 @@ bool DxfImport::loadTextsOnly()
     std::sort(texts.begin(), texts.end());
     pushedBack = false;
     inSection = false;
+    entitiesSeen = false;
     resetInFileStream();
     return true;
 }

@@ -21,6 +21,7 @@ public:
 protected:
     bool loadPoints() override;
     bool loadPolygons() override;
+    bool pointLabelsFound() const override;
 
     bool readCodeValue();
     bool checkDxfFile();
@@ -50,9 +51,12 @@ private:
     // A closed contour ends on its first vertex: a copy of it is appended unless it is there.
     void closeLastContour();
     bool failRead();
-    // At the end of the pairs: true, or false after telling a file cut inside a section.
+    // At the end of the pairs: true, or false after telling a file cut inside a section or
+    // before its entities.
     bool endOfPairs();
 
     // Whether the last section opened has not been closed yet.
     bool inSection = false;
+    // Whether the pass met the ENTITIES section.
+    bool entitiesSeen = false;
 };

@@ -53,6 +53,12 @@ bool MapImport::importMap()
             inFile.close();
             if (!loaded)
                 return false;
+            // The user chose the point file for its names: one that gives none is said, or
+            // every vertex would take a new name unnoticed.
+            if (!pointFileName.isEmpty() && !pointLabelsFound())
+                report(QString::fromUtf8("Внимание: в файле точек %1 не найдено ни одного обозначения точки, "
+                                         "точкам даны новые обозначения.")
+                           .arg(QDir::toNativeSeparators(pointFileName)));
         }
     }
     sortAndThinPoints();
@@ -66,6 +72,11 @@ bool MapImport::importMap()
     inStream.setDevice(nullptr);
     inFile.close();
     return loaded && !tooBig && !cut;
+}
+
+bool MapImport::pointLabelsFound() const
+{
+    return std::any_of(points.cbegin(), points.cend(), [](const DefPoint& point) { return !point.def.isEmpty(); });
 }
 
 void MapImport::countResult(qint64 length)

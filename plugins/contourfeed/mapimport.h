@@ -51,6 +51,8 @@ public:
 protected:
     virtual bool loadPoints() = 0;
     virtual bool loadPolygons() = 0;
+    // After the point pass: whether it found a point with a designation.
+    virtual bool pointLabelsFound() const;
 
     void appendVert(double x, double y, bool closing);
     void setLastPolygonDef(const QString& def);

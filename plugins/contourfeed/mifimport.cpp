@@ -3,6 +3,7 @@
 #include "boundedline.h"
 #include "cutdrawing.h"
 #include "finitenumber.h"
+#include "midrecords.h"
 
 #include <QDir>
 #include <QtDebug>
@@ -90,8 +91,12 @@ void MifImport::closeMidFile()
 
 bool MifImport::readMidLine()
 {
-    stepCounter(midLineNum);
-    readBoundedLine(midStream, midLine);
+    qint32 taken = 0;
+    // The line looked for past the end counts too: a missing record is told at it.
+    if (!MidRecords(delimiter).read(midStream, midLine, taken))
+        taken = 1;
+    while (taken-- > 0)
+        stepCounter(midLineNum);
     midLine = midLine.trimmed();
     return !midLine.isEmpty();
 }
@@ -299,6 +304,25 @@ bool MifImport::noRecordsLeft()
     return true;
 }
 
+bool MifImport::recordsMatch()
+{
+    // Counted only: the records' fields are not wanted, but a cut between two objects, or in
+    // the style lines after one, leaves the MIF file with fewer objects than records.
+    const QString midName = MidRecords::besideMif(inFile.fileName());
+    if (midName.isEmpty())
+        return true;
+    qint64 midLines = 0;
+    const qint64 records = MidRecords(delimiter).count(midName, codec, &midLines);
+    if (records < 0 || records == mifObjects)
+        return true;
+    qDebug() << "MIF reader:" << mifObjects << "objects," << records << "MID records";
+    if (records > mifObjects)
+        reportCut(inFile.fileName(), lineNum);
+    else
+        reportCut(midName, midLines + 1);
+    return false;
+}
+
 bool MifImport::failObjects(const QString& statusLine)
 {
     // An object that ends with the file before its points or parts do was cut there, and so
@@ -319,19 +343,18 @@ bool MifImport::failLine(const QString& statusLine)
 
 bool MifImport::readData(bool objects)
 {
-    static const QStringList readKeywords = { QStringLiteral("POINT"), QStringLiteral("LINE"), QStringLiteral("PLINE"),
-        QStringLiteral("REGION") };
     bool data = false;
+    mifObjects = 0;
     while (!atInputEnd()) {
-        if (!readTokenizeMifLine(data))
-            continue;
-        // An unended last line that starts an object the reader takes, or the start of one,
-        // is an object cut short.
-        if (data && inStream.atEnd() && !inputLineEnded && startsObjectKeyword(tokens.first(), readKeywords)
-            && !mifKeywords.contains(tokens.first().toUpper())) {
+        const bool filled = readTokenizeMifLine(data);
+        // The unended last line of the data may hold anything cut short: a number, a keyword,
+        // a style clause of the last object.
+        if (data && inStream.atEnd() && !inputLineEnded) {
             reportCut(inFile.fileName(), lineNum);
             return false;
         }
+        if (!filled)
+            continue;
         if (!data) {
             data = line.compare(QLatin1String("DATA"), Qt::CaseInsensitive) == 0;
             if (data)
@@ -341,6 +364,7 @@ bool MifImport::readData(bool objects)
         const QString keyword = tokens.first().toUpper();
         if (!mifKeywords.contains(keyword))
             continue;
+        ++mifObjects;
         if (keyword == QLatin1String("COLLECTION")) {
             qDebug() << "MIF reader: a collection at line" << lineNum << "ends the reading";
             report(text("Ошибка в стоке %1. Коллекции в MIF файлах не поддерживаются.").arg(lineNum));
@@ -387,5 +411,12 @@ bool MifImport::readData(bool objects)
             return false;
         setLastPolygonDef(designation);
     }
-    return !resultTooBig() && noRecordsLeft();
+    if (resultTooBig())
+        return false;
+    // A drawing that ends before its data was cut in its header.
+    if (!data) {
+        reportCut(inFile.fileName(), lineNum);
+        return false;
+    }
+    return midFile.isOpen() ? noRecordsLeft() : recordsMatch();
 }

@@ -57,8 +57,13 @@ private:
     bool objectWhole();
     // At the end of the objects: false, told, when MID records are left over.
     bool noRecordsLeft();
+    // At the end of the objects, when the MID file was not read: false, told, when a MID
+    // file beside the MIF file holds another number of records than there were objects.
+    bool recordsMatch();
 
     bool midLineEnded = true;
+    // Objects of any kind met so far: each has its MID record.
+    qint64 mifObjects = 0;
     // Whether an object read needed lines past the end of the MIF file.
     bool linesRanOut = false;
 };

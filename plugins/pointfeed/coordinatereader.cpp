@@ -4,6 +4,7 @@
 #include "coordinatetablemodel.h"
 #include "cutdrawing.h"
 #include "finitenumber.h"
+#include "midrecords.h"
 #include "pointrows.h"
 
 #include <QDir>
@@ -125,23 +126,42 @@ QString CoordinateReader::readMifFile(const QString& fileName)
         return text("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(fileName));
     ok = true;
     bool inData = false;
+    // Objects of every kind, each with its record in a MID file beside; the parts of a
+    // collection are no objects of their own, so the count stops there.
+    static const QStringList objectKeywords = { QStringLiteral("NONE"), QStringLiteral("POINT"),
+        QStringLiteral("LINE"), QStringLiteral("PLINE"), QStringLiteral("REGION"), QStringLiteral("ARC"),
+        QStringLiteral("TEXT"), QStringLiteral("RECT"), QStringLiteral("ROUNDRECT"), QStringLiteral("ELLIPSE"),
+        QStringLiteral("MULTIPOINT"), QStringLiteral("COLLECTION") };
+    qint64 objects = 0;
+    bool collection = false;
+    QChar delimiter = QLatin1Char(',');
     while (ok && !stream.atEnd()) {
         readStreamLine(stream);
+        // The unended last line of the data may hold anything cut short: a number, a keyword,
+        // a style clause of the last object.
+        if (inData && stream.atEnd() && !lineEnded)
+            return dropCutFile(fileName);
         if (line.isEmpty())
             continue;
+        const QString raw = line;
         line = line.simplified();
         if (!inData) {
             inData = isKeyword(line, "Data");
+            // Taken from the line as written: a tab between the quotes is a delimiter too.
+            if (isKeyword(line.section(sep, 0, 0), "Delimiter")) {
+                QString mark = raw.trimmed().mid(9).trimmed();
+                mark.remove(QLatin1Char('"'));
+                if (!mark.isEmpty())
+                    delimiter = mark.at(0);
+            }
             continue;
         }
         tokens = line.split(sep, Qt::SkipEmptyParts);
+        if (!collection && !tokens.isEmpty() && objectKeywords.contains(tokens.first().toUpper())) {
+            ++objects;
+            collection = isKeyword(tokens.first(), "Collection");
+        }
         bool object = true;
-        // An unended last line holding an object the reader takes, or the start of one, may
-        // hold a number or a keyword cut short.
-        static const QStringList readKeywords
-            = { QStringLiteral("Line"), QStringLiteral("Pline"), QStringLiteral("Region") };
-        if (stream.atEnd() && !lineEnded && !tokens.isEmpty() && startsObjectKeyword(tokens.first(), readKeywords))
-            return dropCutFile(fileName);
         if (tokens.size() == 3 && isKeyword(tokens.at(0), "Pline") && isKeyword(tokens.at(1), "Multiple")) {
             ok = readPlineMultiple(stream, false);
         } else if (tokens.size() == 2 && isKeyword(tokens.at(0), "Pline")) {
@@ -167,7 +187,29 @@ QString CoordinateReader::readMifFile(const QString& fileName)
     }
     if (tooBig)
         return dropFile(fileName);
-    return ok ? QString() : text("Ошибка чтения MIF файла в строке: %1").arg(lineNum);
+    if (!ok)
+        return text("Ошибка чтения MIF файла в строке: %1").arg(lineNum);
+    // A drawing that ends before its data was cut in its header.
+    if (!inData)
+        return dropCutFile(fileName);
+    return collection ? QString() : checkMidRecords(fileName, objects, delimiter);
+}
+
+QString CoordinateReader::checkMidRecords(const QString& fileName, qint64 objects, QChar delimiter)
+{
+    // The MIF file is read alone, but a MID file beside it still holds one record per object:
+    // counted only, it tells a cut between two objects or in the style lines after one.
+    const QString midName = MidRecords::besideMif(fileName);
+    if (midName.isEmpty())
+        return QString();
+    qint64 midLines = 0;
+    const qint64 records = MidRecords(delimiter).count(midName, nullptr, &midLines);
+    if (records < 0 || records == objects)
+        return QString();
+    if (records > objects)
+        return dropCutFile(fileName);
+    dropFile(fileName);
+    return cutDrawingLine(midName, midLines + 1);
 }
 
 void CoordinateReader::startFile()
@@ -278,6 +320,7 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
         || valueStr != QLatin1String("HEADER"))
         return text("Ошибка. Файл %1 не соответствует формату DXF").arg(QDir::toNativeSeparators(fileName));
     bool inEntities = false;
+    bool entitiesSeen = false;
     bool endSeen = false;
     while (ok && !stream.atEnd()) {
         ok = readPair(stream);
@@ -288,6 +331,7 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
         } else if (valueStr == QLatin1String("SECTION")) {
             ok = readSectionName(stream);
             inEntities = ok && valueStr == QLatin1String("ENTITIES");
+            entitiesSeen = entitiesSeen || inEntities;
         } else if (inEntities) {
             if (valueStr == QLatin1String("POLYLINE"))
                 ok = readPolyline(stream);
@@ -301,8 +345,9 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
     if (tooBig)
         return dropFile(fileName);
     // A file that ends inside a section was cut there: "10" cut to "1" still reads as a
-    // number. Some writers leave out the end marker after closing every section.
-    if (stream.atEnd() && inSection && !endSeen)
+    // number. Some writers leave out the end marker after closing every section, but not
+    // before the entities: a file without both was cut between its sections.
+    if (stream.atEnd() && !endSeen && (inSection || !entitiesSeen))
         return dropCutFile(fileName);
     // What follows the end of the drawing, blank lines most often, is no fault to tell, and
     // neither is a pair cut short after the last section.

@@ -2,6 +2,7 @@
 
 #include "resultlimit.h"
 
+#include <QChar>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,9 @@ private:
     QString dropFile(const QString& fileName);
     // Takes a file cut short back out of the table and tells where its reading stopped.
     QString dropCutFile(const QString& fileName);
+    // After a MIF file read whole: the cut line, with the file taken back out, when a MID
+    // file beside it holds another number of records than the MIF file had objects.
+    QString checkMidRecords(const QString& fileName, qint64 objects, QChar delimiter);
     void dublicatePoint(int row);
     void appendSeparator();
     bool readStreamLine(QTextStream& stream);

@@ -6,6 +6,7 @@
 #include "fieldreturnfilter.h"
 #include "filechooser.h"
 #include "pointrows.h"
+#include "storedswitch.h"
 #include "ui_dialog.h"
 
 #include <QDir>
@@ -90,8 +91,8 @@ void Dialog::readSettings()
     settings.beginGroup(settingsGroup);
     resize(settings.value(QStringLiteral("size"), QSize(400, 600)).toSize());
     lastPath = settings.value(QStringLiteral("lastPath")).toString();
-    ui->checkBoxPref->setChecked(settings.value(QStringLiteral("pref"), true).toBool());
-    ui->checkBoxSwapXY->setChecked(settings.value(QStringLiteral("swapXY"), true).toBool());
+    ui->checkBoxPref->setChecked(storedSwitch(settings.value(QStringLiteral("pref")), true));
+    ui->checkBoxSwapXY->setChecked(storedSwitch(settings.value(QStringLiteral("swapXY")), true));
     settings.endGroup();
 }
 
@@ -120,10 +121,15 @@ void Dialog::on_pushButton_clicked()
     reader->swapXY = ui->checkBoxSwapXY->isChecked();
     // The file's ending decides how it is read, not the operation. The rows read before a
     // stop stay; the line tells where the reading stopped.
+    const int rowsBefore = model->rowCount();
     const QString stop = fileName.endsWith(QLatin1String("mif"), Qt::CaseInsensitive) ? reader->readMifFile(fileName)
                                                                                        : reader->readDxfFile(fileName);
     if (!stop.isEmpty())
         showMessage(stop);
+    else if (model->rowCount() == rowsBefore)
+        // Among the rows of other files a file that adds none would pass unnoticed.
+        showMessage(tr("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
+                        .arg(QDir::toNativeSeparators(fileName)));
 }
 
 void Dialog::on_checkBoxPref_stateChanged(int arg1)

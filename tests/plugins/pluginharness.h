@@ -9,6 +9,7 @@
 #include <QPluginLoader>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QtDebug>
@@ -101,4 +102,19 @@ inline Cells parseCells(const QString& result)
     if (reader.hasError())
         cells.append({QStringLiteral("XML error"), reader.errorString()});
     return cells;
+}
+
+// Rows of stored switch texts for the check box `box` bound to `key`, whose default is
+// `fallback`: columns key (QString), box (QByteArray), stored (QString) and checked (bool).
+// The program reads true and false in any letter case and 1 and 0; anything else keeps the
+// default.
+inline void addStoredSwitchRows(const QString& key, const QByteArray& box, bool fallback)
+{
+    const QList<QPair<const char*, int>> texts = { { "true", 1 }, { "TRUE", 1 }, { "False", 0 }, { "1", 1 },
+        { "0", 0 }, { " false ", 0 }, { "garbage", -1 }, { "yes", -1 }, { "2", -1 }, { "", -1 } };
+    for (const auto& text : texts) {
+        const bool checked = text.second < 0 ? fallback : text.second == 1;
+        QTest::addRow("%s=\"%s\"", qPrintable(key), text.first)
+            << key << box << QString::fromLatin1(text.first) << checked;
+    }
 }

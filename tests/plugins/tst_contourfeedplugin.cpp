@@ -51,6 +51,34 @@ const QString nothingImported
 
 const GeometryInfo plainLayout { 0, 1, 2, 0 };
 
+const QString cutPrefix = QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ");
+
+QByteArray drawingFixture(const QString& name)
+{
+    return readFile(TestEnvironment::sourcePath(QStringLiteral("tests/fixtures/drawings/") + name));
+}
+
+// The sizes a drawing is cut to: every line boundary, the empty file among them.
+QList<int> lineBoundaries(const QByteArray& content)
+{
+    QList<int> sizes { 0 };
+    for (int i = 0; i < content.size(); ++i) {
+        if (content.at(i) == '\n')
+            sizes.append(i + 1);
+    }
+    return sizes;
+}
+
+// Whether a DXF cut to `size` reads as the whole: every section it opened is closed, and its
+// entities are there; only what follows them may be missing.
+bool dxfCutReadsWhole(const QByteArray& dxf, int size)
+{
+    const int entitiesEnd = dxf.indexOf("0\nENDSEC\n", dxf.indexOf("2\nENTITIES\n")) + 9;
+    const int objectsStart = dxf.indexOf("0\nSECTION\n2\nOBJECTS\n");
+    const int objectsEnd = dxf.indexOf("0\nENDSEC\n", objectsStart) + 9;
+    return size >= entitiesEnd && !(size > objectsStart + 2 && size < objectsEnd);
+}
+
 QString settingsValue(const QString& key)
 {
     return QSettings().value(QStringLiteral("contourfeed/") + key).toString();
@@ -73,6 +101,43 @@ private:
         if (act)
             whenModalShown(act);
         return m_plugin.operation(op, QStringLiteral("Pack"), table, coordTable, info, &collectPluginStatus);
+    }
+
+    // The path of a copy of fixture `name` in a folder apart from the peers' drawings, written
+    // unless `write` is false.
+    QString fixtureCopy(const QString& name, bool write = true)
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("fixtures"));
+        const QString path = m_dir.filePath(QStringLiteral("fixtures/") + name);
+        if (write && QFile::exists(TestEnvironment::sourcePath(QStringLiteral("tests/fixtures/drawings/") + name)))
+            writeFile(path, drawingFixture(name));
+        return path;
+    }
+
+    struct CutOutcome
+    {
+        QStringList listed;
+        QString vertices;
+        QStringList told;
+    };
+
+    // Processes `drawing` `count` times in one dialog, after `prepare` wrote the files of run
+    // i, as a user processes again; what each run listed and told.
+    QVector<CutOutcome> processEach(const QString& op, const QString& drawing, int count,
+        const std::function<void(int)>& prepare, const QString& pointFile = QString())
+    {
+        QVector<CutOutcome> outcomes;
+        run(op, [&](QDialog* d) {
+            child<QLineEdit>(d, "pointFileNameEdit")->setText(pointFile);
+            for (int i = 0; i < count; ++i) {
+                prepare(i);
+                pluginStatusLines().clear();
+                process(d, drawing);
+                outcomes.append({ listed(d), tableColumn(d, 0).join(QLatin1Char(' ')), pluginStatusLines() });
+            }
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        return outcomes;
     }
 
     // Types the drawing in, processes it and leaves the dialog open.
@@ -204,6 +269,36 @@ private slots:
                 "0", "Файл:", "0", "4", "", "1", "Default", "0", "1", "1", "Файл объектов:" }));
         QCOMPARE(settingsValue(QStringLiteral("usePointFile")), QStringLiteral("true"));
         QCOMPARE(QSettings().value(QStringLiteral("contourfeed/objectStartNum")).toInt(), 1);
+    }
+
+    // Each switch the dialog stores reads as the program reads its own switches.
+    void storedSwitches_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("box");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("checked");
+        addStoredSwitchRows(QStringLiteral("searchPointDefs"), "searchPointDefsCheck", true);
+        addStoredSwitchRows(QStringLiteral("searchObjectDefs"), "searchObjectDefsCheck", true);
+        addStoredSwitchRows(QStringLiteral("usePointFile"), "usePointFileCheck", false);
+        addStoredSwitchRows(QStringLiteral("update"), "updateCheck", false);
+    }
+
+    void storedSwitches()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, box);
+        QFETCH(QString, stored);
+        QFETCH(bool, checked);
+        QSettings().setValue(QStringLiteral("contourfeed/") + key, stored);
+        bool shown = !checked;
+        run(fromMif, [&](QDialog* d) {
+            shown = child<QCheckBox>(d, box.constData())->isChecked();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(shown, checked);
+        // Written back as the switch the user saw.
+        QCOMPARE(QSettings().value(QStringLiteral("contourfeed/") + key).toBool(), checked);
     }
 
     void fieldPairs()
@@ -576,6 +671,186 @@ private slots:
         QCOMPARE(seen, QStringList("0"));
         QCOMPARE(pluginStatusLines(), QStringList(cutDrawingLine(path, line)));
         QVERIFY(!result.contains(QStringLiteral("<Row")));
+    }
+
+    // A MIF cut at any line boundary, or inside the last line of its last object, is told in
+    // every setting of the name searches, and nothing of it is listed: when its names are not
+    // wanted, the MID file beside it is counted. Cut after its last object's data, the MIF
+    // reads as the whole; so it does with its style lines cut at a line boundary, where
+    // nothing tells the cut from a whole file.
+    void cutMifAndMid_data()
+    {
+        QTest::addColumn<bool>("pointSearch");
+        QTest::addColumn<bool>("objectSearch");
+        for (const bool points : { false, true }) {
+            for (const bool objects : { false, true })
+                QTest::addRow("point names %d, object names %d", points, objects) << points << objects;
+        }
+    }
+
+    void cutMifAndMid()
+    {
+        QFETCH(bool, pointSearch);
+        QFETCH(bool, objectSearch);
+        const QByteArray mif = drawingFixture(QStringLiteral("plots.mif"));
+        const QByteArray mid = drawingFixture(QStringLiteral("plots.mid"));
+        const QString mifPath = m_dir.filePath(QStringLiteral("cut.mif"));
+        const QString midPath = m_dir.filePath(QStringLiteral("cut.mid"));
+        const QStringList names = objectSearch ? QStringList({ "Уч1", "Уч2", "Уч3" })
+                                               : QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3" });
+        const int lastData = mif.indexOf("Line 0 20 5 25\n") + 15;
+        const int headerEnd = mif.indexOf("Columns");
+        // Each pair of the MIF cut to a size, and of the MID cut to a size (negative).
+        QList<int> sizes = lineBoundaries(mif);
+        for (int size = lastData + 1; size < mif.size(); ++size)
+            sizes.append(size);
+        for (const int size : lineBoundaries(mid))
+            sizes.append(-size - 1);
+        QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), pointSearch);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), objectSearch);
+        const QVector<CutOutcome> outcomes = processEach(fromMif, mifPath, sizes.size(), [&](int i) {
+            const int size = sizes.at(i);
+            writeFile(mifPath, size >= 0 ? mif.left(size) : mif);
+            writeFile(midPath, size >= 0 ? mid : mid.left(-size - 1));
+        });
+        for (int i = 0; i < sizes.size(); ++i) {
+            const CutOutcome& outcome = outcomes.at(i);
+            const int size = sizes.at(i) >= 0 ? sizes.at(i) : -sizes.at(i) - 1;
+            const bool midCut = sizes.at(i) < 0;
+            const QString at = QStringLiteral("%1 cut at byte %2: ").arg(midCut ? "MID" : "MIF").arg(size);
+            if (midCut ? size == mid.size() : size == lastData || size == mif.size()) {
+                QVERIFY2(outcome.told.isEmpty(), qPrintable(at + outcome.told.join('|')));
+                QCOMPARE(outcome.listed, names);
+                continue;
+            }
+            QVERIFY2(outcome.listed.isEmpty(), qPrintable(at + outcome.listed.join('|')));
+            QVERIFY2(outcome.told.size() == 1, qPrintable(at + outcome.told.join('|')));
+            const QString told = outcome.told.first();
+            if (!midCut && size < headerEnd) {
+                QVERIFY2(told.contains(QStringLiteral("не соответствует формату MIF")), qPrintable(at + told));
+                continue;
+            }
+            QVERIFY2(told.startsWith(cutPrefix), qPrintable(at + told));
+            const QString cutPath = QDir::toNativeSeparators(midCut ? midPath : mifPath);
+            QVERIFY2(told.endsWith(cutPath + QStringLiteral(". Из этого файла ничего не импортировано.")),
+                qPrintable(at + told));
+        }
+    }
+
+    // A DXF drawing or its point file cut at any line boundary is told and nothing of it is
+    // listed, by the same rule for both files: a cut inside a section, or before the entities
+    // when the end marker is missing too. Cut after the entities, the file reads as the whole.
+    void cutDxfWithPointFile_data()
+    {
+        QTest::addColumn<QString>("cutFile");
+        QTest::addColumn<bool>("objectSearch");
+        for (const char* file : { "labels.dxf", "plots.dxf" }) {
+            for (const bool objects : { false, true })
+                QTest::addRow("%s cut, object names %d", file, objects) << QString::fromLatin1(file) << objects;
+        }
+    }
+
+    void cutDxfWithPointFile()
+    {
+        QFETCH(QString, cutFile);
+        QFETCH(bool, objectSearch);
+        const QByteArray whole = drawingFixture(cutFile);
+        const QString objectsPath = fixtureCopy(QStringLiteral("plots.dxf"));
+        const QString labelsPath = fixtureCopy(QStringLiteral("labels.dxf"));
+        const QString cutPath = fixtureCopy(cutFile);
+        const QStringList names = objectSearch ? QStringList({ ":ЗУ7", ":ЗУ8" }) : QStringList({ ":ЗУ1", ":ЗУ2" });
+        const QList<int> sizes = lineBoundaries(whole);
+        QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), true);
+        QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), true);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), objectSearch);
+        const QVector<CutOutcome> outcomes = processEach(fromDxf, objectsPath, sizes.size(),
+            [&](int i) { writeFile(cutPath, whole.left(sizes.at(i))); }, labelsPath);
+        for (int i = 0; i < sizes.size(); ++i) {
+            const CutOutcome& outcome = outcomes.at(i);
+            const int size = sizes.at(i);
+            const QString at = QStringLiteral("%1 cut at byte %2: ").arg(cutFile).arg(size);
+            if (size == whole.size() || dxfCutReadsWhole(whole, size)) {
+                QVERIFY2(outcome.told.isEmpty(), qPrintable(at + outcome.told.join('|')));
+                QCOMPARE(outcome.listed, names);
+                QCOMPARE(outcome.vertices, QStringLiteral("1 2 3 4 1"));
+                continue;
+            }
+            QVERIFY2(outcome.listed.isEmpty(), qPrintable(at + outcome.listed.join('|')));
+            QVERIFY2(outcome.told.size() == 1, qPrintable(at + outcome.told.join('|')));
+            const QString told = outcome.told.first();
+            if (size < whole.indexOf("HEADER\n") + 7)
+                QVERIFY2(told.contains(QStringLiteral("не соответствует формату DXF")), qPrintable(at + told));
+            else
+                QVERIFY2(told.startsWith(cutPrefix) && told.contains(QDir::toNativeSeparators(cutPath)),
+                    qPrintable(at + told));
+        }
+    }
+
+    // A point file that names no point is said; the objects still come, their vertices named
+    // anew. The same drawing searched for its own points says nothing.
+    void pointFileWithoutNames_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("objects");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<QByteArray>("pointContent");
+        QTest::addColumn<QByteArray>("pointRecords");
+        // Points found without a name keep it empty, and so do the vertices on them.
+        QTest::addColumn<QString>("vertices");
+        const QByteArray labels = drawingFixture(QStringLiteral("labels.dxf"));
+        QByteArray unnamed = labels;
+        unnamed.replace("0\nTEXT\n", "0\nMTEXT\n");
+        QTest::newRow("DXF points without texts") << fromDxf << "plots.dxf" << "nolabels.dxf" << unnamed << QByteArray()
+                                          << "    ";
+        QTest::newRow("DXF texts without points")
+            << fromDxf << "plots.dxf" << "nolabels.dxf" << QByteArray(labels).replace("0\nPOINT\n", "0\nSOLID\n")
+            << QByteArray() << "н1 н2 н3 н4 н1";
+        const QByteArray mifPoints = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\nPoint 0 0\nPoint 10 0\n";
+        QTest::newRow("MIF points with empty names")
+            << fromMif << "plots.mif" << "nolabels.mif" << mifPoints << QByteArray("\"\",1\n  \"\" ,2\n")
+            << "  н1 н2 ";
+        QTest::newRow("MIF without points") << fromMif << "plots.mif" << "nolabels.mif"
+                                            << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n")
+                                            << QByteArray() << "н1 н2 н3 н4 н1";
+    }
+
+    void pointFileWithoutNames()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, objects);
+        QFETCH(QString, points);
+        QFETCH(QByteArray, pointContent);
+        QFETCH(QByteArray, pointRecords);
+        QFETCH(QString, vertices);
+        for (const QString& name : { QStringLiteral("plots.mif"), QStringLiteral("plots.mid"), QStringLiteral("plots.dxf") })
+            fixtureCopy(name);
+        const QString pointPath = fixtureCopy(points);
+        writeFile(pointPath, pointContent);
+        writeFile(pointPath.left(pointPath.size() - 1) + QLatin1Char('d'), pointRecords);
+        QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), true);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), false);
+        QStringList seen;
+        run(op, [&](QDialog* d) {
+            child<QLineEdit>(d, "pointFileNameEdit")->setText(pointPath);
+            process(d, fixtureCopy(objects, false));
+            seen << listed(d).join(QLatin1Char(' ')) << tableColumn(d, 0).join(QLatin1Char(' '));
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(pluginStatusLines(),
+            QStringList(QStringLiteral("Внимание: в файле точек %1 не найдено ни одного обозначения точки, точкам даны "
+                                       "новые обозначения.")
+                            .arg(QDir::toNativeSeparators(pointPath))));
+        QCOMPARE(seen.first(), op == fromDxf ? QStringLiteral(":ЗУ1 :ЗУ2") : QStringLiteral(":ЗУ1 :ЗУ2 :ЗУ3"));
+        QCOMPARE(seen.last(), vertices);
+
+        // Without a point file the drawing's own points are searched, and may name nothing.
+        pluginStatusLines().clear();
+        QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), false);
+        run(op, [&](QDialog* d) {
+            process(d, fixtureCopy(objects, false));
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(pluginStatusLines(), QStringList());
     }
 
     void failedReadIsToldOnce()

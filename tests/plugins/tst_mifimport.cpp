@@ -398,6 +398,51 @@ private slots:
         QCOMPARE(m_result.size(), 1);
     }
 
+    // A quoted field may hold a line end (MapInfo's readers allow it): its record is one
+    // record, read or counted, in every setting of the name searches. A doubled quote inside
+    // the field, or a quote inside an unquoted field, opens nothing.
+    void quotedLineEndsInRecords_data()
+    {
+        QTest::addColumn<bool>("objectSearch");
+        QTest::addColumn<QByteArray>("mid");
+        QTest::addColumn<QStringList>("defs");
+        const QByteArray mid = "\"Уч\n1\",\"a\"\"\nb\"\n  \"Уч2\";1\nУч\"3,x\n\"Уч4\",\"\n\n\"\n";
+        QTest::newRow("names read") << true << mid << QStringList({ "Уч\n1", "Уч2", "Уч3,x", "Уч4" });
+        QTest::newRow("records counted") << false << mid << QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3", ":ЗУ4" });
+        QTest::newRow("semicolon delimiter, names read")
+            << true << QByteArray("\"Уч\n1\";\"a;\nb\"\nУч2\nУч3\n\"Уч4\"\n")
+            << QStringList({ "Уч\n1", "Уч2", "Уч3", "Уч4" });
+    }
+
+    void quotedLineEndsInRecords()
+    {
+        QFETCH(bool, objectSearch);
+        QFETCH(QByteArray, mid);
+        QFETCH(QStringList, defs);
+        QByteArray mif = "Version 300\nCharset \"Neutral\"\nDelimiter \"";
+        mif += mid.contains(';') && !mid.contains(',') ? ";" : ",";
+        mif += "\"\nData\n";
+        for (int i = 0; i < 4; ++i)
+            mif += "Line " + QByteArray::number(i) + " 0 " + QByteArray::number(i) + " 1\n";
+        MifImport reader;
+        configure(reader, writeDrawing(QStringLiteral("quoted"), mif, mid));
+        reader.searchObjectDefs = objectSearch;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QStringList read;
+        for (const DefPolygon& object : qAsConst(m_result))
+            read.append(object.def);
+        QCOMPARE(read, defs);
+
+        // One object more than records: the MID file ran short, at the line after its last.
+        MifImport longer;
+        configure(longer, writeDrawing(QStringLiteral("quoted"), mif + "Line 9 0 9 1\n", mid));
+        longer.searchObjectDefs = objectSearch;
+        QVERIFY(!longer.importMap());
+        QCOMPARE(takeReaderStatus(),
+            QStringList(cutDrawingLine(m_dir.filePath(QStringLiteral("quoted.mid")), mid.count('\n') + 1)));
+    }
+
     // A MIF or MID file cut at any byte of its last lines is told and read no further; the
     // whole pair reads as before.
     void cutDrawing_data()

@@ -59,6 +59,24 @@ msp.add_line((7, 8), (9, 10))
 doc.saveas(sys.argv[1])
 )";
 
+const QString cutPrefix = QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ");
+
+QByteArray drawingFixture(const QString& name)
+{
+    return readFile(TestEnvironment::sourcePath(QStringLiteral("tests/fixtures/drawings/") + name));
+}
+
+// The sizes a drawing is cut to: every line boundary, the empty file among them.
+QList<int> lineBoundaries(const QByteArray& content)
+{
+    QList<int> sizes { 0 };
+    for (int i = 0; i < content.size(); ++i) {
+        if (content.at(i) == '\n')
+            sizes.append(i + 1);
+    }
+    return sizes;
+}
+
 void chooseFile(QDialog* dialog, const QString& path)
 {
     answerNextFileQuestion(path);
@@ -152,6 +170,34 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("pointfeed/pref")).toInt(), 2);
         QCOMPARE(settings.value(QStringLiteral("pointfeed/swapXY")).toInt(), 2);
         QCOMPARE(settings.value(QStringLiteral("pointfeed/size")).toSize(), QSize(400, 600));
+    }
+
+    // Each switch the dialog stores reads as the program reads its own switches; the dialog
+    // itself writes a checked box as 2, which keeps the default.
+    void storedSwitches_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("box");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("checked");
+        addStoredSwitchRows(QStringLiteral("pref"), "checkBoxPref", true);
+        addStoredSwitchRows(QStringLiteral("swapXY"), "checkBoxSwapXY", true);
+    }
+
+    void storedSwitches()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, box);
+        QFETCH(QString, stored);
+        QFETCH(bool, checked);
+        QSettings().setValue(QStringLiteral("pointfeed/") + key, stored);
+        bool shown = !checked;
+        run(fromMif, [&](QDialog* d) {
+            shown = child<QCheckBox>(d, box.constData())->isChecked();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(shown, checked);
+        QCOMPARE(QSettings().value(QStringLiteral("pointfeed/") + key).toInt(), checked ? 2 : 0);
     }
 
     void cancelAndEmpty()
@@ -273,8 +319,8 @@ private slots:
     }
 
     // A drawing cut at any byte of its last lines is told and taken back out of the table,
-    // the rows before it kept; a DXF that closed its last section and a MIF cut in a style
-    // clause after its last object read whole.
+    // the rows before it kept; a DXF that closed its last section and a MIF cut at the line
+    // end before a style clause after its last object read whole.
     void cutDrawing_data()
     {
         QTest::addColumn<QString>("fileName");
@@ -282,13 +328,15 @@ private slots:
         QTest::addColumn<int>("firstCut");
         QTest::addColumn<int>("wholeFrom");
         QTest::addColumn<int>("rows");
+        // A cut here too reads whole: nothing tells it from a whole file.
+        QTest::addColumn<QList<int>>("alsoWhole");
         const QByteArray mif = mifHead + "Pline 2\n1 2\n3 4\nPline 3\n0 0\n10.5 0\n10.5 20.25\n";
-        QTest::newRow("MIF") << "a.mif" << mif << mif.indexOf("Pline 3") + 1 << mif.size() << 6;
+        QTest::newRow("MIF") << "a.mif" << mif << mif.indexOf("Pline 3") + 1 << mif.size() << 6 << QList<int>();
         const QByteArray styled = mifHead + "Pline 2\n1 2\n3 4\n    Brush (2,16777215,16777215)\n";
         QTest::newRow("MIF ending in a style clause")
-            << "a.mif" << styled << styled.indexOf("3 4") << styled.indexOf("    Brush") << 2;
+            << "a.mif" << styled << styled.indexOf("3 4") << styled.size() << 2 << QList<int>({ styled.indexOf("    Brush") });
         const QByteArray dxf = dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\n2\n11\n3\n21\n10\n" + dxfTail;
-        QTest::newRow("DXF") << "a.dxf" << dxf << dxf.lastIndexOf("0\nLINE") << dxf.lastIndexOf("ENDSEC") + 6 << 5;
+        QTest::newRow("DXF") << "a.dxf" << dxf << dxf.lastIndexOf("0\nLINE") << dxf.lastIndexOf("ENDSEC") + 6 << 5 << QList<int>();
     }
 
     void cutDrawing()
@@ -298,6 +346,7 @@ private slots:
         QFETCH(int, firstCut);
         QFETCH(int, wholeFrom);
         QFETCH(int, rows);
+        QFETCH(QList<int>, alsoWhole);
         const QString before = drawing(QStringLiteral("before.mif"), mifHead + "Pline 2\n5 6\n7 8\n");
         for (int size = firstCut; size <= content.size(); ++size) {
             const QString path = drawing(fileName, content.left(size));
@@ -307,7 +356,7 @@ private slots:
             const bool dxf = fileName.endsWith(QLatin1String(".dxf"));
             const QString stop = dxf ? reader.readDxfFile(path) : reader.readMifFile(path);
             const QString at = QStringLiteral("cut at byte %1: ").arg(size);
-            if (size >= wholeFrom) {
+            if (size >= wholeFrom || alsoWhole.contains(size)) {
                 QVERIFY2(stop.isEmpty(), qPrintable(at + stop));
                 QCOMPARE(model.rowCount(), 3 + rows);
                 continue;
@@ -320,6 +369,164 @@ private slots:
             QCOMPARE(reader.readMifFile(before), QString());
             QCOMPARE(model.index(3, 0).data().toString(), QStringLiteral("н3"));
         }
+    }
+
+    // Among several files, a MIF cut at any line boundary, or its MID file beside, is told and
+    // taken back out; the MID file is only counted. Cut after its last object's data, the MIF
+    // reads as the whole. A DXF cut between its sections before the entities is told too.
+    void cutAmongSeveralFiles_data()
+    {
+        QTest::addColumn<QString>("cutFile");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("MIF") << "plots.mif" << "plots.mif";
+        QTest::newRow("MID") << "plots.mid" << "plots.mif";
+        QTest::newRow("DXF") << "plots.dxf" << "plots.dxf";
+    }
+
+    void cutAmongSeveralFiles()
+    {
+        QFETCH(QString, cutFile);
+        QFETCH(QString, chosen);
+        const QString before = drawing(QStringLiteral("before.mif"), mifHead + "Pline 2\n5 6\n7 8\n");
+        for (const QString& name : { QStringLiteral("plots.mif"), QStringLiteral("plots.mid"), QStringLiteral("plots.dxf") })
+            writeFile(m_dir.filePath(name), drawingFixture(name));
+        const QByteArray whole = drawingFixture(cutFile);
+        const QString cutPath = m_dir.filePath(cutFile);
+        const QString chosenPath = m_dir.filePath(chosen);
+        auto readWhole = [&](int size) {
+            if (size == whole.size())
+                return true;
+            if (cutFile == QLatin1String("plots.mif"))
+                return size == whole.indexOf("Line 0 20 5 25\n") + 15;
+            if (cutFile == QLatin1String("plots.dxf")) {
+                const int entitiesEnd = whole.indexOf("0\nENDSEC\n", whole.indexOf("2\nENTITIES\n")) + 9;
+                const int objectsStart = whole.indexOf("0\nSECTION\n2\nOBJECTS\n");
+                const int objectsEnd = whole.indexOf("0\nENDSEC\n", objectsStart) + 9;
+                return size >= entitiesEnd && !(size > objectsStart + 2 && size < objectsEnd);
+            }
+            return false;
+        };
+        const int wholeRows = chosen.endsWith(QLatin1String(".mif")) ? 12 : 8;
+        for (const int size : lineBoundaries(whole)) {
+            writeFile(cutPath, whole.left(size));
+            QStringList rows;
+            QString message;
+            run(fromMif, [&](QDialog* d) {
+                chooseFile(d, before);
+                chooseFile(d, chosenPath);
+                rows = tableRows(d);
+                auto* label = child<QLabel>(d, "messageLabel");
+                message = label->isVisible() ? label->text() : QString();
+                clickButton(d, QDialogButtonBox::Cancel);
+            });
+            const QString at = QStringLiteral("%1 cut at byte %2: ").arg(cutFile).arg(size);
+            if (readWhole(size)) {
+                QVERIFY2(message.isEmpty(), qPrintable(at + message));
+                QCOMPARE(rows.size(), 3 + wholeRows);
+                continue;
+            }
+            QVERIFY2(!message.isEmpty(), qPrintable(at + rows.join('/')));
+            QVERIFY2(rows.size() == 2, qPrintable(at + message));
+            if (size == 0 || (cutFile == QLatin1String("plots.dxf") && size < whole.indexOf("HEADER\n") + 7))
+                continue;
+            QVERIFY2(message.startsWith(cutPrefix) && message.contains(QDir::toNativeSeparators(cutPath)),
+                qPrintable(at + message));
+        }
+    }
+
+    // The MID records counted beside a MIF file follow its delimiter, a tab among them: a
+    // quoted field that holds a line end is one record, and the file reads whole.
+    void quotedLineEndsInCountedRecords_data()
+    {
+        QTest::addColumn<QByteArray>("delimiter");
+        QTest::addColumn<QByteArray>("records");
+        QTest::newRow("comma") << QByteArray(",") << QByteArray("\"a,\nb\",1\nc, \"2\n\"\n");
+        QTest::newRow("tab") << QByteArray("\t") << QByteArray("\"a\t\nb\"\t1\nc\t\"2\n\"\n");
+        QTest::newRow("semicolon") << QByteArray(";") << QByteArray("a;\"b\nc\"\n\"d\";2\n");
+    }
+
+    void quotedLineEndsInCountedRecords()
+    {
+        QFETCH(QByteArray, delimiter);
+        QFETCH(QByteArray, records);
+        const QString path = drawing(QStringLiteral("quoted.mif"),
+            "Version 300\nCharset \"Neutral\"\nDelimiter \"" + delimiter + "\"\nData\nLine 0 0 1 1\nLine 2 2 3 3\n");
+        drawing(QStringLiteral("quoted.mid"), records);
+        QString message;
+        int rows = 0;
+        run(fromMif, [&](QDialog* d) {
+            chooseFile(d, path);
+            auto* label = child<QLabel>(d, "messageLabel");
+            message = label->isVisible() ? label->text() : QString();
+            rows = tableRows(d).size();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(message, QString());
+        QCOMPARE(rows, 5);
+
+        // A record more than objects: the MIF file lost its end.
+        drawing(QStringLiteral("quoted.mid"), records + "d\n");
+        run(fromMif, [&](QDialog* d) {
+            chooseFile(d, path);
+            message = child<QLabel>(d, "messageLabel")->text();
+            rows = tableRows(d).size();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(message, cutDrawingLine(path, 6));
+        QCOMPARE(rows, 0);
+    }
+
+    // A file that adds no row is told by its name, among the rows of another file too; a DXF
+    // that has neither its entities nor its end marker was cut, and is told so.
+    void fileAddingNothingIsNamed_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("MIF without lines") << "points.mif" << mifHead + "Point 1 2\n    Symbol (35,0,12)\n" << false;
+        QTest::newRow("MIF without objects") << "empty.mif" << mifHead << false;
+        QTest::newRow("DXF without entities") << "empty.dxf" << QByteArray("0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n")
+                                              << false;
+        QTest::newRow("DXF of points only") << "points.dxf" << drawingFixture(QStringLiteral("labels.dxf")) << false;
+        QTest::newRow("DXF without entities and end")
+            << "cut.dxf" << QByteArray("0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nENDSEC\n") << true;
+    }
+
+    void fileAddingNothingIsNamed()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, cut);
+        const QString good = drawing(QStringLiteral("good.mif"), mifHead + "Pline 2\n1 2\n3 4\n");
+        const QString path = drawing(fileName, content);
+        const QString named = cut ? cutDrawingLine(path, content.count('\n'))
+                                  : QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии "
+                                                   "или области.")
+                                        .arg(QDir::toNativeSeparators(path));
+        QStringList seen;
+        run(fromDxf, [&](QDialog* d) {
+            auto* label = child<QLabel>(d, "messageLabel");
+            for (const QString& file : { good, path, good, path }) {
+                chooseFile(d, file);
+                seen << (label->isVisible() ? label->text() : QString());
+            }
+            seen << QString::number(tableRows(d).size());
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(seen, QStringList({ QString(), named, QString(), named, "5" }));
+
+        // Alone, the file is told by its name as well, and OK says there is nothing to import.
+        seen.clear();
+        run(fromDxf, [&](QDialog* d) {
+            auto* label = child<QLabel>(d, "messageLabel");
+            chooseFile(d, path);
+            seen << label->text();
+            clickButton(d, QDialogButtonBox::Ok);
+            seen << label->text();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(seen,
+            QStringList({ named, QStringLiteral("Нечего импортировать: файл не выбран или в нём нет ни одной точки.") }));
     }
 
     // A file whose rows would make the result too big is taken back out of the table as soon

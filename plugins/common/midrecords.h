@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QChar>
+#include <QtGlobal>
+
+class QString;
+class QTextCodec;
+class QTextStream;
+
+// Splits a MID file into its records: one a line, except that a quoted field may hold line
+// ends, as MapInfo's own readers allow. A quote opens a field only at the field's start;
+// inside it a doubled quote stands for one.
+class MidRecords
+{
+public:
+    explicit MidRecords(QChar delimiter = QLatin1Char(','));
+
+    // Reads the next record of `stream` into `record`, bounded as a line is; `lines` grows by
+    // the lines it took. False at the end of the stream.
+    bool read(QTextStream& stream, QString& record, qint32& lines);
+
+    // The MID file that stands beside the MIF file `mifFileName` (its name with the last
+    // character "d"), or an empty string when there is none to count: missing, not a regular
+    // file, or the MIF file itself.
+    static QString besideMif(const QString& mifFileName);
+
+    // Counts the records of `fileName` up to the last one that is not blank, without reading
+    // their fields; blank lines after them are no records. `lines` gets the file's lines.
+    // -1 when the file does not open.
+    qint64 count(const QString& fileName, QTextCodec* codec, qint64* lines = nullptr);
+
+private:
+    // Follows the quotes of one line; true when a quoted field is still open at its end.
+    bool openAfter(const QString& line);
+
+    QChar m_delimiter;
+};
