@@ -242,6 +242,40 @@ private slots:
         QCOMPARE(late.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Ёлкино"));
     }
 
+    // A pop-up the user closed while the rest of a large dictionary was still
+    // being read stays closed when the rest comes in; the next key opens it.
+    void closedPopupStaysClosedWhenTheRestIsRead_data()
+    {
+        QTest::addColumn<bool>("byClick"); // outside the pop-up, else by Escape
+        QTest::newRow("Escape") << false;
+        QTest::newRow("click outside") << true;
+    }
+
+    void closedPopupStaysClosedWhenTheRestIsRead()
+    {
+        QFETCH(bool, byClick);
+        const int rows = 50000;
+        LargeForm form(rows);
+        QVERIFY(form.show());
+        typeText(form.combo, QStringLiteral("9"));
+        QTreeView* popup = form.completion->popupView();
+        QVERIFY(popup->isVisible());
+        QVERIFY(form.completion->popupModel()->filteringAhead());
+        if (byClick)
+            QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, QPoint(-10, -10));
+        else
+            QTest::keyClick(popup, Qt::Key_Escape);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(form.combo->currentText(), QStringLiteral("9"));
+        VERDANO_TRY_VERIFY(!form.completion->popupModel()->filteringAhead());
+        QCoreApplication::processEvents();
+        QVERIFY(!popup->isVisible());
+
+        typeText(form.combo, QStringLiteral("9"));
+        QVERIFY(popup->isVisible());
+        QCOMPARE(form.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Пункт 99"));
+    }
+
     // Once the dictionary's keys are read while idle, a key is found without
     // walking the rows, also by an editor opened later over the same dictionary.
     void keyFoundWithoutWalkingOnceRead()
