@@ -209,7 +209,7 @@ double rawSavedWriteMs(const QString& path, const QByteArray& bytes)
 }
 
 // Saving a package of about the given size against the raw write of its bytes, paired in
-// each run so that both see the same disk and load.
+// each run so that both see the same disk and load, the order of the two turning each run.
 void benchSave(PackControl* pack, const QString& work, int megabytes, int runs)
 {
     // About 20 kB an object of 100 points.
@@ -231,12 +231,16 @@ void benchSave(PackControl* pack, const QString& work, int megabytes, int runs)
 
     QVector<double> saveMs, rawMs, ratios;
     for (int run = 0; run < runs; ++run) {
+        // Turns about: whichever writes second finds the disk busy with the first one's
+        // pages, so each side goes first in half the runs.
+        const bool rawFirst = run % 2;
+        const double rawBefore = rawFirst ? rawSavedWriteMs(rawFile, bytes) : 0;
         QElapsedTimer timer;
         timer.start();
         if (!doc.save(docFile))
             qFatal("the save failed");
         const double save = timer.nsecsElapsed() / 1e6;
-        const double raw = rawSavedWriteMs(rawFile, bytes);
+        const double raw = rawFirst ? rawBefore : rawSavedWriteMs(rawFile, bytes);
         saveMs << save;
         rawMs << raw;
         ratios << save / raw;

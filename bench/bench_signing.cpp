@@ -5,8 +5,11 @@
 // does after a copy from elsewhere; warm runs find them cached. The ratio is our time over
 // openssl's in the same round, both including the loading of the key, given as the median
 // and the worst of the rounds; the goal for the 1 KB file, where starting and loading the key
-// are all there is, is a median of 1 or less. The first signature of the process, which
-// checks the key once, is shown apart. Then the cost beyond the 1 KB one, and the peak
+// are all there is, is a median of 1 or less. The first signature of a process, which checks
+// the key once, is what a user waits for after each start: each round signs it in a fresh
+// process of ours, from finding the certificate by its hash to the signature written, beside
+// a run of openssl, the order of the two turning each round; it shares the goal of 1 or less.
+// Then the cost beyond the 1 KB one, and the peak
 // memory beside the file size: the rise of ours, where the mapped file counts, and openssl's
 // whole process as /usr/bin/time sees it. openssl checks our signature and its digest once
 // per certificate, so that what is measured is a real signature.
@@ -248,6 +251,40 @@ void verifyOurs(const Signer& signer, const QString& data)
         qFatal("our %s signature uses another digest than %s", qPrintable(signer.kind), qPrintable(signer.digest));
 }
 
+// A fresh process of ours signs the file once: the start of the program is not timed, the
+// store's first opening, the key's check and the signature are. Nanoseconds, from its output.
+double firstOfProcess(const Signer& signer, const QString& data)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--first"), QString::fromLatin1(signer.info.hash.toHex()), data });
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        qFatal("the first signature of a process failed for %s", qPrintable(signer.kind));
+    bool ok = false;
+    const double ns = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    if (!ok)
+        qFatal("the signing process told no time");
+    return ns;
+}
+
+// The child's side of firstOfProcess.
+int signOnceInThisProcess(const QByteArray& hashHex, const QString& data)
+{
+    QElapsedTimer timer;
+    timer.start();
+    MyCertInfo cert = MyCertInfo::certFromHash(QByteArray::fromHex(hashHex), 0);
+    MyCryptOperation op(data);
+    if (cert.subject.isEmpty() || !op.prepare(MyCryptOperation::Sign, &cert, 0, false))
+        return 1;
+    op.quiet = true;
+    if (op.sign(MyCryptOperation::SignNew) != 1)
+        return 1;
+    op.finish();
+    std::printf("%.0f\n", double(timer.nsecsElapsed()));
+    return 0;
+}
+
 Signer makeSigner(const QString& kind, const QString& store)
 {
     Signer signer;
@@ -272,6 +309,8 @@ Signer makeSigner(const QString& kind, const QString& store)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--first")
+        return signOnceInThisProcess(argv[2], QFile::decodeName(argv[3]));
     std::printf("bench_signing: ms to sign a 1 KB, 10 MB and large file, cold and warm, against openssl cms -sign with "
                 "the same key and digest, and the peak memory of both\n");
     std::fflush(stdout);
@@ -316,13 +355,23 @@ int main(int argc, char** argv)
     QStringList memory;
     QStringList spread;
     for (const Signer& signer : signers) {
-        // The first signature of the process checks the key; later ones find it checked.
+        // The first signature of a process checks the key; later ones find it checked.
         Cost firstOurs;
         Cost firstTheirs;
-        ourSign(signer, files.first(), false, firstOurs);
-        opensslSign(signer, files.first(), false, firstTheirs);
-        table.line(QStringLiteral("%1, 1 KB, first of the process").arg(signer.kind.toUpper()), firstTheirs.ns.front(),
-            firstOurs.ns.front());
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2)
+                opensslSign(signer, files.first(), false, firstTheirs);
+            firstOurs.ns.push_back(firstOfProcess(signer, files.first()));
+            if (round % 2 == 0)
+                opensslSign(signer, files.first(), false, firstTheirs);
+        }
+        const QString firstLine = QStringLiteral("%1, 1 KB, first of a process").arg(signer.kind.toUpper());
+        table.line(firstLine, median(firstTheirs.ns), median(firstOurs.ns));
+        const QPair<double, double> firstRatios = roundRatios(firstOurs, firstTheirs);
+        spread << QStringLiteral("%1 median %2, worst %3")
+                      .arg(firstLine, -34)
+                      .arg(firstRatios.first, 5, 'f', 2)
+                      .arg(firstRatios.second, 5, 'f', 2);
         Cost fixedOurs[2];
         Cost fixedTheirs[2];
         for (int f = 0; f < files.size(); ++f) {
@@ -370,7 +419,8 @@ int main(int argc, char** argv)
     table.note(QStringLiteral("ratio: our median time over openssl's median of %1 rounds; cold: the file's pages "
                               "dropped first")
                    .arg(rounds));
-    table.note(QStringLiteral("\nratio of the two sides in the same round, of %1 rounds (goal for 1 KB: median <= 1):")
+    table.note(QStringLiteral("\nratio of the two sides in the same round, of %1 rounds (goal for 1 KB, the first "
+                              "of a process included: median <= 1):")
                    .arg(rounds));
     for (const QString& line : spread)
         table.note(line);

@@ -1,12 +1,16 @@
-// Type-ahead over a large dictionary as the user meets it: a select cell of the
-// grid is current, the user types a street name at once, and the first key both
-// opens the cell's editor and asks for suggestions. Each key is timed from its
-// press to the filtered pop-up painted; the first key includes opening the
-// editor (its combo box, both lists and the key lookup of the cell's value).
-// Several rounds, each opening the editor afresh; 200,000 dictionary rows
-// against 10,000 (the work is linear at best: a ratio near 20). Every key, the
-// first included, must be answered within two frames (32 ms).
-// Run by hand on a release build: bench_suggest
+// Type-ahead over a large dictionary as the user meets it, in real windows on a private X
+// server with real key presses: a select cell of the grid is current, the user types a
+// street name at once, and the first key both opens the cell's editor and asks for
+// suggestions. Each key is timed from its press at the server to the end of the pop-up's
+// paint (the window idle again); then Escape closes the pop-up and Escape closes the
+// editor, each timed from its press to the window idle again. The peer is a bare Qt
+// table whose line edit has a QCompleter pop-up over the same texts (containing the typed
+// text, case ignored), measured in the same round. Each side runs in a fresh process, so
+// the first key of a process counts as it does after a start; the order of the two sides
+// turns each round. Ours runs over 10,000 and 200,000 dictionary rows, the peer over
+// 10,000. Goals: the first key at most 1.5 times the bare pop-up and at most 32 ms;
+// Escape over 200,000 rows as fast as over 10,000, and at most 32 ms.
+// Run by hand on a release build: bench_suggest [rounds]
 
 #include "benchutil.h"
 #include "globalsettings.h"
@@ -15,20 +19,34 @@
 #include "mytableview.h"
 #include "names.h"
 #include "settingsdefaults.h"
-#include "suggestcompletion.h"
-#include "suggestproxymodel.h"
+#include "xvfbserver.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCompleter>
 #include <QElapsedTimer>
-#include <QKeyEvent>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTextStream>
-#include <QTreeView>
+#include <QTimer>
 #include <QVector>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <random>
 
 namespace {
+
+constexpr int roundsByDefault = 5;
+// The street typed; the first key opens the editor.
+const QString typed = QStringLiteral("моск");
 
 struct SelectTables
 {
@@ -57,7 +75,7 @@ SelectTables makeSelectTables()
     return { addresses, work };
 }
 
-void fillAddresses(NestTable* table, int rows)
+QStringList addressTexts(int rows)
 {
     const QStringList streets = { QStringLiteral("Ленина"), QStringLiteral("Садовая"), QStringLiteral("Мира"),
         QStringLiteral("Гагарина"), QStringLiteral("Московская"), QStringLiteral("Речная"),
@@ -66,20 +84,85 @@ void fillAddresses(NestTable* table, int rows)
     const QStringList towns = { QStringLiteral("Самара"), QStringLiteral("Тольятти"), QStringLiteral("Сызрань"),
         QStringLiteral("Новокуйбышевск"), QStringLiteral("Чапаевск"), QStringLiteral("Отрадный") };
     std::mt19937 random(15);
-    table->startLoading();
-    table->appendRows(rows);
+    QStringList texts;
+    texts.reserve(rows);
     for (int r = 0; r < rows; ++r) {
-        table->setData(r, 0, QString::number(1000000 + r));
-        table->setData(r, 1,
-            QStringLiteral("г. %1, ул. %2, д. %3")
-                .arg(towns.at(int(random() % towns.size())), streets.at(int(random() % streets.size())))
-                .arg(1 + random() % 150));
+        texts << QStringLiteral("г. %1, ул. %2, д. %3")
+                     .arg(towns.at(int(random() % towns.size())), streets.at(int(random() % streets.size())))
+                     .arg(1 + random() % 150);
     }
-    table->finishLoading();
+    return texts;
 }
 
-// Notes the paints of the pop-up's list.
-class PaintProbe : public QObject
+// Key presses made by the X server's test extension, as a keyboard makes them. The
+// libraries are opened at run time: the bench needs no development files of them.
+class XKeys
+{
+public:
+    bool open()
+    {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+        void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11 || !xtst)
+            return false;
+        m_openDisplay = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+        m_keysymToKeycode = reinterpret_cast<KeysymToKeycode>(dlsym(x11, "XKeysymToKeycode"));
+        m_changeMapping = reinterpret_cast<ChangeMapping>(dlsym(x11, "XChangeKeyboardMapping"));
+        m_displayKeycodes = reinterpret_cast<DisplayKeycodes>(dlsym(x11, "XDisplayKeycodes"));
+        m_sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+        m_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+        if (!m_openDisplay || !m_keysymToKeycode || !m_changeMapping || !m_displayKeycodes || !m_sync
+            || !m_fakeKey)
+            return false;
+        m_display = m_openDisplay(nullptr);
+        if (!m_display)
+            return false;
+        int min = 0;
+        m_displayKeycodes(m_display, &min, &m_spare);
+        return true;
+    }
+
+    // The key that types the letter: a spare key code takes it, as xdotool does.
+    unsigned keyFor(QChar letter)
+    {
+        if (letter != m_mapped) {
+            unsigned long keysym = 0x1000000 + letter.unicode();
+            m_changeMapping(m_display, m_spare, 1, &keysym, 1);
+            m_sync(m_display, 0);
+            m_mapped = letter;
+        }
+        return unsigned(m_spare);
+    }
+
+    unsigned escape() { return m_keysymToKeycode(m_display, 0xff1b); }
+
+    void tap(unsigned code)
+    {
+        m_fakeKey(m_display, code, 1, 0);
+        m_fakeKey(m_display, code, 0, 0);
+        m_sync(m_display, 0);
+    }
+
+private:
+    using OpenDisplay = void* (*)(const char*);
+    using KeysymToKeycode = unsigned char (*)(void*, unsigned long);
+    using ChangeMapping = int (*)(void*, int, int, unsigned long*, int);
+    using DisplayKeycodes = int (*)(void*, int*, int*);
+    using Sync = int (*)(void*, int);
+    using FakeKey = int (*)(void*, unsigned, int, unsigned long);
+    OpenDisplay m_openDisplay = nullptr;
+    KeysymToKeycode m_keysymToKeycode = nullptr;
+    ChangeMapping m_changeMapping = nullptr;
+    DisplayKeycodes m_displayKeycodes = nullptr;
+    Sync m_sync = nullptr;
+    FakeKey m_fakeKey = nullptr;
+    void* m_display = nullptr;
+    int m_spare = 0;
+    QChar m_mapped;
+};
+
+// Notes the paints of any pop-up list: ours and the completer's alike.
+class PopupPaints : public QObject
 {
 public:
     bool painted = false;
@@ -87,60 +170,157 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            painted = true;
+        if (event->type() == QEvent::Paint) {
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            const QWidget* window = widget && widget->parentWidget() ? widget->parentWidget() : nullptr;
+            if (window && window->isWindow() && window->windowType() == Qt::Popup)
+                painted = true;
+        }
         return QObject::eventFilter(watched, event);
     }
 };
 
-struct Timing
+// Runs the event loop until `done` holds and the loop is about to wait again: all the
+// work the event brought, paints and flushes included, is over. Milliseconds since `timer`.
+double untilIdle(const char* what, const QElapsedTimer& timer, const std::function<bool()>& done)
 {
-    QVector<double> first;
-    QVector<double> later;
-    QVector<double> whole;
-    int shown = 0;
-};
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    QEventLoop loop;
+    double ms = -1;
+    const auto check = [&] {
+        if (ms < 0 && done()) {
+            ms = timer.nsecsElapsed() / 1e6;
+            loop.quit();
+        }
+    };
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, check);
+    QTimer ceiling;
+    QObject::connect(&ceiling, &QTimer::timeout, &loop, [&] { loop.quit(); });
+    ceiling.start(30000);
+    loop.exec();
+    if (ms < 0)
+        qFatal("the window did not get there: %s", what);
+    return ms;
 }
 
-double slowest(const QVector<double>& values)
+void settle(int ms)
 {
-    return *std::max_element(values.begin(), values.end());
-}
-
-// One key to whatever has the focus, timed until the pop-up's list is painted.
-double typeKey(const QString& letter, QTreeView** popup, PaintProbe& probe, const std::function<QTreeView*()>& find)
-{
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, letter);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, letter);
     QElapsedTimer timer;
     timer.start();
-    probe.painted = false;
-    QApplication::sendEvent(QApplication::focusWidget(), &press);
-    QApplication::sendEvent(QApplication::focusWidget(), &release);
-    if (!*popup) {
-        *popup = find();
-        if (!*popup)
-            qFatal("the key opened no suggestion pop-up");
-        (*popup)->viewport()->installEventFilter(&probe);
-    }
-    while (!probe.painted && timer.elapsed() < 60000)
-        QApplication::processEvents();
-    if (!probe.painted)
-        qFatal("the pop-up was never painted");
-    return timer.nsecsElapsed() / 1e6;
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-Timing typeOver(const SelectTables& definitions, int rows)
+// A fresh window: the grid shown, painted and active, with its cell current.
+void showWindow(QTableView& view, const QModelIndex& cell)
 {
-    QObject owner;
-    auto* addresses = new NestTable(definitions.addresses, &owner);
-    fillAddresses(addresses, rows);
-    auto* work = new NestTable(definitions.work, &owner);
+    view.resize(700, 400);
+    view.show();
+    view.activateWindow();
+    view.setCurrentIndex(cell);
+    view.setFocus();
+    QElapsedTimer timer;
+    timer.start();
+    untilIdle("the grid shown", timer, [&] { return view.isActiveWindow() && QApplication::focusWidget() == &view; });
+    settle(300);
+}
+
+struct Openings
+{
+    QVector<double> firstKey; // one per opening of the editor; the first of the process first
+    QVector<double> laterKeys;
+    QVector<double> escapePopup;
+    QVector<double> escapeEditor;
+};
+
+// Opens the cell's editor by typing over it, then closes pop-up and editor with Escape.
+Openings typeInto(QTableView& view, const QModelIndex& cell, XKeys& keys, int openings)
+{
+    PopupPaints paints;
+    qApp->installEventFilter(&paints);
+    const unsigned escape = keys.escape();
+    Openings result;
+    for (int opening = 0; opening < openings; ++opening) {
+        for (int i = 0; i < typed.size(); ++i) {
+            const unsigned code = keys.keyFor(typed.at(i));
+            // The keyboard's new map reaches the program before the key does.
+            settle(i == 0 ? 300 : 100);
+            paints.painted = false;
+            QElapsedTimer timer;
+            timer.start();
+            keys.tap(code);
+            const double ms = untilIdle("a pop-up painted", timer, [&] { return paints.painted; });
+            (i == 0 ? result.firstKey : result.laterKeys) << ms;
+        }
+        settle(100);
+        QElapsedTimer timer;
+        timer.start();
+        keys.tap(escape);
+        result.escapePopup << untilIdle("the pop-up closed", timer, [&] { return QApplication::activePopupWidget() == nullptr; });
+        settle(100);
+        timer.start();
+        keys.tap(escape);
+        result.escapeEditor << untilIdle("the editor closed", timer, [&] { return !view.indexWidget(cell); });
+        if (QApplication::focusWidget() != &view)
+            qFatal("the grid did not get the focus back");
+    }
+    qApp->removeEventFilter(&paints);
+    return result;
+}
+
+// The bare peer: a table whose cells are edited in a line edit with a completer pop-up.
+class CompleterDelegate : public QStyledItemDelegate
+{
+public:
+    CompleterDelegate(QAbstractItemModel* texts, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_texts(texts)
+    { }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* edit = new QLineEdit(parent);
+        auto* completer = new QCompleter(m_texts, edit);
+        completer->setFilterMode(Qt::MatchContains);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        edit->setCompleter(completer);
+        return edit;
+    }
+
+private:
+    QAbstractItemModel* m_texts;
+};
+
+QString joined(const QVector<double>& values)
+{
+    QStringList parts;
+    for (double v : values)
+        parts << QString::number(v, 'f', 3);
+    return parts.join(QLatin1Char(','));
+}
+
+void tell(const Openings& o)
+{
+    QTextStream out(stdout);
+    out << "first " << joined(o.firstKey) << "\nlater " << joined(o.laterKeys) << "\nescapePopup "
+        << joined(o.escapePopup) << "\nescapeEditor " << joined(o.escapeEditor) << "\n";
+}
+
+int runOurs(int rows, XKeys& keys)
+{
+    addDefaultSettingsGroups(mutableGst);
+    mutableGst[Key::behavDisplayUserData] = true;
+    const SelectTables definitions = makeSelectTables();
+    auto* addresses = new NestTable(definitions.addresses, qApp);
+    const QStringList texts = addressTexts(rows);
+    addresses->startLoading();
+    addresses->appendRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        addresses->setData(r, 0, QString::number(1000000 + r));
+        addresses->setData(r, 1, texts.at(r));
+    }
+    addresses->finishLoading();
+    auto* work = new NestTable(definitions.work, qApp);
     work->appendRows(1);
     // As a loaded package does: the grid shows the address's text, not its key.
     work->bindForeignExternalTables();
@@ -151,90 +331,143 @@ Timing typeOver(const SelectTables& definitions, int rows)
     MyTableView view(definitions.work);
     view.bindComboDelegates({ { 0, &dictionary } }, {});
     view.setModel(&model);
-    view.resize(700, 400);
-    PaintProbe gridPaint;
-    view.viewport()->installEventFilter(&gridPaint);
-    view.show();
-    QApplication::setActiveWindow(&view);
     const QModelIndex cell = model.index(0, 0);
-    view.setCurrentIndex(cell);
-    view.setFocus();
-    // The user sees the grid before typing over its cell.
-    QElapsedTimer settle;
-    settle.start();
-    while ((!gridPaint.painted || QApplication::focusWidget() != &view || !view.isActiveWindow())
-        && settle.elapsed() < 10000)
-        QApplication::processEvents();
+    showWindow(view, cell);
+    tell(typeInto(view, cell, keys, 3));
+    return 0;
+}
 
-    auto findPopup = [&]() -> QTreeView* {
-        auto* combo = qobject_cast<MyComboBox*>(view.indexWidget(cell));
-        auto* completion = combo ? combo->findChild<SuggestCompletion*>() : nullptr;
-        return completion ? completion->popupView() : nullptr;
-    };
-    // "московская": the list narrows with each letter, as when a user types.
-    const QString word = QStringLiteral("московская");
-    Timing timing;
-    for (int round = 0; round < 5; ++round) {
-        PaintProbe probe;
-        QTreeView* popup = nullptr;
-        QElapsedTimer sinceFirstKey;
-        sinceFirstKey.start();
-        for (int i = 0; i < word.size(); ++i) {
-            const double ms = typeKey(word.mid(i, 1), &popup, probe, findPopup);
-            (i == 0 ? timing.first : timing.later) << ms;
-        }
-        // The texts the first keys left for later are read while idle.
-        auto* rowsShown = static_cast<SuggestProxyModel*>(popup->model());
-        while ((!rowsShown->textsReady() || rowsShown->filteringAhead()) && sinceFirstKey.elapsed() < 60000)
-            QApplication::processEvents();
-        timing.whole << sinceFirstKey.nsecsElapsed() / 1e6;
-        timing.shown = rowsShown->rowCount();
-        // Escape twice: the pop-up closes, then the editor, leaving the cell as it was.
-        for (int k = 0; k < 2 && view.indexWidget(cell); ++k) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(QApplication::focusWidget(), &escape);
-            QApplication::processEvents();
-        }
-        if (view.indexWidget(cell))
-            qFatal("the editor did not close");
-        view.setFocus();
-        QApplication::processEvents();
+int runBare(int rows, XKeys& keys)
+{
+    QStringListModel texts(addressTexts(rows));
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), texts.index(rows / 2, 0).data());
+    QTableView view;
+    view.setItemDelegate(new CompleterDelegate(&texts, &view));
+    view.setModel(&model);
+    const QModelIndex cell = model.index(0, 0);
+    showWindow(view, cell);
+    tell(typeInto(view, cell, keys, 3));
+    return 0;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n == 0 ? 0 : n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+double worst(const QVector<double>& values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+using Told = QMap<QString, QVector<double>>;
+
+Told runChild(const XvfbServer& x, const QString& runtime, const QString& side, int rows)
+{
+    QProcess child;
+    QProcessEnvironment environment = x.environment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--side"), side, QString::number(rows) });
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        qFatal("the %s side over %d rows failed", qPrintable(side), rows);
+    Told told;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 2)
+            continue;
+        QVector<double>& values = told[QString::fromLatin1(parts.at(0))];
+        for (const QByteArray& v : parts.at(1).split(','))
+            values << v.toDouble();
     }
-    return timing;
+    return told;
+}
+
+QString figure(const QVector<double>& ratios)
+{
+    return QStringLiteral("median %1, worst %2").arg(median(ratios), 0, 'f', 2).arg(worst(ratios), 0, 'f', 2);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    addDefaultSettingsGroups(mutableGst);
-    mutableGst[Key::behavDisplayUserData] = true;
-    QTextStream out(stdout);
-    const SelectTables definitions = makeSelectTables();
-
-    const Timing small = typeOver(definitions, 10000);
-    const Timing large = typeOver(definitions, 200000);
-    for (const auto& [rows, t] : { std::make_pair(10000, small), std::make_pair(200000, large) }) {
-        out << QStringLiteral("%1 rows, key over a select cell to pop-up painted, the first key opening the editor: "
-                              "first key %2 ms at the first opening over the new dictionary, %3 ms at later "
-                              "openings (slowest %4); later keys %5 ms (slowest %6); all %7 matches of the word "
-                              "listed %8 ms after the first key\n")
-                   .arg(rows)
-                   .arg(t.first.first(), 0, 'f', 2)
-                   .arg(median(t.first.mid(1)), 0, 'f', 2)
-                   .arg(slowest(t.first.mid(1)), 0, 'f', 2)
-                   .arg(median(t.later), 0, 'f', 2)
-                   .arg(slowest(t.later), 0, 'f', 2)
-                   .arg(t.shown)
-                   .arg(median(t.whole), 0, 'f', 0);
+    if (argc == 4 && QByteArray(argv[1]) == "--side") {
+        QApplication app(argc, argv);
+        XKeys keys;
+        if (!keys.open())
+            qFatal("no X test extension");
+        const int rows = atoi(argv[3]);
+        return QByteArray(argv[2]) == "ours" ? runOurs(rows, keys) : runBare(rows, keys);
     }
-    out << QStringLiteral("ratio 200000/10000: first key %1, later keys %2 (linear: about 20)\n")
-               .arg(median(large.first) / median(small.first), 0, 'f', 1)
-               .arg(median(large.later) / median(small.later), 0, 'f', 1);
-    const double worst = std::max(slowest(large.first), slowest(large.later));
-    out << QStringLiteral("slowest key over 200000 rows / 32 ms: %1 (goal: at most 1)\n").arg(worst / 32.0, 0, 'f', 2);
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : roundsByDefault;
+    QTemporaryDir runtime;
+    XvfbServer x;
+    if (!x.start())
+        qFatal("Xvfb did not start");
+    QTextStream out(stdout);
+    out << "bench_suggest: a select cell of the grid typed over in a real window on Xvfb, key press to the pop-up "
+           "painted and Escape to the window idle, against a bare Qt table with a QCompleter pop-up; "
+        << rounds << " rounds, each side a fresh process\n";
+    out.flush();
+
+    QVector<double> firstRatio, firstLargeRatio, laterRatio, escapeRatio, escapePopupRatio;
+    QVector<double> firstMs, firstLargeMs, bareMs, escapeSmallMs, escapeLargeMs, laterLargeMs;
+    for (int round = 0; round < rounds; ++round) {
+        Told ours, bare;
+        if (round % 2) {
+            bare = runChild(x, runtime.path(), QStringLiteral("bare"), 10000);
+            ours = runChild(x, runtime.path(), QStringLiteral("ours"), 10000);
+        } else {
+            ours = runChild(x, runtime.path(), QStringLiteral("ours"), 10000);
+            bare = runChild(x, runtime.path(), QStringLiteral("bare"), 10000);
+        }
+        const Told large = runChild(x, runtime.path(), QStringLiteral("ours"), 200000);
+        const double bareFirst = bare["first"].first();
+        firstRatio << ours["first"].first() / bareFirst;
+        firstLargeRatio << large["first"].first() / bareFirst;
+        laterRatio << median(large["later"]) / median(bare["later"]);
+        escapeRatio << median(large["escapeEditor"]) / median(ours["escapeEditor"]);
+        escapePopupRatio << median(large["escapePopup"]) / median(ours["escapePopup"]);
+        firstMs << ours["first"].first();
+        firstLargeMs << large["first"].first();
+        bareMs << bareFirst;
+        escapeSmallMs << worst(ours["escapeEditor"]);
+        escapeLargeMs << worst(large["escapeEditor"]);
+        laterLargeMs << worst(large["later"]);
+        out << QStringLiteral("round %1: first key ours %2 ms (200,000 rows: %3), bare %4 ms; Escape closing the "
+                              "editor %5 ms over 10,000 rows, %6 ms over 200,000 (slowest of the openings)\n")
+                   .arg(round + 1)
+                   .arg(firstMs.last(), 0, 'f', 1)
+                   .arg(firstLargeMs.last(), 0, 'f', 1)
+                   .arg(bareMs.last(), 0, 'f', 1)
+                   .arg(escapeSmallMs.last(), 0, 'f', 1)
+                   .arg(escapeLargeMs.last(), 0, 'f', 1);
+        out.flush();
+    }
+    out << "\nratios in the same round, of " << rounds << " rounds:\n";
+    out << "first key of a process, ours over the bare pop-up, 10,000 rows:   " << figure(firstRatio)
+        << " (goal <= 1.5)\n";
+    out << "the same, ours over 200,000 rows:                                  " << figure(firstLargeRatio)
+        << " (goal <= 1.5)\n";
+    out << "later keys, ours over 200,000 rows over the bare pop-up:           " << figure(laterRatio) << "\n";
+    out << "Escape closing the editor, 200,000 rows over 10,000:               " << figure(escapeRatio)
+        << " (goal about 1)\n";
+    out << "Escape closing the pop-up, 200,000 rows over 10,000:               " << figure(escapePopupRatio) << "\n";
+    out << QStringLiteral("against 32 ms: first key %1 ms median, %2 worst (200,000 rows: %3, %4); Escape closing "
+                          "the editor over 200,000 rows %5 ms median, %6 worst; later keys over 200,000 rows at "
+                          "worst %7 ms\n")
+               .arg(median(firstMs), 0, 'f', 1)
+               .arg(worst(firstMs), 0, 'f', 1)
+               .arg(median(firstLargeMs), 0, 'f', 1)
+               .arg(worst(firstLargeMs), 0, 'f', 1)
+               .arg(median(escapeLargeMs), 0, 'f', 1)
+               .arg(worst(escapeLargeMs), 0, 'f', 1)
+               .arg(worst(laterLargeMs), 0, 'f', 1);
     return 0;
 }

@@ -3,7 +3,9 @@
 #include "certrecord.h"
 #include "fileguards.h"
 
+#include <openssl/bn.h>
 #include <openssl/cms.h>
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -92,10 +94,71 @@ namespace {
         return keyFile == certFile || stemOf(keyFile) == stemOf(certFile);
     }
 
+    struct BnFree
+    {
+        void operator()(BIGNUM* p) const { BN_clear_free(p); }
+        void operator()(BN_CTX* p) const { BN_CTX_free(p); }
+    };
+    using BnPtr = std::unique_ptr<BIGNUM, BnFree>;
+
+    BnPtr rsaPart(const EVP_PKEY* key, const char* name)
+    {
+        BIGNUM* value = nullptr;
+        return BnPtr(EVP_PKEY_get_bn_param(key, name, &value) == 1 ? value : nullptr);
+    }
+
+    // An RSA private half that fits its public one (the caller has matched n and e with
+    // the certificate): n = p·q, d·e ≡ 1 mod lcm(p−1, q−1) and the CRT values derived from
+    // them. The library's pairwise check also tests p and q for primality, which costs tens
+    // of milliseconds and tells nothing more here: n is the certificate's, so p and q can
+    // only be its two primes. 1 fits, 0 does not, -1 for a key this cannot judge (no CRT
+    // values, more than two primes).
+    int rsaPrivateHalfFits(const EVP_PKEY* key)
+    {
+        const BnPtr n = rsaPart(key, OSSL_PKEY_PARAM_RSA_N);
+        const BnPtr e = rsaPart(key, OSSL_PKEY_PARAM_RSA_E);
+        const BnPtr d = rsaPart(key, OSSL_PKEY_PARAM_RSA_D);
+        const BnPtr p = rsaPart(key, OSSL_PKEY_PARAM_RSA_FACTOR1);
+        const BnPtr q = rsaPart(key, OSSL_PKEY_PARAM_RSA_FACTOR2);
+        const BnPtr dp = rsaPart(key, OSSL_PKEY_PARAM_RSA_EXPONENT1);
+        const BnPtr dq = rsaPart(key, OSSL_PKEY_PARAM_RSA_EXPONENT2);
+        const BnPtr qinv = rsaPart(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+        const bool morePrimes = rsaPart(key, OSSL_PKEY_PARAM_RSA_FACTOR3) != nullptr;
+        ERR_clear_error();
+        if (!n || !e || !d || !p || !q || !dp || !dq || !qinv || morePrimes)
+            return -1;
+        const std::unique_ptr<BN_CTX, BnFree> ctx(BN_CTX_secure_new());
+        BnPtr p1(BN_secure_new()), q1(BN_secure_new()), value(BN_secure_new()), lambda(BN_secure_new());
+        if (!ctx || !p1 || !q1 || !value || !lambda)
+            return -1;
+        BN_CTX* c = ctx.get();
+        const auto is = [](const BIGNUM* a, const BIGNUM* b) { return BN_cmp(a, b) == 0; };
+        // A key whose factors are 1 and n multiplies out as well.
+        if (!BN_is_odd(e.get()) || BN_is_one(e.get()) || BN_cmp(p.get(), BN_value_one()) <= 0
+            || BN_cmp(q.get(), BN_value_one()) <= 0)
+            return 0;
+        bool fits = BN_mul(value.get(), p.get(), q.get(), c) && is(value.get(), n.get());
+        fits = fits && BN_sub(p1.get(), p.get(), BN_value_one()) && BN_sub(q1.get(), q.get(), BN_value_one());
+        // lcm(p−1, q−1) = (p−1)(q−1) / gcd(p−1, q−1)
+        fits = fits && BN_gcd(value.get(), p1.get(), q1.get(), c) && BN_mul(lambda.get(), p1.get(), q1.get(), c)
+            && BN_div(lambda.get(), nullptr, lambda.get(), value.get(), c);
+        fits = fits && BN_mod_mul(value.get(), d.get(), e.get(), lambda.get(), c) && BN_is_one(value.get());
+        fits = fits && BN_mod(value.get(), d.get(), p1.get(), c) && is(value.get(), dp.get());
+        fits = fits && BN_mod(value.get(), d.get(), q1.get(), c) && is(value.get(), dq.get());
+        fits = fits && BN_mod_mul(value.get(), qinv.get(), q.get(), p.get(), c) && BN_is_one(value.get());
+        ERR_clear_error();
+        return fits ? 1 : 0;
+    }
+
     // Whether the private half is the one of the certificate's public key. Key types whose
     // pairwise check the library lacks (the GOST engine's) sign a probe that must verify.
     bool checkPrivateHalf(EVP_PKEY* key, X509* cert)
     {
+        if (EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS")) {
+            const int fits = rsaPrivateHalfFits(key);
+            if (fits >= 0)
+                return fits == 1;
+        }
         EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
         const int checked = ctx ? EVP_PKEY_pairwise_check(ctx) : -2;
         EVP_PKEY_CTX_free(ctx);
@@ -113,9 +176,9 @@ namespace {
         return ok;
     }
 
-    // A key file that passed the check above with one certificate. The check costs an RSA key
-    // tens of milliseconds, more than a whole small signature, so it is made once per process
-    // while the file stays the same. A file rewritten in place within the file system's time
+    // A key file that passed the check above with one certificate. The check costs a key
+    // without the RSA arithmetic above (a GOST one signs a probe) about a signature, so it is
+    // made once per process while the file stays the same. A file rewritten in place within the file system's time
     // granularity keeps its identity, so its text's digest must match too.
     struct CheckedKey
     {

@@ -161,15 +161,23 @@ inline int derContent(const QByteArray& der, int pos, int* length)
     return pos + head + n <= der.size() ? pos + head : -1;
 }
 
+// The fields of RSAPrivateKey, in their order.
+enum RsaField { RsaModulus = 1, RsaPublicExponent, RsaPrivateExponent, RsaPrime1, RsaPrime2, RsaExponent1,
+    RsaExponent2, RsaCoefficient };
+
 // Spoils the private half of an unencrypted RSA or EC key in place, keeping its public half:
-// the private exponent and first CRT exponent of RSA, the private scalar of EC.
-inline bool damageKey(const QString& kind, const QString& keyPath)
+// the given fields of RSA (by default the private exponent and first CRT exponent), the
+// private scalar of EC.
+inline bool damageKey(const QString& kind, const QString& keyPath, QList<int> fields = {})
 {
     // openssl writes the key type's own structure (RSAPrivateKey, ECPrivateKey) as DER.
     QByteArray der = openssl({ "pkey", "-in", keyPath, "-outform", "DER" }).out;
     int length = 0;
     const int inner = derContent(der, 0, &length);
-    const QList<int> fields = kind == QLatin1String("ec") ? QList<int> { 1 } : QList<int> { 3, 6 };
+    if (kind == QLatin1String("ec"))
+        fields = { 1 };
+    else if (fields.isEmpty())
+        fields = { RsaPrivateExponent, RsaExponent1 };
     for (int field : fields) {
         int at = inner;
         for (int i = 0; at >= 0 && i < field; ++i) {

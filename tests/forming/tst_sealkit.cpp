@@ -842,17 +842,28 @@ void TestSealkit::encryptionRefusesBadCipher()
 void TestSealkit::damagedKeyRefused_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("ec") << "ec";
-    QTest::newRow("rsa") << "rsa";
+    QTest::addColumn<QList<int>>("fields"); // of RSA; none for the default damage
+    QTest::newRow("ec") << "ec" << QList<int>();
+    QTest::newRow("rsa") << "rsa" << QList<int>();
+    // Each value of the private half alone, so that every one of them is checked.
+    QTest::newRow("rsa, private exponent") << "rsa" << QList<int> { RsaPrivateExponent };
+    QTest::newRow("rsa, first prime") << "rsa" << QList<int> { RsaPrime1 };
+    QTest::newRow("rsa, second prime") << "rsa" << QList<int> { RsaPrime2 };
+    // OpenSSL signs correctly even so, falling back on the private exponent, but at the
+    // cost of a second exponentiation each time.
+    QTest::newRow("rsa, first CRT exponent") << "rsa" << QList<int> { RsaExponent1 };
+    QTest::newRow("rsa, second CRT exponent") << "rsa" << QList<int> { RsaExponent2 };
+    QTest::newRow("rsa, CRT coefficient") << "rsa" << QList<int> { RsaCoefficient };
 }
 
 // Its public half still matches the certificate; only the pairwise check tells.
 void TestSealkit::damagedKeyRefused()
 {
     QFETCH(QString, kind);
+    QFETCH(QList<int>, fields);
     const QByteArray hash = addIdentity(kind, "signer", "/CN=Подписант");
     const QString key = storeFolder() + "/signer.key";
-    QVERIFY(damageKey(kind, key));
+    QVERIFY(damageKey(kind, key, fields));
     QVERIFY(openssl({ "pkey", "-check", "-noout", "-in", key }).exitCode != 0);
     QCOMPARE(openssl({ "pkey", "-pubout", "-in", key }).out,
         openssl({ "x509", "-pubkey", "-noout", "-in", storeFolder() + "/signer.crt" }).out);

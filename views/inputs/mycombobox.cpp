@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QWheelEvent>
@@ -248,6 +249,13 @@ void MyComboBox::focusOutEvent(QFocusEvent* e)
         const SuggestCompletion* c = completion();
         if (c && QApplication::activePopupWidget() == c->popupView())
             return;
+    }
+    // A closing editor has been committed or reverted already: the base class's
+    // search of the typed text in every row, and the mark, would serve no one.
+    if (m_closing) {
+        const QSignalBlocker quiet(lineEdit());
+        QComboBox::focusOutEvent(e);
+        return;
     }
     QComboBox::focusOutEvent(e);
     // Opening the suggestion pop-up takes the focus only for show.

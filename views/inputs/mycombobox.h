@@ -31,6 +31,8 @@ public:
     // Typed text that names no entry is kept for the user to mend: marked,
     // told on the status line, and true so the key that would commit it is held.
     bool refuseUnmatchedText();
+    // The editor is being closed and will be thrown away.
+    void setClosing(bool closing) { m_closing = closing; }
 
 public slots:
     void setKeyText(const QString& key);
@@ -57,4 +59,5 @@ private:
     bool m_chosen = false;
     bool m_unmatched = false;
     QString m_loadedText;
+    bool m_closing = false;
 };

@@ -79,5 +79,13 @@ bool MyComboDelegate::eventFilter(QObject* object, QEvent* event)
             break;
         }
     }
-    return QStyledItemDelegate::eventFilter(object, event);
+    // The base class closes the editor on some keys and on focus loss; the
+    // focus leaves it on the way.
+    auto* closing = qobject_cast<MyComboBox*>(object);
+    if (closing)
+        closing->setClosing(true);
+    const bool handled = QStyledItemDelegate::eventFilter(object, event);
+    if (closing)
+        closing->setClosing(closing->isHidden());
+    return handled;
 }

@@ -66,8 +66,10 @@ SuggestCompletion::SuggestCompletion(QComboBox* combo)
 
     // Rows of a large dictionary that the first keys left out come in when its
     // texts are read: a pop-up that found nothing then may open.
+    // One the user closed stays closed until the next key.
     connect(m_popupModel, &SuggestProxyModel::filteredInFull, this, [this] {
-        if (!popup->isVisible() && editor->hasFocus() && editor->currentText() == m_popupModel->filterText())
+        if (!m_dismissed && !popup->isVisible() && editor->hasFocus()
+            && editor->currentText() == m_popupModel->filterText())
             showCompletion();
     });
     connect(popup, &QTreeView::clicked, this, &SuggestCompletion::doneCompletion);
@@ -258,6 +260,7 @@ void SuggestCompletion::autoSuggest()
     if (text == t1 || text == valueInWorkModel(Qt::DisplayRole).toString())
         return;
 
+    m_dismissed = false;
     m_popupModel->setFilterText(text);
     if (m_popupModel->rowCount() == 0)
         return;
@@ -312,6 +315,7 @@ bool SuggestCompletion::eventFilter(QObject* object, QEvent* event)
     if (object != popup)
         return QObject::eventFilter(object, event);
     if (event->type() == QEvent::MouseButtonPress) {
+        m_dismissed = true;
         popup->hide();
         editor->setFocus();
         return true;
@@ -345,6 +349,7 @@ bool SuggestCompletion::eventFilter(QObject* object, QEvent* event)
         popup->hide();
         return true;
     case Qt::Key_Escape:
+        m_dismissed = true;
         editor->setFocus();
         popup->hide();
         return true;

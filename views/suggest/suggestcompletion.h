@@ -83,4 +83,6 @@ private:
     bool m_applyingWidths = false;
     bool m_comboUnfitted = false;
     bool m_popupUnfitted = false;
+    // The user closed the pop-up over the text typed last.
+    bool m_dismissed = false;
 };

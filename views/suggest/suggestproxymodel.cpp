@@ -1,5 +1,7 @@
 #include "suggestproxymodel.h"
 
+#include "foldedtexts.h"
+
 #include <QComboBox>
 
 namespace {
@@ -20,8 +22,36 @@ SuggestProxyModel::SuggestProxyModel(QObject* parent)
     connect(&m_foldTimer, &QTimer::timeout, this, &SuggestProxyModel::foldSlice);
 }
 
+SuggestProxyModel::~SuggestProxyModel()
+{
+    keepTexts();
+}
+
+void SuggestProxyModel::keepTexts() const
+{
+    // A dictionary already gone leaves the base class an empty stand-in.
+    if (sourceModel() && m_foldedAhead > 0 && m_folded.size() == m_foldedAhead
+        && m_foldedAhead <= sourceModel()->rowCount())
+        FoldedTexts::of(sourceModel())->keep(textColumn(), filterRole(), m_folded);
+}
+
+void SuggestProxyModel::adoptKeptTexts() const
+{
+    const int rows = sourceModel() ? sourceModel()->rowCount() : 0;
+    if (rows <= m_foldedAhead)
+        return;
+    const QVector<QString> kept = FoldedTexts::of(sourceModel())->texts(textColumn(), filterRole());
+    if (kept.size() <= m_foldedAhead || kept.size() > rows)
+        return;
+    m_folded = kept;
+    m_foldedAhead = kept.size();
+    m_foldedValid = m_foldedAhead == rows;
+    m_adopted = m_foldedValid;
+}
+
 void SuggestProxyModel::prepareTexts()
 {
+    adoptKeptTexts();
     m_prepare = true;
     if (!m_foldedValid && sourceModel())
         m_foldTimer.start();
@@ -39,6 +69,7 @@ void SuggestProxyModel::foldSlice()
 
 void SuggestProxyModel::foldUpTo(int end)
 {
+    adoptKeptTexts();
     const QAbstractItemModel* model = sourceModel();
     const int rows = model->rowCount();
     end = qMin(rows, end);
@@ -50,8 +81,10 @@ void SuggestProxyModel::foldUpTo(int end)
     for (int row = m_foldedAhead; row < end; ++row)
         m_folded[row] = model->index(row, column).data(filterRole()).toString().toCaseFolded();
     m_foldedAhead = qMax(m_foldedAhead, end);
-    if (m_foldedAhead == rows)
+    if (m_foldedAhead == rows && !m_foldedValid) {
         m_foldedValid = true;
+        keepTexts();
+    }
 }
 
 void SuggestProxyModel::filterInFull()
@@ -59,6 +92,7 @@ void SuggestProxyModel::filterInFull()
     if (!m_partial)
         return;
     m_partial = false;
+    m_adopted = false;
     m_textResult.clear();
     m_previousResult.clear();
     invalidate();
@@ -73,19 +107,28 @@ void SuggestProxyModel::setSourceModel(QAbstractItemModel* model)
     // Connected before the base class connects, so the cache is dropped
     // before the base class re-filters the changed rows.
     if (model) {
-        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &SuggestProxyModel::dropFoldedTexts);
-        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &SuggestProxyModel::dropFoldedTexts);
-        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SuggestProxyModel::dropFoldedTexts);
-        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SuggestProxyModel::dropFoldedTexts);
-        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, &SuggestProxyModel::dropFoldedTexts);
-        connect(model, &QAbstractItemModel::dataChanged, this, &SuggestProxyModel::dropFoldedTexts);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &SuggestProxyModel::dictionaryChanging);
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &SuggestProxyModel::dictionaryChanging);
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SuggestProxyModel::dictionaryChanging);
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SuggestProxyModel::dictionaryChanging);
+        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, &SuggestProxyModel::dictionaryChanging);
+        connect(model, &QAbstractItemModel::dataChanged, this, &SuggestProxyModel::dictionaryChanging);
     }
     QSortFilterProxyModel::setSourceModel(model);
+}
+
+void SuggestProxyModel::dictionaryChanging()
+{
+    // The shared texts go first: the base class filters the changed rows before
+    // they learn of the change themselves.
+    FoldedTexts::of(sourceModel())->drop();
+    dropFoldedTexts();
 }
 
 void SuggestProxyModel::dropFoldedTexts()
 {
     m_foldedValid = false;
+    m_adopted = false;
     m_foldedAhead = 0;
     m_folded.clear();
     m_textResult.clear();
@@ -105,6 +148,7 @@ void SuggestProxyModel::setTextColumn(int column)
 
 void SuggestProxyModel::updateFiltered()
 {
+    m_adopted = false;
     invalidateFilter();
 }
 
@@ -121,6 +165,10 @@ void SuggestProxyModel::setFilterText(const QString& text)
     m_partial = false;
     if (!m_foldedValid && sourceModel() && !m_needle.isEmpty()) {
         foldUpTo(KeyFoldRows);
+        m_deferUnfolded = true;
+    } else if (m_adopted && !m_needle.isEmpty() && sourceModel() && sourceModel()->rowCount() > KeyFoldRows) {
+        // Texts another list read: until the rows are filtered in full once,
+        // keys filter the first rows, as if this list had read them itself.
         m_deferUnfolded = true;
     }
     invalidate();
@@ -143,12 +191,15 @@ bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourcePare
             .toString()
             .toCaseFolded()
             .contains(m_needle);
-    if (!m_foldedValid && m_deferUnfolded) {
-        if (sourceRow >= m_foldedAhead) {
+    if (m_deferUnfolded) {
+        if (sourceRow >= (m_foldedValid ? KeyFoldRows : m_foldedAhead)) {
             m_partial = true;
             return false;
         }
     } else if (!m_foldedValid) {
+        adoptKeptTexts();
+    }
+    if (!m_foldedValid && !m_deferUnfolded) {
         const QAbstractItemModel* model = sourceModel();
         const int rows = model->rowCount();
         if (m_folded.size() != m_foldedAhead || m_foldedAhead > rows)
@@ -159,6 +210,7 @@ bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourcePare
             m_folded[row] = model->index(row, column).data(filterRole()).toString().toCaseFolded();
         m_foldedAhead = rows;
         m_foldedValid = true;
+        keepTexts();
     }
     if (sourceRow < 0 || sourceRow >= m_folded.size())
         return false;

@@ -15,6 +15,7 @@ class SuggestProxyModel : public QSortFilterProxyModel
 
 public:
     explicit SuggestProxyModel(QObject* parent = nullptr);
+    ~SuggestProxyModel() override;
 
     void setSourceModel(QAbstractItemModel* model) override;
 
@@ -53,6 +54,10 @@ protected:
 private:
     bool textAccepts(int sourceRow, const QModelIndex& sourceParent) const;
     void dropFoldedTexts();
+    void dictionaryChanging();
+    // Starts from the texts another list over the dictionary read, when they reach further.
+    void adoptKeptTexts() const;
+    void keepTexts() const;
     void foldSlice();
     void foldUpTo(int end);
     void filterInFull();
@@ -70,6 +75,8 @@ private:
     // folded at once: over a large dictionary that would hold the key up.
     bool m_deferUnfolded = false;
     mutable bool m_partial = false;
+    // The texts came from another list and no filtering has gone over all rows yet.
+    mutable bool m_adopted = false;
     QTimer m_foldTimer;
     QString m_text;
     QString m_needle;

@@ -242,6 +242,122 @@ private slots:
         QCOMPARE(late.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Ёлкино"));
     }
 
+    // A pop-up the user closed while the rest of a large dictionary was still
+    // being read stays closed when the rest comes in; the next key opens it.
+    void closedPopupStaysClosedWhenTheRestIsRead_data()
+    {
+        QTest::addColumn<bool>("byClick"); // outside the pop-up, else by Escape
+        QTest::newRow("Escape") << false;
+        QTest::newRow("click outside") << true;
+    }
+
+    void closedPopupStaysClosedWhenTheRestIsRead()
+    {
+        QFETCH(bool, byClick);
+        const int rows = 50000;
+        LargeForm form(rows);
+        QVERIFY(form.show());
+        typeText(form.combo, QStringLiteral("9"));
+        QTreeView* popup = form.completion->popupView();
+        QVERIFY(popup->isVisible());
+        QVERIFY(form.completion->popupModel()->filteringAhead());
+        if (byClick)
+            QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, QPoint(-10, -10));
+        else
+            QTest::keyClick(popup, Qt::Key_Escape);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(form.combo->currentText(), QStringLiteral("9"));
+        VERDANO_TRY_VERIFY(!form.completion->popupModel()->filteringAhead());
+        QCoreApplication::processEvents();
+        QVERIFY(!popup->isVisible());
+
+        typeText(form.combo, QStringLiteral("9"));
+        QVERIFY(popup->isVisible());
+        QCOMPARE(form.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Пункт 99"));
+    }
+
+    // A list that starts from the texts another list read still answers its
+    // first key from the first rows, and the others follow while idle.
+    void listWithKeptTextsFiltersTheFirstRowsFirst()
+    {
+        const int rows = 50000;
+        LargeForm form(rows);
+        QVERIFY(form.show());
+        typeText(form.combo, QStringLiteral("9"));
+        VERDANO_TRY_VERIFY(form.completion->popupModel()->textsReady());
+        VERDANO_TRY_VERIFY(!form.completion->popupModel()->filteringAhead());
+        const int nines = form.completion->popupModel()->rowCount();
+        form.completion->popupView()->hide();
+
+        auto* later = new MyComboBox(&form.window);
+        later->setModel(&form.dictionary);
+        later->setKeyColumn(KeyCol);
+        later->setModelColumn(NameCol);
+        auto* completion = new SuggestCompletion(later);
+        QVERIFY(completion->popupModel()->textsReady());
+        later->show();
+        later->setFocus();
+        form.dictionary.reads = 0;
+        typeText(later, QStringLiteral("9"));
+        QVERIFY(completion->popupView()->isVisible());
+        QVERIFY(completion->popupModel()->filteringAhead());
+        QVERIFY(completion->popupModel()->rowCount() < nines);
+        VERDANO_TRY_COMPARE(completion->popupModel()->rowCount(), nines);
+        QVERIFY2(form.dictionary.reads < 1000, qPrintable(QString::number(form.dictionary.reads)));
+    }
+
+    // The texts one list read serve the next list over the same dictionary, until
+    // the dictionary changes: the next list then reads them again.
+    void keptTextsServeTheNextListUntilTheDictionaryChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("renamed") << "renamed" << "лука" << QStringList { "Самарская Лука" };
+        QTest::newRow("inserted") << "inserted" << "лук" << QStringList { "Лукино" };
+        QTest::newRow("removed") << "removed" << "моск" << QStringList { "Подмосковье" };
+    }
+
+    void keptTextsServeTheNextListUntilTheDictionaryChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        Form form;
+        typeText(form.combo, QStringLiteral("моск"));
+        VERDANO_TRY_VERIFY(form.completion->popupModel()->textsReady());
+        const auto openOver = [&form] {
+            auto* combo = new MyComboBox(&form.window);
+            combo->setModel(form.model);
+            combo->setKeyColumn(KeyCol);
+            combo->setModelColumn(NameCol);
+            auto* completion = new SuggestCompletion(combo);
+            combo->show();
+            return completion;
+        };
+        delete openOver()->parent();
+        // Kept when every list over the dictionary is gone.
+        delete form.combo;
+        QVERIFY(openOver()->popupModel()->textsReady());
+
+        if (change == "renamed")
+            form.model->setData(form.model->index(2, NameCol), QStringLiteral("Самарская Лука"));
+        else if (change == "inserted")
+            form.model->insertRow(0, { new QStandardItem(QStringLiteral("01")), new QStandardItem(QStringLiteral("Лукино")),
+                                         new QStandardItem(QStringLiteral("ЦФО")) });
+        else
+            form.model->removeRow(0);
+        SuggestCompletion* completion = openOver();
+        auto* later = static_cast<MyComboBox*>(completion->parent());
+        later->setFocus();
+        typeText(later, typed);
+        VERDANO_TRY_VERIFY(completion->popupModel()->textsReady());
+        QStringList texts;
+        for (int row = 0; row < completion->popupModel()->rowCount(); ++row)
+            texts << completion->popupModel()->index(row, NameCol).data().toString();
+        QCOMPARE(texts, found);
+    }
+
     // Once the dictionary's keys are read while idle, a key is found without
     // walking the rows, also by an editor opened later over the same dictionary.
     void keyFoundWithoutWalkingOnceRead()

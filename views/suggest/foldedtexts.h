@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class QAbstractItemModel;
+
+// The case-folded texts of a dictionary's columns, shared by every suggestion
+// list over the dictionary: a list that closes leaves its texts here rather
+// than freeing them one by one, which over a large dictionary held the window
+// up, and the next list opened starts from them. Any change of the dictionary
+// drops them.
+class FoldedTexts : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The texts of the model, made on first use; they live as long as the model.
+    static FoldedTexts* of(QAbstractItemModel* model);
+
+    // The texts of the column's first rows in the role, as far as any list read them.
+    QVector<QString> texts(int column, int role) const { return m_texts.value({ column, role }); }
+    // Kept when they reach further than those kept before.
+    void keep(int column, int role, const QVector<QString>& texts);
+    void drop();
+
+private:
+    explicit FoldedTexts(QAbstractItemModel* model);
+
+    QHash<QPair<int, int>, QVector<QString>> m_texts;
+};
