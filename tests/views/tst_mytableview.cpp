@@ -587,7 +587,8 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("told");
         const QString unknown = QStringLiteral("Хабаровск");
-        const QString told = "В справочнике нет значения «" + unknown + "»: оно сохранено в ячейке и помечено как ошибочное";
+        const QString told
+            = "В справочнике нет значения «" + unknown + "»: оно сохранено в ячейке и помечено как ошибочное";
         const QString refused = "В справочнике нет значения «" + unknown + "»: выберите его из списка";
         for (const bool form : { false, true }) {
             const char* view = form ? "form" : "grid";
