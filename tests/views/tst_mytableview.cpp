@@ -668,6 +668,12 @@ private slots:
             QVERIFY(!grid.view->indexWidget(grid.index));
         QCOMPARE(StatusCollector::instance().lines(), told.isEmpty() ? QStringList() : QStringList(told));
         QCOMPARE(savedColumn(grid.holder, column), QVariantList({ QVariant(typed) }));
+        // With VERDANO_GRAB_DIR set, what the user sees is kept.
+        const QString folder = qEnvironmentVariable("VERDANO_GRAB_DIR");
+        if (!folder.isEmpty() && road == QLatin1String("click")) {
+            const QImage picture = form ? shown->view.grab().toImage() : grid.window.grab().toImage();
+            QVERIFY(picture.save(QStringLiteral("%1/kept-%2-%3.png").arg(folder, form ? "form" : "grid").arg(column)));
+        }
     }
 
     // A number cell refuses a decimal beyond its column's, however its editor
