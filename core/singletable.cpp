@@ -706,5 +706,15 @@ QString SingleTable::foreignData(int row, int col) const
     InputControl* input = inputControl(col);
     if (!table || !input)
         return QString();
-    return table->keyValueData(data(row, col).toString(), input->foreignKeyColumn, input->foreignDisplayColumn);
+    const int keyCol = input->foreignKeyColumn;
+    const int valueCol = input->foreignDisplayColumn;
+    if (keyCol < 0 || keyCol >= table->colCount || valueCol < 0 || valueCol >= table->colCount)
+        return QString();
+    const QString key = data(row, col).toString();
+    const QSharedPointer<KeyValueDictionary> dictionary
+        = table->getColPairKeyValueHash(keyCol, valueCol);
+    // A key the dictionary lacks is shown as it is: the cell holds it, marked invalid.
+    if (!dictionary || !dictionary->contains(key))
+        return key;
+    return dictionary->value(key);
 }

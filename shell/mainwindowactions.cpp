@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "editorcommit.h"
 #include "globalsettings.h"
 #include "inputnormalizer.h"
 #include "myformview.h"
@@ -40,13 +41,16 @@ QKeySequence firstOf(QKeySequence::StandardKey key)
     return bindings.isEmpty() ? QKeySequence() : bindings.first();
 }
 
-// Leaving a form view's editor commits the value being typed before a row
-// command moves the current row or inserts one.
-void commitFormEditor()
+// A row command run from a form view: leaving the editor commits the value
+// being typed before the current row moves or a row is inserted, and the
+// editor has the focus again afterwards.
+template <typename Command>
+auto fromForm(MyTableEditor* editor, Command command)
 {
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && isInMyFormView(focused))
-        focused->clearFocus();
+    return [editor, command] {
+        const EditorCommit commit(isInMyFormView(QApplication::focusWidget()));
+        (editor->*command)();
+    };
 }
 
 } // namespace
@@ -131,8 +135,8 @@ void MainWindow::createActions()
     insertRowAction = make(tr("Добавить запись (ряд)"), "Table-Row-Insert.png",
                            tr("Добавить одну пустую запись (ряд) за текущей записью (рядом)"));
     insertRowAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    connect(insertRowAction, &QAction::triggered, this, &commitFormEditor);
-    connect(insertRowAction, &QAction::triggered, tableEditor, &MyTableEditor::insertRowAfterCurrent);
+    connect(insertRowAction, &QAction::triggered, tableEditor,
+            fromForm(tableEditor, &MyTableEditor::insertRowAfterCurrent));
     insertRowAction->installEventFilter(this);
 
     insertRowsAction = make(tr("Добавить записи (ряды)"), "Table-Rows-Insert.png",
@@ -176,23 +180,19 @@ void MainWindow::createActions()
 
     firstAction = make(tr("Первый"), "Actions-arrow-left-double-icon.png", tr("Первая запись (ряд)"));
     firstAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
-    connect(firstAction, &QAction::triggered, this, &commitFormEditor);
-    connect(firstAction, &QAction::triggered, tableEditor, &MyTableEditor::toFirst);
+    connect(firstAction, &QAction::triggered, tableEditor, fromForm(tableEditor, &MyTableEditor::toFirst));
 
     nextAction = make(tr("Следующий"), "Actions-arrow-right-icon.png", tr("Следующая запись (ряд)"));
     nextAction->setShortcut(firstOf(QKeySequence::Forward));
-    connect(nextAction, &QAction::triggered, this, &commitFormEditor);
-    connect(nextAction, &QAction::triggered, tableEditor, &MyTableEditor::toNext);
+    connect(nextAction, &QAction::triggered, tableEditor, fromForm(tableEditor, &MyTableEditor::toNext));
 
     previousAction = make(tr("Предыдущий"), "Actions-arrow-left-icon.png", tr("Предыдущая запись (ряд)"));
     previousAction->setShortcut(firstOf(QKeySequence::Back));
-    connect(previousAction, &QAction::triggered, this, &commitFormEditor);
-    connect(previousAction, &QAction::triggered, tableEditor, &MyTableEditor::toPrevious);
+    connect(previousAction, &QAction::triggered, tableEditor, fromForm(tableEditor, &MyTableEditor::toPrevious));
 
     lastAction = make(tr("Последний"), "Actions-arrow-right-double-icon.png", tr("Последняя запись (ряд)"));
     lastAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_End));
-    connect(lastAction, &QAction::triggered, this, &commitFormEditor);
-    connect(lastAction, &QAction::triggered, tableEditor, &MyTableEditor::toLast);
+    connect(lastAction, &QAction::triggered, tableEditor, fromForm(tableEditor, &MyTableEditor::toLast));
 
     aboutAction = make(tr("О программе..."), nullptr, tr("Вызвать диалог «О программе»"));
     connect(aboutAction, &QAction::triggered, this, &MainWindow::about);

@@ -4,6 +4,7 @@
 #include "annexrenamer.h"
 #include "annexwatcher.h"
 #include "appipcmanager.h"
+#include "editorcommit.h"
 #include "globalsettings.h"
 #include "helpers.h"
 #include "modelviewbunch.h"
@@ -37,13 +38,6 @@ bool sameDocument(const QString& a, const QString& b)
         return true;
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
     return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
-}
-
-// Leaving the focused editor commits the value being typed.
-void commitFocusedEditor()
-{
-    if (QWidget* focused = QApplication::focusWidget())
-        focused->clearFocus();
 }
 
 } // namespace
@@ -205,7 +199,7 @@ bool MainWindow::maybeSave()
 {
     if (!curHolder)
         return true;
-    commitFocusedEditor();
+    const EditorCommit commit;
     if (!curHolder->modified)
         return true;
     const auto answer = UserQuestions::message(QMessageBox::Warning, this, QStringLiteral("Verdano"),
@@ -257,7 +251,7 @@ bool MainWindow::save()
         return false;
     if (curHolder->fileName.isEmpty())
         return saveAs();
-    commitFocusedEditor();
+    const EditorCommit commit;
     if (curHolder->changedOnDisk()) {
         switch (UserQuestions::changedFile(this, curHolder->fileName)) {
         case UserQuestions::ChangedFileAnswer::Overwrite:
@@ -300,7 +294,7 @@ bool MainWindow::saveAs()
                 != QMessageBox::Yes)
             return false;
     }
-    commitFocusedEditor();
+    const EditorCommit commit;
     const QString nativeName = QDir::toNativeSeparators(name);
     if (!curHolder->save(name)) {
         showStatus(tr("Ошибка сохранения файла пакета с именем: %1").arg(nativeName));

@@ -1,9 +1,11 @@
 #include "formitemdelegate.h"
 
+#include "delegatehelpers.h"
 #include "mycombobox.h"
 #include "myspinbox.h"
 
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 
 FormItemDelegate::FormItemDelegate(QObject* parent)
     : QItemDelegate(parent)
@@ -18,6 +20,10 @@ void FormItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 
 void FormItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    if (auto* combo = qobject_cast<MyComboBox*>(editor)) {
+        combo->commitTo(model, index);
+        return;
+    }
     auto* spin = qobject_cast<MySpinBox*>(editor);
     if (spin && !spin->textChangedSinceStored())
         return;
@@ -34,5 +40,9 @@ bool FormItemDelegate::eventFilter(QObject* object, QEvent* event)
         if (combo && (key == Qt::Key_Return || key == Qt::Key_Enter) && combo->refuseUnmatchedText())
             return true;
     }
+    // A one-line text editor commits on Return by itself, keeping its cursor;
+    // a multi-line one takes Return as a line break.
+    if (!qobject_cast<QPlainTextEdit*>(object) && commitOnReturn(this, object, event))
+        return true;
     return QItemDelegate::eventFilter(object, event);
 }

@@ -3,8 +3,9 @@
 #include <QItemDelegate>
 
 // The delegate of a form's widget mapper: Qt's own, except that a number box
-// the user left untouched writes nothing back, so that text a cell holds which
-// is no number survives the form as it survives the grid.
+// or a select the user left untouched writes nothing back, so that text a
+// cell holds which is no number or no entry survives the form as it survives
+// the grid.
 class FormItemDelegate : public QItemDelegate
 {
     Q_OBJECT
@@ -16,6 +17,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 protected:
-    // Return over a select's typed text that names no entry tells so.
+    // Return commits at once, so keys typed ahead are no part of the value;
+    // over a select's typed text that names no entry it tells so instead.
     bool eventFilter(QObject* object, QEvent* event) override;
 };

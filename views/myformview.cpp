@@ -55,6 +55,12 @@ MyFormView::~MyFormView()
     // The editors die after this body; a focus change on the way must not
     // reach a view that is half gone.
     disconnect(qApp, &QApplication::focusChanged, this, &MyFormView::procWidgetFocusChanged);
+    // A focused editor still commits as it dies; the change it makes must not
+    // come back to this view either.
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    if (m_selectionModel)
+        disconnect(m_selectionModel, nullptr, this, nullptr);
 }
 
 void MyFormView::setModel(QAbstractItemModel* model)

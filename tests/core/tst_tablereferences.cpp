@@ -130,7 +130,8 @@ void TestTableReferences::dictionaryFilledAfterBinding()
     QVERIFY(t.invalidCells.isEmpty());
     QVERIFY(t.setData(1, 0, QStringLiteral("99")));
     QCOMPARE(t.invalidCells, QSet<int> { 1 });
-    QCOMPARE(t.stringData(1, 0, true), QString());
+    // A key the dictionary lacks shows as itself, as the file holds it.
+    QCOMPARE(t.stringData(1, 0, true), QStringLiteral("99"));
 }
 
 void TestTableReferences::laterRowOfSameKeyWins()
@@ -168,7 +169,7 @@ void TestTableReferences::editOfReferencedValueShows()
     QVERIFY(r.setData(0, 1, QStringLiteral("Uno")));
     QCOMPARE(t.stringData(0, 0, true), QStringLiteral("Uno"));
     QVERIFY(r.setData(0, 0, QStringLiteral("7")));
-    QCOMPARE(t.stringData(0, 0, true), QString());
+    QCOMPARE(t.stringData(0, 0, true), QStringLiteral("1"));
 }
 
 void TestTableReferences::removingReferencedRowsRebuilds()

@@ -9,7 +9,9 @@
 #include "holdergrouptreemodel.h"
 #include "holdertreemodel.h"
 #include "mainwindow.h"
+#include "myformview.h"
 #include "mytableeditor.h"
+#include "mytableview.h"
 #include "names.h"
 #include "nesttable.h"
 #include "packholder.h"
@@ -63,6 +65,17 @@ void modify(MainWindow& window)
         info->appendRows(1);
     info->setData(0, info->control->indexByNameReal("FamilyName"), QStringLiteral("Петров"));
     QVERIFY(window.curHolder->modified);
+}
+
+// Key by key to whatever holds the focus; QTest's own key clicks take ASCII only.
+void typeKeys(const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
 }
 
 void drop(MainWindow& window, const QList<QUrl>& urls)
@@ -389,6 +402,122 @@ private slots:
         QVERIFY(user.messages.isEmpty());
         QVERIFY(fileBytes(m_sample).contains("<Cell Name=\"FamilyName\">Sidorov</Cell>"));
         QVERIFY(!window.curHolder->modified);
+    }
+
+    // After Ctrl+S the keyboard is where it was: the grid on the same cell,
+    // or the same form field, and the next key edits there. What was typed,
+    // also text a cell cannot read, is in the file as the screen shows it.
+    void saveGivesTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("told");
+        for (const bool grid : { true, false }) {
+            const char* view = grid ? "grid" : "form";
+            QTest::addRow("%s, text", view) << grid << "Plots"
+                                            << "Address"
+                                            << "село Новое" << QString();
+            QTest::addRow("%s, unreadable number", view) << grid << "Plots"
+                                                         << "Inaccuracy"
+                                                         << "1e-" << QString();
+            QTest::addRow("%s, select text naming no entry", view)
+                << grid << "Usage"
+                << "LandUse"
+                << "Хабаровск"
+                << "В справочнике нет значения «Хабаровск»: оно сохранено в ячейке и помечено как ошибочное";
+        }
+    }
+
+    void saveGivesTheFocusBack()
+    {
+        QFETCH(bool, grid);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, told);
+        ScriptedUser user;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
+        QApplication::setActiveWindow(&window);
+        VERDANO_TRY_VERIFY(window.isActiveWindow());
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        NestTable* shown = table == QLatin1String("Plots") ? plots : plots->nestedChild(0, table);
+        QVERIFY(shown);
+        selectTable(window, shown);
+        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
+            window.toggleView();
+        const int column = shown->control->indexByNameReal(field);
+        QWidget* editor = nullptr;
+        QModelIndex cell;
+        if (auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0))) {
+            QVERIFY(grid);
+            cell = view->model()->index(0, column);
+            view->setCurrentIndex(cell);
+            view->setFocus();
+            VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+            editor = view;
+        } else {
+            auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+            QVERIFY(form && !grid);
+            editor = form->widgets().at(column);
+            editor->setFocus();
+            VERDANO_TRY_VERIFY(editor->hasFocus());
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        }
+        typeKeys(typed);
+        QVERIFY(QApplication::focusWidget() != window.treeView);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+
+        const QByteArray saved = fileBytes(m_sample);
+        QVERIFY2(saved.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, typed).toUtf8()), saved.constData());
+        QVERIFY(!window.curHolder->modified);
+        if (!told.isEmpty())
+            VERDANO_TRY_VERIFY2(
+                window.statusEdit->toPlainText().contains(told), qPrintable(window.statusEdit->toPlainText()));
+        QCOMPARE(QApplication::focusWidget(), editor);
+        if (grid) {
+            auto* view = static_cast<MyTableView*>(editor);
+            QCOMPARE(view->currentIndex(), cell);
+            // The next key opens the same cell.
+            typeKeys(QStringLiteral("7"));
+            QVERIFY(view->indexWidget(cell));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!view->indexWidget(cell));
+        }
+    }
+
+    // A row command run from a form field leaves the keyboard in that field.
+    void rowCommandGivesTheFocusBack()
+    {
+        ScriptedUser user;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
+        QApplication::setActiveWindow(&window);
+        VERDANO_TRY_VERIFY(window.isActiveWindow());
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        plots->appendRows(1);
+        selectTable(window, plots);
+        if (!qobject_cast<MyFormView*>(window.splitter->widget(0)))
+            window.toggleView();
+        auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+        QVERIFY(form);
+        const int column = plots->control->indexByNameReal("Address");
+        QWidget* editor = form->widgets().at(column);
+        editor->setFocus();
+        VERDANO_TRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "poselok");
+        window.nextAction->trigger();
+        QCOMPARE(plots->data(0, column).toString(), QString("poselok"));
+        QCOMPARE(form->selectionModel()->currentIndex().row(), 1);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(form->selectionModel()->currentIndex().column(), column);
     }
 
     // The structure chosen for a new package is offered first the next time, also after a restart.

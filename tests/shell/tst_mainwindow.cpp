@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -902,6 +903,8 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
+    // A row command run from a form field commits the field by taking its
+    // focus, and gives the focus back; the other commands leave it alone.
     void rowCommandsLeaveFormEditor_data()
     {
         QTest::addColumn<QString>("action");
@@ -951,8 +954,12 @@ private slots:
                                               {"pasteInsertAction", window.pasteInsertAction}};
         a = actions.value(action);
         QVERIFY(a);
+        QSignalSpy focusChanges(qApp, &QApplication::focusChanged);
         a->trigger();
-        QCOMPARE(editor->hasFocus(), !leaves);
+        QCOMPARE(!focusChanges.isEmpty(), leaves);
+        if (leaves)
+            QCOMPARE(focusChanges.first().at(0).value<QWidget*>(), static_cast<QWidget*>(editor));
+        QVERIFY(editor->hasFocus());
     }
 
     void russianStandardButtons()

@@ -222,9 +222,12 @@ private slots:
         VERDANO_TRY_VERIFY(other->hasFocus());
         QCOMPARE(a.table->data(0, NumberCol).toString(), text);
         QVERIFY(!a.table->modified);
+        // The box shows what the cell holds.
+        QCOMPARE(static_cast<QAbstractSpinBox*>(number)->text(), text);
 
         number->setFocus();
         VERDANO_TRY_VERIFY(number->hasFocus());
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(number, QStringLiteral("42"));
         other->setFocus();
         VERDANO_TRY_VERIFY(other->hasFocus());

@@ -1,6 +1,7 @@
 #include "../core/tabletrees.h"
 #include "samplepack.h"
 #include "testenvironment.h"
+#include "keystream.h"
 #include "typing.h"
 #include "statuscollector.h"
 #include "viewsettings.h"
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -58,7 +60,19 @@ FormTableControl* kind(int i)
 }
 
 // One column of every input kind, and the dictionary of the select.
-enum KindColumn { LineCol, SpelledCol, MultiCol, IntegerCol, FloatCol, DateCol, GuidCol, SelectCol, FileCol, QueryCol };
+enum KindColumn {
+    LineCol,
+    SpelledCol,
+    MultiCol,
+    IntegerCol,
+    FloatCol,
+    DateCol,
+    GuidCol,
+    SelectCol,
+    FileCol,
+    QueryCol,
+    PlainSelectCol
+};
 
 PackControl* everyKind()
 {
@@ -75,6 +89,7 @@ PackControl* everyKind()
         select(t, QStringLiteral("town"), QStringLiteral("Towns"))->extended = true;
         input(t, QStringLiteral("file"), Type::FileRef);
         input(t, QStringLiteral("query"), Type::XQuery);
+        select(t, QStringLiteral("region"), QStringLiteral("Towns"));
         FormTableControl* d = formTable(root, QStringLiteral("Towns"));
         d->ref = true;
         input(d, QStringLiteral("Key"));
@@ -137,20 +152,23 @@ struct KindGrid
         model = std::make_unique<MyTableModel>(table, nullptr);
         tester = std::make_unique<QAbstractItemModelTester>(model.get());
         dictionary = std::make_unique<KeyCountingModel>(towns, nullptr);
-        view = std::make_unique<MyTableView>(table->control);
-        view->bindComboDelegates({ { SelectCol, dictionary.get() } }, {});
+        // In a window of its own, as the program shows it: a window that gets
+        // the activation back moves the focus along its own chain, not the grid's cells.
+        view = std::make_unique<MyTableView>(table->control, &window);
+        (new QVBoxLayout(&window))->addWidget(view.get());
+        view->bindComboDelegates({ { SelectCol, dictionary.get() }, { PlainSelectCol, dictionary.get() } }, {});
         view->setModel(model.get());
-        view->resize(900, 200);
+        window.resize(900, 200);
         index = model->index(0, column);
         view->setCurrentIndex(index);
     }
 
     bool activate()
     {
-        view->show();
-        QApplication::setActiveWindow(view.get());
+        window.show();
+        QApplication::setActiveWindow(&window);
         view->setFocus();
-        return QTest::qWaitForWindowActive(view.get(), hangCeilingMs);
+        return QTest::qWaitForWindowActive(&window, hangCeilingMs);
     }
 
     // Each key to whatever holds the focus: the first one to the grid.
@@ -176,8 +194,8 @@ struct KindGrid
             return true;
         // A window system gives the activation back to the window under a
         // pop-up that closes; the offscreen platform leaves none active.
-        view->activateWindow();
-        return QTest::qWaitForWindowActive(view.get(), hangCeilingMs);
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window, hangCeilingMs);
     }
 
     PackHolder holder;
@@ -186,9 +204,54 @@ struct KindGrid
     std::unique_ptr<MyTableModel> model;
     std::unique_ptr<QAbstractItemModelTester> tester;
     std::unique_ptr<KeyCountingModel> dictionary;
+    QWidget window;
     std::unique_ptr<MyTableView> view;
     QModelIndex index;
 };
+
+// The same table as the form shows it, one editor per column.
+struct KindForm
+{
+    explicit KindForm(KindGrid& grid)
+        : selection(grid.model.get())
+        , view(grid.table->control)
+    {
+        view.bindComboWidgets({ { SelectCol, grid.dictionary.get() }, { PlainSelectCol, grid.dictionary.get() } }, {});
+        view.setModel(grid.model.get());
+        view.setSelectionModel(&selection);
+        view.resize(700, 900);
+    }
+
+    bool activate(int column)
+    {
+        view.show();
+        QApplication::setActiveWindow(&view);
+        if (!QTest::qWaitForWindowActive(&view, hangCeilingMs))
+            return false;
+        view.widgets().at(column)->setFocus();
+        return view.widgets().at(column)->hasFocus();
+    }
+
+    QItemSelectionModel selection;
+    MyFormView view;
+};
+
+// The values of one column as a saved package file gives them back.
+QVariantList savedColumn(PackHolder& holder, int column)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kinds.vdp"));
+    if (!holder.save(file))
+        return { QStringLiteral("not saved") };
+    PackHolder again(everyKind(), nullptr);
+    if (!again.load(file))
+        return { QStringLiteral("not loaded") };
+    QVariantList values;
+    const NestTable* table = again.realChild(0);
+    for (int row = 0; row < table->rowCount; ++row)
+        values.append(table->data(row, column));
+    return values;
+}
 
 } // namespace
 
@@ -317,6 +380,57 @@ private slots:
         VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid.view.get()));
     }
 
+    // Keys typed while the program is busy arrive together, queued before the
+    // first is handled: Return has committed and closed the cell before Down
+    // and the next value are read, whatever the column's input kind.
+    void keysQueuedAfterReturnReachTheNextRow_data()
+    {
+        keysAfterReturnReachTheNextRow_data();
+        // A plain select finds its entry by the key typed.
+        QTest::newRow("plain select") << int(PlainSelectCol) << "2" << "1" << QVariant("2") << QVariant("1");
+    }
+
+    void keysQueuedAfterReturnReachTheNextRow()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QVariant, firstValue);
+        QFETCH(QVariant, secondValue);
+        // A further entry below each, for Down to move a select to.
+        KindGrid grid(column, QVariant(), 2, 2);
+        QVERIFY(grid.activate());
+
+        KeyStream().text(first).key(Qt::Key_Return).key(Qt::Key_Down).text(second).key(Qt::Key_Return).send();
+        QVERIFY(!grid.view->indexWidget(grid.index));
+        QVERIFY(!grid.view->indexWidget(grid.model->index(1, column)));
+        QCOMPARE(grid.view->currentIndex(), grid.model->index(1, column));
+        QCOMPARE(grid.table->data(0, column), firstValue);
+        QCOMPARE(grid.table->data(1, column), secondValue);
+        QCOMPARE(savedColumn(grid.holder, column), QVariantList({ firstValue, secondValue }));
+    }
+
+    // In the form Return commits what was typed before it; the keys queued
+    // behind it are the next edit, not part of this value.
+    void formCommitsBeforeTheKeysQueuedAfterReturn_data() { keysQueuedAfterReturnReachTheNextRow_data(); }
+
+    void formCommitsBeforeTheKeysQueuedAfterReturn()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, first);
+        QFETCH(QVariant, firstValue);
+        KindGrid grid(column, QVariant(), 1, 2);
+        KindForm form(grid);
+        QVERIFY(form.activate(column));
+        QWidget* editor = form.view.widgets().at(column);
+
+        KeyStream().text(first).key(Qt::Key_Return).key(Qt::Key_Down).send();
+        QCOMPARE(grid.table->data(0, column), firstValue);
+        QCOMPARE(savedColumn(grid.holder, column), QVariantList({ firstValue }));
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused == editor || editor->isAncestorOf(focused));
+    }
+
     // Typing over a select offers the matching entries whichever entry the
     // cell holds, the first of the list included.
     void typingOverASelectOffersTheMatches_data()
@@ -362,8 +476,9 @@ private slots:
                                                 << "" << "Пункт 2500" << true;
         QTest::newRow("the first row") << "1"
                                        << "" << "Москва" << true;
+        // Shown as the cell holds it, with no entry of the list current.
         QTest::newRow("no such key") << "нет такого"
-                                     << "" << "" << true;
+                                     << "" << "нет такого" << true;
         QTest::newRow("a row inserted before it") << "2500"
                                                   << "insert" << "Пункт 2500" << false;
         QTest::newRow("its key changed") << "2500"
@@ -394,7 +509,7 @@ private slots:
         auto* combo = qobject_cast<QComboBox*>(grid.view->indexWidget(grid.index));
         QVERIFY(combo);
         QCOMPARE(combo->currentText(), shown);
-        QCOMPARE(combo->currentIndex() < 0, shown.isEmpty());
+        QCOMPARE(combo->currentIndex() < 0, shown == stored);
         if (unwalked)
             QVERIFY2(grid.dictionary->keyReads < 10, qPrintable(QString::number(grid.dictionary->keyReads)));
     }
@@ -456,6 +571,109 @@ private slots:
         QVERIFY(grid.press(Qt::Key_Return));
         VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
         QCOMPARE(grid.model->data(grid.index, Qt::EditRole), QVariant("2"));
+    }
+
+    // Text a cell cannot read is never lost on the way out of its editor: a
+    // select's text that names no entry and a number's unreadable text stay
+    // in the cell as typed, marked invalid, and the saved file holds them.
+    // Return over such a select text keeps the editor open instead.
+    void unreadableTextKeptOnEveryRoad_data()
+    {
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("told");
+        const QString unknown = QStringLiteral("Хабаровск");
+        const QString told
+            = "В справочнике нет значения «" + unknown + "»: оно сохранено в ячейке и помечено как ошибочное";
+        const QString refused = "В справочнике нет значения «" + unknown + "»: выберите его из списка";
+        for (const bool form : { false, true }) {
+            const char* view = form ? "form" : "grid";
+            for (const char* road : { "Return", "Tab", "Shift+Tab", "click", "save" }) {
+                const bool held = QLatin1String(road) == QLatin1String("Return");
+                QTest::addRow("%s, select, %s", view, road)
+                    << form << int(SelectCol) << QVariant("1") << unknown << road << !held << (held ? refused : told);
+                QTest::addRow("%s, integer, %s", view, road)
+                    << form << int(IntegerCol) << QVariant(5LL) << "1e-" << road << true << QString();
+                QTest::addRow("%s, float, %s", view, road)
+                    << form << int(FloatCol) << QVariant(5.0) << "1e-" << road << true << QString();
+            }
+        }
+    }
+
+    void unreadableTextKeptOnEveryRoad()
+    {
+        QFETCH(bool, form);
+        QFETCH(int, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, road);
+        QFETCH(bool, kept);
+        QFETCH(QString, told);
+        // The line cell beside is where a click goes.
+        KindGrid grid(column, stored);
+        std::unique_ptr<KindForm> shown;
+        QWidget* editor = nullptr;
+        if (form) {
+            shown = std::make_unique<KindForm>(grid);
+            QVERIFY(shown->activate(column));
+            editor = shown->view.widgets().at(column);
+            if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+                spin->selectAll();
+            else if (auto* combo = qobject_cast<QComboBox*>(editor))
+                combo->lineEdit()->selectAll();
+        } else {
+            QVERIFY(grid.activate());
+        }
+        StatusCollector::instance().clear();
+        KindGrid::type(typed);
+        if (!form)
+            editor = grid.view->indexWidget(grid.index);
+        QVERIFY(editor);
+        QCOMPARE(editorText(editor), typed);
+
+        if (road == QLatin1String("Return")) {
+            QVERIFY(grid.press(Qt::Key_Return));
+        } else if (road == QLatin1String("Tab")) {
+            QVERIFY(grid.press(Qt::Key_Tab));
+        } else if (road == QLatin1String("Shift+Tab")) {
+            QTest::keyClick(KindGrid::keyTarget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        } else if (road == QLatin1String("click")) {
+            QWidget* target = form ? shown->view.widgets().at(LineCol) : grid.view->viewport();
+            const QPoint where = form ? target->rect().center()
+                                      : grid.view->visualRect(grid.model->index(0, LineCol)).center();
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, where);
+        } else {
+            // What the save does to commit an open editor.
+            QApplication::focusWidget()->clearFocus();
+        }
+
+        const int cell = column;
+        if (!kept) {
+            QCOMPARE(grid.table->data(0, column), stored);
+            QVERIFY(!grid.table->invalidCells.contains(cell));
+            QCOMPARE(editorText(editor), typed);
+            QCOMPARE(StatusCollector::instance().lines(), QStringList(told));
+            return;
+        }
+        QCOMPARE(grid.table->data(0, column), QVariant(typed));
+        QVERIFY(grid.table->invalidCells.contains(cell));
+        QCOMPARE(grid.model->data(grid.index, Qt::DisplayRole).toString(), typed);
+        if (form)
+            QCOMPARE(editorText(editor), typed);
+        else
+            QVERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(StatusCollector::instance().lines(), told.isEmpty() ? QStringList() : QStringList(told));
+        QCOMPARE(savedColumn(grid.holder, column), QVariantList({ QVariant(typed) }));
+        // With VERDANO_GRAB_DIR set, what the user sees is kept.
+        const QString folder = qEnvironmentVariable("VERDANO_GRAB_DIR");
+        if (!folder.isEmpty() && road == QLatin1String("click")) {
+            const QImage picture = form ? shown->view.grab().toImage() : grid.window.grab().toImage();
+            QVERIFY(picture.save(QStringLiteral("%1/kept-%2-%3.png").arg(folder, form ? "form" : "grid").arg(column)));
+        }
     }
 
     // A number cell refuses a decimal beyond its column's, however its editor

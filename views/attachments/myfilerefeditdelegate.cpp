@@ -6,7 +6,7 @@
 #include <QEvent>
 
 MyFileRefEditDelegate::MyFileRefEditDelegate(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : InputDelegate(parent)
 { }
 
 QWidget* MyFileRefEditDelegate::createEditor(
@@ -44,5 +44,5 @@ bool MyFileRefEditDelegate::eventFilter(QObject* object, QEvent* event)
         if (edit && edit->isSelecting())
             return true;
     }
-    return QStyledItemDelegate::eventFilter(object, event);
+    return InputDelegate::eventFilter(object, event);
 }

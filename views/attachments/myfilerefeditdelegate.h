@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QStringList>
-#include <QStyledItemDelegate>
+#include "inputdelegate.h"
 
-class MyFileRefEditDelegate : public QStyledItemDelegate
+class MyFileRefEditDelegate : public InputDelegate
 {
     Q_OBJECT
 

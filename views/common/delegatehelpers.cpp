@@ -1,10 +1,58 @@
 #include "delegatehelpers.h"
 
+#include <QAbstractItemDelegate>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QModelIndex>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QValidator>
 #include <QVariant>
 
 QFont cellFont(const QModelIndex& index)
 {
     const QVariant font = index.data(Qt::FontRole);
     return font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : QFont();
+}
+
+namespace {
+
+// As Qt's delegates do before they commit a line edit.
+bool fixedUp(QWidget* editor)
+{
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit || edit->hasAcceptableInput())
+        return true;
+    if (const QValidator* validator = edit->validator()) {
+        QString text = edit->text();
+        validator->fixup(text);
+        edit->setText(text);
+    }
+    return edit->hasAcceptableInput();
+}
+
+} // namespace
+
+bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (!editor || (key != Qt::Key_Return && key != Qt::Key_Enter))
+        return false;
+    // Qt's own way queues the commit behind the keys already waiting, which
+    // then land in this editor. A plain-text editor's own answer to Return
+    // would move the focus, so it only commits.
+    if (!qobject_cast<QPlainTextEdit*>(editor)) {
+        if (!fixedUp(editor))
+            return true;
+        const QPointer<QWidget> alive(editor);
+        static_cast<QObject*>(editor)->event(event);
+        if (!alive)
+            return true;
+    }
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+    return true;
 }

@@ -84,10 +84,21 @@ void MyComboBox::moveTo(int row)
 
 void MyComboBox::setKeyText(const QString& key)
 {
-    if (SuggestCompletion* c = completion())
+    SuggestCompletion* c = completion();
+    if (c)
         c->resetSelectedInFiltered();
     m_heldKey = key;
-    moveTo(rowOfKey(key));
+    const int row = rowOfKey(key);
+    moveTo(row);
+    // A key its dictionary lacks is shown as the cell holds it, marked.
+    if (row < 0 && !key.isEmpty() && isEditable()) {
+        if (c && currentText() != key)
+            c->setRefreshing();
+        setEditText(key);
+        m_loadedText = key;
+        m_unmatched = true;
+        updateMark();
+    }
     emit keyTextChanged(keyText());
 }
 
@@ -190,7 +201,7 @@ QString MyComboBox::keyForText(const QString& text, bool* found) const
         }
     }
     *found = false;
-    return m_heldKey;
+    return text;
 }
 
 QString MyComboBox::keyText() const
@@ -215,6 +226,21 @@ void MyComboBox::markCommitted()
     m_chosen = false;
     m_unmatched = !found;
     updateMark();
+}
+
+void MyComboBox::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
+{
+    if (!isChosen()) {
+        markCommitted();
+        return;
+    }
+    const QString typed = currentText();
+    cells->setData(index, keyText(), Qt::EditRole);
+    markCommitted();
+    // The cell's own rules may still find the entry; when they do not, the
+    // cell keeps the text as typed, marked invalid, and the user learns why.
+    if (m_unmatched && index.data(Qt::EditRole).toString() == typed)
+        showStatus(tr("В справочнике нет значения «%1»: оно сохранено в ячейке и помечено как ошибочное").arg(typed));
 }
 
 bool MyComboBox::refuseUnmatchedText()

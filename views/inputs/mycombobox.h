@@ -6,7 +6,8 @@ class SuggestCompletion;
 
 // The select editor: shows a dictionary and reads and writes the key of the
 // chosen row. Until the user makes a choice, the key it was given stays its
-// key, even when the dictionary does not hold it.
+// key, even when the dictionary does not hold it; typed text that names no
+// entry is its key as typed.
 class MyComboBox : public QComboBox
 {
     Q_OBJECT
@@ -28,6 +29,9 @@ public:
     bool isTextUnmatched() const { return m_unmatched; }
     // After the key was written back: the next choice starts afresh.
     void markCommitted();
+    // Writes the user's choice to the cell, typed text that names no entry
+    // as it is, then starts afresh; a cell left untouched is not written.
+    void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
     // Typed text that names no entry is kept for the user to mend: marked,
     // told on the status line, and true so the key that would commit it is held.
     bool refuseUnmatchedText();

@@ -8,11 +8,11 @@
 #include <QKeyEvent>
 
 MyComboDelegate::MyComboDelegate(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : InputDelegate(parent)
 { }
 
 MyComboDelegate::MyComboDelegate(QAbstractItemModel* model, int keyCol, int displayCol, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : InputDelegate(parent)
     , dictionaryModel(model)
     , keyColumn(keyCol)
     , displayColumn(displayCol)
@@ -51,12 +51,9 @@ void MyComboDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 
 void MyComboDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    auto* combo = static_cast<MyComboBox*>(editor);
     // Focus passing through the cell is no choice: a key the dictionary does
     // not show stays in the cell.
-    if (combo->isChosen())
-        model->setData(index, combo->keyText(), Qt::EditRole);
-    combo->markCommitted();
+    static_cast<MyComboBox*>(editor)->commitTo(model, index);
 }
 
 void MyComboDelegate::updateEditorGeometry(
@@ -84,7 +81,7 @@ bool MyComboDelegate::eventFilter(QObject* object, QEvent* event)
     auto* closing = qobject_cast<MyComboBox*>(object);
     if (closing)
         closing->setClosing(true);
-    const bool handled = QStyledItemDelegate::eventFilter(object, event);
+    const bool handled = InputDelegate::eventFilter(object, event);
     if (closing)
         closing->setClosing(closing->isHidden());
     return handled;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QPointer>
-#include <QStyledItemDelegate>
+#include "inputdelegate.h"
 
 // The grid's select cells: a combo box over the column's dictionary, with
 // type-ahead suggestions for extended inputs.
-class MyComboDelegate : public QStyledItemDelegate
+class MyComboDelegate : public InputDelegate
 {
     Q_OBJECT
 

@@ -4,7 +4,7 @@
 #include "mydateedit.h"
 
 MyDateEditDelegate::MyDateEditDelegate(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : InputDelegate(parent)
 { }
 
 QWidget* MyDateEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "inputdelegate.h"
 
-class MyDateEditDelegate : public QStyledItemDelegate
+class MyDateEditDelegate : public InputDelegate
 {
     Q_OBJECT
 

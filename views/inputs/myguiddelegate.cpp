@@ -10,7 +10,7 @@ const char* const loadedProperty = "loadedGuid";
 } // namespace
 
 MyGuidDelegate::MyGuidDelegate(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : InputDelegate(parent)
 { }
 
 QWidget* MyGuidDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const

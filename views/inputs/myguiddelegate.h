@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "inputdelegate.h"
 
-class MyGuidDelegate : public QStyledItemDelegate
+class MyGuidDelegate : public InputDelegate
 {
     Q_OBJECT
 

@@ -4,7 +4,7 @@
 #include "mylineedit.h"
 
 MyLineEditDelegate::MyLineEditDelegate(const QRegExp& rx, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : InputDelegate(parent)
     , m_regExp(rx)
 { }
 

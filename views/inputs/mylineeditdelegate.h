@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QRegExp>
-#include <QStyledItemDelegate>
+#include "inputdelegate.h"
 
-class MyLineEditDelegate : public QStyledItemDelegate
+class MyLineEditDelegate : public InputDelegate
 {
     Q_OBJECT
 

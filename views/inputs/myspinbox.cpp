@@ -227,11 +227,23 @@ QVariant MySpinBox::valueFromText(const QString& text) const
     return textToVariantNumber(withoutSpaces(text), m_decimals);
 }
 
+bool MySpinBox::hasUnreadableText() const
+{
+    return !withoutSpaces(text()).isEmpty() && valueFromText(text()).isNull();
+}
+
+QVariant MySpinBox::cellValue() const
+{
+    return hasUnreadableText() ? QVariant(text()) : m_value;
+}
+
 void MySpinBox::interpretText()
 {
     const QVariant v = valueFromText(text());
     const QString shown = textFromValue(v);
-    if (shown != text()) {
+    // Text that reads as no number stays as typed: the cell keeps it, marked
+    // invalid, rather than losing it and the value before.
+    if (shown != text() && !hasUnreadableText()) {
         lineEdit()->setText(shown);
         emit textChanged(shown);
     }

@@ -24,6 +24,11 @@ public:
     void setMaximum(const QVariant& maximum) { m_maximum = maximum; }
 
     void interpretText();
+    // Text that is there but reads as no number ("1e-"): kept as typed.
+    bool hasUnreadableText() const;
+    // What the cell gets: the number, or the unreadable text as typed, which
+    // the cell keeps marked invalid.
+    QVariant cellValue() const;
     // A cell may hold text that is no number (from a file or an import); the box
     // cannot show it, so a box left untouched since it was loaded from its cell or
     // last written to it must not write its empty value over that text.

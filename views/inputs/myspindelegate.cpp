@@ -4,7 +4,7 @@
 #include "myspinbox.h"
 
 MySpinDelegate::MySpinDelegate(int decimals, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : InputDelegate(parent)
     , m_decimals(decimals)
 { }
 
@@ -30,7 +30,7 @@ void MySpinDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
     if (!spin->textChangedSinceStored())
         return;
     spin->interpretText();
-    model->setData(index, spin->value(), Qt::EditRole);
+    model->setData(index, spin->cellValue(), Qt::EditRole);
     spin->markTextStored();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "inputdelegate.h"
 #include <QVariant>
 
-class MySpinDelegate : public QStyledItemDelegate
+class MySpinDelegate : public InputDelegate
 {
     Q_OBJECT
 

@@ -3,10 +3,9 @@
 #include "delegatehelpers.h"
 #include "onelineedit.h"
 
-#include <QKeyEvent>
 
 OneLineEditDelegate::OneLineEditDelegate(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : InputDelegate(parent)
 { }
 
 QWidget* OneLineEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -33,22 +32,4 @@ void OneLineEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpti
                                                const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
-}
-
-bool OneLineEditDelegate::eventFilter(QObject* object, QEvent* event)
-{
-    // Qt leaves Return to a plain-text editor, whose own answer (dropping the
-    // focus and taking it back) suits a form; in a cell it would take the focus
-    // back into an editor the grid is closing. Return closes the cell as it
-    // closes a line edit's, and the grid keeps the focus.
-    auto* editor = qobject_cast<OneLineEdit*>(object);
-    if (editor && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            emit commitData(editor);
-            emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "inputdelegate.h"
 
-class OneLineEditDelegate : public QStyledItemDelegate
+class OneLineEditDelegate : public InputDelegate
 {
     Q_OBJECT
 
@@ -14,7 +14,4 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override;
 };

@@ -335,13 +335,13 @@ bool SuggestCompletion::eventFilter(QObject* object, QEvent* event)
     case Qt::Key_Enter:
         if (!popup->currentIndex().isValid()) {
             // No row taken: the key is the combo box's, which takes the typed
-            // text or tells that it names no entry.
+            // text or tells that it names no entry; its cell's delegate sees
+            // the key first and commits at once.
             popup->hide();
             editor->setFocus();
-            QWidget* target = editor->lineEdit() ? static_cast<QWidget*>(editor->lineEdit()) : editor;
             QKeyEvent key(QEvent::KeyPress, static_cast<QKeyEvent*>(event)->key(),
                 static_cast<QKeyEvent*>(event)->modifiers(), static_cast<QKeyEvent*>(event)->text());
-            QCoreApplication::sendEvent(target, &key);
+            QCoreApplication::sendEvent(editor, &key);
             return true;
         }
         doneCompletion();

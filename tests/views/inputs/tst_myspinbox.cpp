@@ -134,7 +134,8 @@ private slots:
         QTest::newRow("large, grouped") << 2 << QVariant(1234567.5) << QVariant(1234567.5)
                                         << QStringList({ "1", "234", "567,50" }).join(QLocale().groupSeparator());
         QTest::newRow("text") << 2 << QVariant("7.25") << QVariant(7.25) << "7,25";
-        QTest::newRow("text not a number") << 2 << QVariant("abc") << QVariant() << "";
+        // Shown as it is, so that its cell keeps it rather than losing it.
+        QTest::newRow("text not a number") << 2 << QVariant("abc") << QVariant() << "abc";
         QTest::newRow("null") << 2 << QVariant() << QVariant() << "";
     }
 

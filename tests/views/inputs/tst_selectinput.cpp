@@ -235,8 +235,9 @@ private slots:
                                         << "63" << false;
         QTest::newRow("a key") << "50"
                                << "50" << false;
+        // Text that names no entry goes to the cell as typed, marked.
         QTest::newRow("anything else") << "Самарканд"
-                                       << "77" << true;
+                                       << "Самарканд" << true;
     }
 
     void extendedCommitsTheVisibleText()

@@ -1,0 +1,96 @@
+#include "documentfixture.h"
+#include "formtablecontrol.h"
+#include "globalsettingsreset.h"
+#include "myformview.h"
+#include "mytableview.h"
+#include "nesttable.h"
+#include "packholder.h"
+#include "screenshot.h"
+#include "xvfbserver.h"
+
+#include <QSettings>
+#include <QSplitter>
+
+// Real keys from the X server, sent in one burst as a busy program gets them:
+// what follows Return reaches the next row, and what follows Ctrl+S reaches
+// the cell or field that had the keyboard.
+class TestEditKeys : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QString m_sample;
+
+    void keys(MainWindow& window, const QStringList& keys)
+    {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
+        bool ok = false;
+        testXServer()->xdotool(QStringList{ "key", "--clearmodifiers", "--delay", "0" } + keys, &ok);
+        QVERIFY(ok);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initShellResourcePaths();
+        installQtRussian();
+    }
+
+    void init()
+    {
+        clearGlobalSettings();
+        QSettings().clear();
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        m_sample = copySample(m_dir->path());
+    }
+
+    void burstAfterReturnAndSave_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("grid") << true;
+        QTest::newRow("form") << false;
+    }
+
+    void burstAfterReturnAndSave()
+    {
+        QFETCH(bool, grid);
+        ScriptedUser user;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        plots->appendRows(1);
+        selectTable(window, plots);
+        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
+            window.toggleView();
+        const int column = plots->control->indexByNameReal("Inaccuracy");
+        if (grid) {
+            auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
+            QVERIFY(view);
+            view->setCurrentIndex(view->model()->index(0, column));
+            view->setFocus();
+            // A number, Return, Down, the next row's number, Return, Ctrl+S,
+            // and one more number for the row the grid is on.
+            keys(window, { "5", "Return", "Down", "7", "Return", "ctrl+s", "9", "Return" });
+            VERDANO_TRY_COMPARE(plots->data(1, column), QVariant(9.0));
+            QCOMPARE(plots->data(0, column), QVariant(5.0));
+            QCOMPARE(view->currentIndex(), view->model()->index(1, column));
+            const QByteArray saved = fileBytes(m_sample);
+            QVERIFY(saved.contains("<Cell Name=\"Inaccuracy\">5.00</Cell>"));
+            QVERIFY(saved.contains("<Cell Name=\"Inaccuracy\">7.00</Cell>"));
+            return;
+        }
+        auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+        QVERIFY(form);
+        form->widgets().at(column)->setFocus();
+        keys(window, { "ctrl+a", "5", "Return", "ctrl+s", "ctrl+a", "9", "Return" });
+        VERDANO_TRY_COMPARE(plots->data(0, column), QVariant(9.0));
+        QVERIFY(fileBytes(m_sample).contains("<Cell Name=\"Inaccuracy\">5.00</Cell>"));
+    }
+};
+
+VERDANO_XVFB_TEST_MAIN(TestEditKeys)
+#include "tst_editkeys.moc"
