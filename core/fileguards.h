@@ -34,6 +34,18 @@ bool ofOwnersPrivateGroup(const struct stat& info);
 // planted there is opened instead. Returns the descriptor, or -1 with errno set.
 int createTemporaryAt(int folderFd, char (&temporary)[32], mode_t mode = 0666);
 
+// Syncs a temporary output before it takes its name, so that a crash leaves the older file
+// or the whole new one. Returns fsync's result.
+int syncOutput(int fd);
+
+// What tests count: temporary outputs synced, and temporary outputs put at their names.
+struct OutputCounts
+{
+    unsigned synced = 0;
+    unsigned renamed = 0;
+};
+extern OutputCounts outputCounts;
+
 // Syncs a file made by createTemporaryAt and renames it over name in the same held
 // folder: a link at the name is replaced, never followed, and an older file stays
 // until the new one is complete. The descriptor stays open; the temporary file is

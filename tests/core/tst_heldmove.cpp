@@ -200,6 +200,15 @@ private slots:
         QCOMPARE(readFile(m_from->filePath("pack.zip")), QByteArray(moment == "copied" ? "новый архив" : "подмена"));
     }
 
+    // Brought to the very name it has, the file stays.
+    void movesOntoItself()
+    {
+        QVERIFY(prepare(false));
+        QCOMPARE(moveHeldFile(m_fromFd, "pack.zip", m_fd, m_fromFd, "pack.zip"), 0);
+        QCOMPARE(readFile(m_from->filePath("pack.zip")), QByteArray("новый архив"));
+        QCOMPARE(namesIn(m_from->path()), QStringList({ "pack.zip" }));
+    }
+
     // The destination on another file system is held by its descriptor: the folder's path
     // swapped for a link after it was opened takes nothing.
     void writesOnlyBeneathHeldFolder_data() { roads(); }
