@@ -551,6 +551,7 @@ void MyCryptOperation::tellDecryptionRefusals()
                 showStatus(toFile && cert
                         ? QStringLiteral("Файл зашифрован не для выбранного сертификата: %1").arg(cert->subject)
                         : QStringLiteral("Файл зашифрован для сертификата, которого нет в хранилище"));
+                m_keyReasonTold = true;
                 return;
             }
             storeRefused = storeRefused || ofStore;

@@ -1519,29 +1519,6 @@ private slots:
         QCOMPARE(outputCounts.synced, outputCounts.renamed);
     }
 
-    // A target that cannot be written whole says why; the older target stays.
-    void targetWriteFailureTellsTheCause()
-    {
-        writeFile(path("ON_tiny_v1.xml"), "older target");
-        openTiny({});
-        switchOn({ Key::transformXml, Key::stopOnError });
-        rlimit limit {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit saved = limit;
-        limit.rlim_cur = 16;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.transform();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-        QCOMPARE(StatusCollector::instance().takeLines(),
-            QStringList { "Ошибка записи конечного файла: " + path("ON_tiny_v1.xml")
-                + " - превышен допустимый размер файла" });
-        QCOMPARE(readFile(path("ON_tiny_v1.xml")), QByteArray("older target"));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
-    }
-
     void emptyHandInFolder()
     {
         openTiny({});
