@@ -4,6 +4,7 @@
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
 #include "heldmove.h"
+#include "helpers.h"
 #include "fileguards.h"
 #include "linksafesavefile.h"
 #include "mycertinfo.h"
@@ -1469,6 +1470,13 @@ private slots:
             writeFile(files.last(), "x");
         }
         openTiny({});
+        // The sanitizer checks each virtual call's object once, through a pipe: a run with
+        // descriptors to spare comes first.
+        PackTransformer warmUp(m_holder.get(), m_root.get());
+        warmUp.sourceFiles = files;
+        QVERIFY(warmUp.zipFiles(false));
+        QVERIFY(QFile::remove(path("tiny.zip")));
+        StatusCollector::instance().clear();
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.sourceFiles = files;
         // Every free descriptor below the limit taken but one: the package folder gets it, no file does.
