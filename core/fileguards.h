@@ -3,6 +3,7 @@
 // Plain POSIX checks on files that come from outside, shared by the Qt code and the
 // signing library, which links no Qt.
 
+#include <atomic>
 #include <cstddef>
 #include <sys/types.h>
 
@@ -41,8 +42,8 @@ int syncOutput(int fd);
 // What tests count: temporary outputs synced, and temporary outputs put at their names.
 struct OutputCounts
 {
-    unsigned synced = 0;
-    unsigned renamed = 0;
+    std::atomic<unsigned> synced { 0 };
+    std::atomic<unsigned> renamed { 0 };
 };
 extern OutputCounts outputCounts;
 

@@ -134,6 +134,20 @@ PackageFolder::Opened PackageFolder::use(const QString& path)
     return opened;
 }
 
+int PackageFolder::openRegular(const QString& path) const
+{
+    const QString prefix = m_folder + QLatin1Char('/');
+    if (!path.startsWith(prefix)) {
+        errno = EXDEV;
+        return -1;
+    }
+    if (m_fd < 0) {
+        errno = m_error;
+        return -1;
+    }
+    return keepRegularFile(openBeneath(path.mid(prefix.size()), O_RDONLY | O_NONBLOCK | O_NOCTTY));
+}
+
 void PackageFolder::keepSignature(const QString& path, int signatureFd)
 {
     const HeldFile& signedFile = file(path);

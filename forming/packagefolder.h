@@ -60,6 +60,9 @@ public:
     // The checked file opened again for a use; on failure the file's state and error
     // tell why (Changed when something else now lies at its name) and nothing is open.
     Opened use(const QString& path);
+    // A file at an absolute path beneath the folder opened for reading once, without keeping
+    // a check: a regular file only. Returns the descriptor, or -1 with errno set.
+    int openRegular(const QString& path) const;
     // The signature of a checked file, as signing kept or wrote it (the descriptor is
     // closed here): later uses of the signature take that file and no other.
     void keepSignature(const QString& path, int signatureFd);

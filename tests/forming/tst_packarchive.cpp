@@ -1518,13 +1518,14 @@ private slots:
         openTiny({ "docs/a.pdf" });
         switchOn(
             { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
-        outputCounts = OutputCounts();
+        outputCounts.synced = 0;
+        outputCounts.renamed = 0;
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.transform();
         QVERIFY(QFile::exists(path("сдача/ON_tiny_v1.zip")));
         // The target, two signatures, the archive and, across disks, its copy.
-        QCOMPARE(outputCounts.renamed, other.isEmpty() ? 4u : 5u);
-        QCOMPARE(outputCounts.synced, outputCounts.renamed);
+        QCOMPARE(outputCounts.renamed.load(), other.isEmpty() ? 4u : 5u);
+        QCOMPARE(outputCounts.synced.load(), outputCounts.renamed.load());
     }
 
     void emptyHandInFolder()
