@@ -178,8 +178,8 @@ int compareFiles(int a, int b)
     }
 }
 
-int copyAcross(int fromFolderFd, const char* fromName, int fd, int toFolderFd, const char* toName,
-    const struct stat& identity)
+int copyAcross(
+    int fromFolderFd, const char* fromName, int fd, int toFolderFd, const char* toName, const struct stat& identity)
 {
     char temporary[32] = {};
     const int out = createTemporaryAt(toFolderFd, temporary, 0600);

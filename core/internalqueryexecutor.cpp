@@ -232,7 +232,8 @@ namespace {
 // The earlier output stays until the new one is whole: a full disk or a
 // kill never leaves a truncated file under the output's name.
 bool runIntoFile(LinkSafeSaveFile& file, const QString& source, const QString& query, const QString& outputFile,
-    const QString& codec, bool declaration, bool indent, bool sourceAsUrl, const InternalQueryExecutor::Variables& variables)
+    const QString& codec, bool declaration, bool indent, bool sourceAsUrl,
+    const InternalQueryExecutor::Variables& variables)
 {
     if (!runQuery(source, query, file, QIODevice::WriteOnly | QIODevice::Text, ResultForm::Xml, codec, declaration,
             indent, sourceAsUrl, variables))

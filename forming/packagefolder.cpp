@@ -49,7 +49,8 @@ PackageFolder::State stateOf(int error)
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
         // A rewrite can set the modification time back; the change time it cannot.
         && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
@@ -208,9 +209,8 @@ void PackageFolder::removeStaleTemporaries(int folderFd)
     // Only what this program leaves when it is killed: its own names, regular files of the user's.
     while (const dirent* entry = ::readdir(dir)) {
         struct stat info = {};
-        if (isOwnTemporaryName(entry->d_name)
-            && ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
-            && info.st_uid == ::geteuid())
+        if (isOwnTemporaryName(entry->d_name) && ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
             ::unlinkat(folderFd, entry->d_name, 0);
     }
     ::closedir(dir);

@@ -372,13 +372,13 @@ int PackTransformer::openHandInFolder(const QString& name, const QString& failed
         if (handInFd < 0) {
             error = error && error != EEXIST ? error : errno;
             struct stat info = {};
-            const bool dangling = ::fstatat(packageFd, relative.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISLNK(info.st_mode);
+            const bool dangling
+                = ::fstatat(packageFd, relative.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
             const QString cause = dangling ? QStringLiteral("символическая ссылка ведет к несуществующей папке")
                                            : fileErrorCause(error);
-            showStatus(QDir::toNativeSeparators(
-                QStringLiteral("Ошибка создания папки: %1, куда следует переместить результирующий пакет ZIP")
-                    .arg(name))
+            showStatus(QDir::toNativeSeparators(QStringLiteral(
+                           "Ошибка создания папки: %1, куда следует переместить результирующий пакет ZIP")
+                                                    .arg(name))
                 + QStringLiteral(" - ") + cause);
             return -1;
         }
@@ -386,8 +386,8 @@ int PackTransformer::openHandInFolder(const QString& name, const QString& failed
     if (handInFd < 0) {
         const int error = errno;
         struct stat info = {};
-        const bool notFolder = error == ENOTDIR && ::fstatat(packageFd, relative.constData(), &info, 0) == 0
-            && !S_ISDIR(info.st_mode);
+        const bool notFolder
+            = error == ENOTDIR && ::fstatat(packageFd, relative.constData(), &info, 0) == 0 && !S_ISDIR(info.st_mode);
         showStatus(failedLine + QStringLiteral(" - ")
             + (notFolder ? QStringLiteral("на месте папки находится файл") : fileErrorCause(error)));
         return -1;

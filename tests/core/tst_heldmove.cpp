@@ -96,10 +96,7 @@ private slots:
 
     // The file arrives whole under its name, an older one there is replaced, nothing
     // is left behind in either folder, and the permissions travel along.
-    void movesAndReplaces_data()
-    {
-        roads();
-    }
+    void movesAndReplaces_data() { roads(); }
     void movesAndReplaces()
     {
         QFETCH(bool, across);

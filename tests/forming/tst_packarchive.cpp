@@ -1,11 +1,11 @@
 #include "certfactory.h"
 #include "externalqueryexecutor.h"
+#include "fileguards.h"
 #include "formingfixture.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
 #include "heldmove.h"
 #include "helpers.h"
-#include "fileguards.h"
 #include "linksafesavefile.h"
 #include "mycertinfo.h"
 #include "names.h"
@@ -481,8 +481,8 @@ private slots:
                                                      << " изменен после проверки!";
             QTest::addRow("%s, file rewritten", road) << walk << "rewrite"
                                                       << " изменен после проверки!";
-            QTest::addRow("%s, file rewritten in place, its time set back", road)
-                << walk << "rewrite in place" << " изменен после проверки!";
+            QTest::addRow("%s, file rewritten in place, its time set back", road) << walk << "rewrite in place"
+                                                                                  << " изменен после проверки!";
         }
     }
     void swapBetweenCheckAndUse()
@@ -1262,7 +1262,8 @@ private slots:
         QCOMPARE(StatusCollector::instance().takeLines().last(),
             "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача"));
         const QString zip = disk.filePath("ON_tiny_v1.zip");
-        QCOMPARE(entryNames(zip), QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+        QCOMPARE(
+            entryNames(zip), QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
         QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList { "ON_tiny_v1.zip" });
         QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
@@ -1322,7 +1323,9 @@ private slots:
                 QVERIFY(makeLink(m_outside->filePath("victim.txt"), planted));
             else
                 writeFile(planted, "not the archive");
-            QCOMPARE(::rename(QFile::encodeName(planted).constData(), QFile::encodeName(path("ON_tiny_v1.zip")).constData()), 0);
+            QCOMPARE(
+                ::rename(QFile::encodeName(planted).constData(), QFile::encodeName(path("ON_tiny_v1.zip")).constData()),
+                0);
         };
         static std::function<void(HeldMoveStage, int, const char*)> spoil;
         spoil = [&](HeldMoveStage stage, int folderFd, const char* name) {
@@ -1349,8 +1352,8 @@ private slots:
         const QString line = refusal == "spoilt copy"
             ? "Ошибка перемещения(переименования) файла с именем " + path("ON_tiny_v1.zip") + " в файл с именем "
                 + older + " - копия архива не совпала с созданным архивом"
-            : "Ошибка! Архив пакета " + path("ON_tiny_v1.zip") + " заменен после создания и не перемещается в папку: "
-                + path("сдача");
+            : "Ошибка! Архив пакета " + path("ON_tiny_v1.zip")
+                + " заменен после создания и не перемещается в папку: " + path("сдача");
         QCOMPARE(StatusCollector::instance().takeLines(), QStringList { line });
         QCOMPARE(readFile(older), QByteArray("older archive"));
         QCOMPARE(QDir(path("сдача")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -1419,8 +1422,8 @@ private slots:
                 QDir().rename(moved, package);
             }
         });
-        switchOn({ Key::transformXml, Key::deleteOldXml, Key::signFiles, Key::zipFiles, Key::moveZip,
-            Key::stopOnError });
+        switchOn(
+            { Key::transformXml, Key::deleteOldXml, Key::signFiles, Key::zipFiles, Key::moveZip, Key::stopOnError });
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.transform();
         QVERIFY(swapped);
