@@ -71,13 +71,25 @@ int createTemporaryAt(int folderFd, char (&temporary)[32], mode_t mode)
     return -1;
 }
 
+OutputCounts outputCounts;
+
+int syncOutput(int fd)
+{
+    const int result = ::fsync(fd);
+    if (result == 0)
+        ++outputCounts.synced;
+    return result;
+}
+
 int commitTemporaryAt(int folderFd, int fd, const char* temporary, const char* name)
 {
     int error = 0;
-    if (::fsync(fd) != 0)
+    if (syncOutput(fd) != 0)
         error = errno;
     else if (::renameat(folderFd, temporary, folderFd, name) != 0)
         error = errno;
+    else
+        ++outputCounts.renamed;
     if (error)
         ::unlinkat(folderFd, temporary, 0);
     return error;

@@ -3,6 +3,7 @@
 // Plain POSIX checks on files that come from outside, shared by the Qt code and the
 // signing library, which links no Qt.
 
+#include <atomic>
 #include <cstddef>
 #include <sys/types.h>
 
@@ -33,6 +34,18 @@ bool ofOwnersPrivateGroup(const struct stat& info);
 // temporary), opened for reading and writing: O_EXCL and O_NOFOLLOW, so nothing
 // planted there is opened instead. Returns the descriptor, or -1 with errno set.
 int createTemporaryAt(int folderFd, char (&temporary)[32], mode_t mode = 0666);
+
+// Syncs a temporary output before it takes its name, so that a crash leaves the older file
+// or the whole new one. Returns fsync's result.
+int syncOutput(int fd);
+
+// What tests count: temporary outputs synced, and temporary outputs put at their names.
+struct OutputCounts
+{
+    std::atomic<unsigned> synced { 0 };
+    std::atomic<unsigned> renamed { 0 };
+};
+extern OutputCounts outputCounts;
 
 // Syncs a file made by createTemporaryAt and renames it over name in the same held
 // folder: a link at the name is replaced, never followed, and an older file stays

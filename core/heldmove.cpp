@@ -79,6 +79,9 @@ int place(int fromFolderFd, const char* fromName, int toFolderFd, const char* to
         const bool hasOlder = ::fstatat(toFolderFd, toName, &older, AT_SYMLINK_NOFOLLOW) == 0;
         if (hasOlder && S_ISDIR(older.st_mode))
             return EISDIR;
+        // Moved onto itself (the two names are one): already where it belongs.
+        if (hasOlder && sameInode(older, identity))
+            return 0;
         if (!hasOlder && errno != ENOENT)
             return errno;
         if (!hasOlder) {
@@ -175,8 +178,8 @@ int compareFiles(int a, int b)
     }
 }
 
-int copyAcross(int fromFolderFd, const char* fromName, int fd, int toFolderFd, const char* toName,
-    const struct stat& identity)
+int copyAcross(
+    int fromFolderFd, const char* fromName, int fd, int toFolderFd, const char* toName, const struct stat& identity)
 {
     char temporary[32] = {};
     const int out = createTemporaryAt(toFolderFd, temporary, 0600);
@@ -188,7 +191,7 @@ int copyAcross(int fromFolderFd, const char* fromName, int fd, int toFolderFd, c
         error = copyInto(fd, out);
     if (!error && ::fchmod(out, identity.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID)) != 0)
         error = errno;
-    if (!error && ::fsync(out) != 0)
+    if (!error && syncOutput(out) != 0)
         error = errno;
     if (!error && heldMoveHook)
         heldMoveHook(HeldMoveStage::Copied, toFolderFd, temporary);
@@ -199,6 +202,8 @@ int copyAcross(int fromFolderFd, const char* fromName, int fd, int toFolderFd, c
         error = ESTALE;
     if (!error)
         error = place(toFolderFd, temporary, toFolderFd, toName, made);
+    if (!error)
+        ++outputCounts.renamed;
     ::close(out);
     if (error) {
         if (liesAt(toFolderFd, temporary, made))

@@ -227,20 +227,40 @@ bool InternalQueryExecutor::executeQuery(const QString& source, const QString& q
         ResultForm::Xml, codec, declaration, indent, sourceAsUrl, variables);
 }
 
-bool InternalQueryExecutor::executeQuery(const QString& source, const QString& query, const QString& outputFile,
-    const QString& codec, bool declaration, bool indent, bool sourceAsUrl, Variables variables)
+namespace {
+
+// The earlier output stays until the new one is whole: a full disk or a
+// kill never leaves a truncated file under the output's name.
+bool runIntoFile(LinkSafeSaveFile& file, const QString& source, const QString& query, const QString& outputFile,
+    const QString& codec, bool declaration, bool indent, bool sourceAsUrl,
+    const InternalQueryExecutor::Variables& variables)
 {
-    // The earlier output stays until the new one is whole: a full disk or a
-    // kill never leaves a truncated file under the output's name.
-    LinkSafeSaveFile file(outputFile);
     if (!runQuery(source, query, file, QIODevice::WriteOnly | QIODevice::Text, ResultForm::Xml, codec, declaration,
             indent, sourceAsUrl, variables))
         return false;
     if (!file.commit()) {
-        showStatus(QStringLiteral("Ошибка записи конечного файла: ") + QDir::toNativeSeparators(outputFile));
+        showStatus(QStringLiteral("Ошибка записи конечного файла: ") + QDir::toNativeSeparators(outputFile)
+            + QStringLiteral(" - ") + fileErrorCause(file.errorNumber()));
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool InternalQueryExecutor::executeQuery(const QString& source, const QString& query, const QString& outputFile,
+    const QString& codec, bool declaration, bool indent, bool sourceAsUrl, Variables variables)
+{
+    LinkSafeSaveFile file(outputFile);
+    return runIntoFile(file, source, query, outputFile, codec, declaration, indent, sourceAsUrl, variables);
+}
+
+bool InternalQueryExecutor::executeQuery(const QString& source, const QString& query, int outputFolderFd,
+    const QString& outputFile, const QString& codec, bool declaration, bool indent, bool sourceAsUrl,
+    Variables variables)
+{
+    LinkSafeSaveFile file(outputFolderFd, outputFile);
+    return runIntoFile(file, source, query, outputFile, codec, declaration, indent, sourceAsUrl, variables);
 }
 
 QString InternalQueryExecutor::executeQuery(const QString& source, const QString& query, Variables variables)

@@ -22,6 +22,10 @@ public:
         bool declaration, bool indent, bool sourceAsUrl, Variables variables);
     static bool executeQuery(const QString& source, const QString& query, const QString& outputFile,
         const QString& codec, bool declaration, bool indent, bool sourceAsUrl, Variables variables);
+    // The same, written beneath a folder the caller holds open: outputFile names the file in
+    // the lines shown, and its file name is the name taken in that folder.
+    static bool executeQuery(const QString& source, const QString& query, int outputFolderFd, const QString& outputFile,
+        const QString& codec, bool declaration, bool indent, bool sourceAsUrl, Variables variables);
     // Plain-text result (string values as they are, no markup escaping);
     // empty on failure.
     static QString executeQuery(const QString& source, const QString& query, Variables variables);

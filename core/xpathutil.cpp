@@ -191,7 +191,12 @@ QString XPathUtil::findXPath(const QString& fileName, int line, int column, cons
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QString();
-    QXmlStreamReader reader(&file);
+    return findXPath(file, line, column, message);
+}
+
+QString XPathUtil::findXPath(QIODevice& device, int line, int column, const QString& message)
+{
+    QXmlStreamReader reader(&device);
     while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) { }
     if (!reader.isStartElement())
         return QString();

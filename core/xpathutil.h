@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIODevice>
+
 #include <QList>
 #include <QStack>
 #include <QString>
@@ -23,6 +25,8 @@ public:
     static bool findXPath(
         QXmlStreamReader& reader, QStack<QString>& names, QStack<int>& positions, int line, int column);
     static QString findXPath(const QString& fileName, int line, int column, const QString& message);
+    // The same over a file already open for reading, from its start.
+    static QString findXPath(QIODevice& device, int line, int column, const QString& message);
 
     static bool isSimpleCountXPath(const QString& path, const QStringList& patterns, int level);
 

@@ -546,6 +546,14 @@ void MyCryptOperation::tellDecryptionRefusals()
             const bool ofStore = reason == MyRefusedStoreFolder || reason == MyRefusedStoreOwner;
             if (ofStore || reason == MyRefusedCipher)
                 showStatus(sealRefusalLine(reason, list[i].subject));
+            // The key is fine then: the envelope is for someone else.
+            if (reason == MyRefusedNotRecipient) {
+                showStatus(toFile && cert
+                        ? QStringLiteral("Файл зашифрован не для выбранного сертификата: %1").arg(cert->subject)
+                        : QStringLiteral("Файл зашифрован для сертификата, которого нет в хранилище"));
+                m_keyReasonTold = true;
+                return;
+            }
             storeRefused = storeRefused || ofStore;
         }
     }

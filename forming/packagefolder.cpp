@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -46,7 +49,22 @@ PackageFolder::State stateOf(int error)
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        // A rewrite can set the modification time back; the change time it cannot.
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The name createTemporaryAt gives: a dot, eight hexadecimal digits, ".part".
+bool isOwnTemporaryName(const char* name)
+{
+    if (std::strlen(name) != 14 || name[0] != '.' || std::strcmp(name + 9, ".part") != 0)
+        return false;
+    for (int i = 1; i < 9; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -78,6 +96,7 @@ PackageFolder::PackageFolder(const QString& folder)
 {
     m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     m_error = m_fd < 0 ? errno : 0;
+    removeStaleTemporaries(m_fd);
 }
 
 PackageFolder::~PackageFolder()
@@ -116,6 +135,20 @@ PackageFolder::Opened PackageFolder::use(const QString& path)
     return opened;
 }
 
+int PackageFolder::openRegular(const QString& path) const
+{
+    const QString prefix = m_folder + QLatin1Char('/');
+    if (!path.startsWith(prefix)) {
+        errno = EXDEV;
+        return -1;
+    }
+    if (m_fd < 0) {
+        errno = m_error;
+        return -1;
+    }
+    return keepRegularFile(openBeneath(path.mid(prefix.size()), O_RDONLY | O_NONBLOCK | O_NOCTTY));
+}
+
 void PackageFolder::keepSignature(const QString& path, int signatureFd)
 {
     const HeldFile& signedFile = file(path);
@@ -133,7 +166,7 @@ void PackageFolder::keepSignature(const QString& path, int signatureFd)
     m_files.insert(path + QStringLiteral(".sig"), held);
 }
 
-PackageFolder::HeldFile PackageFolder::check(const QString& path) const
+PackageFolder::HeldFile PackageFolder::check(const QString& path)
 {
     HeldFile held;
     const QString prefix = m_folder + QLatin1Char('/');
@@ -154,7 +187,33 @@ PackageFolder::HeldFile PackageFolder::check(const QString& path) const
         return held;
     }
     held.state = State::Open;
+    const QString parent = held.relative.left(qMax(0, held.relative.lastIndexOf(QLatin1Char('/'))));
+    if (!parent.isEmpty() && !m_tidied.contains(parent)) {
+        m_tidied.insert(parent);
+        removeStaleTemporaries(opened.folderFd);
+    }
     return held;
+}
+
+void PackageFolder::removeStaleTemporaries(int folderFd)
+{
+    const int listed = folderFd >= 0 ? ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    // The copy shares its reading position with the held descriptor: start from the top.
+    ::rewinddir(dir);
+    // Only what this program leaves when it is killed: its own names, regular files of the user's.
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat info = {};
+        if (isOwnTemporaryName(entry->d_name) && ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 PackageFolder::Opened PackageFolder::open(const HeldFile& held, struct stat* info) const

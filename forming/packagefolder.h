@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -9,7 +10,7 @@
 
 // The package folder held open for one forming run. Each file of the package is
 // checked once beneath it; what the check saw (device, inode, size, modification
-// time) is kept, not the file's descriptors, so that a package of thousands of
+// and change times) is kept, not the file's descriptors, so that a package of thousands of
 // files needs only a few at a time. At each use the file is opened beneath the
 // folder again and refused when it is no longer the file checked: a link or a
 // folder swapped in while the run goes on cannot carry a read or a write out of
@@ -59,6 +60,9 @@ public:
     // The checked file opened again for a use; on failure the file's state and error
     // tell why (Changed when something else now lies at its name) and nothing is open.
     Opened use(const QString& path);
+    // A file at an absolute path beneath the folder opened for reading once, without keeping
+    // a check: a regular file only. Returns the descriptor, or -1 with errno set.
+    int openRegular(const QString& path) const;
     // The signature of a checked file, as signing kept or wrote it (the descriptor is
     // closed here): later uses of the signature take that file and no other.
     void keepSignature(const QString& path, int signatureFd);
@@ -70,15 +74,19 @@ public:
     static bool walkOnly;
 
 private:
-    HeldFile check(const QString& path) const;
+    HeldFile check(const QString& path);
     // Opens the file and its folder beneath the package folder; -1 with errno set on failure.
     Opened open(const HeldFile& held, struct stat* info) const;
     // Opens a path relative to the folder beneath it; -1 with errno set on failure.
     int openBeneath(const QString& relative, int flags) const;
     int walkBeneath(const QString& relative, int flags) const;
+    // A run that was killed leaves its temporary files behind; the next one removes them
+    // from the folders it works in.
+    static void removeStaleTemporaries(int folderFd);
 
     QString m_folder;
     int m_fd = -1;
     int m_error = 0; // why the folder could not be opened
     QHash<QString, HeldFile> m_files;
+    QSet<QString> m_tidied; // subfolders whose stale temporary files are gone
 };

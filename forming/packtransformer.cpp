@@ -103,8 +103,9 @@ void PackTransformer::transform()
 
     // Input given while a step held the GUI thread goes, whichever step ends the run.
     const auto dropLateInput = qScopeGuard([] { pumpEventsWithoutInput(); });
-    // Each run opens the package's files anew and lets them go at its end.
-    m_held.reset();
+    // Each run holds the package folder once, from here to its end: a folder renamed away
+    // and another put at its path meanwhile takes nothing of this run.
+    m_held.reset(new PackageFolder(folder));
     m_toldTooManyFiles = false;
     const auto release = qScopeGuard([this] {
         m_held.reset();

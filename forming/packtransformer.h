@@ -77,6 +77,11 @@ private:
     const PackageFolder::HeldFile* checkPackageFile(const QString& file, bool mustExist);
     // The checked file opened again for a use, or nothing, with its reason told once.
     PackageFolder::Opened usePackageFile(const QString& file);
+    // The package folder as this run opened it: every step reaches its files beneath it.
+    PackageFolder& heldFolder();
+    // The hand-in folder reached from the held package folder, made when missing, or -1
+    // after its line was written.
+    int openHandInFolder(const QString& name, const QString& failedLine);
     // Control characters would break the status line they are shown in.
     static QString printable(QString text);
     // The line of a step that cannot go on because the target is not this run's.

@@ -4,6 +4,7 @@
 #include "eventpump.h"
 #include "fileerrorcause.h"
 #include "globalsettings.h"
+#include "heldmove.h"
 #include "helpers.h"
 #include "inputcontrol.h"
 #include "linksafesavefile.h"
@@ -135,11 +136,16 @@ QFile::Permissions permissionsOf(mode_t mode)
 
 } // namespace
 
-const PackageFolder::HeldFile* PackTransformer::checkPackageFile(const QString& file, bool mustExist)
+PackageFolder& PackTransformer::heldFolder()
 {
     if (!m_held)
         m_held.reset(new PackageFolder(folder));
-    PackageFolder::HeldFile& held = m_held->file(file);
+    return *m_held;
+}
+
+const PackageFolder::HeldFile* PackTransformer::checkPackageFile(const QString& file, bool mustExist)
+{
+    PackageFolder::HeldFile& held = heldFolder().file(file);
     using State = PackageFolder::State;
     if (held.state == State::Open)
         return &held;
@@ -181,9 +187,7 @@ const PackageFolder::HeldFile* PackTransformer::checkPackageFile(const QString& 
 
 PackageFolder::Opened PackTransformer::usePackageFile(const QString& file)
 {
-    if (!m_held)
-        m_held.reset(new PackageFolder(folder));
-    PackageFolder::Opened opened = m_held->use(file);
+    PackageFolder::Opened opened = heldFolder().use(file);
     if (!opened)
         checkPackageFile(file, true);
     return opened;
@@ -264,7 +268,7 @@ bool PackTransformer::zipFiles(bool signedOk)
 
     // Made beneath the held package folder, so that a link at the archive's name is
     // replaced, never written through, and an older archive stays whole until the new one is.
-    LinkSafeSaveFile archive(m_held->descriptor(), zipFileName);
+    LinkSafeSaveFile archive(heldFolder().descriptor(), zipFileName);
     QuaZip zip(&archive);
     zip.setAutoClose(false);
     zip.setFileNameCodec(codec);
@@ -353,6 +357,44 @@ bool PackTransformer::deleteSigFiles()
     return true;
 }
 
+int PackTransformer::openHandInFolder(const QString& name, const QString& failedLine)
+{
+    // Reached from the held package folder, as the user means it: through a link they made, or
+    // beside the package with "../"; a path that leads elsewhere by now takes nothing.
+    const int packageFd = heldFolder().descriptor();
+    const QByteArray relative = QFile::encodeName(name);
+    int handInFd = ::openat(packageFd, relative.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handInFd < 0 && errno == ENOENT) {
+        // Made one level deep: its parent must be there.
+        int error = ::mkdirat(packageFd, relative.constData(), 0777) == 0 ? 0 : errno;
+        if (error == 0 || error == EEXIST)
+            handInFd = ::openat(packageFd, relative.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (handInFd < 0) {
+            error = error && error != EEXIST ? error : errno;
+            struct stat info = {};
+            const bool dangling
+                = ::fstatat(packageFd, relative.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+            const QString cause = dangling ? QStringLiteral("символическая ссылка ведет к несуществующей папке")
+                                           : fileErrorCause(error);
+            showStatus(QDir::toNativeSeparators(QStringLiteral(
+                           "Ошибка создания папки: %1, куда следует переместить результирующий пакет ZIP")
+                                                    .arg(name))
+                + QStringLiteral(" - ") + cause);
+            return -1;
+        }
+    }
+    if (handInFd < 0) {
+        const int error = errno;
+        struct stat info = {};
+        const bool notFolder
+            = error == ENOTDIR && ::fstatat(packageFd, relative.constData(), &info, 0) == 0 && !S_ISDIR(info.st_mode);
+        showStatus(failedLine + QStringLiteral(" - ")
+            + (notFolder ? QStringLiteral("на месте папки находится файл") : fileErrorCause(error)));
+        return -1;
+    }
+    return handInFd;
+}
+
 bool PackTransformer::moveZip()
 {
     const QString name = gst[Key::zipFolder].toString();
@@ -369,55 +411,36 @@ bool PackTransformer::moveZip()
         return false;
     }
     const QString folderPath = QDir::cleanPath(folder + QLatin1Char('/') + name);
-    if (!QFileInfo::exists(folderPath) && !QDir().mkdir(folderPath)) {
-        showStatus(QDir::toNativeSeparators(
-            QStringLiteral("Ошибка создания папки: %1, куда следует переместить результирующий пакет ZIP").arg(name)));
-        return false;
-    }
-
     const QString zipName = QFileInfo(zipFileName).fileName();
     const QString destination = folderPath + QLatin1Char('/') + zipName;
     const QString failedLine = QDir::toNativeSeparators(
         QStringLiteral("Ошибка перемещения(переименования) файла с именем %1 в файл с именем %2")
             .arg(zipFileName, destination));
-    // The archive moves between the two folders held open, and only the very file this
-    // run committed: whatever was put at its name since stays where it is.
-    const int handInFd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const auto closeHandIn = qScopeGuard([handInFd] {
-        if (handInFd >= 0)
-            ::close(handInFd);
-    });
-    if (handInFd < 0) {
-        showStatus(failedLine + QStringLiteral(" - ") + fileErrorCause(errno));
+    const int handInFd = openHandInFolder(name, failedLine);
+    if (handInFd < 0)
         return false;
-    }
-    const QByteArray leaf = QFile::encodeName(zipName);
+    const auto closeHandIn = qScopeGuard([handInFd] { ::close(handInFd); });
+
     const QString replacedLine = QDir::toNativeSeparators(
         QStringLiteral("Ошибка! Архив пакета %1 заменен после создания и не перемещается в папку: %2")
             .arg(zipFileName, folderPath));
-    const int packageFd = m_held ? m_held->descriptor() : -1;
-    struct stat committed = {};
-    struct stat atName = {};
-    if (m_zipFd < 0 || packageFd < 0 || ::fstat(m_zipFd, &committed) != 0
-        || ::fstatat(packageFd, leaf.constData(), &atName, AT_SYMLINK_NOFOLLOW) != 0
-        || atName.st_dev != committed.st_dev || atName.st_ino != committed.st_ino) {
+    if (m_zipFd < 0) {
         showStatus(replacedLine);
         return false;
     }
     if (handInHook)
         handInHook(zipFileName);
-    if (::renameat(packageFd, leaf.constData(), handInFd, leaf.constData()) != 0) {
-        showStatus(failedLine + QStringLiteral(" - ") + fileErrorCause(errno));
+    // Only the very file this run committed moves, and an older archive in the hand-in
+    // folder stays until the new one is there whole, on this disk or another.
+    const QByteArray leaf = QFile::encodeName(zipName);
+    const int error = moveHeldFile(heldFolder().descriptor(), leaf.constData(), m_zipFd, handInFd, leaf.constData());
+    if (error == ESTALE) {
+        showStatus(replacedLine);
         return false;
     }
-    struct stat moved = {};
-    if (::fstatat(handInFd, leaf.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || moved.st_dev != committed.st_dev
-        || moved.st_ino != committed.st_ino) {
-        // Swapped in the instant between the check and the move: what came goes back
-        // where it was put, or, when its place is taken again, out of the hand-in folder.
-        if (::renameat2(handInFd, leaf.constData(), packageFd, leaf.constData(), RENAME_NOREPLACE) != 0)
-            ::unlinkat(handInFd, leaf.constData(), 0);
-        showStatus(replacedLine);
+    if (error) {
+        showStatus(failedLine + QStringLiteral(" - ")
+            + (error == EIO ? QStringLiteral("копия архива не совпала с созданным архивом") : fileErrorCause(error)));
         return false;
     }
     ::close(m_zipFd);

@@ -18,6 +18,12 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The name comes from package data: it must stay one file name inside the package folder.
@@ -30,13 +36,6 @@ bool isSafeBaseName(const QString& name)
             return false;
     }
     return true;
-}
-
-QString sameEntryKey(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 } // namespace
@@ -101,8 +100,11 @@ bool PackTransformer::postTransform()
     bool ok = false;
     if (n <= 0) {
         const bool useUrl = pack->useUrl;
+        // Written beneath the folder this run holds, whatever its path leads to by now.
+        const int folderFd = heldFolder().descriptor();
         ok = runWithoutInput([&] {
-            return InternalQueryExecutor::executeQuery(source, query, output, encoding, true, true, useUrl, variables);
+            return InternalQueryExecutor::executeQuery(
+                source, query, folderFd, output, encoding, true, true, useUrl, variables);
         });
     } else {
         const ExtProcPropsItem& processor = extProcs.at(n - 1);
@@ -124,9 +126,14 @@ bool PackTransformer::deleteOldXmlFiles()
     if (pack->pref.isEmpty() && pack->suf.isEmpty())
         return true;
 
+    // Listed and removed beneath the folder this run holds, never by its path.
+    const int folderFd = heldFolder().descriptor();
     const QString target = targetFileName();
+    const QByteArray targetLeaf = QFile::encodeName(QFileInfo(target).fileName());
+    struct stat targetInfo = {};
     // An earlier run's target is no new one: the files beside it stay.
-    if (target.isEmpty() || m_staleTarget || !QFileInfo(target).isFile()) {
+    if (target.isEmpty() || m_staleTarget || folderFd < 0
+        || ::fstatat(folderFd, targetLeaf.constData(), &targetInfo, 0) != 0 || !S_ISREG(targetInfo.st_mode)) {
         showStatus(QStringLiteral("Предупреждение! Новый XML файл не найден, старые XML файлы не удаляются: %1")
                        .arg(QDir::toNativeSeparators(target)));
         return true;
@@ -135,32 +142,58 @@ bool PackTransformer::deleteOldXmlFiles()
     // Plain text, not a wildcard pattern: "*", "?" or "[" in the structure's
     // prefix or suffix must match only themselves.
     const QString ending = pack->suf + QLatin1Char('.') + pack->ext;
-    const QDir dir(folder);
-    QStringList matches;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString& name : names) {
+    QList<QByteArray> matches;
+    const int listed = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir && listed >= 0)
+        ::close(listed);
+    // The copy shares its reading position with the held descriptor: start from the top.
+    if (dir)
+        ::rewinddir(dir);
+    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        const QString name = QFile::decodeName(entry->d_name);
+        struct stat info = {};
+        // Files and links, as a listing of files shows them; never a folder.
         if (name.size() >= pack->pref.size() + ending.size() && name.startsWith(pack->pref, Qt::CaseInsensitive)
-            && name.endsWith(ending, Qt::CaseInsensitive))
-            matches.append(dir.absoluteFilePath(name));
+            && name.endsWith(ending, Qt::CaseInsensitive)
+            && ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+            matches.append(QByteArray(entry->d_name));
     }
+    if (dir)
+        ::closedir(dir);
     if (matches.size() < 2)
         return true;
 
-    // Files the package itself stands on are never old targets.
-    QSet<QString> kept = { sameEntryKey(target), sameEntryKey(nativeFileName()) };
+    // Files the package itself stands on are never old targets, whatever name leads to them.
+    QList<struct stat> kept = { targetInfo };
+    QStringList keptNames = { QFileInfo(nativeFileName()).fileName() };
     QList<MyIndex> fileCells;
     holder->getIndexesByInputType(fileCells, InputControl::InputType::FileRef, true, false);
     for (const MyIndex& cell : qAsConst(fileCells)) {
         const QString value = cell.data().toString();
         if (!value.isEmpty())
-            kept.insert(sameEntryKey(dir.absoluteFilePath(value)));
+            keptNames.append(value);
     }
+    for (const QString& name : qAsConst(keptNames)) {
+        struct stat info = {};
+        if (::fstatat(folderFd, QFile::encodeName(name).constData(), &info, 0) == 0)
+            kept.append(info);
+    }
+    const auto isKept = [&kept](const struct stat& info) {
+        for (const struct stat& one : kept) {
+            if (one.st_dev == info.st_dev && one.st_ino == info.st_ino)
+                return true;
+        }
+        return false;
+    };
 
-    for (const QString& path : qAsConst(matches)) {
-        if (kept.contains(sameEntryKey(path)))
+    for (const QByteArray& name : qAsConst(matches)) {
+        struct stat info = {};
+        if (::fstatat(folderFd, name.constData(), &info, 0) == 0 && isKept(info))
             continue;
-        if (!QFile::remove(path)) {
-            showStatus(QStringLiteral("Ошибка удаления старого XML файла с именем: ") + QDir::toNativeSeparators(path));
+        if (::unlinkat(folderFd, name.constData(), 0) != 0 && errno != ENOENT) {
+            showStatus(QStringLiteral("Ошибка удаления старого XML файла с именем: ")
+                + QDir::toNativeSeparators(folder + QLatin1Char('/') + QFile::decodeName(name)));
             return false;
         }
     }

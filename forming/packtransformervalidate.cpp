@@ -25,6 +25,8 @@
 
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 QString plainText(const QString& html)
@@ -52,8 +54,14 @@ struct SchemaCheck
 
 // Runs on a worker thread: the schema, its validator and their message handler
 // are made here, as XmlPatterns objects may be used only on the thread that made them.
-SchemaCheck checkAgainstSchema(const QString& schemaFileName, const QString& target)
+SchemaCheck checkAgainstSchema(const QString& schemaFileName, int targetFd)
 {
+    // Taken over at once, so that it is closed on every road.
+    QFile targetFile;
+    const bool targetOpen = targetFd >= 0
+        && targetFile.open(targetFd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle);
+    if (targetFd >= 0 && !targetOpen)
+        ::close(targetFd);
     SchemaCheck check;
     MessageHandler handler;
     QXmlSchema schema;
@@ -70,8 +78,7 @@ SchemaCheck checkAgainstSchema(const QString& schemaFileName, const QString& tar
     }
     schemaFile.close();
 
-    QFile targetFile(target);
-    if (target.isEmpty() || !targetFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!targetOpen) {
         check.outcome = SchemaCheck::TargetUnreadable;
         return check;
     }
@@ -124,7 +131,8 @@ bool PackTransformer::validateTarget(int& line, int& column, QString& message)
 {
     const QString schemaFileName
         = locateInResource(concatPath(Pref::Schemas, pack->schemaPath), checkExt(pack->schema, QStringLiteral("xsd")));
-    const QString target = targetFileName();
+    // The target this run wrote, beneath the folder it holds.
+    const int targetFd = heldFolder().openRegular(targetFileName());
 
     // Validating a large target takes seconds: the window keeps painting meanwhile.
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -135,7 +143,7 @@ bool PackTransformer::validateTarget(int& line, int& column, QString& message)
     runWithoutInput([&] {
         if (hook)
             hook();
-        check = checkAgainstSchema(schemaFileName, target);
+        check = checkAgainstSchema(schemaFileName, targetFd);
         return true;
     });
     QApplication::restoreOverrideCursor();
@@ -170,17 +178,20 @@ bool PackTransformer::validateTarget(int& line, int& column, QString& message)
 
 void PackTransformer::detectValidateError(int line, int column, const QString& message)
 {
-    const QString target = targetFileName();
+    // Read beneath the folder this run holds, as the validation read it.
+    QFile file;
+    const int targetFd = line >= 1 ? heldFolder().openRegular(targetFileName()) : -1;
+    if (targetFd >= 0 && !file.open(targetFd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle))
+        ::close(targetFd);
     // Without a position (the schema or the target could not be read) any path found would be a guess.
-    const QString path = line >= 1 ? XPathUtil::findXPath(target, line, column, message) : QString();
+    const QString path = file.isOpen() ? XPathUtil::findXPath(file, line, column, message) : QString();
     if (path.isEmpty()) {
         showStatus(QStringLiteral("Не удалось определить путь в целевом файле, по которому расположена ошибка"));
         return;
     }
     showStatus(QStringLiteral("Путь, по которому в целевом файле выявлена ошибка: %1").arg(path));
 
-    QFile file(target);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.seek(0))
         return;
     QXmlStreamReader reader(&file);
 

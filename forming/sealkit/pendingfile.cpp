@@ -1,9 +1,10 @@
 #include "pendingfile.h"
 
-#include <openssl/rand.h>
+#include "fileguards.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,18 +14,20 @@ namespace sealkit {
 
 namespace {
 
-    std::string randomSuffix()
+    // The process's umask, read without changing it (another thread may be creating files).
+    mode_t currentUmask()
     {
-        unsigned char bytes[6] = {};
-        if (RAND_bytes(bytes, sizeof bytes) != 1)
-            return {};
-        static const char digits[] = "0123456789abcdef";
-        std::string suffix;
-        for (unsigned char b : bytes) {
-            suffix += digits[b >> 4];
-            suffix += digits[b & 15];
+        std::FILE* status = std::fopen("/proc/self/status", "re");
+        unsigned mask = 022;
+        if (status) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status)) {
+                if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                    break;
+            }
+            std::fclose(status);
         }
-        return suffix;
+        return mode_t(mask);
     }
 
 } // namespace
@@ -34,31 +37,32 @@ bool PendingFile::open(const std::string& target)
     discard();
     if (target.empty() || target.back() == '/')
         return false;
-    struct stat existing = {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (leaf == "." || leaf == "..")
         return false;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string suffix = randomSuffix();
-        if (suffix.empty())
-            return false;
-        const std::string temp = target + "." + suffix + ".part";
-        // The umask shapes a new file, as for any file the program creates.
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        // A replaced file keeps its permissions.
-        if (exists)
-            ::fchmod(fd, existing.st_mode & 07777);
-        m_fd = fd;
-        m_target = target;
-        m_temp = temp;
-        return true;
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    // A link at the name is replaced, never written through; anything else but a file refuses.
+    struct stat existing = {};
+    const bool exists = ::fstatat(folderFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+        ::close(folderFd);
+        return false;
     }
-    return false;
+    const int fd = createTemporaryAt(folderFd, m_temporary, 0600);
+    if (fd < 0) {
+        ::close(folderFd);
+        return false;
+    }
+    // A replaced file keeps its permissions; a new one gets what the umask gives any file.
+    m_mode = exists && S_ISREG(existing.st_mode) ? existing.st_mode & 07777 : 0666 & ~currentUmask();
+    m_fd = fd;
+    m_folderFd = folderFd;
+    m_leaf = leaf;
+    return true;
 }
 
 bool PendingFile::commit(const char* bytes, size_t length)
@@ -76,14 +80,17 @@ bool PendingFile::commit(const char* bytes, size_t length)
         else
             ok = false;
     }
-    ok = ok && ::fsync(m_fd) == 0;
-    ok = ::close(m_fd) == 0 && ok;
-    m_fd = -1;
-    ok = ok && std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+    ok = ok && ::fchmod(m_fd, m_mode) == 0;
+    // Synced, renamed within the held folder, removed from there on failure.
+    ok = ok && commitTemporaryAt(m_folderFd, m_fd, m_temporary, m_leaf.c_str()) == 0;
     if (!ok)
-        ::unlink(m_temp.c_str());
-    m_temp.clear();
-    m_target.clear();
+        ::unlinkat(m_folderFd, m_temporary, 0);
+    ::close(m_fd);
+    m_fd = -1;
+    ::close(m_folderFd);
+    m_folderFd = -1;
+    m_temporary[0] = '\0';
+    m_leaf.clear();
     return ok;
 }
 
@@ -93,9 +100,11 @@ void PendingFile::discard()
         return;
     ::close(m_fd);
     m_fd = -1;
-    ::unlink(m_temp.c_str());
-    m_temp.clear();
-    m_target.clear();
+    ::unlinkat(m_folderFd, m_temporary, 0);
+    ::close(m_folderFd);
+    m_folderFd = -1;
+    m_temporary[0] = '\0';
+    m_leaf.clear();
 }
 
 } // namespace sealkit

@@ -5,8 +5,10 @@
 namespace sealkit {
 
 // An output file that replaces its target only once it is complete: the bytes go to a
-// fresh file beside the target, which is renamed over it after a full write and sync.
-// Until then, and after any failure, an existing target stays as it was.
+// fresh file made beneath the target's folder, held open from the opening on, which is
+// renamed over the target after a full write and sync. Until then the file is the user's
+// alone (mode 0600), and after any failure it is gone and an existing target stays as it
+// was, even when the folder's path leads elsewhere by then.
 class PendingFile
 {
 public:
@@ -23,8 +25,10 @@ public:
 
 private:
     int m_fd = -1;
-    std::string m_target;
-    std::string m_temp;
+    int m_folderFd = -1;
+    std::string m_leaf;
+    char m_temporary[32] = {};
+    unsigned m_mode = 0; // the permissions the file takes with its name
 };
 
 } // namespace sealkit

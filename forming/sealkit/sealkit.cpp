@@ -212,6 +212,33 @@ KeyPtr preparedKey(const StoreEntry& entry)
     return key;
 }
 
+// Whether the envelope names the certificate among its recipients; one kind that names no
+// certificate may be for anyone.
+bool addressedTo(CMS_ContentInfo* cms, X509* cert)
+{
+    STACK_OF(CMS_RecipientInfo)* infos = CMS_get0_RecipientInfos(cms);
+    for (int i = 0; infos && i < sk_CMS_RecipientInfo_num(infos); ++i) {
+        CMS_RecipientInfo* info = sk_CMS_RecipientInfo_value(infos, i);
+        switch (CMS_RecipientInfo_type(info)) {
+        case CMS_RECIPINFO_TRANS:
+            if (CMS_RecipientInfo_ktri_cert_cmp(info, cert) == 0)
+                return true;
+            break;
+        case CMS_RECIPINFO_AGREE: {
+            STACK_OF(CMS_RecipientEncryptedKey)* keys = CMS_RecipientInfo_kari_get0_reks(info);
+            for (int j = 0; keys && j < sk_CMS_RecipientEncryptedKey_num(keys); ++j) {
+                if (CMS_RecipientEncryptedKey_cert_cmp(sk_CMS_RecipientEncryptedKey_value(keys, j), cert) == 0)
+                    return true;
+            }
+            break;
+        }
+        default:
+            return true;
+        }
+    }
+    return false;
+}
+
 bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
 {
     Session& s = session();
@@ -226,10 +253,22 @@ bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
         s.refusals.add(MyRefusedCipher, OBJ_nid2sn(cipherNid));
         return false;
     }
-    if (s.decryptKey)
+    if (s.decryptKey) {
+        if (!addressedTo(cms.get(), s.decryptCert.get())) {
+            s.refusals.add(MyRefusedNotRecipient, std::string());
+            return false;
+        }
         return CMS_decrypt(cms.get(), s.decryptKey.get(), s.decryptCert.get(), nullptr, sink, CMS_BINARY) == 1;
+    }
     if (!s.decryptWithAny)
         return false;
+    bool anyAddressed = false;
+    for (const StoreEntry& entry : s.store.entries())
+        anyAddressed = anyAddressed || addressedTo(cms.get(), entry.cert.get());
+    if (!anyAddressed) {
+        s.refusals.add(MyRefusedNotRecipient, std::string());
+        return false;
+    }
     for (const StoreEntry& entry : s.store.entries()) {
         // A failed attempt may have left part of its output behind.
         BIO_reset(sink);

@@ -68,7 +68,8 @@ typedef enum _MYREFUSALREASON
     MyRefusedNoKey = 7,       /* the store holds no private key of the certificate (subject: its file) */
     MyRefusedKeyDamaged = 8,  /* the private half does not belong to the certificate's public key */
     MyRefusedKeyOwner = 9,    /* a key file owned by another user */
-    MyRefusedStoreOwner = 10  /* the store folder belongs to another user */
+    MyRefusedStoreOwner = 10, /* the store folder belongs to another user */
+    MyRefusedNotRecipient = 11 /* the envelope is not for the prepared certificate, or for none of the store's */
 } MYREFUSALREASON;
 
 /* One refusal: the reason and what was refused, a UTF-8 path or, for a cipher, its name. */

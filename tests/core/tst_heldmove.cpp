@@ -96,10 +96,7 @@ private slots:
 
     // The file arrives whole under its name, an older one there is replaced, nothing
     // is left behind in either folder, and the permissions travel along.
-    void movesAndReplaces_data()
-    {
-        roads();
-    }
+    void movesAndReplaces_data() { roads(); }
     void movesAndReplaces()
     {
         QFETCH(bool, across);
@@ -198,6 +195,15 @@ private slots:
         QCOMPARE(readFile(m_to->filePath("pack.zip")), QByteArray("старый архив"));
         QCOMPARE(namesIn(m_to->path()), QStringList({ "pack.zip" }));
         QCOMPARE(readFile(m_from->filePath("pack.zip")), QByteArray(moment == "copied" ? "новый архив" : "подмена"));
+    }
+
+    // Brought to the very name it has, the file stays.
+    void movesOntoItself()
+    {
+        QVERIFY(prepare(false));
+        QCOMPARE(moveHeldFile(m_fromFd, "pack.zip", m_fd, m_fromFd, "pack.zip"), 0);
+        QCOMPARE(readFile(m_from->filePath("pack.zip")), QByteArray("новый архив"));
+        QCOMPARE(namesIn(m_from->path()), QStringList({ "pack.zip" }));
     }
 
     // The destination on another file system is held by its descriptor: the folder's path

@@ -230,8 +230,9 @@ private slots:
                 to, QStringList { "windowsize", id, QString::number(to.width()), QString::number(to.height()) });
         };
 
-        // The run now waits on the file it reads until the test lets it through:
-        // the native file, or the target that the validation reads.
+        // The run now waits on the file it reads until the test lets it through: the native
+        // file, or, where the validation runs, a pipe its worker reads first (the target itself
+        // must be a regular file).
         QString gated = path("tiny.vdp");
         QByteArray gatedText = native;
         PackControl* pack = formingPack("Tiny");
@@ -241,14 +242,21 @@ private slots:
         const auto restore = qScopeGuard([&] {
             pack->schema = savedSchema;
             paths = savedPaths;
+            PackTransformer::setValidationHook(nullptr);
         });
         if (step == Key::validateXml) {
             writeFile(path("res/Schemas/Tiny/tiny.xsd"),
                 "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"done\"/></xs:schema>");
             paths.prepend(path("res"));
             pack->schema = "tiny";
-            gated = path("ON_tiny_v1.xml");
-            gatedText = "<done/>\n";
+            writeFile(path("ON_tiny_v1.xml"), "<done/>\n");
+            gated = path("gate");
+            gatedText = "go";
+            PackTransformer::setValidationHook([gated] {
+                QFile gate(gated);
+                if (gate.open(QIODevice::ReadOnly))
+                    gate.readAll();
+            });
         } else {
             QVERIFY(QFile::remove(gated));
         }

@@ -705,8 +705,10 @@ void TestMyCryptOperation::failedDecryptionKeepsOldFile()
     MyCryptOperation op(enc);
     QVERIFY(op.prepare(MyCryptOperation::Decrypt, &m_chosen, 0, toFile));
     QVERIFY(!op.decrypt());
-    QCOMPARE(
-        lines(), QStringList({ "Зашифрованный файл: " + enc, "Расшифрованный файл: " + plain, "Ошибка расшифровки!" }));
+    QCOMPARE(lines(),
+        QStringList({ "Зашифрованный файл: " + enc, "Расшифрованный файл: " + plain, "Ошибка расшифровки!",
+            toFile ? "Файл зашифрован не для выбранного сертификата: CN = Выбранный Подписант"
+                   : "Файл зашифрован для сертификата, которого нет в хранилище" }));
     QCOMPARE(readFile(plain), QByteArray("<a>что было</a>"));
     QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.xml", "a.xml.enc" }));
 }
@@ -982,15 +984,18 @@ void TestMyCryptOperation::decryptionTellsOwnReasonOnly_data()
     const QString noKey = "Сертификат %C не используется: в хранилище нет его закрытого ключа";
     const QString notInStore
         = "Сертификат CN = Выбранный Подписант не используется: в хранилище нет его закрытого ключа";
+    const QString forNoneInStore = "Файл зашифрован для сертификата, которого нет в хранилище";
+    const QString notForChosen = "Файл зашифрован не для выбранного сертификата: CN = Выбранный Подписант";
     const QString encrypted = "Закрытый ключ %K не используется: ключ зашифрован паролем, нужен незашифрованный ключ "
                               "PKCS#8";
     for (const bool toFile : { false, true }) {
         const char* road = toFile ? "to file" : "in memory";
         QTest::addRow("no key, %s", road) << "none" << toFile << noKey;
-        QTest::addRow("not in the store, %s", road) << "absent" << toFile << notInStore;
+        QTest::addRow("not in the store, %s", road) << "absent" << toFile << (toFile ? notInStore : forNoneInStore);
         QTest::addRow("key readable by others, %s", road) << "0644" << toFile << access;
         QTest::addRow("encrypted key, %s", road) << "encrypted" << toFile << encrypted;
-        QTest::addRow("usable key, not a recipient, %s", road) << "sound" << toFile << QString();
+        QTest::addRow("usable key, not a recipient, %s", road)
+            << "sound" << toFile << (toFile ? notForChosen : QString());
     }
 }
 

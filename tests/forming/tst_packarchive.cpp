@@ -1,11 +1,15 @@
 #include "certfactory.h"
 #include "externalqueryexecutor.h"
+#include "fileguards.h"
 #include "formingfixture.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
+#include "heldmove.h"
+#include "helpers.h"
 #include "linksafesavefile.h"
 #include "mycertinfo.h"
 #include "names.h"
+#include "otherfilesystem.h"
 #include "packagefolder.h"
 #include "packholder.h"
 #include "packtransformer.h"
@@ -27,8 +31,10 @@
 #include <csignal>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace CertFactory;
 
@@ -475,6 +481,8 @@ private slots:
                                                      << " изменен после проверки!";
             QTest::addRow("%s, file rewritten", road) << walk << "rewrite"
                                                       << " изменен после проверки!";
+            QTest::addRow("%s, file rewritten in place, its time set back", road) << walk << "rewrite in place"
+                                                                                  << " изменен после проверки!";
         }
     }
     void swapBetweenCheckAndUse()
@@ -501,6 +509,17 @@ private slots:
                 QCOMPARE(::rename(QFile::encodeName(path("docs/other.pdf")).constData(),
                              QFile::encodeName(path("docs/a.pdf")).constData()),
                     0);
+            } else if (swap == "rewrite in place") {
+                // Same size, same modification time: only the change time tells.
+                struct stat checked = {};
+                const QByteArray name = QFile::encodeName(path("docs/a.pdf"));
+                QCOMPARE(::stat(name.constData(), &checked), 0);
+                QFile file(path("docs/a.pdf"));
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QCOMPARE(file.write("%PDF b"), qint64(6));
+                file.close();
+                const timespec times[2] = { checked.st_atim, checked.st_mtim };
+                QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
             } else {
                 writeFile(path("docs/a.pdf"), "%PDF other");
             }
@@ -1169,7 +1188,8 @@ private slots:
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.transform();
         QCOMPARE(StatusCollector::instance().takeLines().last(),
-            QString("Ошибка создания папки: нет/сдача, куда следует переместить результирующий пакет ZIP"));
+            QString("Ошибка создания папки: нет/сдача, куда следует переместить результирующий пакет ZIP - папка "
+                    "не существует"));
         QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
 
         QVERIFY(QDir().mkpath(path("нет")));
@@ -1178,6 +1198,337 @@ private slots:
         QCOMPARE(StatusCollector::instance().takeLines().last(),
             "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("нет/сдача"));
         QVERIFY(QFile::exists(path("нет/сдача/ON_tiny_v1.zip")));
+    }
+
+    // A hand-in folder that cannot be made or used says why, and the archive stays beside the target.
+    void handInFolderRefusalsTellTheCause_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("planted"); // what lies at the setting's name
+        QTest::addColumn<QString>("line");
+        QTest::newRow("parent missing")
+            << "нет/сдача"
+            << ""
+            << "Ошибка создания папки: нет/сдача, куда следует переместить результирующий пакет ZIP - папка не "
+               "существует";
+        QTest::newRow("dangling link")
+            << "сдача"
+            << "dangling"
+            << "Ошибка создания папки: сдача, куда следует переместить результирующий пакет ZIP - символическая "
+               "ссылка ведет к несуществующей папке";
+        QTest::newRow("regular file")
+            << "сдача"
+            << "file"
+            << "Ошибка перемещения(переименования) файла с именем <package>/ON_tiny_v1.zip в файл с именем "
+               "<package>/сдача/ON_tiny_v1.zip - на месте папки находится файл";
+    }
+    void handInFolderRefusalsTellTheCause()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, planted);
+        QFETCH(QString, line);
+        if (planted == "dangling")
+            QVERIFY(makeLink(m_outside->filePath("absent"), path(setting)));
+        else if (planted == "file")
+            writeFile(path(setting), "not a folder");
+        openTiny({});
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        mutableGst[Key::zipFolder] = setting;
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        mutableGst[Key::zipFolder] = QString("сдача");
+        QCOMPARE(StatusCollector::instance().takeLines().last(), line.replace("<package>", m_dir->path()));
+        QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
+        QVERIFY(snapshot(m_outside->path()).isEmpty());
+    }
+
+    // The hand-in folder is a link the user made to another disk: the archive is copied there,
+    // replaces the older one, signatures and all, and goes from the package folder.
+    void handInToAnotherFileSystem()
+    {
+        const QString other = otherFileSystemFolder();
+        if (other.isEmpty())
+            QSKIP("no second file system here");
+        QTemporaryDir disk(other + "/handin-XXXXXX");
+        QVERIFY(disk.isValid());
+        QVERIFY(makeLink(disk.path(), path("сдача")));
+        writeFile(disk.filePath("ON_tiny_v1.zip"), "older archive");
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        openTiny({ "docs/a.pdf" });
+        switchOn(
+            { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача"));
+        const QString zip = disk.filePath("ON_tiny_v1.zip");
+        QCOMPARE(
+            entryNames(zip), QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { "ON_tiny_v1.zip" });
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
+        QCOMPARE(runTool("unzip", { "-q", zip, "-d", path("out") }), QByteArray());
+        for (const QString name : { "ON_tiny_v1.xml", "docs/a.pdf" })
+            QVERIFY2(opensslVerifies(path("out/" + name), path("out/" + name + ".sig")), qPrintable(name));
+    }
+
+    // An older archive in the hand-in folder survives every refused hand-in, on this disk and
+    // on another, on both ways of opening beneath the package folder.
+    void olderArchiveSurvivesRefusal_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::addColumn<bool>("across");
+        QTest::addColumn<QString>("refusal");
+        for (const bool walk : { false, true }) {
+            for (const bool across : { false, true }) {
+                const QString road = QString(walk ? "walk" : "openat2") + (across ? ", another disk" : ", same disk");
+                QTest::addRow("%s, archive swapped before the hand-in", qPrintable(road)) << walk << across << "before";
+                QTest::addRow("%s, archive swapped at the move", qPrintable(road)) << walk << across << "at the move";
+                QTest::addRow("%s, archive swapped for a link at the move", qPrintable(road))
+                    << walk << across << "link";
+                if (across)
+                    QTest::addRow("%s, copy spoilt before it replaces anything", qPrintable(road))
+                        << walk << across << "spoilt copy";
+            }
+        }
+    }
+    void olderArchiveSurvivesRefusal()
+    {
+        QFETCH(bool, walk);
+        QFETCH(bool, across);
+        QFETCH(QString, refusal);
+        std::unique_ptr<QTemporaryDir> disk;
+        if (across) {
+            const QString other = otherFileSystemFolder();
+            if (other.isEmpty())
+                QSKIP("no second file system here");
+            disk.reset(new QTemporaryDir(other + "/handin-XXXXXX"));
+            QVERIFY(makeLink(disk->path(), path("сдача")));
+        } else {
+            QVERIFY(QDir().mkpath(path("сдача")));
+        }
+        const QString older = path("сдача/ON_tiny_v1.zip");
+        writeFile(older, "older archive");
+        writeFile(m_outside->filePath("victim.txt"), "victim");
+        writeFile(path("ON_tiny_v1.xml"), "<Tiny/>");
+        PackageFolder::walkOnly = walk;
+        openTiny({});
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = QStringList { path("ON_tiny_v1.xml") };
+        QVERIFY(transformer.zipFiles(false));
+        const auto swap = [&] {
+            const QString planted = path("planted");
+            if (refusal == "link")
+                QVERIFY(makeLink(m_outside->filePath("victim.txt"), planted));
+            else
+                writeFile(planted, "not the archive");
+            QCOMPARE(
+                ::rename(QFile::encodeName(planted).constData(), QFile::encodeName(path("ON_tiny_v1.zip")).constData()),
+                0);
+        };
+        static std::function<void(HeldMoveStage, int, const char*)> spoil;
+        spoil = [&](HeldMoveStage stage, int folderFd, const char* name) {
+            if (stage != HeldMoveStage::Copied)
+                return;
+            const int fd = ::openat(folderFd, name, O_WRONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::pwrite(fd, "XX", 2, 0), ssize_t(2));
+            ::close(fd);
+        };
+        if (refusal == "before")
+            swap();
+        else if (refusal == "spoilt copy")
+            heldMoveHook = [](HeldMoveStage stage, int folderFd, const char* name) { spoil(stage, folderFd, name); };
+        else
+            PackTransformer::handInHook = [&](const QString&) { swap(); };
+        const auto restore = qScopeGuard([] {
+            PackTransformer::handInHook = nullptr;
+            heldMoveHook = nullptr;
+            PackageFolder::walkOnly = false;
+        });
+        StatusCollector::instance().clear();
+        QVERIFY(!transformer.moveZip());
+        const QString line = refusal == "spoilt copy"
+            ? "Ошибка перемещения(переименования) файла с именем " + path("ON_tiny_v1.zip") + " в файл с именем "
+                + older + " - копия архива не совпала с созданным архивом"
+            : "Ошибка! Архив пакета " + path("ON_tiny_v1.zip")
+                + " заменен после создания и не перемещается в папку: " + path("сдача");
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList { line });
+        QCOMPARE(readFile(older), QByteArray("older archive"));
+        QCOMPARE(QDir(path("сдача")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList { "ON_tiny_v1.zip" });
+        QCOMPARE(readFile(m_outside->filePath("victim.txt")), QByteArray("victim"));
+    }
+
+    // The package folder renamed away while the run goes on, with a link of its name to another
+    // package folder of the user's: every later step still acts in the folder the run began in.
+    void packageFolderHeldForTheWholeRun_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::addColumn<QString>("moment");
+        for (const bool walk : { false, true }) {
+            const char* road = walk ? "walk" : "openat2";
+            for (const char* moment : { "target written", "files checked", "archive written", "hand-in" })
+                QTest::addRow("%s, %s", road, moment) << walk << QString(moment);
+        }
+    }
+    void packageFolderHeldForTheWholeRun()
+    {
+        QFETCH(bool, walk);
+        QFETCH(QString, moment);
+        // The other package: an old target of its own, a signature and a handed-in archive.
+        writeFile(m_outside->filePath("ON_other_v1.xml"), "other target");
+        writeFile(m_outside->filePath("ON_tiny_v1.xml"), "other's file of this name");
+        writeFile(m_outside->filePath("ON_tiny_v1.xml.sig"), "other signature");
+        writeFile(m_outside->filePath("docs/a.pdf"), "other attachment");
+        writeFile(m_outside->filePath("сдача/ON_tiny_v1.zip"), "other archive");
+        const QMap<QString, QByteArray> before = snapshot(m_outside->path());
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        writeFile(path("ON_old_v1.xml"), "old target");
+        openTiny({ "docs/a.pdf" });
+        const QString package = m_dir->path();
+        const QString moved = package + "-moved";
+        bool swapped = false;
+        const auto swap = [&] {
+            if (swapped)
+                return;
+            swapped = true;
+            QVERIFY(QDir().rename(package, moved));
+            QVERIFY(QFile::link(m_outside->path(), package));
+        };
+        PackageFolder::walkOnly = walk;
+        if (moment == "target written")
+            LinkSafeSaveFile::commitHook = [&](const QString& file) {
+                if (file.endsWith(".xml"))
+                    swap();
+            };
+        else if (moment == "files checked")
+            PackageFolder::checkedHook = [&](const QString&) { swap(); };
+        else if (moment == "archive written")
+            LinkSafeSaveFile::commitHook = [&](const QString& file) {
+                if (file.endsWith(".zip"))
+                    swap();
+            };
+        else
+            PackTransformer::handInHook = [&](const QString&) { swap(); };
+        const auto restore = qScopeGuard([&] {
+            LinkSafeSaveFile::commitHook = nullptr;
+            PackageFolder::checkedHook = nullptr;
+            PackTransformer::handInHook = nullptr;
+            PackageFolder::walkOnly = false;
+            if (QFileInfo(package).isSymLink()) {
+                QFile::remove(package);
+                QDir().rename(moved, package);
+            }
+        });
+        switchOn(
+            { Key::transformXml, Key::deleteOldXml, Key::signFiles, Key::zipFiles, Key::moveZip, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QVERIFY(swapped);
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + package + "/сдача");
+        QCOMPARE(snapshot(m_outside->path()), before);
+        QVERIFY(!QFile::exists(moved + "/ON_old_v1.xml"));
+        QCOMPARE(entryNames(moved + "/сдача/ON_tiny_v1.zip"),
+            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
+        QVERIFY(opensslVerifies(moved + "/ON_tiny_v1.xml", moved + "/ON_tiny_v1.xml.sig"));
+        QVERIFY(opensslVerifies(moved + "/docs/a.pdf", moved + "/docs/a.pdf.sig"));
+    }
+
+    // A killed run's temporary files go at the next run, in the folders it works in: only
+    // this program's own names, and only regular files of the user's.
+    void staleTemporariesRemoved()
+    {
+        const QStringList own = { ".0123abcd.part", "docs/.89abcdef.part" };
+        const QStringList kept = { ".0123ABCD.part", ".0123abc.part", "x.0123abcd.part", ".0123abcd.partial",
+            "docs/.01234567.part/inside", ".fedcba98.part", ".76543210.part" };
+        for (const QString& name : own + kept.mid(0, 5))
+            writeFile(path(name), "stale");
+        QVERIFY(makeLink(m_outside->filePath("victim.txt"), path(".fedcba98.part")));
+        writeFile(m_outside->filePath("victim.txt"), "victim");
+        writeFile(path(".76543210.part"), "someone else's");
+        QCOMPARE(::chown(QFile::encodeName(path(".76543210.part")).constData(), 65534, 65534), 0);
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        openTiny({ "docs/a.pdf" });
+        switchOn({ Key::transformXml, Key::zipFiles, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"));
+        for (const QString& name : own)
+            QVERIFY2(!QFile::exists(path(name)), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFileInfo(path(name)).isFile(), qPrintable(name));
+        QCOMPARE(readFile(m_outside->filePath("victim.txt")), QByteArray("victim"));
+    }
+
+    // Out of descriptors, every file after the first would say the same: it is told once.
+    void outOfDescriptorsToldOnce()
+    {
+        QStringList files { path("tiny.vdp") };
+        for (int i = 0; i < 6; ++i) {
+            files << path(QString("docs/%1.pdf").arg(i));
+            writeFile(files.last(), "x");
+        }
+        openTiny({});
+        // The sanitizer checks each virtual call's object once, through a pipe: a run with
+        // descriptors to spare comes first.
+        PackTransformer warmUp(m_holder.get(), m_root.get());
+        warmUp.sourceFiles = files;
+        QVERIFY(warmUp.zipFiles(false));
+        QVERIFY(QFile::remove(path("tiny.zip")));
+        StatusCollector::instance().clear();
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.sourceFiles = files;
+        // Every free descriptor below the limit taken but one: the package folder gets it, no file does.
+        QList<int> fillers;
+        int last = -1;
+        for (int i = 0; i < 4096; ++i) {
+            last = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            fillers << last;
+            if (::fcntl(last + 1, F_GETFD) < 0)
+                break;
+        }
+        rlimit limit {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const rlimit saved = limit;
+        ::close(fillers.takeLast());
+        limit.rlim_cur = rlim_t(last + 1);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+        const bool zipped = transformer.zipFiles(false);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        for (const int fd : fillers)
+            ::close(fd);
+        QVERIFY(!zipped);
+        const QStringList lines = StatusCollector::instance().takeLines();
+        QCOMPARE(lines.filter("открыто слишком много файлов").size(), 1);
+        QCOMPARE(lines.last(), "Ошибка создания архива: " + path("tiny.zip"));
+    }
+
+    // Every temporary output is synced before it takes its name: the target, the signatures,
+    // the archive and its copy on another disk.
+    void outputsSyncedBeforeTheirRename()
+    {
+        const QString other = otherFileSystemFolder();
+        std::unique_ptr<QTemporaryDir> disk;
+        if (!other.isEmpty()) {
+            disk.reset(new QTemporaryDir(other + "/handin-XXXXXX"));
+            QVERIFY(makeLink(disk->path(), path("сдача")));
+        }
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        openTiny({ "docs/a.pdf" });
+        switchOn(
+            { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
+        outputCounts.synced = 0;
+        outputCounts.renamed = 0;
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QVERIFY(QFile::exists(path("сдача/ON_tiny_v1.zip")));
+        // The target, two signatures, the archive and, across disks, its copy.
+        QCOMPARE(outputCounts.renamed.load(), other.isEmpty() ? 4u : 5u);
+        QCOMPARE(outputCounts.synced.load(), outputCounts.renamed.load());
     }
 
     void emptyHandInFolder()

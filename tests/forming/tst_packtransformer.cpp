@@ -311,7 +311,7 @@ private slots:
         QCOMPARE(filesIn(m_dir->path()), QStringList({ "ON_old_v1.xml", "ON_older_v1.xml", "bin", "tiny.vdp" }));
     }
 
-    // The disk fills while the target is written: the step fails, and the
+    // The disk fills while the target is written: the step fails and says why, and the
     // previous target stays whole beside its signature, with nothing half-made.
     void fullDiskKeepsOldTarget_data()
     {
@@ -343,7 +343,8 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 
-        QCOMPARE(StatusCollector::instance().takeLines(), QStringList { "Ошибка записи конечного файла: " + target });
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList { "Ошибка записи конечного файла: " + target + " - превышен допустимый размер файла" });
         QCOMPARE(readFile(target), QByteArray("<old/>\n"));
         QCOMPARE(filesIn(m_dir->path()), QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "tiny.vdp" }));
     }

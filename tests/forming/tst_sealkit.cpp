@@ -97,6 +97,8 @@ private slots:
     void decryptsOpensslEncryption();
     void encryptionToFile();
     void streamOutputReplacesOnlyWhenComplete();
+    void streamOutputHeldWhileWritten_data();
+    void streamOutputHeldWhileWritten();
     void repeatedCycles();
     void envelopeCipherChecked_data();
     void envelopeCipherChecked();
@@ -749,6 +751,56 @@ void TestSealkit::streamOutputReplacesOnlyWhenComplete()
     // A folder is no output file.
     const std::u16string folder = (m_dir->path() + "/out").toStdU16String();
     QVERIFY(!MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(folder.c_str())));
+}
+
+void TestSealkit::streamOutputHeldWhileWritten_data()
+{
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("failed decryption") << false;
+    QTest::newRow("complete decryption") << true;
+}
+
+// While the decrypted text is written it is the user's alone; the output folder renamed away
+// and a link put at its path meanwhile receive nothing, and a failure leaves nothing behind.
+void TestSealkit::streamOutputHeldWhileWritten()
+{
+    QFETCH(bool, succeeds);
+    const QByteArray hash = addIdentity("rsa", "mine", "/CN=Мой");
+    QVERIFY(MyCertSetStore(0));
+    const unsigned char* recipients[] = { bytes(hash) };
+    QVERIFY(MyEncryptToFilePrepare(recipients, 1));
+    const QString encFile = m_dir->path() + "/Опись.xml.enc";
+    const std::u16string encPath = encFile.toStdU16String();
+    QVERIFY(MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(encPath.c_str())));
+    QVERIFY(MyEncryptToFile(bytes(QByteArray("тайна")), 10));
+    const QByteArray encrypted = succeeds ? readFile(encFile) : QByteArray("not encrypted");
+
+    const QString folder = m_dir->path() + "/out";
+    const QString elsewhere = m_dir->path() + "/elsewhere";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(elsewhere));
+    const std::u16string path = (folder + "/Опись.xml").toStdU16String();
+    QVERIFY(MyDecryptToFilePrepare(bytes(hash)));
+    QVERIFY(MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(path.c_str())));
+    const QStringList pending = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(pending.size(), 1);
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(folder + "/" + pending.first()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+
+    QVERIFY(QDir().rename(folder, folder + ".held"));
+    QVERIFY(QFile::link(elsewhere, folder));
+    QCOMPARE(MyDecryptToFile(bytes(encrypted), encrypted.size()), succeeds ? 1 : 0);
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(folder + ".held").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        succeeds ? QStringList { "Опись.xml" } : QStringList());
+    if (succeeds) {
+        QCOMPARE(readFile(folder + ".held/Опись.xml"), QByteArray("тайна"));
+        QCOMPARE(::stat(QFile::encodeName(folder + ".held/Опись.xml").constData(), &info), 0);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        QCOMPARE(info.st_mode & 0777, mode_t(0666 & ~mask));
+    }
 }
 
 void TestSealkit::repeatedCycles()

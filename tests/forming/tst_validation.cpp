@@ -3,6 +3,7 @@
 #include "globalsettingsreset.h"
 #include "names.h"
 #include "nesttable.h"
+#include "packagefolder.h"
 #include "packholder.h"
 #include "packtransformer.h"
 #include "resourcepaths.h"
@@ -185,6 +186,61 @@ private slots:
         QCOMPARE(transformer.errorTable, expected);
         QCOMPARE(transformer.errorRow, nestedRow < 0 ? row : nestedRow);
         QCOMPARE(transformer.errorColumn, column);
+    }
+
+    // The package folder renamed away just before the validation, with a link of its name to
+    // another folder holding a target of that name: the target this run wrote is validated and
+    // traced, on both ways of opening beneath the folder.
+    void validatesTheTargetOfTheHeldFolder_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::addColumn<bool>("valid");
+        for (const bool walk : { false, true }) {
+            const char* road = walk ? "walk" : "openat2";
+            QTest::addRow("%s, valid target, a broken one elsewhere", road) << walk << true;
+            QTest::addRow("%s, planted error, a valid target elsewhere", road) << walk << false;
+        }
+    }
+    void validatesTheTargetOfTheHeldFolder()
+    {
+        QFETCH(bool, walk);
+        QFETCH(bool, valid);
+        QTemporaryDir other;
+        if (valid) {
+            writeFile(other.filePath(targetName), "<broken");
+            openSample();
+        } else {
+            openSample();
+            PackTransformer first(m_holder.get(), m_root.get());
+            QCOMPARE(run(first), QStringList { "Валидация прошла успешно" });
+            QVERIFY(QFile::copy(m_dir->filePath(targetName), other.filePath(targetName)));
+            openSample(8, ">4<", ">четыре<");
+        }
+        const QString package = m_dir->path();
+        PackageFolder::walkOnly = walk;
+        PackTransformer::setValidationHook([&] {
+            QDir().rename(package, package + "-moved");
+            QFile::link(other.path(), package);
+        });
+        const auto restore = qScopeGuard([&] {
+            PackTransformer::setValidationHook(nullptr);
+            PackageFolder::walkOnly = false;
+            if (QFileInfo(package).isSymLink()) {
+                QFile::remove(package);
+                QDir().rename(package + "-moved", package);
+            }
+        });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        const QStringList lines = run(transformer);
+        QVERIFY(QFileInfo(package).isSymLink());
+        if (valid) {
+            QCOMPARE(lines, QStringList { "Валидация прошла успешно" });
+        } else {
+            QCOMPARE(lines.size(), 5);
+            QCOMPARE(lines.at(2),
+                QString("Путь, по которому в целевом файле выявлена ошибка: MP/GeneralCadastralWorks[1]/@Sheets"));
+            QCOMPARE(transformer.errorColumn, 3);
+        }
     }
 
     // The target holds an object the table has no row for (a query may add,
