@@ -98,10 +98,10 @@ bool PackTransformer::postTransform()
     // the window keeps painting meanwhile.
     const QString encoding = pack->encoding;
     bool ok = false;
+    // Written beneath the folder this run holds, whatever its path leads to by now.
+    const int folderFd = heldFolder().descriptor();
     if (n <= 0) {
         const bool useUrl = pack->useUrl;
-        // Written beneath the folder this run holds, whatever its path leads to by now.
-        const int folderFd = heldFolder().descriptor();
         ok = runWithoutInput([&] {
             return InternalQueryExecutor::executeQuery(
                 source, query, folderFd, output, encoding, true, true, useUrl, variables);
@@ -110,8 +110,9 @@ bool PackTransformer::postTransform()
         const ExtProcPropsItem& processor = extProcs.at(n - 1);
         ExternalQueryExecutor::setXmlCommand(processor.xmlCommand);
         ExternalQueryExecutor::setVarOption(processor.varOption);
-        ok = runWithoutInput(
-            [&] { return ExternalQueryExecutor::executeQuery(source, query, output, encoding, variables); });
+        ok = runWithoutInput([&] {
+            return ExternalQueryExecutor::executeQuery(source, query, folderFd, output, encoding, variables);
+        });
     }
     if (ok)
         showStatus(QStringLiteral("Преобразование выполнено успешно в файл: ") + QDir::toNativeSeparators(output));

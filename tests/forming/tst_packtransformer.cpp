@@ -630,6 +630,50 @@ private slots:
         QCOMPARE(folderContent(outside.path()), before);
         QCOMPARE(filesIn(m_dir->path()), QStringList({ "ON_tiny_v1.xml", "bin", "flag", "tiny.vdp", "where" }));
     }
+
+    // The package folder renamed away while an outside processor runs, with a link of its
+    // name to another folder of the user's: the target still arrives in the folder the run
+    // began in, and the other folder keeps its own file of that name.
+    void packageFolderSwappedWhileOutsideProcessorRuns_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::newRow("openat2") << false;
+        QTest::newRow("walk") << true;
+    }
+    void packageFolderSwappedWhileOutsideProcessorRuns()
+    {
+        QFETCH(bool, walk);
+        PackageFolder::walkOnly = walk;
+        openTiny("42");
+        QTemporaryDir outside;
+        writeFile(outside.filePath("ON_tiny_v1.xml"), "other package's target");
+        const QStringList before = folderContent(outside.path());
+        const QString package = m_dir->path();
+        const QString moved = package + "-moved";
+        const QByteArray swap = "mv '" + package.toUtf8() + "' '" + moved.toUtf8() + "' && ln -s '"
+            + outside.path().toUtf8() + "' '" + package.toUtf8() + "'";
+        writeFile(path("bin/proc"), "#!/bin/sh\n" + swap + " && echo '<done/>' > \"$1\"\n");
+        QFile::setPermissions(path("bin/proc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ExternalQueryExecutor::setSearchPath(path("bin"));
+        const auto restore = qScopeGuard([&] {
+            PackageFolder::walkOnly = false;
+            if (QFileInfo(package).isSymLink()) {
+                QFile::remove(package);
+                QDir().rename(moved, package);
+            }
+        });
+        setProcessors({ { { "label", "Подменяющий" }, { "command", "proc %3" } } });
+        mutableGst[Key::procNum] = 1;
+
+        switchOn({ Key::transformXml });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QVERIFY(QFileInfo(package).isSymLink());
+        QCOMPARE(StatusCollector::instance().takeLines(), QStringList { success + path("ON_tiny_v1.xml") });
+        QCOMPARE(readFile(moved + "/ON_tiny_v1.xml"), QByteArray("<done/>\n"));
+        QCOMPARE(folderContent(outside.path()), before);
+        QCOMPARE(readFile(outside.filePath("ON_tiny_v1.xml")), QByteArray("other package's target"));
+    }
 };
 
 VERDANO_TEST_MAIN(TestPackTransformer)
