@@ -88,9 +88,11 @@ private slots:
             pool->start([&] {
                 errno = 0;
                 const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+                // Read before the lock: waiting on a contended mutex sets errno.
+                const bool read = errno == 0;
                 {
                     const QMutexLocker lock(&mutex);
-                    nices << (errno == 0 ? nice : -100);
+                    nices << (read ? nice : -100);
                 }
                 started.release();
                 go.acquire();
