@@ -1,8 +1,11 @@
 // Attachment loading and watching: how long 200 photos and 20 PDF pages take
 // from showing the attachment list until every thumbnail is painted in it, the
 // memory they need, the list's first paint, the longest stall of the GUI thread
-// after it while the pictures arrive (painting included, beside the same timer's worst with nothing loading, which is what
-// the machine alone does), and what one watcher event costs in a large package.
+// from the show on while the pictures arrive (the first paint and painting included,
+// beside the same timer's worst with nothing loading, which is what the machine alone
+// does); how long the pictures on screen take after paging quickly to the end of a
+// 225-picture list, beside their own decode time; and what one watcher event costs
+// in a large package.
 // Run by hand on a release build: bench_attachments [photos] [pdfs] [pool threads] [runs]
 
 #include "annexlistview.h"
@@ -22,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -30,6 +34,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -241,18 +247,15 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     qint64 lastAnnounced = 0;
     qint64 lastPainted = 0;
     qint64 firstPainted = 0;
-    // The stalls counted are those while the pictures arrive: the list's first paint
-    // (the window's own first show) is timed on its own.
+    // The stalls counted run from the user's action on: the list's first paint is one of them.
     StallProbe probe;
     QObject::connect(cache, &ImageCache::imageLoaded, &view, [&] {
         if (++announced == names.size())
             lastAnnounced = clock.elapsed();
     });
     view.painted = [&] {
-        if (firstPainted == 0) {
+        if (firstPainted == 0)
             firstPainted = clock.elapsed();
-            probe.start();
-        }
         if (announced == names.size() && lastPainted == 0) {
             lastPainted = clock.elapsed();
             QCoreApplication::quit();
@@ -268,6 +271,7 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     clock.start();
     // The list is shown; its paints ask the cache for what they draw.
     QTimer::singleShot(0, [&] {
+        probe.start();
         view.show();
         view.doItemsLayout();
         if (!view.viewport()->rect().contains(view.visualRect(model.index(names.size() - 1, 0))))
@@ -284,7 +288,7 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     std::printf("  peak memory %.0f MB above the %.0f MB before loading\n", (peak - before) / 1024.0, before / 1024.0);
     std::printf("  first paint of the list, every thumbnail still to come: %lld ms after the show was asked\n",
         firstPainted);
-    std::printf("  longest GUI thread stall after it %lld ms (goal: under 50 ms; %s)\n", worstStall,
+    std::printf("  longest GUI thread stall from the show on, first paint included: %lld ms (goal: under 50 ms; %s)\n", worstStall,
         qPrintable(probe.account()));
     CacheRun run;
     run.firstPaint = firstPainted;
@@ -292,6 +296,137 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     run.idleStall = printIdleStall(int(std::min<qint64>(lastPainted, 60000)));
     // The next run loads every picture again.
     cache->clear();
+    return run;
+}
+
+// The attachment list as a window of a few pictures; tells when each paint has ended.
+class PagedList : public AnnexListView
+{
+public:
+    using AnnexListView::AnnexListView;
+    std::function<void()> painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        AnnexListView::paintEvent(event);
+        if (painted)
+            painted();
+    }
+};
+
+struct PagingRun
+{
+    qint64 paged = 0;  // last page to the pictures on screen painted
+    qint64 direct = 0; // the same pictures shown at once, nothing else loading
+};
+
+// The user pages through a long list to its end; timed from the last page until the pictures
+// then on screen are painted, beside the time the same pictures take shown at once: their own
+// decode time.
+PagingRun benchPaging(const QString& folder, int pictures, bool directFirst)
+{
+    QDir::setCurrent(folder);
+    QStringList names;
+    for (int i = 0; i < pictures; ++i) {
+        names << QString("page%1.jpg").arg(i);
+        // Links to one photo: as hard to decode, with no disk to fill.
+        if (!QFile::exists(names.last()) && ::link("photo0.jpg", qPrintable(names.last())) != 0)
+            qFatal("cannot link %s", qPrintable(names.last()));
+    }
+    QObject owner;
+    auto* table = new NestTable(attachmentsDefinition(), &owner);
+    table->startLoading();
+    table->appendRows(names.size());
+    for (int r = 0; r < names.size(); ++r)
+        table->setData(r, 0, names.at(r));
+    table->finishLoading();
+    MyTableModel model(table, nullptr);
+    QItemSelectionModel selection(&model);
+    ImageCache* cache = ImageCache::instance();
+    PagedList view(cache);
+    view.setModel(&model);
+    view.setSelectionModel(&selection);
+    QObject::connect(cache, &ImageCache::imageLoaded, &view, &AnnexListView::imageArrived);
+    const QSize item = view.sizeHintForIndex(model.index(0, 0));
+    view.resize(item.width() + 40, 3 * item.height() + 2 * view.frameWidth());
+    QScrollBar* bar = view.verticalScrollBar();
+
+    auto onScreen = [&] {
+        QStringList keys;
+        for (int r = 0; r < names.size(); ++r) {
+            if (view.viewport()->rect().intersects(view.visualRect(model.index(r, 0))))
+                keys << QDir::current().absoluteFilePath(names.at(r));
+        }
+        return keys;
+    };
+    // From start on, until a paint ends with every picture on screen in the cache.
+    auto timeUntilShown = [&](const std::function<void()>& start) {
+        QElapsedTimer clock;
+        qint64 shown = -1;
+        QStringList keys;
+        view.painted = [&] {
+            if (shown >= 0 || keys.isEmpty())
+                return;
+            for (const QString& key : qAsConst(keys)) {
+                if (cache->getScaled(key).isNull())
+                    return;
+            }
+            shown = clock.elapsed();
+            QCoreApplication::quit();
+        };
+        QTimer::singleShot(0, [&] {
+            clock.start();
+            start();
+            keys = onScreen();
+            view.viewport()->update();
+        });
+        QApplication::exec();
+        view.painted = nullptr;
+        return shown;
+    };
+    auto fresh = [&] {
+        cache->clear();
+        cache->loadPool()->waitForDone();
+        QCoreApplication::processEvents();
+        cache->clear();
+    };
+
+    PagingRun run;
+    view.show();
+    QCoreApplication::processEvents();
+    auto direct = [&] {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        fresh();
+        run.direct = timeUntilShown([&] { bar->setValue(bar->maximum()); });
+    };
+    auto paged = [&] {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        fresh();
+        // As quickly as the window follows: each page is painted, and asks for its pictures.
+        int pages = 0;
+        while (bar->value() < bar->maximum()) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            view.viewport()->repaint();
+            QCoreApplication::processEvents();
+            ++pages;
+        }
+        run.paged = timeUntilShown([] {});
+        std::printf("  %d pages\n", pages);
+    };
+    if (directFirst) {
+        direct();
+        paged();
+    } else {
+        paged();
+        direct();
+    }
+    fresh();
+    std::printf("  paged to the end: the pictures on screen painted %lld ms after the last page; shown there at "
+                "once: %lld ms\n",
+        run.paged, run.direct);
     return run;
 }
 
@@ -398,6 +533,27 @@ int main(int argc, char** argv)
                 "timer beside it: %.0f ms median, %lld ms worst\n",
         runs, medianOf(stalls), *std::max_element(stalls.begin(), stalls.end()), medianOf(idleStalls),
         *std::max_element(idleStalls.begin(), idleStalls.end()));
+    std::fflush(stdout);
+
+    const int pictures = 225;
+    std::printf("paging through %d photos to the end of a list that shows three\n", pictures);
+    QVector<qint64> overs;
+    QVector<qint64> paged;
+    QVector<qint64> direct;
+    for (int run = 0; run < runs; ++run) {
+        std::printf("run %d of %d\n", run + 1, runs);
+        const PagingRun result = benchPaging(images, pictures, run % 2 == 0);
+        paged << result.paged;
+        direct << result.direct;
+        overs << result.paged - result.direct;
+        std::fflush(stdout);
+    }
+    std::printf("pictures on screen after the last page, over %d runs: %.0f ms median, %lld ms worst; their own "
+                "decode time, shown at once: %.0f ms median, %lld ms worst\n",
+        runs, medianOf(paged), *std::max_element(paged.begin(), paged.end()), medianOf(direct),
+        *std::max_element(direct.begin(), direct.end()));
+    std::printf("time beyond their own decode time: %.0f ms median, %lld ms worst (goal: <= 500 ms)\n",
+        medianOf(overs), *std::max_element(overs.begin(), overs.end()));
     std::fflush(stdout);
     benchWatcher(QDir(dir.path() + "/package").canonicalPath());
     return 0;

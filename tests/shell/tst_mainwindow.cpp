@@ -532,8 +532,21 @@ private slots:
         QVERIFY2(QFile::exists(path), qPrintable(path));
         QVERIFY2(QFile::exists(":/images/" + file + "@2x.png"), qPrintable(file + "@2x.png"));
         const QSize size = QImage(path).size();
-        QCOMPARE(a->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
-                 QImage(path).convertToFormat(QImage::Format_ARGB32));
+        // As a user sees them: premultiplied, as they are drawn. A half-transparent pixel taken back
+        // out of that form may differ by one unit, depending on the processor's code path.
+        const QImage shown = a->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage drawn = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(shown.size(), drawn.size());
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb s = shown.pixel(x, y);
+                const QRgb d = drawn.pixel(x, y);
+                const bool same = qAbs(qAlpha(s) - qAlpha(d)) <= 1 && qAbs(qRed(s) - qRed(d)) <= 1
+                    && qAbs(qGreen(s) - qGreen(d)) <= 1 && qAbs(qBlue(s) - qBlue(d)) <= 1;
+                QVERIFY2(same, qPrintable(QStringLiteral("pixel (%1, %2): %3 shown, %4 in the file")
+                                              .arg(x).arg(y).arg(s, 8, 16, QLatin1Char('0')).arg(d, 8, 16, QLatin1Char('0'))));
+            }
+        }
     }
 
     void statusTips_data()

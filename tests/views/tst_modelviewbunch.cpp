@@ -505,58 +505,107 @@ std::unique_ptr<PackHolder> loadSample(const PackageFolder& folder)
     return doc;
 }
 
-class PaintCounter : public QObject
+// The regions of the paint events a widget gets.
+class PaintRecorder : public QObject
 {
 public:
-    int paints = 0;
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QVector<QRegion> regions;
+
+protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            ++paints;
+            regions << static_cast<QPaintEvent*>(event)->region();
         return false;
     }
 };
 
 } // namespace
 
-// The list repaints for any loaded image; the image view refits only for its own.
+// Through the bunch's own connections, an arriving picture repaints the list items that show it
+// and nothing else, and refits the image view only when it is the picture shown there.
 void TestModelViewBunch::imageLoadedReachesTheAttachmentViews()
 {
     PackageFolder folder;
-    std::unique_ptr<PackHolder> doc = loadSample(folder);
-    QVERIFY(doc);
-    NestTable* documents = doc->realChild(QStringLiteral("Documents"));
-    QVERIFY(documents);
-    ModelViewBunch bunch;
-    AnnexListView* list = bunch.annexListView(documents);
-    AnnexImageView* image = bunch.annexImageView(documents);
-    QCOMPARE(bunch.annexListView(documents), list);
-    QCOMPARE(bunch.annexImageView(documents), image);
-    QCOMPARE(list->model(), bunch.tableModel(documents));
-    QCOMPARE(image->selectionModel(), bunch.tableSelection(documents));
-    QCOMPARE(list->selectionModel(), bunch.tableSelection(documents));
+    PackControl* p = pack(QStringLiteral("Arrivals"));
+    FormTableControl* files = formTable(p, QStringLiteral("Files"));
+    input(files, QStringLiteral("f"), Type::FileRef);
+    initTree(p);
+    QObject holder;
+    NestTable table(files, &holder);
+    const int rows = 10;
+    table.appendRows(rows);
+    // Files that are not there: no picture arrives but those the test announces.
+    for (int row = 0; row < rows; ++row)
+        table.setData(row, 0, QStringLiteral("pic%1.png").arg(row));
+    ImageCache* cache = ImageCache::instance();
+    cache->setScaledSize(40, 30);
 
-    bunch.tableSelection(documents)->setCurrentIndex(
-        bunch.tableModel(documents)->index(1, 3), QItemSelectionModel::NoUpdate);
-    QCOMPARE(image->currentImagePath(), folder.file(QStringLiteral("skhema_raspolozheniya.pdf")));
-    image->zoomIn();
-    QVERIFY(!image->fitMode);
-    ImageCache* cache = bunch.imageCache();
-    emit cache->imageLoaded(folder.file(QStringLiteral("vypiska_egrn.pdf")));
-    QVERIFY(!image->fitMode);
-    emit cache->imageLoaded(image->currentImagePath());
-    QVERIFY(image->fitMode);
+    ModelViewBunch bunch;
+    AnnexListView* list = bunch.annexListView(&table);
+    AnnexImageView* image = bunch.annexImageView(&table);
+    QCOMPARE(bunch.annexListView(&table), list);
+    QCOMPARE(bunch.annexImageView(&table), image);
+    QCOMPARE(list->model(), bunch.tableModel(&table));
+    QCOMPARE(image->selectionModel(), bunch.tableSelection(&table));
+    QCOMPARE(list->selectionModel(), bunch.tableSelection(&table));
+    QAbstractItemModel* model = bunch.tableModel(&table);
+    bunch.tableSelection(&table)->setCurrentIndex(model->index(4, 0), QItemSelectionModel::NoUpdate);
+    QCOMPARE(image->currentImagePath(), folder.file(QStringLiteral("pic4.png")));
 
     list->resize(200, 300);
+    image->resize(300, 300);
     list->show();
+    image->show();
     QVERIFY(QTest::qWaitForWindowExposed(list, hangCeilingMs));
-    PaintCounter counter;
-    list->viewport()->installEventFilter(&counter);
+    QVERIFY(QTest::qWaitForWindowExposed(image, hangCeilingMs));
+    image->zoomIn();
+    QVERIFY(!image->fitMode);
+    const QRect screen = list->viewport()->rect();
+    for (int row : {0, 1, 2})
+        QVERIFY(screen.contains(list->visualRect(model->index(row, 0))));
     QCoreApplication::processEvents();
-    const int before = counter.paints;
-    emit cache->imageLoaded(QStringLiteral("/somewhere/else.png"));
-    VERDANO_TRY_VERIFY(counter.paints > before);
-    list->viewport()->removeEventFilter(&counter);
+    PaintRecorder listPaints(list->viewport());
+    PaintRecorder imagePaints(image->viewport());
+    // A paint of one pixel, asked for after the announcement: the first paint must be that one alone.
+    const QRect mark(0, 0, 1, 1);
+    auto paintsNothingElse = [&] {
+        list->paintArrivals();
+        list->viewport()->update(mark);
+        image->viewport()->update(mark);
+        VERDANO_TRY_VERIFY(!listPaints.regions.isEmpty() && !imagePaints.regions.isEmpty());
+        QCOMPARE(listPaints.regions.first(), QRegion(mark));
+        QCOMPARE(imagePaints.regions.first(), QRegion(mark));
+        listPaints.regions.clear();
+        imagePaints.regions.clear();
+    };
+
+    // A picture no item shows repaints nothing.
+    emit cache->imageLoaded(folder.file(QStringLiteral("elsewhere.png")));
+    paintsNothingElse();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!image->fitMode);
+
+    // The picture of row 1 repaints its item, at the arrival frame's end, and nothing more.
+    emit cache->imageLoaded(folder.file(QStringLiteral("pic1.png")));
+    VERDANO_TRY_VERIFY(!listPaints.regions.isEmpty());
+    const QRegion painted = listPaints.regions.first();
+    QVERIFY(painted.contains(list->visualRect(model->index(1, 0))));
+    QVERIFY(!painted.intersects(list->visualRect(model->index(0, 0))));
+    QVERIFY(!painted.intersects(list->visualRect(model->index(2, 0))));
+    listPaints.regions.clear();
+    QVERIFY(!image->fitMode);
+    paintsNothingElse();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The image view's own picture refits and repaints it.
+    emit cache->imageLoaded(image->currentImagePath());
+    QVERIFY(image->fitMode);
+    VERDANO_TRY_VERIFY(!imagePaints.regions.isEmpty());
+    QVERIFY(imagePaints.regions.first().contains(image->viewport()->rect()));
 }
 
 // The watcher reports a changed file: the cache forgets it (as the shell wires

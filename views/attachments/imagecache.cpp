@@ -157,8 +157,12 @@ ImageCache::~ImageCache() = default;
 
 void ImageCache::cancelLoads()
 {
+    QMutexLocker lock(&mutex);
     m_cancelled = true;
     m_pool.clear();
+    m_queued.clear();
+    for (ImageLoadTask* task : qAsConst(m_running))
+        task->stop = true;
 }
 
 std::function<void(const QString&)>& ImageCache::readHook()
@@ -239,7 +243,49 @@ bool ImageCache::isLoading(const QString& path) const
 
 void ImageCache::startLoad(const QString& path)
 {
-    m_pool.start(new ImageLoadTask(path, this), 0);
+    // Each task takes whichever queued load is most wanted when a thread is free for it, until
+    // none is left: there are never fewer tasks than queued loads.
+    m_queued.append(path);
+    m_pool.start(new ImageLoadTask(this), 0);
+}
+
+bool ImageCache::isShown(const QString& path) const
+{
+    for (const QSet<QString>& paths : m_shown) {
+        if (paths.contains(path))
+            return true;
+    }
+    return false;
+}
+
+QString ImageCache::takeNextLoad()
+{
+    // After paging through a long list the pictures on screen were asked for last; they
+    // must not wait behind everything asked for on the way.
+    for (int i = 0; i < m_queued.size(); ++i) {
+        if (isShown(m_queued.at(i)))
+            return m_queued.takeAt(i);
+    }
+    return m_queued.isEmpty() ? QString() : m_queued.takeFirst();
+}
+
+void ImageCache::setShown(const QObject* viewer, const QSet<QString>& paths)
+{
+    QMutexLocker lock(&mutex);
+    const QSet<QString> before = paths.isEmpty() ? m_shown.take(viewer) : m_shown.value(viewer);
+    if (!paths.isEmpty())
+        m_shown.insert(viewer, paths);
+    for (const QString& path : before) {
+        if (paths.contains(path) || isShown(path))
+            continue;
+        if (m_queued.removeOne(path)) {
+            pending.remove(path);
+            m_wanted.remove(path);
+        } else if (ImageLoadTask* task = m_running.value(path)) {
+            // Its thread is wanted for what is on screen now.
+            task->stop = true;
+        }
+    }
 }
 
 bool ImageCache::isStale(const ImageLoadResult& result) const

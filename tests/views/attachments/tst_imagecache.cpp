@@ -1,4 +1,6 @@
+#include "heldpicturethread.h"
 #include "imagecache.h"
+#include "imageloadtask.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -6,17 +8,22 @@
 #include <QPainter>
 #include <QThread>
 #include <QPdfWriter>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtPdf/QPdfDocument>
 
+#include <atomic>
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(ImageInfo)
@@ -67,10 +74,13 @@ void checkNoLoadOutlivesTheApplication()
 }
 
 // Holds every thread of the picture pool until released, so that loads queued behind it are
-// certain to be waiting when the application ends.
+// certain to be waiting meanwhile.
 class PoolHold
 {
 public:
+    PoolHold() = default;
+    // A test that failed while holding lets the threads go before its semaphores do.
+    ~PoolHold() { release(); }
     bool hold()
     {
         m_threads = cache()->loadPool()->maxThreadCount();
@@ -78,14 +88,17 @@ public:
             cache()->loadPool()->start([this] {
                 m_started.release();
                 m_released.acquire();
+                m_left.release();
             });
         }
         return m_started.tryAcquire(m_threads, hangCeilingMs);
     }
     bool holding() const { return m_threads > 0; }
+    // Returns once every held thread is past its semaphores, which may then go.
     void release()
     {
         m_released.release(m_threads);
+        m_left.acquire(m_threads);
         m_threads = 0;
     }
 
@@ -93,6 +106,7 @@ private:
     int m_threads = 0;
     QSemaphore m_started;
     QSemaphore m_released;
+    QSemaphore m_left;
 };
 
 PoolHold& poolHold()
@@ -166,6 +180,105 @@ private slots:
         const int own = getpriority(PRIO_PROCESS, 0);
         QCOMPARE(errno, 0);
         QVERIFY2(nices.contains(QString::number(qMin(own + 10, 19))), qPrintable(nices.join(' ')));
+
+        // A load on a thread that was lower already goes ten below that, not to a fixed value:
+        // the thread stands for a program started under nice.
+        const QString b = file("b.png");
+        writeImage(b, 30, 30, 0);
+        PoolHold hold;
+        QVERIFY(hold.hold());
+        cache()->getScaled(b);
+        int lowered = -100;
+        int loading = -100;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            const auto self = static_cast<id_t>(syscall(SYS_gettid));
+            if (setpriority(PRIO_PROCESS, self, qMin(own + 3, 19)) != 0)
+                return;
+            lowered = getpriority(PRIO_PROCESS, self);
+            ImageLoadTask task(cache());
+            task.setAutoDelete(false);
+            task.run();
+            loading = getpriority(PRIO_PROCESS, self);
+        }));
+        thread->start();
+        QVERIFY(thread->wait(hangCeilingMs));
+        hold.release();
+        QCOMPARE(lowered, qMin(own + 3, 19));
+        QCOMPARE(loading, qMin(lowered + 10, 19));
+        VERDANO_TRY_COMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(0).toString(), b);
+    }
+
+    // The pictures a view shows load first; one that it showed and no view shows any more is
+    // dropped from the queue, and loads again when asked for.
+    void shownPicturesLoadFirst()
+    {
+        QStringList paths;
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+            paths << file(name);
+            writeImage(paths.last(), 20, 20, 0);
+        }
+        const QString &a = paths.at(0), &b = paths.at(1), &c = paths.at(2), &d = paths.at(3);
+        HeldPictureThread thread;
+        QVERIFY(thread.holding());
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        for (const QString& path : paths)
+            cache()->getScaled(path);
+        QObject list;
+        QObject picture;
+        cache()->setShown(&list, {a, b});
+        cache()->setShown(&picture, {b});
+        cache()->setShown(&list, {c});
+        QVERIFY(!cache()->isLoading(a));
+        for (const QString& path : {b, c, d})
+            QVERIFY2(cache()->isLoading(path), qPrintable(path));
+        thread.release();
+        VERDANO_TRY_COMPARE(spy.count(), 3);
+        QCOMPARE(thread.reads(), (QStringList{b, c, d}));
+
+        // Shown again, the dropped one is asked for and loads.
+        QVERIFY(cache()->getScaled(a).isNull());
+        VERDANO_TRY_COMPARE(spy.count(), 4);
+        QCOMPARE(thread.reads().last(), a);
+        cache()->setShown(&list, {});
+        cache()->setShown(&picture, {});
+    }
+
+    // A picture that goes off screen while its file is read stops at the next read, so its
+    // thread is free for what is on screen; that is no failure of the file, which loads
+    // when asked for again.
+    void loadOfAPictureGoneOffScreenStops()
+    {
+        const QString a = file("a.png");
+        writeImage(a, 20, 20, 0);
+        QSemaphore reading;
+        QSemaphore goOn;
+        std::atomic<bool> first{true};
+        ImageCache::setReadHook([&](const QString& path) {
+            if (path == a && first.exchange(false)) {
+                reading.release();
+                goOn.acquire();
+            }
+        });
+        const auto restore = qScopeGuard([&] {
+            goOn.release();
+            cache()->loadPool()->waitForDone();
+            ImageCache::setReadHook({});
+        });
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        QObject list;
+        cache()->getScaled(a);
+        cache()->setShown(&list, {a});
+        QVERIFY(reading.tryAcquire(1, hangCeilingMs));
+        cache()->setShown(&list, {});
+        goOn.release();
+        VERDANO_TRY_VERIFY(!cache()->isLoading(a));
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.count(), 0);
+
+        QVERIFY(cache()->getScaled(a).isNull());
+        VERDANO_TRY_COMPARE(spy.count(), 1);
+        QVERIFY(!cache()->getScaled(a).isNull());
     }
 
     void firstRequestStartsOneLoad()
