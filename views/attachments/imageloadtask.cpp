@@ -65,8 +65,9 @@ QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const 
 
 } // namespace
 
-ImageLoadTask::ImageLoadTask(ImageCache* cache)
-    : cache(cache)
+ImageLoadTask::ImageLoadTask(const QString& path, ImageCache* cache)
+    : path(path)
+    , cache(cache)
 {
     setAutoDelete(true);
 }
@@ -76,6 +77,7 @@ void ImageLoadTask::run()
     lowerPriorityOnce();
     ImageLoadResult result;
     result.cache = cache;
+    result.path = path;
     bool needInfo;
     bool needScaled;
     int width;
@@ -85,11 +87,6 @@ void ImageLoadTask::run()
     qreal ratio;
     {
         QMutexLocker lock(&cache->mutex);
-        path = cache->takeNextLoad();
-        // Dropped while it waited: the picture is no longer shown.
-        if (path.isEmpty())
-            return;
-        result.path = path;
         needInfo = !cache->infos.contains(path);
         needScaled = !cache->scaledCache.contains(path);
         result.needOrigin = !cache->originCache.contains(path);

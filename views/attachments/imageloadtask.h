@@ -29,12 +29,11 @@ struct ImageLoadResult
     bool fileExists = false;
 };
 
-// Reads one file (or renders a PDF's first page) on a pool thread: the cache's most wanted
-// queued load when the task runs.
+// Reads one file (or renders a PDF's first page) on a pool thread.
 class ImageLoadTask : public QRunnable
 {
 public:
-    explicit ImageLoadTask(ImageCache* cache);
+    ImageLoadTask(const QString& path, ImageCache* cache);
     void run() override;
 
     QString path;
