@@ -25,6 +25,17 @@ AnnexImageView::AnnexImageView(ImageCache* cache, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
+AnnexImageView::~AnnexImageView()
+{
+    cache->setShown(this, {});
+}
+
+void AnnexImageView::hideEvent(QHideEvent* event)
+{
+    cache->setShown(this, {});
+    QAbstractItemView::hideEvent(event);
+}
+
 void AnnexImageView::setModel(QAbstractItemModel* model)
 {
     if (auto* grid = qobject_cast<MyTableModel*>(model)) {
@@ -144,6 +155,7 @@ void AnnexImageView::paintEvent(QPaintEvent*)
     ImageInfo info;
     bool selected = false;
     bool current = false;
+    QSet<QString> shown;
     if (cell.isValid()) {
         text = cell.data(Qt::DisplayRole).toString();
         const QString key = annexKey(text);
@@ -151,12 +163,15 @@ void AnnexImageView::paintEvent(QPaintEvent*)
         if (!key.isEmpty()) {
             image = cache->getOrigin(key);
             info = cache->getInfo(key);
+            shown.insert(key);
         }
         if (const QItemSelectionModel* selection = selectionModel()) {
             selected = selection->isSelected(cell);
             current = selection->currentIndex() == cell;
         }
     }
+    // Stepping through the rows asks for each one's picture: the one shown now loads first.
+    cache->setShown(this, shown);
 
     const QSize size = imageSize();
     const int w = int(zoom * size.width());

@@ -16,6 +16,7 @@ class AnnexImageView : public QAbstractItemView
     Q_OBJECT
 public:
     explicit AnnexImageView(ImageCache* cache, QWidget* parent = nullptr);
+    ~AnnexImageView() override;
 
     void setModel(QAbstractItemModel* model) override;
     // Another instance's selection brings another current cell: shown fitted.
@@ -54,6 +55,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;

@@ -4,6 +4,7 @@
 #include "annexpaths.h"
 #include "annexviewhelpers.h"
 #include "formtablecontrol.h"
+#include "imagecache.h"
 #include "mytablemodel.h"
 #include "singletable.h"
 
@@ -32,6 +33,11 @@ AnnexListView::AnnexListView(ImageCache* cache, QWidget* parent)
     connect(&m_arrivalFrame, &QTimer::timeout, this, &AnnexListView::paintArrivals);
 }
 
+AnnexListView::~AnnexListView()
+{
+    delegate->cache->setShown(this, {});
+}
+
 void AnnexListView::imageArrived(const QString& path)
 {
     m_arrived.insert(path);
@@ -55,28 +61,56 @@ int AnnexListView::firstRowOnScreen() const
     return low;
 }
 
+QVector<QPair<int, QRect>> AnnexListView::itemsOnScreen() const
+{
+    QVector<QPair<int, QRect>> items;
+    if (!model())
+        return items;
+    const QRect screen = viewport()->rect();
+    const int rows = model()->rowCount(rootIndex());
+    for (int row = firstRowOnScreen(); row < rows; ++row) {
+        const QRect rect = visualRect(model()->index(row, modelColumn(), rootIndex()));
+        if (rect.top() > screen.bottom())
+            break;
+        if (rect.intersects(screen))
+            items.append({row, rect});
+    }
+    return items;
+}
+
 void AnnexListView::paintArrivals()
 {
     m_arrivalFrame.stop();
     const QSet<QString> arrived = std::exchange(m_arrived, {});
     if (arrived.isEmpty() || !model() || !isVisible())
         return;
-    const QRect screen = viewport()->rect();
-    const int rows = model()->rowCount(rootIndex());
-    for (int row = firstRowOnScreen(); row < rows; ++row) {
-        const QModelIndex item = model()->index(row, modelColumn(), rootIndex());
-        const QRect rect = visualRect(item);
-        if (rect.top() > screen.bottom())
-            break;
-        if (!rect.intersects(screen))
-            continue;
+    for (const auto& item : itemsOnScreen()) {
         for (int column : qAsConst(delegate->annexColumns)) {
-            if (arrived.contains(annexKey(model()->index(row, column, rootIndex()).data().toString()))) {
-                viewport()->update(rect);
+            if (arrived.contains(annexKey(model()->index(item.first, column, rootIndex()).data().toString()))) {
+                viewport()->update(item.second);
                 break;
             }
         }
     }
+}
+
+void AnnexListView::reportShown()
+{
+    QSet<QString> shown;
+    for (const auto& item : itemsOnScreen()) {
+        for (int column : qAsConst(delegate->annexColumns)) {
+            const QString text = model()->index(item.first, column, rootIndex()).data().toString();
+            if (!text.isEmpty())
+                shown.insert(annexKey(text));
+        }
+    }
+    delegate->cache->setShown(this, shown);
+}
+
+void AnnexListView::hideEvent(QHideEvent* event)
+{
+    delegate->cache->setShown(this, {});
+    QListView::hideEvent(event);
 }
 
 void AnnexListView::paintEvent(QPaintEvent* event)
@@ -86,12 +120,14 @@ void AnnexListView::paintEvent(QPaintEvent* event)
     const QRegion region = event->region();
     if (region.rectCount() <= 1) {
         QListView::paintEvent(event);
-        return;
+    } else {
+        for (const QRect& part : region) {
+            QPaintEvent partEvent(part);
+            QListView::paintEvent(&partEvent);
+        }
     }
-    for (const QRect& part : region) {
-        QPaintEvent partEvent(part);
-        QListView::paintEvent(&partEvent);
-    }
+    // Every scroll paints: what is on screen now is known here.
+    reportShown();
 }
 
 void AnnexListView::setModel(QAbstractItemModel* model)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QListView>
+#include <QPair>
+#include <QRect>
 #include <QSet>
 #include <QTimer>
+#include <QVector>
 
 class AnnexDelegate;
 class ImageCache;
@@ -16,6 +19,7 @@ class AnnexListView : public QListView
     Q_OBJECT
 public:
     explicit AnnexListView(ImageCache* cache, QWidget* parent = nullptr);
+    ~AnnexListView() override;
 
     void setModel(QAbstractItemModel* model) override;
     // The attachment cell whose box holds pos, in the row of rowIndex.
@@ -37,10 +41,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The first row whose item reaches below the viewport's top.
     int firstRowOnScreen() const;
+    // The rows whose items are on screen, with their rectangles.
+    QVector<QPair<int, QRect>> itemsOnScreen() const;
+    // Tells the cache which pictures are on screen, so that they load first.
+    void reportShown();
 
     QSet<QString> m_arrived;
     QTimer m_arrivalFrame;

@@ -159,6 +159,8 @@ void ImageCache::cancelLoads()
 {
     m_cancelled = true;
     m_pool.clear();
+    QMutexLocker lock(&mutex);
+    m_queued.clear();
 }
 
 std::function<void(const QString&)>& ImageCache::readHook()
@@ -239,7 +241,44 @@ bool ImageCache::isLoading(const QString& path) const
 
 void ImageCache::startLoad(const QString& path)
 {
-    m_pool.start(new ImageLoadTask(path, this), 0);
+    // Each task takes whichever queued load is most wanted when a thread is free for it, so
+    // there are always at least as many tasks as queued loads.
+    m_queued.append(path);
+    m_pool.start(new ImageLoadTask(this), 0);
+}
+
+bool ImageCache::isShown(const QString& path) const
+{
+    for (const QSet<QString>& paths : m_shown) {
+        if (paths.contains(path))
+            return true;
+    }
+    return false;
+}
+
+QString ImageCache::takeNextLoad()
+{
+    // After paging through a long list the pictures on screen were asked for last; they
+    // must not wait behind everything asked for on the way.
+    for (int i = 0; i < m_queued.size(); ++i) {
+        if (isShown(m_queued.at(i)))
+            return m_queued.takeAt(i);
+    }
+    return m_queued.isEmpty() ? QString() : m_queued.takeFirst();
+}
+
+void ImageCache::setShown(const QObject* viewer, const QSet<QString>& paths)
+{
+    QMutexLocker lock(&mutex);
+    const QSet<QString> before = paths.isEmpty() ? m_shown.take(viewer) : m_shown.value(viewer);
+    if (!paths.isEmpty())
+        m_shown.insert(viewer, paths);
+    for (const QString& path : before) {
+        if (paths.contains(path) || isShown(path) || !m_queued.removeOne(path))
+            continue;
+        pending.remove(path);
+        m_wanted.remove(path);
+    }
 }
 
 bool ImageCache::isStale(const ImageLoadResult& result) const

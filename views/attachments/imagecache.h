@@ -50,6 +50,11 @@ public:
     // A load for the path is queued or running.
     bool isLoading(const QString& path) const;
 
+    // The pictures a view has on screen now, in place of what it reported before; none when
+    // it is hidden or gone. Their loads go first; a queued load of a picture that was shown
+    // and no view shows any more is dropped, to be asked for again when it comes back.
+    void setShown(const QObject* viewer, const QSet<QString>& paths);
+
     void setScaledSize(int w, int h);
     void setPdfDpi(int dpi);
     void setPdfRendering(bool on);
@@ -89,6 +94,9 @@ private:
     ImageCache();
     bool needsLoad(const QString& path);
     void startLoad(const QString& path);
+    // The next queued load for a thread that is free, or an empty path; under the mutex.
+    QString takeNextLoad();
+    bool isShown(const QString& path) const;
     void storeLoadedImage(ImageLoadResult result);
     bool isStale(const ImageLoadResult& result) const;
     static Failure fileStamp(const QString& path);
@@ -108,6 +116,8 @@ private:
     quint64 m_sizeGeneration = 0;
     QHash<QString, quint64> m_removedAt;
     QSet<QString> m_wanted; // asked for while a load was under way
+    QStringList m_queued;   // loads waiting for a thread, in the order asked for
+    QHash<const QObject*, QSet<QString>> m_shown;
     QHash<QString, Failure> m_failed;
     QElapsedTimer m_clock;
     std::atomic<bool> m_cancelled{false};

@@ -65,9 +65,8 @@ QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const 
 
 } // namespace
 
-ImageLoadTask::ImageLoadTask(const QString& path, ImageCache* cache)
-    : path(path)
-    , cache(cache)
+ImageLoadTask::ImageLoadTask(ImageCache* cache)
+    : cache(cache)
 {
     setAutoDelete(true);
 }
@@ -77,7 +76,6 @@ void ImageLoadTask::run()
     lowerPriorityOnce();
     ImageLoadResult result;
     result.cache = cache;
-    result.path = path;
     bool needInfo;
     bool needScaled;
     int width;
@@ -87,6 +85,11 @@ void ImageLoadTask::run()
     qreal ratio;
     {
         QMutexLocker lock(&cache->mutex);
+        path = cache->takeNextLoad();
+        // Dropped while it waited: the picture is no longer shown.
+        if (path.isEmpty())
+            return;
+        result.path = path;
         needInfo = !cache->infos.contains(path);
         needScaled = !cache->scaledCache.contains(path);
         result.needOrigin = !cache->originCache.contains(path);

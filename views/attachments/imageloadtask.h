@@ -29,11 +29,12 @@ struct ImageLoadResult
     bool fileExists = false;
 };
 
-// Reads one file (or renders a PDF's first page) on a pool thread.
+// Reads one file (or renders a PDF's first page) on a pool thread: the cache's most wanted
+// queued load when the task runs.
 class ImageLoadTask : public QRunnable
 {
 public:
-    ImageLoadTask(const QString& path, ImageCache* cache);
+    explicit ImageLoadTask(ImageCache* cache);
     void run() override;
 
     QString path;

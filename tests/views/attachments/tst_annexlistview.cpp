@@ -15,9 +15,13 @@
 #include <QAbstractItemModelTester>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QMutex>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QStandardItemModel>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace TableTrees;
@@ -172,6 +176,7 @@ private slots:
     void arrivalsPaintOnlyTheirItems_data();
     void arrivalsPaintOnlyTheirItems();
     void arrivalsOffScreenPaintNothing();
+    void picturesOnScreenLoadFirst();
 };
 
 void TestAnnexListView::sizeHint_data()
@@ -540,6 +545,80 @@ void TestAnnexListView::arrivalsOffScreenPaintNothing()
     VERDANO_TRY_COMPARE(paints.regions.size(), 2);
     QVERIFY(paints.regions.last().contains(f.view.visualRect(f.cell(7, 3)).intersected(screen)));
     QVERIFY(!paints.regions.last().intersects(f.view.visualRect(f.cell(5, 3))));
+}
+
+// Paged quickly to the end of a long list, the pictures on screen are read before any that
+// were scrolled past; those show again when scrolled back to.
+void TestAnnexListView::picturesOnScreenLoadFirst()
+{
+    PackageFolder folder;
+    ImageCache* cache = ImageCache::instance();
+    const int rows = 30;
+    Fixture f(rows);
+    for (int row = 0; row < rows; ++row) {
+        const QString name = QStringLiteral("p%1.png").arg(row);
+        writeImage(folder.file(name), QSize(8, 8), Qt::darkCyan);
+        f.model.setData(f.cell(row, 3), name, Qt::EditRole);
+    }
+    QMutex mutex;
+    QStringList reads;
+    ImageCache::setReadHook([&](const QString& path) {
+        const QMutexLocker lock(&mutex);
+        if (!reads.contains(path))
+            reads << path;
+    });
+    // One picture thread, held while the list is paged: its reads come in the order it loads.
+    QThreadPool* pool = cache->loadPool();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore held;
+    QSemaphore released;
+    const auto restore = qScopeGuard([&] {
+        released.release();
+        pool->waitForDone();
+        ImageCache::setReadHook({});
+        pool->setMaxThreadCount(threads);
+    });
+    pool->start([&] {
+        held.release();
+        released.acquire();
+    });
+    QVERIFY(held.tryAcquire(1, hangCeilingMs));
+
+    f.view.resize(200, 300);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    f.view.viewport()->repaint();
+    QScrollBar* bar = f.view.verticalScrollBar();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+        f.view.viewport()->repaint();
+    }
+    QStringList onScreen;
+    QStringList scrolledPast;
+    const QRect screen = f.view.viewport()->rect();
+    for (int row = 0; row < rows; ++row) {
+        const QString key = folder.file(QStringLiteral("p%1.png").arg(row));
+        (screen.intersects(f.view.visualRect(f.cell(row, 3))) ? onScreen : scrolledPast) << key;
+    }
+    QVERIFY(!onScreen.isEmpty());
+    QVERIFY(scrolledPast.contains(folder.file(QStringLiteral("p0.png"))));
+
+    released.release();
+    for (const QString& key : qAsConst(onScreen))
+        VERDANO_TRY_VERIFY2(!cache->isLoading(key), qPrintable(key));
+    {
+        const QMutexLocker lock(&mutex);
+        QStringList first = reads.mid(0, onScreen.size());
+        std::sort(first.begin(), first.end());
+        std::sort(onScreen.begin(), onScreen.end());
+        QCOMPARE(first, onScreen);
+    }
+
+    // Back at the top, the first picture is painted in its box.
+    bar->setValue(0);
+    const QPoint centre = f.box(0, 0).center();
+    VERDANO_TRY_COMPARE(f.view.viewport()->grab().toImage().pixelColor(centre), QColor(Qt::darkCyan));
 }
 
 VERDANO_TEST_MAIN(TestAnnexListView)

@@ -1,4 +1,5 @@
 #include "imagecache.h"
+#include "imageloadtask.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -6,17 +7,21 @@
 #include <QPainter>
 #include <QThread>
 #include <QPdfWriter>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtPdf/QPdfDocument>
 
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(ImageInfo)
@@ -166,6 +171,82 @@ private slots:
         const int own = getpriority(PRIO_PROCESS, 0);
         QCOMPARE(errno, 0);
         QVERIFY2(nices.contains(QString::number(qMin(own + 10, 19))), qPrintable(nices.join(' ')));
+
+        // A load on a thread that was lower already goes ten below that, not to a fixed value:
+        // the thread stands for a program started under nice.
+        const QString b = file("b.png");
+        writeImage(b, 30, 30, 0);
+        PoolHold hold;
+        QVERIFY(hold.hold());
+        cache()->getScaled(b);
+        int lowered = -100;
+        int loading = -100;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            const auto self = static_cast<id_t>(syscall(SYS_gettid));
+            if (setpriority(PRIO_PROCESS, self, qMin(own + 3, 19)) != 0)
+                return;
+            lowered = getpriority(PRIO_PROCESS, self);
+            ImageLoadTask task(cache());
+            task.setAutoDelete(false);
+            task.run();
+            loading = getpriority(PRIO_PROCESS, self);
+        }));
+        thread->start();
+        QVERIFY(thread->wait(hangCeilingMs));
+        hold.release();
+        QCOMPARE(lowered, qMin(own + 3, 19));
+        QCOMPARE(loading, qMin(lowered + 10, 19));
+        VERDANO_TRY_COMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(0).toString(), b);
+    }
+
+    // The pictures a view shows load first; one that it showed and no view shows any more is
+    // dropped from the queue, and loads again when asked for.
+    void shownPicturesLoadFirst()
+    {
+        QStringList paths;
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+            paths << file(name);
+            writeImage(paths.last(), 20, 20, 0);
+        }
+        const QString &a = paths.at(0), &b = paths.at(1), &c = paths.at(2), &d = paths.at(3);
+        QMutex mutex;
+        QStringList reads;
+        ImageCache::setReadHook([&](const QString& path) {
+            const QMutexLocker lock(&mutex);
+            if (!reads.contains(path))
+                reads << path;
+        });
+        // One thread, held until the order is set: its reads are in the order it loads.
+        const int threads = cache()->loadPool()->maxThreadCount();
+        cache()->loadPool()->setMaxThreadCount(1);
+        const auto restore = qScopeGuard([threads] {
+            ImageCache::setReadHook({});
+            cache()->loadPool()->setMaxThreadCount(threads);
+        });
+        PoolHold hold;
+        QVERIFY(hold.hold());
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        for (const QString& path : paths)
+            cache()->getScaled(path);
+        QObject list;
+        QObject picture;
+        cache()->setShown(&list, {a, b});
+        cache()->setShown(&picture, {b});
+        cache()->setShown(&list, {c});
+        QVERIFY(!cache()->isLoading(a));
+        for (const QString& path : {b, c, d})
+            QVERIFY2(cache()->isLoading(path), qPrintable(path));
+        hold.release();
+        VERDANO_TRY_COMPARE(spy.count(), 3);
+        QCOMPARE(reads, (QStringList{b, c, d}));
+
+        // Shown again, the dropped one is asked for and loads.
+        QVERIFY(cache()->getScaled(a).isNull());
+        VERDANO_TRY_COMPARE(spy.count(), 4);
+        QCOMPARE(reads.last(), a);
+        cache()->setShown(&list, {});
+        cache()->setShown(&picture, {});
     }
 
     void firstRequestStartsOneLoad()
