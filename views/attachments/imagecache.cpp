@@ -157,10 +157,12 @@ ImageCache::~ImageCache() = default;
 
 void ImageCache::cancelLoads()
 {
+    QMutexLocker lock(&mutex);
     m_cancelled = true;
     m_pool.clear();
-    QMutexLocker lock(&mutex);
     m_queued.clear();
+    for (ImageLoadTask* task : qAsConst(m_running))
+        task->stop = true;
 }
 
 std::function<void(const QString&)>& ImageCache::readHook()
@@ -241,8 +243,8 @@ bool ImageCache::isLoading(const QString& path) const
 
 void ImageCache::startLoad(const QString& path)
 {
-    // Each task takes whichever queued load is most wanted when a thread is free for it, so
-    // there are always at least as many tasks as queued loads.
+    // Each task takes whichever queued load is most wanted when a thread is free for it, until
+    // none is left: there are never fewer tasks than queued loads.
     m_queued.append(path);
     m_pool.start(new ImageLoadTask(this), 0);
 }
@@ -274,10 +276,15 @@ void ImageCache::setShown(const QObject* viewer, const QSet<QString>& paths)
     if (!paths.isEmpty())
         m_shown.insert(viewer, paths);
     for (const QString& path : before) {
-        if (paths.contains(path) || isShown(path) || !m_queued.removeOne(path))
+        if (paths.contains(path) || isShown(path))
             continue;
-        pending.remove(path);
-        m_wanted.remove(path);
+        if (m_queued.removeOne(path)) {
+            pending.remove(path);
+            m_wanted.remove(path);
+        } else if (ImageLoadTask* task = m_running.value(path)) {
+            // Its thread is wanted for what is on screen now.
+            task->stop = true;
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 
+class ImageLoadTask;
 struct ImageLoadResult;
 
 // The first page of a PDF file as an image; reads stop, and nothing is rendered, once
@@ -117,6 +118,7 @@ private:
     QHash<QString, quint64> m_removedAt;
     QSet<QString> m_wanted; // asked for while a load was under way
     QStringList m_queued;   // loads waiting for a thread, in the order asked for
+    QHash<QString, ImageLoadTask*> m_running;
     QHash<const QObject*, QSet<QString>> m_shown;
     QHash<QString, Failure> m_failed;
     QElapsedTimer m_clock;

@@ -74,8 +74,26 @@ ImageLoadTask::ImageLoadTask(ImageCache* cache)
 void ImageLoadTask::run()
 {
     lowerPriorityOnce();
+    // Whatever is most wanted when this thread is free, until nothing is queued.
+    for (;;) {
+        {
+            QMutexLocker lock(&cache->mutex);
+            path = cache->takeNextLoad();
+            if (path.isEmpty())
+                return;
+            cache->m_running.insert(path, this);
+            stop = cache->m_cancelled.load();
+        }
+        if (!loadOne())
+            return;
+    }
+}
+
+bool ImageLoadTask::loadOne()
+{
     ImageLoadResult result;
     result.cache = cache;
+    result.path = path;
     bool needInfo;
     bool needScaled;
     int width;
@@ -85,18 +103,14 @@ void ImageLoadTask::run()
     qreal ratio;
     {
         QMutexLocker lock(&cache->mutex);
-        path = cache->takeNextLoad();
-        // Dropped while it waited: the picture is no longer shown.
-        if (path.isEmpty())
-            return;
-        result.path = path;
         needInfo = !cache->infos.contains(path);
         needScaled = !cache->scaledCache.contains(path);
         result.needOrigin = !cache->originCache.contains(path);
         if (!needInfo && !needScaled && !result.needOrigin) {
+            cache->m_running.remove(path);
             cache->pending.remove(path);
             cache->m_wanted.remove(path);
-            return;
+            return true;
         }
         width = cache->scaledWidth;
         height = cache->scaledHeight;
@@ -118,12 +132,26 @@ void ImageLoadTask::run()
     QImage image;
     if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         if (pdfOn)
-            image = renderPdf(path, dpi, &cache->m_cancelled, beforeRead);
+            image = renderPdf(path, dpi, &stop, beforeRead);
     } else {
-        image = loadImage(path, cache->m_cancelled, beforeRead);
+        image = loadImage(path, stop, beforeRead);
     }
-    if (cache->m_cancelled)
-        return;
+    {
+        QMutexLocker lock(&cache->mutex);
+        cache->m_running.remove(path);
+        if (cache->m_cancelled)
+            return false;
+        if (stop) {
+            // Stopped when it went off screen; not a failure of the file. Shown again
+            // meanwhile, it is loaded afresh.
+            cache->pending.remove(path);
+            if (cache->m_wanted.remove(path) || cache->isShown(path)) {
+                cache->pending.insert(path);
+                cache->m_queued.prepend(path);
+            }
+            return true;
+        }
+    }
 
     result.loaded = !image.isNull();
     if (result.loaded) {
@@ -151,4 +179,5 @@ void ImageLoadTask::run()
     QMetaObject::invokeMethod(
         target, [target, r = std::move(result)]() mutable { target->storeLoadedImage(std::move(r)); },
         Qt::QueuedConnection);
+    return true;
 }

@@ -6,6 +6,8 @@
 #include <QRunnable>
 #include <QString>
 
+#include <atomic>
+
 class ImageCache;
 
 // What a load task hands back to the cache's thread.
@@ -29,14 +31,21 @@ struct ImageLoadResult
     bool fileExists = false;
 };
 
-// Reads one file (or renders a PDF's first page) on a pool thread: the cache's most wanted
-// queued load when the task runs.
+// Reads files (or renders PDFs' first pages) on a pool thread: the cache's most wanted
+// queued load each time, until none is queued.
 class ImageLoadTask : public QRunnable
 {
 public:
     explicit ImageLoadTask(ImageCache* cache);
     void run() override;
 
-    QString path;
+    QString path; // the file being loaded
     ImageCache* cache;
+    // Set, under the cache's mutex, when the program ends or the picture went off screen:
+    // the file's next read fails.
+    std::atomic<bool> stop{false};
+
+private:
+    // False once the program is ending.
+    bool loadOne();
 };

@@ -1,6 +1,7 @@
 #include "../core/tabletrees.h"
 #include "../shell/screenshot.h"
 #include "annexfixture.h"
+#include "heldpicturethread.h"
 #include "testenvironment.h"
 #include "viewsettings.h"
 
@@ -132,6 +133,7 @@ private slots:
     void clicksAndPanning();
     void doubleClick();
     void currentChangeRefits();
+    void shownPictureLoadsFirst();
 };
 
 void TestAnnexImageView::fit_data()
@@ -376,6 +378,31 @@ void TestAnnexImageView::currentChangeRefits()
     f.selection.setCurrentIndex(f.cell(1, 3), QItemSelectionModel::NoUpdate);
     QVERIFY(f.view.fitMode);
     QCOMPARE(f.view.zoom, 4.0);
+}
+
+// Stepping down the rows asks for each row's picture; the one shown at the end is read first.
+void TestAnnexImageView::shownPictureLoadsFirst()
+{
+    PackageFolder folder;
+    Fixture f(1);
+    for (int row = 0; row < 5; ++row) {
+        const QString name = QStringLiteral("row%1.png").arg(row);
+        writeImage(folder.file(name), QSize(20, 10), Qt::darkYellow);
+        f.model.setData(f.cell(row, 1), name, Qt::EditRole);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    HeldPictureThread thread;
+    QVERIFY(thread.holding());
+    for (int row = 0; row < 5; ++row) {
+        f.selection.setCurrentIndex(f.cell(row, 1), QItemSelectionModel::NoUpdate);
+        f.view.viewport()->repaint();
+    }
+    const QString shown = folder.file(QStringLiteral("row4.png"));
+    QCOMPARE(f.view.currentImagePath(), shown);
+    thread.release();
+    VERDANO_TRY_VERIFY(!ImageCache::instance()->isLoading(shown));
+    QVERIFY(!thread.reads().isEmpty());
+    QCOMPARE(thread.reads().first(), shown);
 }
 
 VERDANO_TEST_MAIN(TestAnnexImageView)

@@ -1,6 +1,7 @@
 #include "../core/tabletrees.h"
 #include "../shell/screenshot.h"
 #include "annexfixture.h"
+#include "heldpicturethread.h"
 #include "recordingdevice.h"
 #include "testenvironment.h"
 #include "viewsettings.h"
@@ -15,13 +16,9 @@
 #include <QAbstractItemModelTester>
 #include <QImage>
 #include <QItemSelectionModel>
-#include <QMutex>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QStandardItemModel>
-#include <QThreadPool>
 #include <QtTest>
 
 using namespace TableTrees;
@@ -560,30 +557,8 @@ void TestAnnexListView::picturesOnScreenLoadFirst()
         writeImage(folder.file(name), QSize(8, 8), Qt::darkCyan);
         f.model.setData(f.cell(row, 3), name, Qt::EditRole);
     }
-    QMutex mutex;
-    QStringList reads;
-    ImageCache::setReadHook([&](const QString& path) {
-        const QMutexLocker lock(&mutex);
-        if (!reads.contains(path))
-            reads << path;
-    });
-    // One picture thread, held while the list is paged: its reads come in the order it loads.
-    QThreadPool* pool = cache->loadPool();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    QSemaphore held;
-    QSemaphore released;
-    const auto restore = qScopeGuard([&] {
-        released.release();
-        pool->waitForDone();
-        ImageCache::setReadHook({});
-        pool->setMaxThreadCount(threads);
-    });
-    pool->start([&] {
-        held.release();
-        released.acquire();
-    });
-    QVERIFY(held.tryAcquire(1, hangCeilingMs));
+    HeldPictureThread thread;
+    QVERIFY(thread.holding());
 
     f.view.resize(200, 300);
     f.view.show();
@@ -604,16 +579,13 @@ void TestAnnexListView::picturesOnScreenLoadFirst()
     QVERIFY(!onScreen.isEmpty());
     QVERIFY(scrolledPast.contains(folder.file(QStringLiteral("p0.png"))));
 
-    released.release();
+    thread.release();
     for (const QString& key : qAsConst(onScreen))
         VERDANO_TRY_VERIFY2(!cache->isLoading(key), qPrintable(key));
-    {
-        const QMutexLocker lock(&mutex);
-        QStringList first = reads.mid(0, onScreen.size());
-        std::sort(first.begin(), first.end());
-        std::sort(onScreen.begin(), onScreen.end());
-        QCOMPARE(first, onScreen);
-    }
+    QStringList first = thread.reads().mid(0, onScreen.size());
+    std::sort(first.begin(), first.end());
+    std::sort(onScreen.begin(), onScreen.end());
+    QCOMPARE(first, onScreen);
 
     // Back at the top, the first picture is painted in its box.
     bar->setValue(0);

@@ -1,3 +1,4 @@
+#include "heldpicturethread.h"
 #include "imagecache.h"
 #include "imageloadtask.h"
 #include "testenvironment.h"
@@ -15,6 +16,7 @@
 #include <QThreadPool>
 #include <QtPdf/QPdfDocument>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -72,10 +74,13 @@ void checkNoLoadOutlivesTheApplication()
 }
 
 // Holds every thread of the picture pool until released, so that loads queued behind it are
-// certain to be waiting when the application ends.
+// certain to be waiting meanwhile.
 class PoolHold
 {
 public:
+    PoolHold() = default;
+    // A test that failed while holding lets the threads go before its semaphores do.
+    ~PoolHold() { release(); }
     bool hold()
     {
         m_threads = cache()->loadPool()->maxThreadCount();
@@ -83,14 +88,17 @@ public:
             cache()->loadPool()->start([this] {
                 m_started.release();
                 m_released.acquire();
+                m_left.release();
             });
         }
         return m_started.tryAcquire(m_threads, hangCeilingMs);
     }
     bool holding() const { return m_threads > 0; }
+    // Returns once every held thread is past its semaphores, which may then go.
     void release()
     {
         m_released.release(m_threads);
+        m_left.acquire(m_threads);
         m_threads = 0;
     }
 
@@ -98,6 +106,7 @@ private:
     int m_threads = 0;
     QSemaphore m_started;
     QSemaphore m_released;
+    QSemaphore m_left;
 };
 
 PoolHold& poolHold()
@@ -210,22 +219,8 @@ private slots:
             writeImage(paths.last(), 20, 20, 0);
         }
         const QString &a = paths.at(0), &b = paths.at(1), &c = paths.at(2), &d = paths.at(3);
-        QMutex mutex;
-        QStringList reads;
-        ImageCache::setReadHook([&](const QString& path) {
-            const QMutexLocker lock(&mutex);
-            if (!reads.contains(path))
-                reads << path;
-        });
-        // One thread, held until the order is set: its reads are in the order it loads.
-        const int threads = cache()->loadPool()->maxThreadCount();
-        cache()->loadPool()->setMaxThreadCount(1);
-        const auto restore = qScopeGuard([threads] {
-            ImageCache::setReadHook({});
-            cache()->loadPool()->setMaxThreadCount(threads);
-        });
-        PoolHold hold;
-        QVERIFY(hold.hold());
+        HeldPictureThread thread;
+        QVERIFY(thread.holding());
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
         for (const QString& path : paths)
             cache()->getScaled(path);
@@ -237,16 +232,53 @@ private slots:
         QVERIFY(!cache()->isLoading(a));
         for (const QString& path : {b, c, d})
             QVERIFY2(cache()->isLoading(path), qPrintable(path));
-        hold.release();
+        thread.release();
         VERDANO_TRY_COMPARE(spy.count(), 3);
-        QCOMPARE(reads, (QStringList{b, c, d}));
+        QCOMPARE(thread.reads(), (QStringList{b, c, d}));
 
         // Shown again, the dropped one is asked for and loads.
         QVERIFY(cache()->getScaled(a).isNull());
         VERDANO_TRY_COMPARE(spy.count(), 4);
-        QCOMPARE(reads.last(), a);
+        QCOMPARE(thread.reads().last(), a);
         cache()->setShown(&list, {});
         cache()->setShown(&picture, {});
+    }
+
+    // A picture that goes off screen while its file is read stops at the next read, so its
+    // thread is free for what is on screen; that is no failure of the file, which loads
+    // when asked for again.
+    void loadOfAPictureGoneOffScreenStops()
+    {
+        const QString a = file("a.png");
+        writeImage(a, 20, 20, 0);
+        QSemaphore reading;
+        QSemaphore goOn;
+        std::atomic<bool> first{true};
+        ImageCache::setReadHook([&](const QString& path) {
+            if (path == a && first.exchange(false)) {
+                reading.release();
+                goOn.acquire();
+            }
+        });
+        const auto restore = qScopeGuard([&] {
+            goOn.release();
+            cache()->loadPool()->waitForDone();
+            ImageCache::setReadHook({});
+        });
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        QObject list;
+        cache()->getScaled(a);
+        cache()->setShown(&list, {a});
+        QVERIFY(reading.tryAcquire(1, hangCeilingMs));
+        cache()->setShown(&list, {});
+        goOn.release();
+        VERDANO_TRY_VERIFY(!cache()->isLoading(a));
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.count(), 0);
+
+        QVERIFY(cache()->getScaled(a).isNull());
+        VERDANO_TRY_COMPARE(spy.count(), 1);
+        QVERIFY(!cache()->getScaled(a).isNull());
     }
 
     void firstRequestStartsOneLoad()
