@@ -243,8 +243,8 @@ bool ImageCache::isLoading(const QString& path) const
 
 void ImageCache::startLoad(const QString& path)
 {
-    // Each task takes whichever queued load is most wanted when a thread is free for it, until
-    // none is left: there are never fewer tasks than queued loads.
+    // Each task takes whichever queued load is most wanted when a thread is free for it:
+    // there are never fewer tasks than queued loads.
     m_queued.append(path);
     m_pool.start(new ImageLoadTask(this), 0);
 }

@@ -74,22 +74,21 @@ ImageLoadTask::ImageLoadTask(ImageCache* cache)
 void ImageLoadTask::run()
 {
     lowerPriorityOnce();
-    // Whatever is most wanted when this thread is free, until nothing is queued.
-    for (;;) {
-        {
-            QMutexLocker lock(&cache->mutex);
-            path = cache->takeNextLoad();
-            if (path.isEmpty())
-                return;
-            cache->m_running.insert(path, this);
-            stop = cache->m_cancelled.load();
-        }
-        if (!loadOne())
+    // The load most wanted when a thread is free, not the one this task was queued for.
+    // One load a task: work queued ahead of loads, such as freeing pictures, comes
+    // between them.
+    {
+        QMutexLocker lock(&cache->mutex);
+        path = cache->takeNextLoad();
+        if (path.isEmpty())
             return;
+        cache->m_running.insert(path, this);
+        stop = cache->m_cancelled.load();
     }
+    loadOne();
 }
 
-bool ImageLoadTask::loadOne()
+void ImageLoadTask::loadOne()
 {
     ImageLoadResult result;
     result.cache = cache;
@@ -110,7 +109,7 @@ bool ImageLoadTask::loadOne()
             cache->m_running.remove(path);
             cache->pending.remove(path);
             cache->m_wanted.remove(path);
-            return true;
+            return;
         }
         width = cache->scaledWidth;
         height = cache->scaledHeight;
@@ -140,16 +139,16 @@ bool ImageLoadTask::loadOne()
         QMutexLocker lock(&cache->mutex);
         cache->m_running.remove(path);
         if (cache->m_cancelled)
-            return false;
+            return;
         if (stop) {
             // Stopped when it went off screen; not a failure of the file. Shown again
             // meanwhile, it is loaded afresh.
             cache->pending.remove(path);
             if (cache->m_wanted.remove(path) || cache->isShown(path)) {
                 cache->pending.insert(path);
-                cache->m_queued.prepend(path);
+                cache->startLoad(path);
             }
-            return true;
+            return;
         }
     }
 
@@ -179,5 +178,4 @@ bool ImageLoadTask::loadOne()
     QMetaObject::invokeMethod(
         target, [target, r = std::move(result)]() mutable { target->storeLoadedImage(std::move(r)); },
         Qt::QueuedConnection);
-    return true;
 }

@@ -31,8 +31,8 @@ struct ImageLoadResult
     bool fileExists = false;
 };
 
-// Reads files (or renders PDFs' first pages) on a pool thread: the cache's most wanted
-// queued load each time, until none is queued.
+// Reads one file (or renders a PDF's first page) on a pool thread: the cache's most
+// wanted queued load when the thread is free.
 class ImageLoadTask : public QRunnable
 {
 public:
@@ -46,6 +46,5 @@ public:
     std::atomic<bool> stop{false};
 
 private:
-    // False once the program is ending.
-    bool loadOne();
+    void loadOne();
 };

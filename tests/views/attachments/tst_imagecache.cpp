@@ -281,6 +281,57 @@ private slots:
         QVERIFY(!cache()->getScaled(a).isNull());
     }
 
+    // Freeing full-size pictures is queued ahead of the loads: it must run between two loads,
+    // not wait until every queued picture is decoded, holding its memory all that time.
+    void workQueuedAheadOfLoadsRunsBetweenThem()
+    {
+        QStringList paths;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            paths << file(name);
+            writeImage(paths.last(), 20, 20, 0);
+        }
+        QThreadPool* pool = cache()->loadPool();
+        const int threads = pool->maxThreadCount();
+        QMutex mutex;
+        QStringList log;
+        QSemaphore reading;
+        QSemaphore goOn;
+        ImageCache::setReadHook([&](const QString& path) {
+            bool first;
+            {
+                const QMutexLocker lock(&mutex);
+                first = log.isEmpty();
+                if (!log.contains(path))
+                    log << path;
+            }
+            if (first) {
+                reading.release();
+                goOn.acquire();
+            }
+        });
+        const auto restore = qScopeGuard([&] {
+            goOn.release();
+            pool->waitForDone();
+            ImageCache::setReadHook({});
+            pool->setMaxThreadCount(threads);
+        });
+        pool->setMaxThreadCount(1);
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        for (const QString& path : paths)
+            cache()->getScaled(path);
+        QVERIFY(reading.tryAcquire(1, hangCeilingMs));
+        pool->start(
+            [&] {
+                const QMutexLocker lock(&mutex);
+                log << QStringLiteral("freeing");
+            },
+            1);
+        goOn.release();
+        VERDANO_TRY_COMPARE(spy.count(), 3);
+        const QMutexLocker lock(&mutex);
+        QCOMPARE(log, (QStringList{paths.at(0), QStringLiteral("freeing"), paths.at(1), paths.at(2)}));
+    }
+
     void firstRequestStartsOneLoad()
     {
         const QString a = file("a.png");
