@@ -3,14 +3,17 @@
 #include "hangceiling.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QPluginLoader>
 #include <QPushButton>
+#include <QSettings>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QVariant>
 #include <QXmlStreamReader>
 #include <QtDebug>
 
@@ -104,6 +107,15 @@ inline Cells parseCells(const QString& result)
     return cells;
 }
 
+// The columns addStoredSwitchRows fills.
+inline void addStoredSwitchColumns()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("checked");
+}
+
 // Rows of stored switch texts for the check box `box` bound to `key`, whose default is
 // `fallback`: columns key (QString), box (QByteArray), stored (QString) and checked (bool).
 // The program reads true and false in any letter case and 1 and 0; anything else keeps the
@@ -117,4 +129,30 @@ inline void addStoredSwitchRows(const QString& key, const QByteArray& box, bool 
         QTest::addRow("%s=\"%s\"", qPrintable(key), text.first)
             << key << box << QString::fromLatin1(text.first) << checked;
     }
+}
+
+// What a dialog made of the current row of addStoredSwitchRows: whether its box showed
+// checked, and what it wrote back.
+struct StoredSwitchSeen
+{
+    bool shown;
+    QVariant written;
+};
+
+// Stores the row's text under `group`, opens the dialog through `open` and cancels it there.
+inline StoredSwitchSeen openWithStoredSwitch(
+    const QString& group, const std::function<void(std::function<void(QDialog*)>)>& open)
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, box);
+    QFETCH(QString, stored);
+    QFETCH(bool, checked);
+    const QString name = group + QLatin1Char('/') + key;
+    QSettings().setValue(name, stored);
+    bool shown = !checked;
+    open([&](QDialog* d) {
+        shown = child<QCheckBox>(d, box.constData())->isChecked();
+        clickButton(d, QDialogButtonBox::Cancel);
+    });
+    return { shown, QSettings().value(name) };
 }

@@ -1,5 +1,6 @@
 #include "cutdrawing.h"
 #include "dialog.h"
+#include "drawingcuts.h"
 #include "drawingreadertools.h"
 #include "filequestion.h"
 #include "importgeometryinterface.h"
@@ -50,34 +51,6 @@ const QString nothingImported
     = QStringLiteral("Ничего не импортировано: файл не обработан или в нём не найдено ни одного объекта.");
 
 const GeometryInfo plainLayout { 0, 1, 2, 0 };
-
-const QString cutPrefix = QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ");
-
-QByteArray drawingFixture(const QString& name)
-{
-    return readFile(TestEnvironment::sourcePath(QStringLiteral("tests/fixtures/drawings/") + name));
-}
-
-// The sizes a drawing is cut to: every line boundary, the empty file among them.
-QList<int> lineBoundaries(const QByteArray& content)
-{
-    QList<int> sizes { 0 };
-    for (int i = 0; i < content.size(); ++i) {
-        if (content.at(i) == '\n')
-            sizes.append(i + 1);
-    }
-    return sizes;
-}
-
-// Whether a DXF cut to `size` reads as the whole: every section it opened is closed, and its
-// entities are there; only what follows them may be missing.
-bool dxfCutReadsWhole(const QByteArray& dxf, int size)
-{
-    const int entitiesEnd = dxf.indexOf("0\nENDSEC\n", dxf.indexOf("2\nENTITIES\n")) + 9;
-    const int objectsStart = dxf.indexOf("0\nSECTION\n2\nOBJECTS\n");
-    const int objectsEnd = dxf.indexOf("0\nENDSEC\n", objectsStart) + 9;
-    return size >= entitiesEnd && !(size > objectsStart + 2 && size < objectsEnd);
-}
 
 QString settingsValue(const QString& key)
 {
@@ -274,10 +247,7 @@ private slots:
     // Each switch the dialog stores reads as the program reads its own switches.
     void storedSwitches_data()
     {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QByteArray>("box");
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<bool>("checked");
+        addStoredSwitchColumns();
         addStoredSwitchRows(QStringLiteral("searchPointDefs"), "searchPointDefsCheck", true);
         addStoredSwitchRows(QStringLiteral("searchObjectDefs"), "searchObjectDefsCheck", true);
         addStoredSwitchRows(QStringLiteral("usePointFile"), "usePointFileCheck", false);
@@ -286,19 +256,12 @@ private slots:
 
     void storedSwitches()
     {
-        QFETCH(QString, key);
-        QFETCH(QByteArray, box);
-        QFETCH(QString, stored);
         QFETCH(bool, checked);
-        QSettings().setValue(QStringLiteral("contourfeed/") + key, stored);
-        bool shown = !checked;
-        run(fromMif, [&](QDialog* d) {
-            shown = child<QCheckBox>(d, box.constData())->isChecked();
-            clickButton(d, QDialogButtonBox::Cancel);
-        });
-        QCOMPARE(shown, checked);
+        const StoredSwitchSeen seen = openWithStoredSwitch(
+            QStringLiteral("contourfeed"), [this](std::function<void(QDialog*)> act) { run(fromMif, act); });
+        QCOMPARE(seen.shown, checked);
         // Written back as the switch the user saw.
-        QCOMPARE(QSettings().value(QStringLiteral("contourfeed/") + key).toBool(), checked);
+        QCOMPARE(seen.written.toBool(), checked);
     }
 
     void fieldPairs()

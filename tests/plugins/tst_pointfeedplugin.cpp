@@ -2,6 +2,7 @@
 #include "coordinatetablemodel.h"
 #include "cutdrawing.h"
 #include "dialog.h"
+#include "drawingcuts.h"
 #include "drawingpeers.h"
 #include "filequestion.h"
 #include "importgeometryinterface.h"
@@ -58,24 +59,6 @@ msp.add_polyline2d([(1, 2), (3, 4)])
 msp.add_line((7, 8), (9, 10))
 doc.saveas(sys.argv[1])
 )";
-
-const QString cutPrefix = QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ");
-
-QByteArray drawingFixture(const QString& name)
-{
-    return readFile(TestEnvironment::sourcePath(QStringLiteral("tests/fixtures/drawings/") + name));
-}
-
-// The sizes a drawing is cut to: every line boundary, the empty file among them.
-QList<int> lineBoundaries(const QByteArray& content)
-{
-    QList<int> sizes { 0 };
-    for (int i = 0; i < content.size(); ++i) {
-        if (content.at(i) == '\n')
-            sizes.append(i + 1);
-    }
-    return sizes;
-}
 
 void chooseFile(QDialog* dialog, const QString& path)
 {
@@ -176,28 +159,18 @@ private slots:
     // itself writes a checked box as 2, which keeps the default.
     void storedSwitches_data()
     {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QByteArray>("box");
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<bool>("checked");
+        addStoredSwitchColumns();
         addStoredSwitchRows(QStringLiteral("pref"), "checkBoxPref", true);
         addStoredSwitchRows(QStringLiteral("swapXY"), "checkBoxSwapXY", true);
     }
 
     void storedSwitches()
     {
-        QFETCH(QString, key);
-        QFETCH(QByteArray, box);
-        QFETCH(QString, stored);
         QFETCH(bool, checked);
-        QSettings().setValue(QStringLiteral("pointfeed/") + key, stored);
-        bool shown = !checked;
-        run(fromMif, [&](QDialog* d) {
-            shown = child<QCheckBox>(d, box.constData())->isChecked();
-            clickButton(d, QDialogButtonBox::Cancel);
-        });
-        QCOMPARE(shown, checked);
-        QCOMPARE(QSettings().value(QStringLiteral("pointfeed/") + key).toInt(), checked ? 2 : 0);
+        const StoredSwitchSeen seen = openWithStoredSwitch(
+            QStringLiteral("pointfeed"), [this](std::function<void(QDialog*)> act) { run(fromMif, act); });
+        QCOMPARE(seen.shown, checked);
+        QCOMPARE(seen.written.toInt(), checked ? 2 : 0);
     }
 
     void cancelAndEmpty()
@@ -361,8 +334,7 @@ private slots:
                 QCOMPARE(model.rowCount(), 3 + rows);
                 continue;
             }
-            QVERIFY2(stop.startsWith(QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ")),
-                qPrintable(at + stop));
+            QVERIFY2(stop.startsWith(cutPrefix), qPrintable(at + stop));
             QVERIFY2(stop.contains(QDir::toNativeSeparators(path)), qPrintable(at + stop));
             QCOMPARE(model.rowCount(), 2);
             // The numbering goes on from the rows kept.
@@ -398,12 +370,8 @@ private slots:
                 return true;
             if (cutFile == QLatin1String("plots.mif"))
                 return size == whole.indexOf("Line 0 20 5 25\n") + 15;
-            if (cutFile == QLatin1String("plots.dxf")) {
-                const int entitiesEnd = whole.indexOf("0\nENDSEC\n", whole.indexOf("2\nENTITIES\n")) + 9;
-                const int objectsStart = whole.indexOf("0\nSECTION\n2\nOBJECTS\n");
-                const int objectsEnd = whole.indexOf("0\nENDSEC\n", objectsStart) + 9;
-                return size >= entitiesEnd && !(size > objectsStart + 2 && size < objectsEnd);
-            }
+            if (cutFile == QLatin1String("plots.dxf"))
+                return dxfCutReadsWhole(whole, size);
             return false;
         };
         const int wholeRows = chosen.endsWith(QLatin1String(".mif")) ? 12 : 8;
