@@ -1,14 +1,22 @@
 #pragma once
 
+#include "formtablecontrol.h"
+#include "globalsettingsreset.h"
+#include "hangceiling.h"
 #include "mainwindow.h"
 #include "nesttable.h"
+#include "packholder.h"
 #include "resourcepaths.h"
 #include "testenvironment.h"
 #include "userquestions.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QQueue>
+#include <QScopedPointer>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -39,6 +47,42 @@ inline QString copySample(const QString& folder, const QString& name = QStringLi
     if (name != QLatin1String("MezhevoiPlan_obrazec.vdp"))
         QFile::copy(samples.filePath(QStringLiteral("MezhevoiPlan_obrazec.vdp")), path);
     return path;
+}
+
+inline QString recentStorePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/recentfiles.dat");
+}
+
+// A window test starts from no settings and no recent files, in a new folder `dir`.
+inline void startAfresh(QScopedPointer<QTemporaryDir>& dir)
+{
+    clearGlobalSettings();
+    QSettings().clear();
+    QFile::remove(recentStorePath());
+    dir.reset(new QTemporaryDir);
+}
+
+// Changes one cell of the open package, as typing would.
+inline void modify(MainWindow& window)
+{
+    NestTable* info = window.curHolder->realChild("GeneralInfo");
+    QVERIFY(info);
+    if (info->rowCount == 0)
+        info->appendRows(1);
+    info->setData(0, info->control->indexByNameReal("FamilyName"), QStringLiteral("Петров"));
+    QVERIFY(window.curHolder->modified);
+}
+
+// Shows the window and makes it the active one: the window's shortcuts, Ctrl+S among them,
+// reach it only then. Whether it came up active.
+inline bool showActive(MainWindow& window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, hangCeilingMs))
+        return false;
+    QApplication::setActiveWindow(&window);
+    return HangCeiling::waitFor([&window] { return window.isActiveWindow(); }, hangCeilingMs);
 }
 
 // Makes the tree node of a table current, as a click would.

@@ -15,11 +15,6 @@ QString verdano()
     return QCoreApplication::applicationDirPath() + "/Verdano";
 }
 
-QString recentStorePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/recentfiles.dat";
-}
-
 } // namespace
 
 // One process per package file: the program itself, started as the desktop

@@ -17,6 +17,7 @@
 #include "packholder.h"
 #include "screenshot.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "treeitem.h"
 #include "unprivileged.h"
 
@@ -39,11 +40,6 @@
 
 namespace {
 
-QString recentStorePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/recentfiles.dat";
-}
-
 RecentFileEntry storedEntry(const QString& path)
 {
     RecentFilesManager store;
@@ -56,17 +52,6 @@ const QString unknownStructureText
     = "Структура загружаемого файла не указана или не найдена - попробовать загрузить в существующую?";
 const QString saveQuestion = "Данные в пакете модифицированы.\nХотите сохранить?";
 
-// Changes one cell of the open package, as typing would.
-void modify(MainWindow& window)
-{
-    NestTable* info = window.curHolder->realChild("GeneralInfo");
-    QVERIFY(info);
-    if (info->rowCount == 0)
-        info->appendRows(1);
-    info->setData(0, info->control->indexByNameReal("FamilyName"), QStringLiteral("Петров"));
-    QVERIFY(window.curHolder->modified);
-}
-
 // Key by key to whatever holds the focus; QTest's own key clicks take ASCII only.
 void typeKeys(const QString& text)
 {
@@ -76,6 +61,24 @@ void typeKeys(const QString& text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(QApplication::focusWidget(), &release);
     }
+}
+
+// The line edit of the shown form that holds `text`.
+QLineEdit* formFieldShowing(MainWindow& window, const QString& text)
+{
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* edit : window.splitter->widget(0)->findChildren<QLineEdit*>()) {
+        if (edit->text() == text)
+            editor = edit;
+    }
+    return editor;
+}
+
+// Types over all the text of a field, as Ctrl+A and typing do.
+void retype(QWidget* editor, const char* text)
+{
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
 }
 
 void drop(MainWindow& window, const QList<QUrl>& urls)
@@ -113,10 +116,7 @@ private slots:
 
     void init()
     {
-        clearGlobalSettings();
-        QSettings().clear();
-        QFile::remove(recentStorePath());
-        m_dir.reset(new QTemporaryDir);
+        startAfresh(m_dir);
         QVERIFY(m_dir->isValid());
         m_sample = copySample(m_dir->path());
     }
@@ -204,14 +204,12 @@ private slots:
     void notANativeFile()
     {
         QFETCH(QByteArray, content);
-        QFile file(path("other.xml"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
+        const QString other = path("other.xml");
+        writeFile(other, content);
         ScriptedUser user;
         MainWindow window;
         window.openFileName(m_sample);
-        window.openFileName(file.fileName());
+        window.openFileName(other);
         QCOMPARE(user.texts(), QStringList(notNative));
         QCOMPARE(user.messages.first().icon, QMessageBox::Critical);
         QCOMPARE(window.curPackIndex, -1);
@@ -246,10 +244,7 @@ private slots:
         const int start = content.indexOf("<Pack ");
         content.replace(start, content.indexOf('>', start) - start + 1, root);
         const QString file = path("renamed.vdp");
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(content);
-        out.close();
+        writeFile(file, content);
 
         ScriptedUser user;
         user.buttonAnswers.enqueue(QMessageBox::StandardButton(answer));
@@ -328,10 +323,7 @@ private slots:
         QByteArray content = fileBytes(m_sample);
         content.truncate(content.indexOf("</FormTable>") + 20);
         const QString broken = path("broken.vdp");
-        QFile out(broken);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(content);
-        out.close();
+        writeFile(broken, content);
         ScriptedUser user;
         MainWindow window;
         if (openBefore) {
@@ -364,10 +356,7 @@ private slots:
         QVERIFY(window.statusEdit->toPlainText().contains(
             QRegularExpression("Ошибка загрузки. Нарушена структура XML-файла: строка \\d+, позиция \\d+")));
 
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
-        QApplication::setActiveWindow(&window);
-        VERDANO_TRY_VERIFY(window.isActiveWindow());
+        QVERIFY(showActive(window));
         QTest::keyClick(window.treeView, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(user.fileDialogs.size(), 2);
         QCOMPARE(user.fileDialogs.constLast(), QString("Сохранить файл пакета|" + window.lastPath));
@@ -379,25 +368,16 @@ private slots:
     {
         ScriptedUser user;
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
-        QApplication::setActiveWindow(&window);
-        // Ctrl+S reaches the window's shortcut only while the window is active.
-        VERDANO_TRY_VERIFY(window.isActiveWindow());
+        QVERIFY(showActive(window));
         window.openFileName(m_sample);
         NestTable* info = window.curHolder->realChild("GeneralInfo");
         selectTable(window, info);
         const int family = info->control->indexByNameReal("FamilyName");
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* edit : window.splitter->widget(0)->findChildren<QLineEdit*>()) {
-            if (edit->text() == info->stringData(0, family, false))
-                editor = edit;
-        }
+        QLineEdit* editor = formFieldShowing(window, info->stringData(0, family, false));
         QVERIFY(editor);
         editor->setFocus();
         VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, "Sidorov");
+        retype(editor, "Sidorov");
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(user.messages.isEmpty());
         QVERIFY(fileBytes(m_sample).contains("<Cell Name=\"FamilyName\">Sidorov</Cell>"));
@@ -439,10 +419,7 @@ private slots:
         QFETCH(QString, told);
         ScriptedUser user;
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
-        QApplication::setActiveWindow(&window);
-        VERDANO_TRY_VERIFY(window.isActiveWindow());
+        QVERIFY(showActive(window));
         window.openFileName(m_sample);
         NestTable* plots = window.curHolder->realChild("Plots");
         NestTable* shown = table == QLatin1String("Plots") ? plots : plots->nestedChild(0, table);
@@ -495,10 +472,7 @@ private slots:
     {
         ScriptedUser user;
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
-        QApplication::setActiveWindow(&window);
-        VERDANO_TRY_VERIFY(window.isActiveWindow());
+        QVERIFY(showActive(window));
         window.openFileName(m_sample);
         NestTable* plots = window.curHolder->realChild("Plots");
         plots->appendRows(1);
@@ -511,8 +485,7 @@ private slots:
         QWidget* editor = form->widgets().at(column);
         editor->setFocus();
         VERDANO_TRY_VERIFY(editor->hasFocus());
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, "poselok");
+        retype(editor, "poselok");
         window.nextAction->trigger();
         QCOMPARE(plots->data(0, column).toString(), QString("poselok"));
         QCOMPARE(form->selectionModel()->currentIndex().row(), 1);
@@ -579,9 +552,7 @@ private slots:
         ScriptedUser user;
         user.buttonAnswers.enqueue(QMessageBox::Save);
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
-        QApplication::setActiveWindow(&window);
+        QVERIFY(showActive(window));
         window.openFileName(m_sample);
         NestTable* info = window.curHolder->realChild("GeneralInfo");
         selectTable(window, info);
@@ -597,16 +568,12 @@ private slots:
             VERDANO_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != view);
             editor = QApplication::focusWidget();
         } else {
-            for (QLineEdit* edit : window.splitter->widget(0)->findChildren<QLineEdit*>()) {
-                if (edit->text() == info->stringData(0, family, false))
-                    editor = edit;
-            }
+            editor = formFieldShowing(window, info->stringData(0, family, false));
             QVERIFY(editor);
             editor->setFocus();
             VERDANO_TRY_COMPARE(QApplication::focusWidget(), editor);
         }
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, "Sidorov");
+        retype(editor, "Sidorov");
         if (grid)
             QCOMPARE(info->stringData(0, family, false), QString("Иванов"));
         QVERIFY(window.close());
@@ -809,11 +776,8 @@ private slots:
         QVERIFY(QDir(m_dir->path()).mkdir("locked"));
         const QString locked = path("locked");
         const QString target = asNewName ? locked + "/old.vdp" : copySample(locked, "old.vdp");
-        if (asNewName) {
-            QFile old(target);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("old bytes");
-        }
+        if (asNewName)
+            writeFile(target, "old bytes");
         const QByteArray before = fileBytes(target);
         QVERIFY(QFile::setPermissions(locked,
             QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
@@ -873,11 +837,7 @@ private slots:
         modify(window);
         QByteArray theirs = fileBytes(m_sample);
         theirs.replace("</Pack>", "<!-- theirs --></Pack>");
-        {
-            QFile other(m_sample);
-            QVERIFY(other.open(QIODevice::WriteOnly));
-            other.write(theirs);
-        }
+        writeFile(m_sample, theirs);
 
         user.buttonAnswers.enqueue(QMessageBox::Save);
         window.closeFile();
@@ -960,11 +920,7 @@ private slots:
     {
         QFETCH(bool, replace);
         const QString existing = path("plan.vdp");
-        {
-            QFile file(existing);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("old bytes");
-        }
+        writeFile(existing, "old bytes");
         ScriptedUser user;
         user.saveName = path("plan");
         user.buttonAnswers.enqueue(replace ? QMessageBox::Yes : QMessageBox::No);

@@ -15,16 +15,6 @@ namespace {
 
 const QString saveQuestion = "Данные в пакете модифицированы.\nХотите сохранить?";
 
-void modify(MainWindow& window)
-{
-    NestTable* info = window.curHolder->realChild("GeneralInfo");
-    QVERIFY(info);
-    if (info->rowCount == 0)
-        info->appendRows(1);
-    info->setData(0, info->control->indexByNameReal("FamilyName"), QStringLiteral("Петров"));
-    QVERIFY(window.curHolder->modified);
-}
-
 } // namespace
 
 // The desktop's request to open a document, as the application object receives it.
@@ -43,10 +33,7 @@ private slots:
 
     void init()
     {
-        clearGlobalSettings();
-        QSettings().clear();
-        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/recentfiles.dat");
-        m_dir.reset(new QTemporaryDir);
+        startAfresh(m_dir);
         QVERIFY(m_dir->isValid());
     }
 

@@ -61,6 +61,20 @@ void waitForPictures()
     QCoreApplication::processEvents();
 }
 
+// Opens the sample, or a new package of the "Mapped" structure the user chose, and makes the
+// table current, with a row for its views to show.
+void openTable(MainWindow& window, const QString& structure, const QString& tableName, const QString& sample)
+{
+    if (structure == "Mapped")
+        window.newFile();
+    else
+        window.openFileName(sample);
+    NestTable* table = window.curHolder->realChild(tableName);
+    if (table->rowCount == 0)
+        table->appendRows(1);
+    selectTable(window, table);
+}
+
 const V Form = MainWindow::FormViewType;
 const V Table = MainWindow::TableViewType;
 const V Spatial = MainWindow::SpatialViewType;
@@ -86,10 +100,7 @@ private slots:
 
     void init()
     {
-        clearGlobalSettings();
-        QSettings().clear();
-        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/recentfiles.dat");
-        m_dir.reset(new QTemporaryDir);
+        startAfresh(m_dir);
         QVERIFY(m_dir->isValid());
         m_sample = copySample(m_dir->path());
     }
@@ -192,14 +203,7 @@ private slots:
         mutableGst[Key::behavStoreCurrentXPath] = false;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
-        if (structure == "Mapped")
-            window.newFile();
-        else
-            window.openFileName(m_sample);
-        NestTable* table = window.curHolder->realChild(tableName);
-        if (table->rowCount == 0)
-            table->appendRows(1);
-        selectTable(window, table);
+        openTable(window, structure, tableName, m_sample);
         QCOMPARE(window.getStackWidgetPage(), MainWindow::EditorViewsPage);
         QCOMPARE(shownKinds(window), QList<V> { cycle.first() });
         for (int i = 1; i < cycle.size(); ++i) {
@@ -246,14 +250,7 @@ private slots:
         mutableGst[Key::behavStoreCurrentXPath] = false;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
-        if (structure == "Mapped")
-            window.newFile();
-        else
-            window.openFileName(m_sample);
-        NestTable* table = window.curHolder->realChild(tableName);
-        if (table->rowCount == 0)
-            table->appendRows(1);
-        selectTable(window, table);
+        openTable(window, structure, tableName, m_sample);
         window.splitViewAction->setChecked(true);
         QCOMPARE(shownKinds(window), steps.first());
         QCOMPARE(window.splitter->sizes().at(0), window.splitter->sizes().at(1));
@@ -490,9 +487,7 @@ private slots:
     {
         ScriptedUser user;
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
-        QApplication::setActiveWindow(&window);
+        QVERIFY(showActive(window));
         window.openFileName(m_sample);
         NestTable* info = window.curHolder->realChild("GeneralInfo");
         selectTable(window, info);
