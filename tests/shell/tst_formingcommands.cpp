@@ -82,6 +82,16 @@ class TestFormingCommands : public QObject
             QVERIFY(QFile::copy(samplesDir() + "/" + pdf, path(pdf)));
     }
 
+    // The sample formed into the target file of its structure, for the command that opens one.
+    bool writeTargetFile(const QString& target)
+    {
+        writeSample();
+        return !QTest::currentTestFailed()
+            && InternalQueryExecutor::executeQuery(path("obrazec.vdp"),
+                locateInResource("Queries/MezhevoiPlan", "MP_transform.xq"), target, "UTF-8", true, true, false,
+                { { "inputSoftwareVersion", "2.0.7" } });
+    }
+
     // Answers every question of the commands as the test chose, and notes it.
     int answer(QDialog& dialog)
     {
@@ -343,12 +353,8 @@ private slots:
         QFETCH(bool, nativeExists);
         QFETCH(bool, overwrite);
         QFETCH(bool, nativeOpen);
-        writeSample();
         const QString target = path("GKUZU_plan_MP.xml");
-        QVERIFY(InternalQueryExecutor::executeQuery(path("obrazec.vdp"),
-                                                    locateInResource("Queries/MezhevoiPlan", "MP_transform.xq"),
-                                                    target, "UTF-8", true, true, false,
-                                                    { { "inputSoftwareVersion", "2.0.7" } }));
+        QVERIFY(writeTargetFile(target));
         const QByteArray old = "<Pack Name=\"MezhevoiPlan\"/>";
         if (nativeExists)
             writeFile(path("plan.vdp"), old);
@@ -413,12 +419,8 @@ private slots:
         QFETCH(bool, dangling);
         QFETCH(bool, overwrite);
         QFETCH(bool, external);
-        writeSample();
         const QString target = path("GKUZU_plan_MP.xml");
-        QVERIFY(InternalQueryExecutor::executeQuery(path("obrazec.vdp"),
-                                                    locateInResource("Queries/MezhevoiPlan", "MP_transform.xq"),
-                                                    target, "UTF-8", true, true, false,
-                                                    { { "inputSoftwareVersion", "2.0.7" } }));
+        QVERIFY(writeTargetFile(target));
         const QByteArray mine = "<Pack Name=\"MezhevoiPlan\"><!-- mine --></Pack>";
         const QString outside = dangling ? QDir::homePath() + "/.config/autostart/evil.desktop"
                                          : QDir::homePath() + "/Documents/plan.vdp";
