@@ -137,6 +137,31 @@ private:
             mutableGst[key] = keys.contains(key);
     }
 
+    // Forms the tiny package without attachments, its archive moved to the hand-in folder
+    // `setting`; the lines told.
+    QStringList archiveToHandIn(const QString& setting)
+    {
+        openTiny({});
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
+        mutableGst[Key::zipFolder] = setting;
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        mutableGst[Key::zipFolder] = QString("сдача");
+        return StatusCollector::instance().takeLines();
+    }
+
+    // Rows of a link planted at each output name of `names`: to a file of the outside folder,
+    // and to none there.
+    static void addOutputLinkRows(const QStringList& names)
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target"); // in the outside folder
+        for (const QString& name : names) {
+            QTest::addRow("%s to a file", qPrintable(name)) << name << "victim.txt";
+            QTest::addRow("%s dangling", qPrintable(name)) << name << "absent.txt";
+        }
+    }
+
     bool opensslVerifies(const QString& dataFile, const QString& sigFile)
     {
         return openssl({ "cms", "-verify", "-binary", "-inform", "DER", "-in", sigFile, "-content", dataFile,
@@ -683,12 +708,7 @@ private slots:
     // they point to, existing or not, stays as it was.
     void linksAtOutputNamesReplaced_data()
     {
-        QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("target"); // in the outside folder
-        for (const QString name : { "ON_tiny_v1.xml", "docs/a.pdf.sig", "ON_tiny_v1.zip", "сдача/ON_tiny_v1.zip" }) {
-            QTest::addRow("%s to a file", qPrintable(name)) << name << "victim.txt";
-            QTest::addRow("%s dangling", qPrintable(name)) << name << "absent.txt";
-        }
+        addOutputLinkRows({ "ON_tiny_v1.xml", "docs/a.pdf.sig", "ON_tiny_v1.zip", "сдача/ON_tiny_v1.zip" });
     }
     void linksAtOutputNamesReplaced()
     {
@@ -718,12 +738,7 @@ private slots:
     // existing or not, stays as it was.
     void linksPlantedWhileOutputsAreWritten_data()
     {
-        QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("target"); // in the outside folder
-        for (const QString name : { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "ON_tiny_v1.zip" }) {
-            QTest::addRow("%s to a file", qPrintable(name)) << name << "victim.txt";
-            QTest::addRow("%s dangling", qPrintable(name)) << name << "absent.txt";
-        }
+        addOutputLinkRows({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "ON_tiny_v1.zip" });
     }
     void linksPlantedWhileOutputsAreWritten()
     {
@@ -936,13 +951,7 @@ private slots:
             QVERIFY(QDir().mkpath(landing));
             QVERIFY(makeLink(m_outside->filePath("victim.txt"), landing + "/ON_tiny_v1.zip"));
         }
-        openTiny({});
-        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
-        mutableGst[Key::zipFolder] = setting;
-        PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.transform();
-        mutableGst[Key::zipFolder] = QString("сдача");
-        QCOMPARE(StatusCollector::instance().takeLines().last(),
+        QCOMPARE(archiveToHandIn(setting).last(),
             "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + told);
         const QFileInfo archive(landing + "/ON_tiny_v1.zip");
         QVERIFY(archive.isFile() && !archive.isSymLink());
@@ -954,13 +963,7 @@ private slots:
     void absoluteHandInFolderRefused()
     {
         const QString setting = m_outside->filePath("сдача");
-        openTiny({});
-        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
-        mutableGst[Key::zipFolder] = setting;
-        PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.transform();
-        mutableGst[Key::zipFolder] = QString("сдача");
-        QCOMPARE(StatusCollector::instance().takeLines().last(),
+        QCOMPARE(archiveToHandIn(setting).last(),
             "Ошибка! Папка: " + setting
                 + ", куда следует переместить результирующий пакет ZIP, должна задаваться относительно папки пакета!");
         QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
@@ -1231,13 +1234,7 @@ private slots:
             QVERIFY(makeLink(m_outside->filePath("absent"), path(setting)));
         else if (planted == "file")
             writeFile(path(setting), "not a folder");
-        openTiny({});
-        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip });
-        mutableGst[Key::zipFolder] = setting;
-        PackTransformer transformer(m_holder.get(), m_root.get());
-        transformer.transform();
-        mutableGst[Key::zipFolder] = QString("сдача");
-        QCOMPARE(StatusCollector::instance().takeLines().last(), line.replace("<package>", m_dir->path()));
+        QCOMPARE(archiveToHandIn(setting).last(), line.replace("<package>", m_dir->path()));
         QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
         QVERIFY(snapshot(m_outside->path()).isEmpty());
     }
