@@ -15,6 +15,7 @@
 #include "names.h"
 #include "nesttable.h"
 #include "packholder.h"
+#include "samplewindowtest.h"
 #include "screenshot.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -98,36 +99,13 @@ void drop(MainWindow& window, const QList<QUrl>& urls)
 Q_DECLARE_METATYPE(UserQuestions::ChangedFileAnswer)
 
 // Opening, saving and closing package files through every road of the window.
-class TestDocumentRoads : public QObject
+class TestDocumentRoads : public SampleWindowTest
 {
     Q_OBJECT
-
-    QScopedPointer<QTemporaryDir> m_dir;
-    QString m_sample;
 
     QString path(const QString& name) const { return m_dir->path() + "/" + name; }
 
 private slots:
-    void initTestCase()
-    {
-        initShellResourcePaths();
-        installQtRussian();
-    }
-
-    void init()
-    {
-        startAfresh(m_dir);
-        QVERIFY(m_dir->isValid());
-        m_sample = copySample(m_dir->path());
-    }
-
-    void cleanup()
-    {
-        m_dir->setAutoRemove(!QTest::currentTestFailed());
-        // Views released by a close go with the next turn of the event loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     void openSample()
     {
         ScriptedUser user;

@@ -15,6 +15,7 @@
 #include "names.h"
 #include "nesttable.h"
 #include "packholder.h"
+#include "samplewindowtest.h"
 #include "screenshot.h"
 #include "spatialview.h"
 #include "tablecolumns.h"
@@ -84,33 +85,11 @@ const V Image = MainWindow::AnnexImageViewType;
 } // namespace
 
 // The central pages, the view kinds of each kind of table, and tree positions.
-class TestTablePages : public QObject
+class TestTablePages : public SampleWindowTest
 {
     Q_OBJECT
 
-    QScopedPointer<QTemporaryDir> m_dir;
-    QString m_sample;
-
 private slots:
-    void initTestCase()
-    {
-        initShellResourcePaths();
-        installQtRussian();
-    }
-
-    void init()
-    {
-        startAfresh(m_dir);
-        QVERIFY(m_dir->isValid());
-        m_sample = copySample(m_dir->path());
-    }
-
-    void cleanup()
-    {
-        m_dir->setAutoRemove(!QTest::currentTestFailed());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     void viewCycle_data()
     {
         QTest::addColumn<V>("type");
