@@ -161,6 +161,8 @@ private slots:
     void initTestCase()
     {
         installQtRussian();
+        // Target files are made from the sample before any window sets these up.
+        initGlobalResourcePaths();
     }
 
     void init()
