@@ -480,12 +480,15 @@ private slots:
                 edit = e;
         }
         QVERIFY(edit);
+        const QString before = edit->toPlainText();
+        QVERIFY(!before.isEmpty());
         QApplication::clipboard()->setText("вставка");
         edit->setFocus();
         VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
         edit->moveCursor(QTextCursor::End);
         window.pasteAction->trigger();
-        QVERIFY(edit->toPlainText().endsWith("вставка"));
+        // At the cursor, not over the whole cell as a paste into the grid would.
+        QCOMPARE(edit->toPlainText(), before + "вставка");
 
         // The grid's selected cell takes the clipboard as a value.
         showKind(window, Table);
