@@ -206,12 +206,11 @@ void PackageFolder::removeStaleTemporaries(int folderFd)
     }
     // The copy shares its reading position with the held descriptor: start from the top.
     ::rewinddir(dir);
-    // Only what this program leaves when it is killed: its own names, regular files of the user's.
+    // Only what this program leaves when it is killed: its own names, regular files of the
+    // user's that no instance at work in the folder claims.
     while (const dirent* entry = ::readdir(dir)) {
-        struct stat info = {};
-        if (isOwnTemporaryName(entry->d_name) && ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-            ::unlinkat(folderFd, entry->d_name, 0);
+        if (isOwnTemporaryName(entry->d_name))
+            removeUnclaimedTemporary(folderFd, entry->d_name);
     }
     ::closedir(dir);
 }

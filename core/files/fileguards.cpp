@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,44 @@ bool ofOwnersPrivateGroup(const struct stat& info)
     return lookUpGroup(info.st_gid, &group) && isPrivateGroupOf(group, info.st_uid, userNameOf(info.st_uid));
 }
 
+namespace {
+
+bool sameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether name beneath folderFd is the file open as fd.
+bool namesFile(int folderFd, const char* name, int fd)
+{
+    struct stat atName = {};
+    struct stat open = {};
+    return ::fstatat(folderFd, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0
+        && sameInode(atName, open);
+}
+
+} // namespace
+
+bool claimTemporary(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+void removeUnclaimedTemporary(int folderFd, const char* name)
+{
+    struct stat info = {};
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+        || info.st_uid != ::geteuid())
+        return;
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Held while the entry goes: its writer, if it lives, could not have claimed it since.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesFile(folderFd, name, fd))
+        ::unlinkat(folderFd, name, 0);
+    ::close(fd);
+}
+
 int createTemporaryAt(int folderFd, char (&temporary)[32], mode_t mode)
 {
     // Short, so that a name near the file system's limit still gets its temporary file.
@@ -64,8 +103,16 @@ int createTemporaryAt(int folderFd, char (&temporary)[32], mode_t mode)
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::snprintf(temporary, sizeof temporary, ".%08x.part", unsigned(random()));
         const int fd = ::openat(folderFd, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return fd;
+            continue;
+        }
+        // Another instance tidying the folder may have taken the fresh file for a killed
+        // run's before the claim: that name is lost, another is tried.
+        if (claimTemporary(fd) && namesFile(folderFd, temporary, fd))
             return fd;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;

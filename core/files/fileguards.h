@@ -32,8 +32,19 @@ bool ofOwnersPrivateGroup(const struct stat& info);
 
 // A fresh file beneath a held folder under a short temporary name (written into
 // temporary), opened for reading and writing: O_EXCL and O_NOFOLLOW, so nothing
-// planted there is opened instead. Returns the descriptor, or -1 with errno set.
+// planted there is opened instead. The file is claimed (claimTemporary) for as long as
+// the descriptor stays open. Returns the descriptor, or -1 with errno set.
 int createTemporaryAt(int folderFd, char (&temporary)[32], mode_t mode = 0666);
+
+// A temporary file is claimed by whoever holds it open with a lock on it, so that another
+// instance tidying up after killed runs leaves it alone; the kernel lets go of a killed
+// run's claims. False only when someone else holds the claim; where the file system has
+// no locks, claiming cannot fail (and nothing is ever taken as unclaimed).
+bool claimTemporary(int fd);
+
+// Removes the entry name beneath a held folder when it is a regular file of the user's that
+// nobody claims.
+void removeUnclaimedTemporary(int folderFd, const char* name);
 
 // Syncs a temporary output before it takes its name, so that a crash leaves the older file
 // or the whole new one. Returns fsync's result.

@@ -37,6 +37,7 @@ int placeBesideLink(int fromFolderFd, const char* fromName, int toFolderFd, cons
     const struct stat& identity, bool hasOlder)
 {
     char beside[32] = {};
+    int claim = -1;
     if (hasOlder) {
         std::random_device random;
         int result = -1;
@@ -46,26 +47,34 @@ int placeBesideLink(int fromFolderFd, const char* fromName, int toFolderFd, cons
             if (result != 0 && errno != EEXIST)
                 break;
         }
-        // No hard links either (FAT, some shares): the older file cannot be kept aside.
+        // Claimed like any temporary file; one that another instance took first for a killed
+        // run's is left to it. No hard links either (FAT, some shares): the older file
+        // cannot be kept aside.
+        if (result == 0) {
+            claim = ::openat(toFolderFd, beside, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (claim < 0 || !claimTemporary(claim))
+                result = -1;
+        }
         if (result != 0)
             beside[0] = '\0';
     }
+    int error = 0;
     if (::renameat(fromFolderFd, fromName, toFolderFd, toName) != 0) {
-        const int error = errno;
+        error = errno;
         if (beside[0])
             ::unlinkat(toFolderFd, beside, 0);
-        return error;
-    }
-    if (!liesAt(toFolderFd, toName, identity)) {
+    } else if (!liesAt(toFolderFd, toName, identity)) {
+        error = ESTALE;
         if (beside[0])
             ::renameat(toFolderFd, beside, toFolderFd, toName);
         else
             ::unlinkat(toFolderFd, toName, 0);
-        return ESTALE;
-    }
-    if (beside[0])
+    } else if (beside[0]) {
         ::unlinkat(toFolderFd, beside, 0);
-    return 0;
+    }
+    if (claim >= 0)
+        ::close(claim);
+    return error;
 }
 
 // Renames the file known by identity from fromName to toName on one file system. An older

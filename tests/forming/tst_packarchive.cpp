@@ -1448,6 +1448,30 @@ private slots:
         writeFile(path(".76543210.part"), "someone else's");
         QCOMPARE(::chown(QFile::encodeName(path(".76543210.part")).constData(), 65534, 65534), 0);
         writeFile(path("docs/a.pdf"), "%PDF a");
+        // Another instance at work in the same folders: a package being saved, and a
+        // temporary file of its own held open. Theirs have this program's names too.
+        const auto hidden = [this] {
+            return QDir(m_dir->path()).entryList({ ".*.part" }, QDir::Files | QDir::Hidden);
+        };
+        const QStringList before = hidden();
+        LinkSafeSaveFile save(path("other.vdp"));
+        QVERIFY(save.open(QIODevice::WriteOnly));
+        QStringList saving = hidden();
+        for (const QString& name : before)
+            saving.removeOne(name);
+        QCOMPARE(saving.size(), 1);
+        QVERIFY(save.write("<Pack/>") == 7);
+        const int docsFd = ::open(QFile::encodeName(path("docs")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(docsFd >= 0);
+        char live[32] = {};
+        const int liveFd = createTemporaryAt(docsFd, live, 0600);
+        auto closeLive = qScopeGuard([&] {
+            ::close(liveFd);
+            ::close(docsFd);
+        });
+        QVERIFY(liveFd >= 0);
+        const QStringList busy = { saving.first(), "docs/" + QString::fromLatin1(live) };
+
         openTiny({ "docs/a.pdf" });
         switchOn({ Key::transformXml, Key::zipFiles, Key::stopOnError });
         PackTransformer transformer(m_holder.get(), m_root.get());
@@ -1456,9 +1480,19 @@ private slots:
             "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip"));
         for (const QString& name : own)
             QVERIFY2(!QFile::exists(path(name)), qPrintable(name));
-        for (const QString& name : kept)
+        for (const QString& name : kept + busy)
             QVERIFY2(QFileInfo(path(name)).isFile(), qPrintable(name));
         QCOMPARE(readFile(m_outside->filePath("victim.txt")), QByteArray("victim"));
+        QVERIFY2(save.commit(), strerror(save.errorNumber()));
+        QCOMPARE(readFile(path("other.vdp")), QByteArray("<Pack/>"));
+
+        // Once their writers are gone, they are a killed run's: the next run removes them.
+        ::close(liveFd);
+        ::close(docsFd);
+        closeLive.dismiss();
+        PackTransformer next(m_holder.get(), m_root.get());
+        next.transform();
+        QVERIFY2(!QFile::exists(path(busy.last())), qPrintable(busy.last()));
     }
 
     // Out of descriptors, every file after the first would say the same: it is told once.
