@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -48,7 +47,7 @@ PackageFolder::State stateOf(int error)
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+    return sameInode(a, b) && a.st_size == b.st_size
         && a.st_mtim.tv_sec == b.st_mtim.tv_sec
         && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
         // A rewrite can set the modification time back; the change time it cannot.
@@ -197,22 +196,12 @@ PackageFolder::HeldFile PackageFolder::check(const QString& path)
 
 void PackageFolder::removeStaleTemporaries(int folderFd)
 {
-    const int listed = folderFd >= 0 ? ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0) : -1;
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!dir) {
-        if (listed >= 0)
-            ::close(listed);
-        return;
-    }
-    // The copy shares its reading position with the held descriptor: start from the top.
-    ::rewinddir(dir);
     // Only what this program leaves when it is killed: its own names, regular files of the
     // user's that no instance at work in the folder claims.
-    while (const dirent* entry = ::readdir(dir)) {
-        if (isOwnTemporaryName(entry->d_name))
-            removeUnclaimedTemporary(folderFd, entry->d_name);
+    for (const std::string& name : entryNames(folderFd)) {
+        if (isOwnTemporaryName(name.c_str()))
+            removeUnclaimedTemporary(folderFd, name.c_str());
     }
-    ::closedir(dir);
 }
 
 PackageFolder::Opened PackageFolder::open(const HeldFile& held, struct stat* info) const

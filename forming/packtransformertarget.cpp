@@ -3,6 +3,7 @@
 
 #include "eventpump.h"
 #include "externalqueryexecutor.h"
+#include "fileguards.h"
 #include "globalsettings.h"
 #include "helpers.h"
 #include "inputcontrol.h"
@@ -19,7 +20,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,24 +144,15 @@ bool PackTransformer::deleteOldXmlFiles()
     // prefix or suffix must match only themselves.
     const QString ending = pack->suf + QLatin1Char('.') + pack->ext;
     QList<QByteArray> matches;
-    const int listed = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!dir && listed >= 0)
-        ::close(listed);
-    // The copy shares its reading position with the held descriptor: start from the top.
-    if (dir)
-        ::rewinddir(dir);
-    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
-        const QString name = QFile::decodeName(entry->d_name);
+    for (const std::string& entry : entryNames(folderFd)) {
+        const QString name = QFile::decodeName(entry.c_str());
         struct stat info = {};
         // Files and links, as a listing of files shows them; never a folder.
         if (name.size() >= pack->pref.size() + ending.size() && name.startsWith(pack->pref, Qt::CaseInsensitive)
             && name.endsWith(ending, Qt::CaseInsensitive)
-            && ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
-            matches.append(QByteArray(entry->d_name));
+            && ::fstatat(folderFd, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+            matches.append(QByteArray(entry.c_str()));
     }
-    if (dir)
-        ::closedir(dir);
     if (matches.size() < 2)
         return true;
 
@@ -182,7 +173,7 @@ bool PackTransformer::deleteOldXmlFiles()
     }
     const auto isKept = [&kept](const struct stat& info) {
         for (const struct stat& one : kept) {
-            if (one.st_dev == info.st_dev && one.st_ino == info.st_ino)
+            if (sameInode(one, info))
                 return true;
         }
         return false;

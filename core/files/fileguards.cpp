@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
@@ -58,20 +59,43 @@ bool ofOwnersPrivateGroup(const struct stat& info)
     return lookUpGroup(info.st_gid, &group) && isPrivateGroupOf(group, info.st_uid, userNameOf(info.st_uid));
 }
 
-namespace {
+std::vector<std::string> entryNames(int folderFd)
+{
+    std::vector<std::string> names;
+    const int listFd = folderFd >= 0 ? ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
 
 bool sameInode(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool liesAt(int folderFd, const char* name, const struct stat& identity)
+{
+    struct stat info = {};
+    return ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(info, identity);
+}
+
+namespace {
+
 // Whether name beneath folderFd is the file open as fd.
 bool namesFile(int folderFd, const char* name, int fd)
 {
-    struct stat atName = {};
     struct stat open = {};
-    return ::fstatat(folderFd, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0
-        && sameInode(atName, open);
+    return ::fstat(fd, &open) == 0 && liesAt(folderFd, name, open);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string>
+#include <vector>
 #include <sys/types.h>
 
 struct stat;
@@ -29,6 +31,16 @@ bool writableOnlyByUser(const struct stat& info, bool rootMayOwn, bool ownGroupM
 
 // Whether the file's group is its owner's private group: sharing with it shares with nobody.
 bool ofOwnersPrivateGroup(const struct stat& info);
+
+// The names in a folder held open, "." and ".." left out, read through a descriptor of
+// their own, so from the top whatever the held one has read. Empty when it cannot be read.
+std::vector<std::string> entryNames(int folderFd);
+
+// Whether two statuses are of one file: the same device and inode.
+bool sameInode(const struct stat& a, const struct stat& b);
+
+// Whether the entry name beneath a held folder is the file known by identity, not a link to it.
+bool liesAt(int folderFd, const char* name, const struct stat& identity);
 
 // A fresh file beneath a held folder under a short temporary name (written into
 // temporary), opened for reading and writing: O_EXCL and O_NOFOLLOW, so nothing

@@ -14,18 +14,6 @@ void (*heldMoveHook)(HeldMoveStage, int, const char*) = nullptr;
 
 namespace {
 
-bool sameInode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether the name holds the file known by identity, not a link to it.
-bool liesAt(int folderFd, const char* name, const struct stat& identity)
-{
-    struct stat info = {};
-    return ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(info, identity);
-}
-
 bool flagsUnsupported(int error)
 {
     return error == EINVAL || error == ENOSYS || error == ENOTSUP;

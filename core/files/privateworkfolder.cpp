@@ -1,6 +1,7 @@
 #include "privateworkfolder.h"
 
 #include "fileerrorcause.h"
+#include "fileguards.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -33,21 +33,7 @@ bool isPrivate(const struct stat& info)
 // in it is removed as a link and what it leads to stays.
 void emptyHeld(int fd, int depth)
 {
-    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    for (const std::string& name : names) {
+    for (const std::string& name : entryNames(fd)) {
         if (::unlinkat(fd, name.c_str(), 0) == 0 || errno != EISDIR || depth <= 0)
             continue;
         const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -102,9 +88,7 @@ PrivateWorkFolder::~PrivateWorkFolder()
         emptyHeld(m_fd, removalDepth);
         // Only the folder this run made: whatever else now lies at its name stays.
         struct stat held = {};
-        struct stat named = {};
-        if (::fstat(m_fd, &held) == 0 && ::fstatat(m_parentFd, m_leaf.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        if (::fstat(m_fd, &held) == 0 && liesAt(m_parentFd, m_leaf.constData(), held))
             ::unlinkat(m_parentFd, m_leaf.constData(), AT_REMOVEDIR);
         ::close(m_fd);
     }
@@ -202,7 +186,7 @@ bool PrivateWorkFolder::makeRunFolder()
     struct stat named = {};
     if (::fstat(m_fd, &held) != 0 || ::stat(QFile::encodeName(m_path).constData(), &named) != 0)
         error = errno;
-    else if (!isPrivate(held) || held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+    else if (!isPrivate(held) || !sameInode(held, named))
         error = EPERM;
     if (error) {
         ::unlinkat(m_parentFd, name, AT_REMOVEDIR);
