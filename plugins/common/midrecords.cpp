@@ -63,12 +63,19 @@ bool MidRecords::read(QTextStream& stream, QString& record, qint32& lines)
     return true;
 }
 
+QString MidRecords::nameOf(const QString& mifFileName)
+{
+    QString name = mifFileName;
+    if (!name.isEmpty())
+        name[name.size() - 1] = QLatin1Char('d');
+    return name;
+}
+
 QString MidRecords::besideMif(const QString& mifFileName)
 {
     if (mifFileName.isEmpty())
         return QString();
-    QString name = mifFileName;
-    name[name.size() - 1] = QLatin1Char('d');
+    const QString name = nameOf(mifFileName);
     const QFileInfo info(name);
     // A pipe or a device would never end; the MIF file is no record of itself.
     if (name == mifFileName || !info.isFile() || info.canonicalFilePath() == QFileInfo(mifFileName).canonicalFilePath())

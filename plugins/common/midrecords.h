@@ -19,9 +19,12 @@ public:
     // the lines it took. False at the end of the stream.
     bool read(QTextStream& stream, QString& record, qint32& lines);
 
-    // The MID file that stands beside the MIF file `mifFileName` (its name with the last
-    // character "d"), or an empty string when there is none to count: missing, not a regular
-    // file, or the MIF file itself.
+    // The name of the MID file of the MIF file `mifFileName`: its name with the last
+    // character "d".
+    static QString nameOf(const QString& mifFileName);
+
+    // The MID file that stands beside the MIF file `mifFileName` (nameOf), or an empty string
+    // when there is none to count: missing, not a regular file, or the MIF file itself.
     static QString besideMif(const QString& mifFileName);
 
     // Counts the records of `fileName` up to the last one that is not blank, without reading

@@ -66,9 +66,7 @@ bool MifImport::checkMifFile()
 
 bool MifImport::openMidFile()
 {
-    QString name = inFile.fileName();
-    if (!name.isEmpty())
-        name[name.size() - 1] = QLatin1Char('d');
+    const QString name = MidRecords::nameOf(inFile.fileName());
     midFile.close();
     midFile.setFileName(name);
     if (!midFile.open(QIODevice::ReadOnly | QIODevice::Text)) {

@@ -1,7 +1,5 @@
 #include "foldedtexts.h"
 
-#include <QAbstractItemModel>
-
 FoldedTexts* FoldedTexts::of(QAbstractItemModel* model)
 {
     if (!model)
@@ -15,12 +13,7 @@ FoldedTexts::FoldedTexts(QAbstractItemModel* model)
     : QObject(model)
 {
     // Before the change: a list filtering the changed rows must not find the old texts.
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &FoldedTexts::drop);
-    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &FoldedTexts::drop);
-    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &FoldedTexts::drop);
-    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &FoldedTexts::drop);
-    connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, &FoldedTexts::drop);
-    connect(model, &QAbstractItemModel::dataChanged, this, &FoldedTexts::drop);
+    beforeChange(model, this, &FoldedTexts::drop);
 }
 
 void FoldedTexts::keep(int column, int role, const QVector<QString>& texts)

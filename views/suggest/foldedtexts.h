@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QHash>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QVector>
-
-class QAbstractItemModel;
 
 // The case-folded texts of a dictionary's columns, shared by every suggestion
 // list over the dictionary: a list that closes leaves its texts here rather
@@ -20,6 +19,18 @@ class FoldedTexts : public QObject
 public:
     // The texts of the model, made on first use; they live as long as the model.
     static FoldedTexts* of(QAbstractItemModel* model);
+
+    // Connects slot to every signal the model sends before its rows or their texts change.
+    template <typename Receiver>
+    static void beforeChange(QAbstractItemModel* model, Receiver* receiver, void (Receiver::*slot)())
+    {
+        QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, receiver, slot);
+        QObject::connect(model, &QAbstractItemModel::layoutAboutToBeChanged, receiver, slot);
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted, receiver, slot);
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, receiver, slot);
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeMoved, receiver, slot);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, receiver, slot);
+    }
 
     // The texts of the column's first rows in the role, as far as any list read them.
     QVector<QString> texts(int column, int role) const { return m_texts.value({ column, role }); }

@@ -106,14 +106,8 @@ void SuggestProxyModel::setSourceModel(QAbstractItemModel* model)
     dropFoldedTexts();
     // Connected before the base class connects, so the cache is dropped
     // before the base class re-filters the changed rows.
-    if (model) {
-        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &SuggestProxyModel::dictionaryChanging);
-        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &SuggestProxyModel::dictionaryChanging);
-        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SuggestProxyModel::dictionaryChanging);
-        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SuggestProxyModel::dictionaryChanging);
-        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, &SuggestProxyModel::dictionaryChanging);
-        connect(model, &QAbstractItemModel::dataChanged, this, &SuggestProxyModel::dictionaryChanging);
-    }
+    if (model)
+        FoldedTexts::beforeChange(model, this, &SuggestProxyModel::dictionaryChanging);
     QSortFilterProxyModel::setSourceModel(model);
 }
 
