@@ -154,9 +154,8 @@ qint64 printIdleStall(int ms)
     return worst;
 }
 
-// The attachment list laid out as a wall, so that every thumbnail is on screen
-// at once; tells when a paint after the last announcement has ended.
-class ThumbnailWall : public AnnexListView
+// The attachment list; tells when each paint has ended.
+class PaintedList : public AnnexListView
 {
 public:
     using AnnexListView::AnnexListView;
@@ -179,6 +178,18 @@ FormTableControl* attachmentsDefinition()
     table->name = QStringLiteral("Scans");
     addInput(table, "File", InputControl::InputType::FileRef);
     initTree(pack);
+    return table;
+}
+
+// A table of the attachments, one a row.
+NestTable* attachmentTable(const QStringList& names, QObject* owner)
+{
+    auto* table = new NestTable(attachmentsDefinition(), owner);
+    table->startLoading();
+    table->appendRows(names.size());
+    for (int r = 0; r < names.size(); ++r)
+        table->setData(r, 0, names.at(r));
+    table->finishLoading();
     return table;
 }
 
@@ -218,18 +229,14 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
 {
     QDir::setCurrent(folder);
     QObject owner;
-    auto* table = new NestTable(attachmentsDefinition(), &owner);
-    table->startLoading();
-    table->appendRows(names.size());
-    for (int r = 0; r < names.size(); ++r)
-        table->setData(r, 0, names.at(r));
-    table->finishLoading();
+    NestTable* table = attachmentTable(names, &owner);
     MyTableModel model(table, nullptr);
     QItemSelectionModel selection(&model);
 
     ImageCache* cache = ImageCache::instance();
     cache->setPdfDpi(300);
-    ThumbnailWall view(cache);
+    // Laid out as a wall, so that every thumbnail is on screen at once.
+    PaintedList view(cache);
     view.setViewMode(QListView::IconMode);
     view.setMovement(QListView::Static);
     view.setWrapping(true);
@@ -299,22 +306,6 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     return run;
 }
 
-// The attachment list as a window of a few pictures; tells when each paint has ended.
-class PagedList : public AnnexListView
-{
-public:
-    using AnnexListView::AnnexListView;
-    std::function<void()> painted;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        AnnexListView::paintEvent(event);
-        if (painted)
-            painted();
-    }
-};
-
 struct PagingRun
 {
     qint64 paged = 0;  // last page to the pictures on screen painted
@@ -335,16 +326,12 @@ PagingRun benchPaging(const QString& folder, int pictures, bool directFirst)
             qFatal("cannot link %s", qPrintable(names.last()));
     }
     QObject owner;
-    auto* table = new NestTable(attachmentsDefinition(), &owner);
-    table->startLoading();
-    table->appendRows(names.size());
-    for (int r = 0; r < names.size(); ++r)
-        table->setData(r, 0, names.at(r));
-    table->finishLoading();
+    NestTable* table = attachmentTable(names, &owner);
     MyTableModel model(table, nullptr);
     QItemSelectionModel selection(&model);
     ImageCache* cache = ImageCache::instance();
-    PagedList view(cache);
+    // A window of a few pictures.
+    PaintedList view(cache);
     view.setModel(&model);
     view.setSelectionModel(&selection);
     QObject::connect(cache, &ImageCache::imageLoaded, &view, &AnnexListView::imageArrived);
