@@ -218,13 +218,6 @@ struct CacheRun
     qint64 firstPaint = 0;
 };
 
-double medianOf(QVector<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? double(values.at(n / 2)) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2.0;
-}
-
 CacheRun benchImageCache(const QString& folder, const QStringList& names, int photos, int pdfs)
 {
     QDir::setCurrent(folder);
@@ -514,11 +507,11 @@ int main(int argc, char** argv)
         idleStalls << result.idleStall;
         firstPaints << result.firstPaint;
     }
-    std::printf("first paint of the list over %d runs: %.0f ms median, %lld ms worst\n", runs, medianOf(firstPaints),
+    std::printf("first paint of the list over %d runs: %.0f ms median, %lld ms worst\n", runs, median(firstPaints),
         *std::max_element(firstPaints.begin(), firstPaints.end()));
     std::printf("longest GUI thread stall over %d runs: %.0f ms median, %lld ms worst (goal: <= 50 ms); the idle "
                 "timer beside it: %.0f ms median, %lld ms worst\n",
-        runs, medianOf(stalls), *std::max_element(stalls.begin(), stalls.end()), medianOf(idleStalls),
+        runs, median(stalls), *std::max_element(stalls.begin(), stalls.end()), median(idleStalls),
         *std::max_element(idleStalls.begin(), idleStalls.end()));
     std::fflush(stdout);
 
@@ -537,10 +530,10 @@ int main(int argc, char** argv)
     }
     std::printf("pictures on screen after the last page, over %d runs: %.0f ms median, %lld ms worst; their own "
                 "decode time, shown at once: %.0f ms median, %lld ms worst\n",
-        runs, medianOf(paged), *std::max_element(paged.begin(), paged.end()), medianOf(direct),
+        runs, median(paged), *std::max_element(paged.begin(), paged.end()), median(direct),
         *std::max_element(direct.begin(), direct.end()));
     std::printf("time beyond their own decode time: %.0f ms median, %lld ms worst (goal: <= 500 ms)\n",
-        medianOf(overs), *std::max_element(overs.begin(), overs.end()));
+        median(overs), *std::max_element(overs.begin(), overs.end()));
     std::fflush(stdout);
     benchWatcher(QDir(dir.path() + "/package").canonicalPath());
     return 0;

@@ -189,13 +189,6 @@ void fillObjects(PackHolder& doc, int objects, const QVector<Row>& points)
     }
 }
 
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
-
 // The floor a save can reach: the same bytes written, synced and committed in one go.
 double rawSavedWriteMs(const QString& path, const QByteArray& bytes)
 {

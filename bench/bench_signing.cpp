@@ -63,13 +63,6 @@ struct Cost
     qint64 peakKb = 0;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Our time over openssl's in each round: the median and the worst.
 QPair<double, double> roundRatios(const Cost& ours, const Cost& theirs)
 {

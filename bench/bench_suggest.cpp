@@ -351,13 +351,6 @@ int runBare(int rows, XKeys& keys)
     return 0;
 }
 
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n == 0 ? 0 : n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
-
 double worst(const QVector<double>& values)
 {
     return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());

@@ -15,6 +15,17 @@
 #include <algorithm>
 #include <functional>
 
+// The middle of the values, the mean of the two middle ones for an even count; 0 for none.
+template <typename Values>
+double median(Values values)
+{
+    std::sort(values.begin(), values.end());
+    const auto n = values.size();
+    if (n == 0)
+        return 0;
+    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
+}
+
 // A column of a hand-made definition tree; floats get two decimals.
 inline InputControl* addInput(AbstractControl* parent, const char* name, InputControl::InputType type)
 {
