@@ -107,12 +107,12 @@ namespace {
         return BnPtr(EVP_PKEY_get_bn_param(key, name, &value) == 1 ? value : nullptr);
     }
 
-    // An RSA private half that fits its public one (the caller has matched n and e with
-    // the certificate): n = p·q, d·e ≡ 1 mod lcm(p−1, q−1) and the CRT values derived from
-    // them. The library's pairwise check also tests p and q for primality, which costs tens
-    // of milliseconds and tells nothing more here: n is the certificate's, so p and q can
-    // only be its two primes. 1 fits, 0 does not, -1 for a key this cannot judge (no CRT
-    // values, more than two primes).
+    // An RSA private half whose numbers agree with its public one (the caller has matched n
+    // and e with the certificate): n = p·q, d·e ≡ 1 mod lcm(p−1, q−1) and the CRT values
+    // derived from them, each reduced. This does not show p and q to be primes: a modulus of
+    // three primes written as p = p1·p2, q = p3 agrees as well, and signs what no receiver
+    // accepts. 1 agrees, 0 does not, -1 for a key this cannot judge (no CRT values, more
+    // than two primes).
     int rsaPrivateHalfFits(const EVP_PKEY* key)
     {
         const BnPtr n = rsaPart(key, OSSL_PKEY_PARAM_RSA_N);
@@ -137,6 +137,9 @@ namespace {
         if (!BN_is_odd(e.get()) || BN_is_one(e.get()) || BN_cmp(p.get(), BN_value_one()) <= 0
             || BN_cmp(q.get(), BN_value_one()) <= 0)
             return 0;
+        // An unreduced coefficient multiplies out as well, but the signer refuses it.
+        if (BN_is_negative(qinv.get()) || BN_is_zero(qinv.get()) || BN_cmp(qinv.get(), p.get()) >= 0)
+            return 0;
         bool fits = BN_mul(value.get(), p.get(), q.get(), c) && is(value.get(), n.get());
         fits = fits && BN_sub(p1.get(), p.get(), BN_value_one()) && BN_sub(q1.get(), q.get(), BN_value_one());
         // lcm(p−1, q−1) = (p−1)(q−1) / gcd(p−1, q−1)
@@ -150,21 +153,9 @@ namespace {
         return fits ? 1 : 0;
     }
 
-    // Whether the private half is the one of the certificate's public key. Key types whose
-    // pairwise check the library lacks (the GOST engine's) sign a probe that must verify.
-    bool checkPrivateHalf(EVP_PKEY* key, X509* cert)
+    // Whether a signature the key makes verifies with the certificate, as a receiver checks it.
+    bool signsForCertificate(EVP_PKEY* key, X509* cert)
     {
-        if (EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS")) {
-            const int fits = rsaPrivateHalfFits(key);
-            if (fits >= 0)
-                return fits == 1;
-        }
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
-        const int checked = ctx ? EVP_PKEY_pairwise_check(ctx) : -2;
-        EVP_PKEY_CTX_free(ctx);
-        ERR_clear_error();
-        if (checked >= 0)
-            return checked == 1;
         static const unsigned char probe[] = "sealkit key probe";
         BioPtr in = memoryInput(probe, sizeof probe);
         CmsPtr cms(in ? CMS_sign(cert, key, nullptr, in.get(), CMS_DETACHED | CMS_BINARY) : nullptr);
@@ -176,10 +167,30 @@ namespace {
         return ok;
     }
 
-    // A key file that passed the check above with one certificate. The check costs a key
-    // without the RSA arithmetic above (a GOST one signs a probe) about a signature, so it is
-    // made once per process while the file stays the same. A file rewritten in place within the file system's time
-    // granularity keeps its identity, so its text's digest must match too.
+    // Whether the private half is the one of the certificate's public key. An RSA key whose
+    // numbers agree signs a probe: that costs a signature, where testing p and q for primality,
+    // as the library's pairwise check does, costs tens of milliseconds. Key types whose
+    // pairwise check the library lacks (the GOST engine's) sign the probe alone.
+    bool checkPrivateHalf(EVP_PKEY* key, X509* cert)
+    {
+        if (EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS")) {
+            const int fits = rsaPrivateHalfFits(key);
+            if (fits >= 0)
+                return fits == 1 && signsForCertificate(key, cert);
+        }
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+        const int checked = ctx ? EVP_PKEY_pairwise_check(ctx) : -2;
+        EVP_PKEY_CTX_free(ctx);
+        ERR_clear_error();
+        if (checked >= 0)
+            return checked == 1;
+        return signsForCertificate(key, cert);
+    }
+
+    // A key file that passed the check above with one certificate. The check costs about a
+    // signature, so it is made once per process while the file stays the same. A file
+    // rewritten in place within the file system's time granularity keeps its identity, so its
+    // text's digest must match too.
     struct CheckedKey
     {
         dev_t device;

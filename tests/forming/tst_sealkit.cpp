@@ -1,3 +1,4 @@
+#include "badrsakey.h"
 #include "certfactory.h"
 #include "osslutil.h"
 #include "sealkit.h"
@@ -105,6 +106,8 @@ private slots:
     void encryptionRefusesBadCipher();
     void damagedKeyRefused_data();
     void damagedKeyRefused();
+    void keyOfAgreeingNumbersChecked_data();
+    void keyOfAgreeingNumbersChecked();
     void keyDamagedAfterUseRefused_data();
     void keyDamagedAfterUseRefused();
     void keyStateOfItsOwnCertificate_data();
@@ -932,6 +935,59 @@ void TestSealkit::damagedKeyRefused()
     QVERIFY(!MySignMessage(bytes(hash), hash.size(), &out, &outLength));
 }
 
+void TestSealkit::keyOfAgreeingNumbersChecked_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("sound") << int(BadRsaKey::Sound) << true;
+    QTest::newRow("three primes as p = p1·p2, q = p3") << int(BadRsaKey::CompositeFirstPrime) << false;
+    QTest::newRow("three primes as p = p1, q = p2·p3") << int(BadRsaKey::CompositeSecondPrime) << false;
+    QTest::newRow("coefficient left unreduced") << int(BadRsaKey::UnreducedCoefficient) << false;
+}
+
+// A key whose numbers agree with each other and with the certificate's modulus, but whose
+// signatures no receiver accepts, is refused before it signs, and again at the next asking; a
+// sound one signs what openssl accepts.
+void TestSealkit::keyOfAgreeingNumbersChecked()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, usable);
+    QDir().mkpath(storeFolder());
+    QFile::setPermissions(storeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString key = storeFolder() + "/signer.key";
+    const QString cert = storeFolder() + "/signer.crt";
+    QVERIFY(BadRsaKey::makeIdentity(BadRsaKey::Kind(kind), "/CN=Подписант", key, cert));
+    const QByteArray hash = fingerprint(cert);
+    QCOMPARE(openssl({ "pkey", "-pubout", "-in", key }).out, openssl({ "x509", "-pubkey", "-noout", "-in", cert }).out);
+    QCOMPARE(openssl({ "pkey", "-check", "-noout", "-in", key }).exitCode == 0, usable);
+
+    for (int asking = 0; asking < 2; ++asking) {
+        QVERIFY(MyCertSetStore(0));
+        int reason = -1;
+        const char* subject = nullptr;
+        int state = -1;
+        capturedStderr(m_dir->path() + "/stderr.txt", [&] { state = MyCertKeyState(bytes(hash), &reason, &subject); });
+        QCOMPARE(state, usable ? 1 : 0);
+        QCOMPARE(reason, usable ? 0 : int(MyRefusedKeyDamaged));
+        int prepared = -1;
+        capturedStderr(m_dir->path() + "/stderr.txt", [&] { prepared = MySignPrepare(bytes(hash)); });
+        QCOMPARE(prepared, usable ? 1 : 0);
+        QCOMPARE(takeRefusals(), usable ? QList<Refusal>() : only(MyRefusedKeyDamaged, key));
+    }
+    if (!usable)
+        return;
+    const QByteArray data("<Пакет/>");
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MySignMessage(bytes(data), data.size(), &out, &outLength));
+    const QString dataFile = m_dir->path() + "/data.xml";
+    writeFile(dataFile, data);
+    writeFile(dataFile + ".sig", taken(out, outLength));
+    const Run verified = openssl({ "cms", "-verify", "-binary", "-inform", "DER", "-in", dataFile + ".sig", "-content",
+        dataFile, "-noverify", "-out", "/dev/null" });
+    QVERIFY2(verified.exitCode == 0, verified.err.constData());
+}
+
 void TestSealkit::keyDamagedAfterUseRefused_data()
 {
     QTest::addColumn<QString>("kind");
@@ -1042,8 +1098,7 @@ void TestSealkit::keyStateOfItsOwnCertificate()
     }
     QVERIFY(MyCertSetStore(0));
     const QList<Refusal> atOpening = takeRefusals();
-    QCOMPARE(atOpening,
-        treatment == "link" ? only(MyRefusedLink, key) : QList<Refusal>());
+    QCOMPARE(atOpening, treatment == "link" ? only(MyRefusedLink, key) : QList<Refusal>());
 
     int found = -1;
     const char* about = nullptr;
@@ -1055,8 +1110,7 @@ void TestSealkit::keyStateOfItsOwnCertificate()
     QCOMPARE(takeRefusals(), told ? only(reason, key) : QList<Refusal>());
 
     QCOMPARE(MySignPrepare(bytes(hash)), reason == 0 ? 1 : 0);
-    QCOMPARE(takeRefusals(),
-        reason == MyRefusedNoKey ? only(reason, storeFolder() + "/signer.crt") : QList<Refusal>());
+    QCOMPARE(takeRefusals(), reason == MyRefusedNoKey ? only(reason, storeFolder() + "/signer.crt") : QList<Refusal>());
 
     QCOMPARE(MyCertKeyState(bytes(neighbour), &found, &about), 0);
     QCOMPARE(found, int(MyRefusedKeyAccess));
