@@ -1,3 +1,4 @@
+#include "badrsakey.h"
 #include "certfactory.h"
 #include "linksafesavefile.h"
 #include "mycertinfo.h"
@@ -103,6 +104,8 @@ private slots:
     void failedEncryptionWriteKeepsOldFile();
     void refusalsReachTheStatus_data();
     void refusalsReachTheStatus();
+    void keyOfAgreeingNumbersRefused_data();
+    void keyOfAgreeingNumbersRefused();
     void fifoInputsRefused_data();
     void fifoInputsRefused();
     void refusedCipherOnBothRoads_data();
@@ -832,6 +835,53 @@ void TestMyCryptOperation::refusalsReachTheStatus()
     QCOMPARE(listing.certs.size(), treatment.startsWith("folder") ? 0 : 1);
     QCOMPARE(lines(), listed ? QStringList { reason } : QStringList());
     QCOMPARE(listing.keyProblem(0), listed && !treatment.startsWith("folder") ? reason : QString());
+    QDir(folder).removeRecursively();
+}
+
+void TestMyCryptOperation::keyOfAgreeingNumbersRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("sound") << int(BadRsaKey::Sound);
+    QTest::newRow("three primes as p = p1·p2, q = p3") << int(BadRsaKey::CompositeFirstPrime);
+    QTest::newRow("three primes as p = p1, q = p2·p3") << int(BadRsaKey::CompositeSecondPrime);
+    QTest::newRow("coefficient left unreduced") << int(BadRsaKey::UnreducedCoefficient);
+}
+
+// A key that would sign what no receiver accepts, though its numbers agree with the
+// certificate's, is greyed in the list with its reason and refused for signing with it; no
+// signature file is made. A sound key signs what openssl accepts.
+void TestMyCryptOperation::keyOfAgreeingNumbersRefused()
+{
+    QFETCH(int, kind);
+    const bool sound = kind == BadRsaKey::Sound;
+    const QString folder = m_store.path() + "/3";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString key = folder + "/signer.key";
+    QVERIFY(BadRsaKey::makeIdentity(BadRsaKey::Kind(kind), "/CN=Подписант", key, folder + "/signer.crt"));
+    const QString refusedLine
+        = "Закрытый ключ " + key + " не используется: ключ повреждён, его закрытая часть не соответствует сертификату";
+
+    const MyCertStoreInfo listing(3);
+    QCOMPARE(listing.certs.size(), 1);
+    QCOMPARE(lines(), sound ? QStringList() : QStringList { refusedLine });
+    QCOMPARE(listing.keyProblem(0), sound ? QString() : refusedLine);
+
+    const QString dataFile = work() + "/Опись.xml";
+    writeFile(dataFile, "<Опись/>");
+    MyCertInfo cert = listing.certs.first();
+    MyCryptOperation op(dataFile);
+    QCOMPARE(op.prepare(MyCryptOperation::Sign, &cert, 3, false), sound);
+    if (sound) {
+        QCOMPARE(op.sign(MyCryptOperation::SignNew), 1);
+        QCOMPARE(lines(), QStringList { "Файл подписи создан успешно: " + dataFile + ".sig" });
+        QCOMPARE(opensslSigners(dataFile + ".sig", dataFile, work()), 1);
+    } else {
+        QCOMPARE(lines(), QStringList({ "Ошибка подготовки сертификата для подписывания", refusedLine }));
+        QVERIFY(!QFile::exists(dataFile + ".sig"));
+    }
+    op.finish();
     QDir(folder).removeRecursively();
 }
 
