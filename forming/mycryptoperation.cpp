@@ -360,6 +360,7 @@ int MyCryptOperation::sign(SigModeEnum mode)
         }
         if (!MyCosignMessage(data.data(), data.size(), signature.data(), signature.size(), &out, &outLength)) {
             showStatus(QStringLiteral("Ошибка формирования подписи для файла: ") + shown(fileName));
+            showSealRefusals();
             return 0;
         }
         signature.close();
@@ -374,7 +375,9 @@ int MyCryptOperation::sign(SigModeEnum mode)
         return 2;
     }
     if (!MySignMessage(data.data(), data.size(), &out, &outLength)) {
+        // A key whose first signature did not verify says so.
         showStatus(QStringLiteral("Ошибка формирования подписи для файла: ") + shown(fileName));
+        showSealRefusals();
         return 0;
     }
     if (const int error = save(out, outLength)) {

@@ -187,59 +187,92 @@ namespace {
         return signsForCertificate(key, cert);
     }
 
-    // A key file that passed the check above with one certificate. The check costs about a
-    // signature, so it is made once per process while the file stays the same. A file
-    // rewritten in place within the file system's time granularity keeps its identity, so its
-    // text's digest must match too.
+    // The key files found to fit their certificates, and whether a signature of theirs was seen
+    // to verify (a probe's or, for an RSA key handed out to prove, its first one). The check
+    // costs about a signature, so it is made once per process while the file stays the same.
     struct CheckedKey
     {
-        dev_t device;
-        ino_t inode;
-        off_t size;
-        struct timespec modified;
-        unsigned char certHash[20];
-        unsigned char textDigest[SHA256_DIGEST_LENGTH];
-
-        bool operator==(const CheckedKey& other) const
-        {
-            return device == other.device && inode == other.inode && size == other.size
-                && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-                && std::memcmp(certHash, other.certHash, sizeof certHash) == 0
-                && std::memcmp(textDigest, other.textDigest, sizeof textDigest) == 0;
-        }
+        KeyFileStamp stamp;
+        bool proven;
     };
 
     std::mutex checkedKeysLock;
     std::vector<CheckedKey> checkedKeys;
 
-    bool privateHalfBelongs(EVP_PKEY* key, const StoreEntry& entry, const CheckedKey& file)
+    // The entry of a stamp; the caller holds the lock.
+    std::vector<CheckedKey>::iterator checkedEntry(const KeyFileStamp& stamp)
     {
+        return std::find_if(
+            checkedKeys.begin(), checkedKeys.end(), [&](const CheckedKey& known) { return known.stamp == stamp; });
+    }
+
+    void remember(const KeyFileStamp& stamp, bool proven)
+    {
+        const std::lock_guard<std::mutex> lock(checkedKeysLock);
+        const auto known = checkedEntry(stamp);
+        if (known == checkedKeys.end())
+            checkedKeys.push_back({ stamp, proven });
+        else
+            known->proven = known->proven || proven;
+    }
+
+    void forget(const KeyFileStamp& stamp)
+    {
+        const std::lock_guard<std::mutex> lock(checkedKeysLock);
+        const auto known = checkedEntry(stamp);
+        if (known != checkedKeys.end())
+            checkedKeys.erase(known);
+    }
+
+    // With `toProve`, an RSA key whose numbers agree is taken without its probe: signing checks
+    // its first signature instead, which costs a verification where the probe costs a signature.
+    bool privateHalfBelongs(EVP_PKEY* key, const StoreEntry& entry, const KeyFileStamp& stamp, KeyToProve* toProve)
+    {
+        bool known = false;
+        bool proven = false;
         {
             const std::lock_guard<std::mutex> lock(checkedKeysLock);
-            if (std::find(checkedKeys.begin(), checkedKeys.end(), file) != checkedKeys.end())
-                return true;
+            const auto found = checkedEntry(stamp);
+            known = found != checkedKeys.end();
+            proven = known && found->proven;
+        }
+        if (proven)
+            return true;
+        const bool rsa = EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS");
+        if (toProve && rsa && (known || rsaPrivateHalfFits(key) == 1)) {
+            remember(stamp, false);
+            toProve->pending = true;
+            toProve->stamp = stamp;
+            return true;
         }
         // Only a key that belongs is kept: a damaged one is checked, and refused, every time.
         if (!checkPrivateHalf(key, entry.cert.get()))
             return false;
-        const std::lock_guard<std::mutex> lock(checkedKeysLock);
-        checkedKeys.push_back(file);
+        remember(stamp, true);
         return true;
     }
 
-    CheckedKey checkedKeyOf(const struct stat& info, const std::string& text, const StoreEntry& entry)
+    KeyFileStamp stampOf(const struct stat& info, const std::string& text, const StoreEntry& entry)
     {
-        CheckedKey key = {};
-        key.device = info.st_dev;
-        key.inode = info.st_ino;
-        key.size = info.st_size;
-        key.modified = info.st_mtim;
-        std::memcpy(key.certHash, entry.hash, sizeof key.certHash);
-        SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), key.textDigest);
-        return key;
+        KeyFileStamp stamp = {};
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.size = info.st_size;
+        stamp.modified = info.st_mtim;
+        std::memcpy(stamp.certHash, entry.hash, sizeof stamp.certHash);
+        SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), stamp.textDigest);
+        return stamp;
     }
 
 } // namespace
+
+bool KeyFileStamp::operator==(const KeyFileStamp& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+        && std::memcmp(certHash, other.certHash, sizeof certHash) == 0
+        && std::memcmp(textDigest, other.textDigest, sizeof textDigest) == 0;
+}
 
 std::string CertStore::folderOf(int store)
 {
@@ -361,8 +394,24 @@ const StoreEntry* CertStore::find(const unsigned char* hash) const
     return nullptr;
 }
 
-KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subject, bool addRefusals) const
+void CertStore::settle(KeyToProve& proof, bool verified) const
 {
+    if (!proof.pending)
+        return;
+    proof.pending = false;
+    if (verified) {
+        remember(proof.stamp, true);
+        return;
+    }
+    forget(proof.stamp);
+    refuse(MyRefusedKeyDamaged, proof.file, "private key does not belong to the certificate (damaged key)");
+}
+
+KeyPtr CertStore::keyFor(
+    const StoreEntry& entry, int* reason, std::string* subject, bool addRefusals, KeyToProve* toProve) const
+{
+    if (toProve)
+        *toProve = KeyToProve();
     int found = MyRefusedNoKey;
     std::string foundFile = entry.file;
     const auto decline = [&](int why, const std::string& path, const char* text) {
@@ -387,7 +436,7 @@ KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subj
             wipe(text);
             continue;
         }
-        const CheckedKey file = checkedKeyOf(info, text, entry);
+        const KeyFileStamp stamp = stampOf(info, text, entry);
         const bool encrypted = text.find("ENCRYPTED") != std::string::npos;
         const bool pkcs8 = text.find("-----BEGIN PRIVATE KEY-----") != std::string::npos;
         KeyPtr key;
@@ -412,10 +461,12 @@ KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subj
             decline(MyRefusedKeyEncrypted, path, "private key is encrypted; an unencrypted PKCS#8 key is needed");
         } else if (!key || !pkcs8) {
             decline(MyRefusedKeyFormat, path, "not a PKCS#8 private key");
-        } else if (!privateHalfBelongs(key.get(), entry, file)) {
+        } else if (!privateHalfBelongs(key.get(), entry, stamp, toProve)) {
             // Only the public halves matched: every signature would fail to verify.
             decline(MyRefusedKeyDamaged, path, "private key does not belong to the certificate (damaged key)");
         } else {
+            if (toProve)
+                toProve->file = path;
             return tell(std::move(key));
         }
         foundFile = path;

@@ -26,7 +26,10 @@
  * key of every certificate and adds none of their refusals: MyCertKeyState tells one's own.
  *
  * A key found to belong to its certificate is not checked again in the same process while
- * its file (identity, modification time and text) stays the same.
+ * its file (identity, modification time and text) stays the same. An RSA key is found so by
+ * its numbers and a signature that verifies with the certificate: the signing road takes its
+ * first signature for that; a key whose signature does not verify signs nothing, and
+ * MySignMessage and MyCosignMessage fail with the refusal MyRefusedKeyDamaged.
  */
 
 #include <stdint.h>

@@ -841,19 +841,21 @@ void TestMyCryptOperation::refusalsReachTheStatus()
 void TestMyCryptOperation::keyOfAgreeingNumbersRefused_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("sound") << int(BadRsaKey::Sound);
-    QTest::newRow("three primes as p = p1·p2, q = p3") << int(BadRsaKey::CompositeFirstPrime);
-    QTest::newRow("three primes as p = p1, q = p2·p3") << int(BadRsaKey::CompositeSecondPrime);
-    QTest::newRow("coefficient left unreduced") << int(BadRsaKey::UnreducedCoefficient);
+    QTest::addColumn<QString>("caught"); // by the signing road: at the "preparation", by the "signature"
+    QTest::newRow("sound") << int(BadRsaKey::Sound) << "";
+    QTest::newRow("three primes as p = p1·p2, q = p3") << int(BadRsaKey::CompositeFirstPrime) << "signature";
+    QTest::newRow("three primes as p = p1, q = p2·p3") << int(BadRsaKey::CompositeSecondPrime) << "signature";
+    QTest::newRow("coefficient left unreduced") << int(BadRsaKey::UnreducedCoefficient) << "preparation";
 }
 
 // A key that would sign what no receiver accepts, though its numbers agree with the
-// certificate's, is greyed in the list with its reason and refused for signing with it; no
-// signature file is made. A sound key signs what openssl accepts.
+// certificate's, is greyed in the list with its reason, and signing with it fails with that
+// reason: no signature file is made, none is said to be. A sound key signs what openssl accepts.
 void TestMyCryptOperation::keyOfAgreeingNumbersRefused()
 {
     QFETCH(int, kind);
-    const bool sound = kind == BadRsaKey::Sound;
+    QFETCH(QString, caught);
+    const bool sound = caught.isEmpty();
     const QString folder = m_store.path() + "/3";
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
@@ -862,26 +864,44 @@ void TestMyCryptOperation::keyOfAgreeingNumbersRefused()
     QVERIFY(BadRsaKey::makeIdentity(BadRsaKey::Kind(kind), "/CN=Подписант", key, folder + "/signer.crt"));
     const QString refusedLine
         = "Закрытый ключ " + key + " не используется: ключ повреждён, его закрытая часть не соответствует сертификату";
+    const QString dataFile = work() + "/Опись.xml";
+    writeFile(dataFile, "<Опись/>");
+    MyCertInfo cert = MyCertInfo::certFromHash(fingerprint(folder + "/signer.crt"), 3);
+    QCOMPARE(cert.subject, QString("CN = Подписант"));
+
+    // Signing first, as the forming run does in a fresh process: the list was never shown.
+    for (const int mode : { int(MyCryptOperation::SignNew), int(MyCryptOperation::SignCosign) }) {
+        if (mode == MyCryptOperation::SignCosign)
+            opensslSign(dataFile, "other", dataFile + ".sig");
+        const QByteArray before = readFile(dataFile + ".sig");
+        MyCryptOperation op(dataFile);
+        const bool prepared = op.prepare(MyCryptOperation::Sign, &cert, 3, false);
+        QCOMPARE(prepared, caught != "preparation");
+        if (prepared)
+            QCOMPARE(
+                op.sign(MyCryptOperation::SigModeEnum(mode)), sound ? mode == MyCryptOperation::SignNew ? 1 : 2 : 0);
+        op.finish();
+        const QString signatureLine = mode == MyCryptOperation::SignNew
+            ? "Файл подписи создан успешно: " + dataFile + ".sig"
+            : "Подпись успешно добавлена в файл подписи: " + dataFile + ".sig";
+        QStringList expected = sound ? QStringList { signatureLine }
+            : prepared ? QStringList { "Ошибка формирования подписи для файла: " + dataFile, refusedLine }
+                       : QStringList { "Ошибка подготовки сертификата для подписывания", refusedLine };
+        if (mode == MyCryptOperation::SignCosign && prepared)
+            expected.prepend("Для файла " + dataFile
+                + " данных уже имеется корректная подпись, подписано: CN = "
+                  "Другой Подписант");
+        QCOMPARE(lines(), expected);
+        if (sound)
+            QCOMPARE(opensslSigners(dataFile + ".sig", dataFile, work()), mode == MyCryptOperation::SignNew ? 1 : 2);
+        else
+            QCOMPARE(readFile(dataFile + ".sig"), before);
+    }
 
     const MyCertStoreInfo listing(3);
     QCOMPARE(listing.certs.size(), 1);
     QCOMPARE(lines(), sound ? QStringList() : QStringList { refusedLine });
     QCOMPARE(listing.keyProblem(0), sound ? QString() : refusedLine);
-
-    const QString dataFile = work() + "/Опись.xml";
-    writeFile(dataFile, "<Опись/>");
-    MyCertInfo cert = listing.certs.first();
-    MyCryptOperation op(dataFile);
-    QCOMPARE(op.prepare(MyCryptOperation::Sign, &cert, 3, false), sound);
-    if (sound) {
-        QCOMPARE(op.sign(MyCryptOperation::SignNew), 1);
-        QCOMPARE(lines(), QStringList { "Файл подписи создан успешно: " + dataFile + ".sig" });
-        QCOMPARE(opensslSigners(dataFile + ".sig", dataFile, work()), 1);
-    } else {
-        QCOMPARE(lines(), QStringList({ "Ошибка подготовки сертификата для подписывания", refusedLine }));
-        QVERIFY(!QFile::exists(dataFile + ".sig"));
-    }
-    op.finish();
     QDir(folder).removeRecursively();
 }
 

@@ -938,54 +938,76 @@ void TestSealkit::damagedKeyRefused()
 void TestSealkit::keyOfAgreeingNumbersChecked_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<bool>("usable");
-    QTest::newRow("sound") << int(BadRsaKey::Sound) << true;
-    QTest::newRow("three primes as p = p1·p2, q = p3") << int(BadRsaKey::CompositeFirstPrime) << false;
-    QTest::newRow("three primes as p = p1, q = p2·p3") << int(BadRsaKey::CompositeSecondPrime) << false;
-    QTest::newRow("coefficient left unreduced") << int(BadRsaKey::UnreducedCoefficient) << false;
+    QTest::addColumn<QString>("caught"); // by the signing road: at the "preparation", by the "signature"
+    QTest::newRow("sound") << int(BadRsaKey::Sound) << "";
+    QTest::newRow("three primes as p = p1·p2, q = p3") << int(BadRsaKey::CompositeFirstPrime) << "signature";
+    QTest::newRow("three primes as p = p1, q = p2·p3") << int(BadRsaKey::CompositeSecondPrime) << "signature";
+    QTest::newRow("coefficient left unreduced") << int(BadRsaKey::UnreducedCoefficient) << "preparation";
 }
 
 // A key whose numbers agree with each other and with the certificate's modulus, but whose
-// signatures no receiver accepts, is refused before it signs, and again at the next asking; a
-// sound one signs what openssl accepts.
+// signatures no receiver accepts, never hands out a signature, new or co-signed, and is told
+// as damaged, also when listed; the signing road sees it by its first signature, which must
+// verify. A sound key signs and co-signs what openssl accepts.
 void TestSealkit::keyOfAgreeingNumbersChecked()
 {
     QFETCH(int, kind);
-    QFETCH(bool, usable);
-    QDir().mkpath(storeFolder());
-    QFile::setPermissions(storeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFETCH(QString, caught);
+    const bool usable = caught.isEmpty();
+    const QByteArray other = addIdentity("rsa", "other", "/CN=Другой");
     const QString key = storeFolder() + "/signer.key";
     const QString cert = storeFolder() + "/signer.crt";
     QVERIFY(BadRsaKey::makeIdentity(BadRsaKey::Kind(kind), "/CN=Подписант", key, cert));
     const QByteArray hash = fingerprint(cert);
     QCOMPARE(openssl({ "pkey", "-pubout", "-in", key }).out, openssl({ "x509", "-pubkey", "-noout", "-in", cert }).out);
     QCOMPARE(openssl({ "pkey", "-check", "-noout", "-in", key }).exitCode == 0, usable);
-
-    for (int asking = 0; asking < 2; ++asking) {
-        QVERIFY(MyCertSetStore(0));
-        int reason = -1;
-        const char* subject = nullptr;
-        int state = -1;
-        capturedStderr(m_dir->path() + "/stderr.txt", [&] { state = MyCertKeyState(bytes(hash), &reason, &subject); });
-        QCOMPARE(state, usable ? 1 : 0);
-        QCOMPARE(reason, usable ? 0 : int(MyRefusedKeyDamaged));
-        int prepared = -1;
-        capturedStderr(m_dir->path() + "/stderr.txt", [&] { prepared = MySignPrepare(bytes(hash)); });
-        QCOMPARE(prepared, usable ? 1 : 0);
-        QCOMPARE(takeRefusals(), usable ? QList<Refusal>() : only(MyRefusedKeyDamaged, key));
-    }
-    if (!usable)
-        return;
+    const QString dataFile = m_dir->path() + "/data.xml";
     const QByteArray data("<Пакет/>");
+    writeFile(dataFile, data);
+    const QStringList verify = { "cms", "-verify", "-binary", "-inform", "DER", "-in", dataFile + ".sig", "-content",
+        dataFile, "-noverify", "-out", "/dev/null" };
+
+    // Signed anew, then co-signed over the other's signature, twice over: a refusal is not
+    // forgotten, nor a sound key's first signature taken for proof of the next one's.
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(MySignPrepare(bytes(other)));
     unsigned char* out = nullptr;
     int outLength = 0;
     QVERIFY(MySignMessage(bytes(data), data.size(), &out, &outLength));
-    const QString dataFile = m_dir->path() + "/data.xml";
-    writeFile(dataFile, data);
-    writeFile(dataFile + ".sig", taken(out, outLength));
-    const Run verified = openssl({ "cms", "-verify", "-binary", "-inform", "DER", "-in", dataFile + ".sig", "-content",
-        dataFile, "-noverify", "-out", "/dev/null" });
-    QVERIFY2(verified.exitCode == 0, verified.err.constData());
+    const QByteArray otherSignature = taken(out, outLength);
+    for (int round = 0; round < 2; ++round) {
+        for (const bool cosign : { false, true }) {
+            QVERIFY(MyCertSetStore(0));
+            int prepared = -1;
+            int made = -1;
+            capturedStderr(m_dir->path() + "/stderr.txt", [&] {
+                prepared = MySignPrepare(bytes(hash));
+                made = cosign ? MyCosignMessage(
+                           bytes(data), data.size(), bytes(otherSignature), otherSignature.size(), &out, &outLength)
+                              : MySignMessage(bytes(data), data.size(), &out, &outLength);
+            });
+            QCOMPARE(prepared, caught == "preparation" ? 0 : 1);
+            QCOMPARE(made, usable ? 1 : 0);
+            QCOMPARE(takeRefusals(), usable ? QList<Refusal>() : only(MyRefusedKeyDamaged, key));
+            if (!usable)
+                continue;
+            writeFile(dataFile + ".sig", taken(out, outLength));
+            const QString signers = m_dir->path() + "/signers.pem";
+            const Run verified = openssl(verify + QStringList { "-signer", signers });
+            QVERIFY2(verified.exitCode == 0, verified.err.constData());
+            QCOMPARE(readFile(signers).count("BEGIN CERTIFICATE"), cosign ? 2 : 1);
+        }
+    }
+
+    // The listing tells the same, with no signature to go by.
+    QVERIFY(MyCertSetStore(0));
+    int reason = -1;
+    const char* subject = nullptr;
+    int state = -1;
+    capturedStderr(m_dir->path() + "/stderr.txt", [&] { state = MyCertKeyState(bytes(hash), &reason, &subject); });
+    QCOMPARE(state, usable ? 1 : 0);
+    QCOMPARE(reason, usable ? 0 : int(MyRefusedKeyDamaged));
+    QCOMPARE(takeRefusals(), usable ? QList<Refusal>() : only(MyRefusedKeyDamaged, key));
 }
 
 void TestSealkit::keyDamagedAfterUseRefused_data()
