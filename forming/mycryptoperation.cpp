@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QStringList>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -499,9 +500,18 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
     }
     showStatus((encrypting ? encryptedShown : plainShown) + shown(outName));
 
+    // A result that could not be written says why, as the in-memory road does.
+    const auto writeFailed = [&](int error) {
+        showStatus(outputOpenError + shown(outName) + QStringLiteral(" - ") + fileErrorCause(error));
+    };
     if (stream) {
         const int done = encrypting ? MyEncryptToFile(source.data(), source.size())
                                     : MyDecryptToFile(source.data(), source.size());
+        const int error = errno;
+        if (!done && error) {
+            writeFailed(error);
+            return false;
+        }
         if (!done) {
             showStatus(failed);
             if (encrypting)
@@ -523,8 +533,8 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                 tellDecryptionRefusals();
             return false;
         }
-        if (writeWhole(output, out, outLength) != 0) {
-            showStatus(outputOpenError + shown(outName));
+        if (const int error = writeWhole(output, out, outLength)) {
+            writeFailed(error);
             return false;
         }
     }

@@ -9,6 +9,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -304,16 +305,27 @@ bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
     return false;
 }
 
-bool writeOutFile(BIO* bio)
+// 0, or why the output file could not be written.
+int writeOutFile(BIO* bio)
 {
     Session& s = session();
     char* bytes = nullptr;
     const long length = BIO_get_mem_data(bio, &bytes);
     if (length < 0) {
         s.outFile.discard();
-        return false;
+        return EIO;
     }
-    return s.outFile.commit(bytes, static_cast<size_t>(length));
+    return s.outFile.commit(bytes, static_cast<size_t>(length)) ? 0 : s.outFile.error();
+}
+
+// The end of a streamed encryption or decryption: errno tells the output file's failure.
+int toFileResult(bool made, int writeError)
+{
+    // One attempt per opened output: a failed one leaves the target as it was.
+    session().outFile.discard();
+    ERR_clear_error();
+    errno = made ? writeError : 0;
+    return made && !writeError ? 1 : 0;
 }
 
 std::string utf16ToUtf8(const uint16_t* text)
@@ -576,21 +588,15 @@ int MyCryptOpenOutFile(const uint16_t* path)
 int MyEncryptToFile(const unsigned char* data, int64_t length)
 {
     BioPtr sink(BIO_new(BIO_s_mem()));
-    const bool ok = sink && encrypt(data, length, sink.get()) && writeOutFile(sink.get());
-    // One attempt per opened output: a failed one leaves the target as it was.
-    session().outFile.discard();
-    ERR_clear_error();
-    return ok ? 1 : 0;
+    const bool made = sink && encrypt(data, length, sink.get());
+    return toFileResult(made, made ? writeOutFile(sink.get()) : 0);
 }
 
 int MyDecryptToFile(const unsigned char* data, int64_t length)
 {
     BioPtr sink(BIO_new(BIO_s_secmem()));
-    const bool ok = sink && decrypt(data, length, sink.get()) && writeOutFile(sink.get());
-    // One attempt per opened output: a failed one leaves the target as it was.
-    session().outFile.discard();
-    ERR_clear_error();
-    return ok ? 1 : 0;
+    const bool made = sink && decrypt(data, length, sink.get());
+    return toFileResult(made, made ? writeOutFile(sink.get()) : 0);
 }
 
 int MyCryptFinish(void)

@@ -11,7 +11,8 @@
  *
  * MyCryptOpenOutFile takes a UTF-16 path and readies one write: the next MyEncryptToFile or
  * MyDecryptToFile replaces the file only once its whole result is written; a failure, or
- * MyCryptFinish before it, leaves an existing file untouched.
+ * MyCryptFinish before it, leaves an existing file untouched. When either fails, errno tells why
+ * the file could not be written, and is 0 when the failure was not the file's.
  *
  * A store is the folder "<data>/sealkit/<store>" where <data> is $XDG_DATA_HOME (or
  * ~/.local/share); $SEALKIT_STORE_DIR replaces "<data>/sealkit". It holds certificates

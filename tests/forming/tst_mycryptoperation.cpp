@@ -1,5 +1,6 @@
 #include "badrsakey.h"
 #include "certfactory.h"
+#include "diskforeveryone.h"
 #include "linksafesavefile.h"
 #include "mycertinfo.h"
 #include "mycertstoreinfo.h"
@@ -102,6 +103,8 @@ private slots:
     void failedDecryptionKeepsOldFile();
     void failedEncryptionWriteKeepsOldFile_data();
     void failedEncryptionWriteKeepsOldFile();
+    void outputOnDiskForEveryone_data();
+    void outputOnDiskForEveryone();
     void refusalsReachTheStatus_data();
     void refusalsReachTheStatus();
     void keyOfAgreeingNumbersRefused_data();
@@ -720,8 +723,10 @@ void TestMyCryptOperation::failedEncryptionWriteKeepsOldFile_data()
 {
     QTest::addColumn<bool>("toFile");
     QTest::addColumn<QString>("failureLine");
-    QTest::newRow("in memory") << false << "Ошибка открытия зашифрованного файла: %E";
-    QTest::newRow("to file") << true << "Ошибка шифрования!";
+    // Both roads tell why the result could not be written.
+    QTest::newRow("in memory") << false
+                               << "Ошибка открытия зашифрованного файла: %E - превышен допустимый размер файла";
+    QTest::newRow("to file") << true << "Ошибка открытия зашифрованного файла: %E - превышен допустимый размер файла";
 }
 
 void TestMyCryptOperation::failedEncryptionWriteKeepsOldFile()
@@ -744,6 +749,87 @@ void TestMyCryptOperation::failedEncryptionWriteKeepsOldFile()
         QStringList({ "Расшифрованный файл: " + plain, "Зашифрованный файл: " + enc, failureLine.replace("%E", enc) }));
     QCOMPARE(readFile(enc), QByteArray("old"));
     QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.xml", "a.xml.enc" }));
+}
+
+void TestMyCryptOperation::outputOnDiskForEveryone_data()
+{
+    QTest::addColumn<bool>("encrypting");
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("foreignFiles");
+    QTest::addColumn<QString>("cause"); // none when the result is written
+    for (const bool encrypting : { true, false }) {
+        for (const bool toFile : { true, false }) {
+            const QString road
+                = QString(encrypting ? "encryption" : "decryption") + (toFile ? " to file" : " in memory");
+            QTest::addRow("%s, a disk for everyone", qPrintable(road)) << encrypting << toFile << EPERM << true << "";
+        }
+        // The mode change of a stream output fails for a reason of its own: that still counts.
+        const QString road = encrypting ? "encryption to file" : "decryption to file";
+        QTest::addRow("%s, own file refused", qPrintable(road))
+            << encrypting << true << EPERM << false << "нет прав доступа";
+        QTest::addRow("%s, input-output error", qPrintable(road))
+            << encrypting << true << EIO << false << "ошибка ввода-вывода";
+    }
+}
+
+// A disk mounted for everyone (FAT, exFAT) lets the user write but not change modes: the result
+// is written all the same. Any other failure of the mode change fails with its cause, and the
+// older file stays.
+void TestMyCryptOperation::outputOnDiskForEveryone()
+{
+    QFETCH(bool, encrypting);
+    QFETCH(bool, toFile);
+    QFETCH(int, error);
+    QFETCH(bool, foreignFiles);
+    QFETCH(QString, cause);
+    if (const QString cannot = ModeChangeRefused::cannot(foreignFiles); !cannot.isEmpty())
+        QSKIP(qPrintable(cannot));
+    const QString plain = work() + "/a.xml";
+    const QString enc = plain + ".enc";
+    const QByteArray text("<a>на флешке</a>");
+    writeFile(plain, text);
+    if (!encrypting) {
+        QCOMPARE(openssl({ "cms", "-encrypt", "-binary", "-aes256", "-outform", "DER", "-in", plain, "-out", enc,
+                             certOf("chosen") })
+                     .exitCode,
+            0);
+    }
+    const QString input = encrypting ? plain : enc;
+    const QString output = encrypting ? enc : plain;
+    writeFile(output, "old");
+    MyCryptOperation op(input);
+    QVERIFY(op.prepare(encrypting ? MyCryptOperation::Encrypt : MyCryptOperation::Decrypt, &m_chosen, 0, toFile));
+    bool done = false;
+    {
+        const ModeChangeRefused disk(error, foreignFiles);
+        done = encrypting ? op.encrypt() : op.decrypt();
+        QCOMPARE(ModeChangeRefused::calls(), toFile ? 1 : 0);
+    }
+    op.finish();
+    QCOMPARE(done, cause.isEmpty());
+    const QString plainLine = "Расшифрованный файл: " + plain;
+    const QString encLine = "Зашифрованный файл: " + enc;
+    QStringList expected = encrypting ? QStringList { plainLine, encLine } : QStringList { encLine, plainLine };
+    if (!cause.isEmpty())
+        expected << (encrypting ? "Ошибка открытия зашифрованного файла: "
+                                : "Ошибка открытия файла для расшифрования: ")
+                + output + " - " + cause;
+    else if (encrypting)
+        expected << (toFile ? "Шифрование прошло успешно!" : "Шифрование прошло успешно");
+    else
+        expected << "Расшифрование прошло успешно!";
+    QCOMPARE(lines(), expected);
+    QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.xml", "a.xml.enc" }));
+    if (!cause.isEmpty()) {
+        QCOMPARE(readFile(output), QByteArray("old"));
+    } else if (encrypting) {
+        const Run decrypted = openssl({ "cms", "-decrypt", "-binary", "-inform", "DER", "-in", enc, "-recip",
+            certOf("chosen"), "-inkey", keyOf("chosen") });
+        QCOMPARE(decrypted.out, text);
+    } else {
+        QCOMPARE(readFile(plain), text);
+    }
 }
 
 void TestMyCryptOperation::refusalsReachTheStatus_data()
