@@ -1,6 +1,7 @@
 #include "badrsakey.h"
 #include "certfactory.h"
 #include "osslutil.h"
+#include "pendingfile.h"
 #include "sealkit.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -100,6 +101,8 @@ private slots:
     void streamOutputReplacesOnlyWhenComplete();
     void streamOutputHeldWhileWritten_data();
     void streamOutputHeldWhileWritten();
+    void streamOutputModeWithoutProc_data();
+    void streamOutputModeWithoutProc();
     void repeatedCycles();
     void envelopeCipherChecked_data();
     void envelopeCipherChecked();
@@ -804,6 +807,47 @@ void TestSealkit::streamOutputHeldWhileWritten()
         ::umask(mask);
         QCOMPARE(info.st_mode & 0777, mode_t(0666 & ~mask));
     }
+}
+
+void TestSealkit::streamOutputModeWithoutProc_data()
+{
+    QTest::addColumn<bool>("procReadable");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("umask 022") << true << 022 << 0644;
+    QTest::newRow("umask 077") << true << 077 << 0600;
+    QTest::newRow("umask 002") << true << 002 << 0664;
+    // In a chroot without /proc the umask cannot be read without changing it: the closed one is taken.
+    QTest::newRow("no /proc, umask 077") << false << 077 << 0600;
+    QTest::newRow("no /proc, umask 022") << false << 022 << 0600;
+}
+
+// A new output file gets what the umask gives any new file, never more.
+void TestSealkit::streamOutputModeWithoutProc()
+{
+    QFETCH(bool, procReadable);
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    const QByteArray hash = addIdentity("rsa", "mine", "/CN=Мой");
+    QVERIFY(MyCertSetStore(0));
+    const unsigned char* recipients[] = { bytes(hash) };
+    QVERIFY(MyEncryptToFilePrepare(recipients, 1));
+    const QByteArray missing = QFile::encodeName(m_dir->path() + "/no-proc/self/status");
+    const char* const saved = sealkit::processStatusPath;
+    const mode_t savedMask = ::umask(mode_t(umask));
+    const auto restore = qScopeGuard([&] {
+        sealkit::processStatusPath = saved;
+        ::umask(savedMask);
+    });
+    if (!procReadable)
+        sealkit::processStatusPath = missing.constData();
+    const QString target = m_dir->path() + "/Опись.xml.enc";
+    const std::u16string path = target.toStdU16String();
+    QVERIFY(MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(path.c_str())));
+    QVERIFY(MyEncryptToFile(bytes(QByteArray("тайна")), 10));
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), mode);
 }
 
 void TestSealkit::repeatedCycles()
