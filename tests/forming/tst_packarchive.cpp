@@ -1,4 +1,5 @@
 #include "certfactory.h"
+#include "diskforeveryone.h"
 #include "externalqueryexecutor.h"
 #include "fileguards.h"
 #include "formingfixture.h"
@@ -1573,6 +1574,61 @@ private slots:
         QCOMPARE(StatusCollector::instance().takeLines().last(),
             QString("Ошибка. Не задана папка, в которою перемещать результирующий пакет ZIP"));
         QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
+    }
+
+    // A stick mounted for everyone (FAT, exFAT) lets the user write but not change modes: the
+    // archive is handed in there, signatures and all. A mode change refused otherwise fails the
+    // hand-in with its cause, and the older archive stays.
+    void handInToDiskForEveryone_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("foreignFiles");
+        QTest::addColumn<QString>("cause"); // none when it is handed in
+        QTest::newRow("a stick for everyone") << EPERM << true << "";
+        QTest::newRow("own file refused") << EPERM << false << "нет прав доступа";
+        QTest::newRow("read-only file system") << EROFS << false << "файловая система доступна только для чтения";
+    }
+    void handInToDiskForEveryone()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, foreignFiles);
+        QFETCH(QString, cause);
+        if (const QString cannot = ModeChangeRefused::cannot(foreignFiles); !cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
+        const QString other = otherFileSystemFolder();
+        if (other.isEmpty())
+            QSKIP("no second file system here");
+        QTemporaryDir disk(other + "/handin-XXXXXX");
+        QVERIFY(disk.isValid());
+        QVERIFY(makeLink(disk.path(), path("сдача")));
+        writeFile(disk.filePath("ON_tiny_v1.zip"), "older archive");
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        openTiny({ "docs/a.pdf" });
+        switchOn(
+            { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
+        {
+            const ModeChangeRefused stick(error, foreignFiles);
+            PackTransformer transformer(m_holder.get(), m_root.get());
+            transformer.transform();
+            QCOMPARE(ModeChangeRefused::calls(), 1);
+        }
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            cause.isEmpty()
+                ? "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача")
+                : "Ошибка перемещения(переименования) файла с именем " + path("ON_tiny_v1.zip") + " в файл с именем "
+                    + path("сдача/ON_tiny_v1.zip") + " - " + cause);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { "ON_tiny_v1.zip" });
+        const QString zip = disk.filePath("ON_tiny_v1.zip");
+        if (!cause.isEmpty()) {
+            QCOMPARE(readFile(zip), QByteArray("older archive"));
+            QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
+            return;
+        }
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+        QCOMPARE(runTool("unzip", { "-q", zip, "-d", path("out") }), QByteArray());
+        for (const QString name : { "ON_tiny_v1.xml", "docs/a.pdf" })
+            QVERIFY2(opensslVerifies(path("out/" + name), path("out/" + name + ".sig")), qPrintable(name));
     }
 };
 
