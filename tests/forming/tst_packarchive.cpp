@@ -1,3 +1,4 @@
+#include "badrsakey.h"
 #include "certfactory.h"
 #include "diskforeveryone.h"
 #include "externalqueryexecutor.h"
@@ -1180,6 +1181,49 @@ private slots:
                     + " не используется: папка доступна для записи группе или другим пользователям (запись должна "
                       "быть разрешена только владельцу, например права 700 или 755)" }));
         QVERIFY(!QFile::exists(path("ON_tiny_v1.xml.sig")));
+    }
+
+    // A key whose numbers agree with its certificate's but whose signatures no receiver accepts
+    // signs nothing: no signature is said to be made, none is archived or handed in.
+    void keyOfAgreeingNumbersSignsNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("failure"); // the line before the key's reason
+        QTest::newRow("three primes as p = p1·p2, q = p3")
+            << int(BadRsaKey::CompositeFirstPrime) << "Ошибка формирования подписи для файла: <package>/ON_tiny_v1.xml";
+        QTest::newRow("coefficient left unreduced")
+            << int(BadRsaKey::UnreducedCoefficient) << "Ошибка подготовки сертификата для подписывания";
+    }
+    void keyOfAgreeingNumbersSignsNothing()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, failure);
+        QTemporaryDir store;
+        const QString folder = store.path() + "/0";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(BadRsaKey::makeIdentity(
+            BadRsaKey::Kind(kind), "/CN=Подписант Пакета", folder + "/signer.key", folder + "/signer.crt"));
+        qputenv("SEALKIT_STORE_DIR", QFile::encodeName(store.path()));
+        mutableGst[Key::certHash] = fingerprint(folder + "/signer.crt");
+        const auto restore = qScopeGuard([this] {
+            qputenv("SEALKIT_STORE_DIR", QFile::encodeName(m_store.path()));
+            mutableGst[Key::certHash] = fingerprint(certFile());
+        });
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        openTiny({ "docs/a.pdf" });
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::moveZip, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        const QStringList lines = StatusCollector::instance().takeLines();
+        const QString reason = "Закрытый ключ " + folder
+            + "/signer.key не используется: ключ повреждён, его закрытая часть не соответствует сертификату";
+        QCOMPARE(lines.mid(lines.indexOf(reason) - 1, 2),
+            QStringList({ failure.replace("<package>", m_dir->path()), reason }));
+        QVERIFY(!lines.join('\n').contains("подписаны успешно"));
+        QCOMPARE(QDir(m_dir->path()).entryList({ "*.sig", "*.zip" }, QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!QFile::exists(path("docs/a.pdf.sig")));
+        QVERIFY(!QFile::exists(path("сдача")));
     }
 
     // The hand-in folder is made one level deep, beside the package whatever the current folder.
