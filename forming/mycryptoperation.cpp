@@ -376,8 +376,8 @@ int MyCryptOperation::sign(SigModeEnum mode)
         return 2;
     }
     if (!MySignMessage(data.data(), data.size(), &out, &outLength)) {
-        // A key whose first signature did not verify says so.
         showStatus(QStringLiteral("Ошибка формирования подписи для файла: ") + shown(fileName));
+        // A key whose first signature did not verify with its certificate is told.
         showSealRefusals();
         return 0;
     }
