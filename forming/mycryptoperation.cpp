@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QStringList>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -360,6 +361,7 @@ int MyCryptOperation::sign(SigModeEnum mode)
         }
         if (!MyCosignMessage(data.data(), data.size(), signature.data(), signature.size(), &out, &outLength)) {
             showStatus(QStringLiteral("Ошибка формирования подписи для файла: ") + shown(fileName));
+            showSealRefusals();
             return 0;
         }
         signature.close();
@@ -375,6 +377,8 @@ int MyCryptOperation::sign(SigModeEnum mode)
     }
     if (!MySignMessage(data.data(), data.size(), &out, &outLength)) {
         showStatus(QStringLiteral("Ошибка формирования подписи для файла: ") + shown(fileName));
+        // A key whose first signature did not verify with its certificate is told.
+        showSealRefusals();
         return 0;
     }
     if (const int error = save(out, outLength)) {
@@ -496,9 +500,18 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
     }
     showStatus((encrypting ? encryptedShown : plainShown) + shown(outName));
 
+    // A result that could not be written says why, as the in-memory road does.
+    const auto writeFailed = [&](int error) {
+        showStatus(outputOpenError + shown(outName) + QStringLiteral(" - ") + fileErrorCause(error));
+    };
     if (stream) {
         const int done = encrypting ? MyEncryptToFile(source.data(), source.size())
                                     : MyDecryptToFile(source.data(), source.size());
+        const int error = errno;
+        if (!done && error) {
+            writeFailed(error);
+            return false;
+        }
         if (!done) {
             showStatus(failed);
             if (encrypting)
@@ -520,8 +533,8 @@ bool MyCryptOperation::cryptFile(bool encrypting, bool stream)
                 tellDecryptionRefusals();
             return false;
         }
-        if (writeWhole(output, out, outLength) != 0) {
-            showStatus(outputOpenError + shown(outName));
+        if (const int error = writeWhole(output, out, outLength)) {
+            writeFailed(error);
             return false;
         }
     }

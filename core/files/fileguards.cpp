@@ -142,6 +142,21 @@ int createTemporaryAt(int folderFd, char (&temporary)[32], mode_t mode)
     return -1;
 }
 
+int (*outputModeHook)(int, mode_t) = nullptr;
+
+int setOutputMode(int fd, mode_t mode)
+{
+    const int error = outputModeHook ? outputModeHook(fd, mode) : ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (error != EPERM)
+        return error;
+    // A file just made by this user that the file system says is someone else's: it keeps
+    // no owners, and what it shows for the mode is the mount's.
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && info.st_uid != ::geteuid())
+        return 0;
+    return error;
+}
+
 OutputCounts outputCounts;
 
 int syncOutput(int fd)

@@ -58,6 +58,16 @@ bool claimTemporary(int fd);
 // nobody claims.
 void removeUnclaimedTemporary(int folderFd, const char* name);
 
+// Gives an output this program made (fd) its permissions. A disk that keeps no owners or
+// modes of its own (FAT or exFAT mounted for everyone) shows every file as another user's
+// and refuses the change, though the user may write there: its mount decides every file's
+// mode, so that refusal is no failure. Returns 0, or the errno of any other failure.
+int setOutputMode(int fd, mode_t mode);
+
+// Stands in for fchmod in setOutputMode (0 or an errno); tests play such a disk with it.
+// Null outside tests.
+extern int (*outputModeHook)(int fd, mode_t mode);
+
 // Syncs a temporary output before it takes its name, so that a crash leaves the older file
 // or the whole new one. Returns fsync's result.
 int syncOutput(int fd);

@@ -186,8 +186,8 @@ int copyAcross(
     int error = ::fstat(out, &made) != 0 ? errno : 0;
     if (!error)
         error = copyInto(fd, out);
-    if (!error && ::fchmod(out, identity.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID)) != 0)
-        error = errno;
+    if (!error)
+        error = setOutputMode(out, identity.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
     if (!error && syncOutput(out) != 0)
         error = errno;
     if (!error && heldMoveHook)

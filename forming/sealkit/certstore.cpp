@@ -107,12 +107,12 @@ namespace {
         return BnPtr(EVP_PKEY_get_bn_param(key, name, &value) == 1 ? value : nullptr);
     }
 
-    // An RSA private half that fits its public one (the caller has matched n and e with
-    // the certificate): n = p·q, d·e ≡ 1 mod lcm(p−1, q−1) and the CRT values derived from
-    // them. The library's pairwise check also tests p and q for primality, which costs tens
-    // of milliseconds and tells nothing more here: n is the certificate's, so p and q can
-    // only be its two primes. 1 fits, 0 does not, -1 for a key this cannot judge (no CRT
-    // values, more than two primes).
+    // An RSA private half whose numbers agree with its public one (the caller has matched n
+    // and e with the certificate): n = p·q, d·e ≡ 1 mod lcm(p−1, q−1) and the CRT values
+    // derived from them, each reduced. This does not show p and q to be primes: a modulus of
+    // three primes written as p = p1·p2, q = p3 agrees as well, and signs what no receiver
+    // accepts. 1 agrees, 0 does not, -1 for a key this cannot judge (no CRT values, more
+    // than two primes).
     int rsaPrivateHalfFits(const EVP_PKEY* key)
     {
         const BnPtr n = rsaPart(key, OSSL_PKEY_PARAM_RSA_N);
@@ -137,6 +137,9 @@ namespace {
         if (!BN_is_odd(e.get()) || BN_is_one(e.get()) || BN_cmp(p.get(), BN_value_one()) <= 0
             || BN_cmp(q.get(), BN_value_one()) <= 0)
             return 0;
+        // An unreduced coefficient multiplies out as well, but the signer refuses it.
+        if (BN_is_negative(qinv.get()) || BN_is_zero(qinv.get()) || BN_cmp(qinv.get(), p.get()) >= 0)
+            return 0;
         bool fits = BN_mul(value.get(), p.get(), q.get(), c) && is(value.get(), n.get());
         fits = fits && BN_sub(p1.get(), p.get(), BN_value_one()) && BN_sub(q1.get(), q.get(), BN_value_one());
         // lcm(p−1, q−1) = (p−1)(q−1) / gcd(p−1, q−1)
@@ -150,21 +153,9 @@ namespace {
         return fits ? 1 : 0;
     }
 
-    // Whether the private half is the one of the certificate's public key. Key types whose
-    // pairwise check the library lacks (the GOST engine's) sign a probe that must verify.
-    bool checkPrivateHalf(EVP_PKEY* key, X509* cert)
+    // Whether a signature the key makes verifies with the certificate, as a receiver checks it.
+    bool signsForCertificate(EVP_PKEY* key, X509* cert)
     {
-        if (EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS")) {
-            const int fits = rsaPrivateHalfFits(key);
-            if (fits >= 0)
-                return fits == 1;
-        }
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
-        const int checked = ctx ? EVP_PKEY_pairwise_check(ctx) : -2;
-        EVP_PKEY_CTX_free(ctx);
-        ERR_clear_error();
-        if (checked >= 0)
-            return checked == 1;
         static const unsigned char probe[] = "sealkit key probe";
         BioPtr in = memoryInput(probe, sizeof probe);
         CmsPtr cms(in ? CMS_sign(cert, key, nullptr, in.get(), CMS_DETACHED | CMS_BINARY) : nullptr);
@@ -176,59 +167,112 @@ namespace {
         return ok;
     }
 
-    // A key file that passed the check above with one certificate. The check costs a key
-    // without the RSA arithmetic above (a GOST one signs a probe) about a signature, so it is
-    // made once per process while the file stays the same. A file rewritten in place within the file system's time
-    // granularity keeps its identity, so its text's digest must match too.
+    // Whether the private half is the one of the certificate's public key. An RSA key whose
+    // numbers agree signs a probe: that costs a signature, where testing p and q for primality,
+    // as the library's pairwise check does, costs tens of milliseconds. Key types whose
+    // pairwise check the library lacks (the GOST engine's) sign the probe alone.
+    bool checkPrivateHalf(EVP_PKEY* key, X509* cert)
+    {
+        if (EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS")) {
+            const int fits = rsaPrivateHalfFits(key);
+            if (fits >= 0)
+                return fits == 1 && signsForCertificate(key, cert);
+        }
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+        const int checked = ctx ? EVP_PKEY_pairwise_check(ctx) : -2;
+        EVP_PKEY_CTX_free(ctx);
+        ERR_clear_error();
+        if (checked >= 0)
+            return checked == 1;
+        return signsForCertificate(key, cert);
+    }
+
+    // The key files found to fit their certificates, and whether a signature of theirs was seen
+    // to verify (a probe's or, for an RSA key handed out to prove, its first one). The check
+    // costs about a signature, so it is made once per process while the file stays the same.
     struct CheckedKey
     {
-        dev_t device;
-        ino_t inode;
-        off_t size;
-        struct timespec modified;
-        unsigned char certHash[20];
-        unsigned char textDigest[SHA256_DIGEST_LENGTH];
-
-        bool operator==(const CheckedKey& other) const
-        {
-            return device == other.device && inode == other.inode && size == other.size
-                && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-                && std::memcmp(certHash, other.certHash, sizeof certHash) == 0
-                && std::memcmp(textDigest, other.textDigest, sizeof textDigest) == 0;
-        }
+        KeyFileStamp stamp;
+        bool proven;
     };
 
     std::mutex checkedKeysLock;
     std::vector<CheckedKey> checkedKeys;
 
-    bool privateHalfBelongs(EVP_PKEY* key, const StoreEntry& entry, const CheckedKey& file)
+    // The entry of a stamp; the caller holds the lock.
+    std::vector<CheckedKey>::iterator checkedEntry(const KeyFileStamp& stamp)
     {
+        return std::find_if(
+            checkedKeys.begin(), checkedKeys.end(), [&](const CheckedKey& known) { return known.stamp == stamp; });
+    }
+
+    void remember(const KeyFileStamp& stamp, bool proven)
+    {
+        const std::lock_guard<std::mutex> lock(checkedKeysLock);
+        const auto known = checkedEntry(stamp);
+        if (known == checkedKeys.end())
+            checkedKeys.push_back({ stamp, proven });
+        else
+            known->proven = known->proven || proven;
+    }
+
+    void forget(const KeyFileStamp& stamp)
+    {
+        const std::lock_guard<std::mutex> lock(checkedKeysLock);
+        const auto known = checkedEntry(stamp);
+        if (known != checkedKeys.end())
+            checkedKeys.erase(known);
+    }
+
+    // With `toProve`, an RSA key whose numbers agree is taken without its probe: signing checks
+    // its first signature instead, which costs a verification where the probe costs a signature.
+    bool privateHalfBelongs(EVP_PKEY* key, const StoreEntry& entry, const KeyFileStamp& stamp, KeyToProve* toProve)
+    {
+        bool known = false;
+        bool proven = false;
         {
             const std::lock_guard<std::mutex> lock(checkedKeysLock);
-            if (std::find(checkedKeys.begin(), checkedKeys.end(), file) != checkedKeys.end())
-                return true;
+            const auto found = checkedEntry(stamp);
+            known = found != checkedKeys.end();
+            proven = known && found->proven;
+        }
+        if (proven)
+            return true;
+        const bool rsa = EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS");
+        if (toProve && rsa && (known || rsaPrivateHalfFits(key) == 1)) {
+            remember(stamp, false);
+            toProve->pending = true;
+            toProve->stamp = stamp;
+            return true;
         }
         // Only a key that belongs is kept: a damaged one is checked, and refused, every time.
         if (!checkPrivateHalf(key, entry.cert.get()))
             return false;
-        const std::lock_guard<std::mutex> lock(checkedKeysLock);
-        checkedKeys.push_back(file);
+        remember(stamp, true);
         return true;
     }
 
-    CheckedKey checkedKeyOf(const struct stat& info, const std::string& text, const StoreEntry& entry)
+    KeyFileStamp stampOf(const struct stat& info, const std::string& text, const StoreEntry& entry)
     {
-        CheckedKey key = {};
-        key.device = info.st_dev;
-        key.inode = info.st_ino;
-        key.size = info.st_size;
-        key.modified = info.st_mtim;
-        std::memcpy(key.certHash, entry.hash, sizeof key.certHash);
-        SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), key.textDigest);
-        return key;
+        KeyFileStamp stamp = {};
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.size = info.st_size;
+        stamp.modified = info.st_mtim;
+        std::memcpy(stamp.certHash, entry.hash, sizeof stamp.certHash);
+        SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), stamp.textDigest);
+        return stamp;
     }
 
 } // namespace
+
+bool KeyFileStamp::operator==(const KeyFileStamp& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+        && std::memcmp(certHash, other.certHash, sizeof certHash) == 0
+        && std::memcmp(textDigest, other.textDigest, sizeof textDigest) == 0;
+}
 
 std::string CertStore::folderOf(int store)
 {
@@ -350,8 +394,24 @@ const StoreEntry* CertStore::find(const unsigned char* hash) const
     return nullptr;
 }
 
-KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subject, bool addRefusals) const
+void CertStore::settle(KeyToProve& proof, bool verified) const
 {
+    if (!proof.pending)
+        return;
+    proof.pending = false;
+    if (verified) {
+        remember(proof.stamp, true);
+        return;
+    }
+    forget(proof.stamp);
+    refuse(MyRefusedKeyDamaged, proof.file, "private key does not belong to the certificate (damaged key)");
+}
+
+KeyPtr CertStore::keyFor(
+    const StoreEntry& entry, int* reason, std::string* subject, bool addRefusals, KeyToProve* toProve) const
+{
+    if (toProve)
+        *toProve = KeyToProve();
     int found = MyRefusedNoKey;
     std::string foundFile = entry.file;
     const auto decline = [&](int why, const std::string& path, const char* text) {
@@ -376,7 +436,7 @@ KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subj
             wipe(text);
             continue;
         }
-        const CheckedKey file = checkedKeyOf(info, text, entry);
+        const KeyFileStamp stamp = stampOf(info, text, entry);
         const bool encrypted = text.find("ENCRYPTED") != std::string::npos;
         const bool pkcs8 = text.find("-----BEGIN PRIVATE KEY-----") != std::string::npos;
         KeyPtr key;
@@ -401,10 +461,12 @@ KeyPtr CertStore::keyFor(const StoreEntry& entry, int* reason, std::string* subj
             decline(MyRefusedKeyEncrypted, path, "private key is encrypted; an unencrypted PKCS#8 key is needed");
         } else if (!key || !pkcs8) {
             decline(MyRefusedKeyFormat, path, "not a PKCS#8 private key");
-        } else if (!privateHalfBelongs(key.get(), entry, file)) {
+        } else if (!privateHalfBelongs(key.get(), entry, stamp, toProve)) {
             // Only the public halves matched: every signature would fail to verify.
             decline(MyRefusedKeyDamaged, path, "private key does not belong to the certificate (damaged key)");
         } else {
+            if (toProve)
+                toProve->file = path;
             return tell(std::move(key));
         }
         foundFile = path;

@@ -3,10 +3,37 @@
 #include "osslutil.h"
 #include "refusals.h"
 
+#include <openssl/sha.h>
+
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace sealkit {
+
+// A key file as it was when its private half was checked with one certificate. A file
+// rewritten in place within the file system's time granularity keeps its identity, so its
+// text's digest counts too.
+struct KeyFileStamp
+{
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    unsigned char certHash[20];
+    unsigned char textDigest[SHA256_DIGEST_LENGTH];
+
+    bool operator==(const KeyFileStamp& other) const;
+};
+
+// A key handed out for signing on the word of its numbers alone (an RSA key's agree with its
+// certificate's): its first signature must verify with the certificate before it counts as made.
+struct KeyToProve
+{
+    bool pending = false;
+    std::string file;
+    KeyFileStamp stamp = {};
+};
 
 struct StoreEntry
 {
@@ -34,8 +61,13 @@ public:
     // The certificate's private key; null when none is usable, and then `reason` and `subject`
     // tell why: a refused key file of the certificate, or MyRefusedNoKey and the certificate's file.
     // Without `addRefusals`, a refused key file is not added to the refusals.
-    KeyPtr keyFor(
-        const StoreEntry& entry, int* reason = nullptr, std::string* subject = nullptr, bool addRefusals = true) const;
+    // With `toProve`, a key whose check would cost a signature of its own may be handed out
+    // before that check; `toProve` then says so, and the caller settles it with its first signature.
+    KeyPtr keyFor(const StoreEntry& entry, int* reason = nullptr, std::string* subject = nullptr,
+        bool addRefusals = true, KeyToProve* toProve = nullptr) const;
+    // Whether the first signature of a key handed out to prove verified with its certificate:
+    // a proven key is not checked again while its file stays the same, a refused one is told.
+    void settle(KeyToProve& proof, bool verified) const;
 
     static std::string folderOf(int store);
 

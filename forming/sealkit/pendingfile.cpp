@@ -12,13 +12,17 @@
 
 namespace sealkit {
 
+const char* processStatusPath = "/proc/self/status";
+
 namespace {
 
     // The process's umask, read without changing it (another thread may be creating files).
+    // Where it cannot be read (no /proc in a chroot), the closed one: a file only the user
+    // may read is safe, one others may read is not.
     mode_t currentUmask()
     {
-        std::FILE* status = std::fopen("/proc/self/status", "re");
-        unsigned mask = 022;
+        std::FILE* status = std::fopen(processStatusPath, "re");
+        unsigned mask = 077;
         if (status) {
             char line[256];
             while (std::fgets(line, sizeof line, status)) {
@@ -67,31 +71,36 @@ bool PendingFile::open(const std::string& target)
 
 bool PendingFile::commit(const char* bytes, size_t length)
 {
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        m_error = EBADF;
         return false;
-    bool ok = true;
+    }
+    int error = 0;
     size_t done = 0;
-    while (ok && done < length) {
+    while (!error && done < length) {
         const ssize_t n = ::write(m_fd, bytes + done, length - done);
         if (n > 0)
             done += static_cast<size_t>(n);
         else if (n < 0 && errno == EINTR)
             continue;
         else
-            ok = false;
+            error = n < 0 ? errno : EIO;
     }
-    ok = ok && ::fchmod(m_fd, m_mode) == 0;
+    if (!error)
+        error = setOutputMode(m_fd, m_mode);
     // Synced, renamed within the held folder, removed from there on failure.
-    ok = ok && commitTemporaryAt(m_folderFd, m_fd, m_temporary, m_leaf.c_str()) == 0;
-    if (!ok)
+    if (!error)
+        error = commitTemporaryAt(m_folderFd, m_fd, m_temporary, m_leaf.c_str());
+    if (error)
         ::unlinkat(m_folderFd, m_temporary, 0);
+    m_error = error;
     ::close(m_fd);
     m_fd = -1;
     ::close(m_folderFd);
     m_folderFd = -1;
     m_temporary[0] = '\0';
     m_leaf.clear();
-    return ok;
+    return !error;
 }
 
 void PendingFile::discard()

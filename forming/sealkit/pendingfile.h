@@ -22,6 +22,8 @@ public:
     // Writes everything and puts the file in place; the file is closed whatever the outcome.
     bool commit(const char* bytes, size_t length);
     void discard();
+    // The errno of the last commit that failed, 0 after one that succeeded.
+    int error() const { return m_error; }
 
 private:
     int m_fd = -1;
@@ -29,6 +31,11 @@ private:
     std::string m_leaf;
     char m_temporary[32] = {};
     unsigned m_mode = 0; // the permissions the file takes with its name
+    int m_error = 0;
 };
+
+// The file the process's umask is read from; tests point it elsewhere to take the road of a
+// process without /proc.
+extern const char* processStatusPath;
 
 } // namespace sealkit

@@ -9,6 +9,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -42,6 +43,7 @@ struct Session
 
     X509Ptr signCert;
     KeyPtr signKey;
+    KeyToProve signProof;
     std::vector<X509Ptr> recipients;
     const EVP_CIPHER* cipher = nullptr;
     bool decryptWithAny = false;
@@ -201,15 +203,37 @@ bool encrypt(const unsigned char* data, int64_t length, BIO* sink)
 }
 
 // The key of a certificate one preparation names: without one, the refusals say why.
-KeyPtr preparedKey(const StoreEntry& entry)
+KeyPtr preparedKey(const StoreEntry& entry, KeyToProve* toProve = nullptr)
 {
     Session& s = session();
     int reason = 0;
     std::string subject;
-    KeyPtr key = s.store.keyFor(entry, &reason, &subject);
+    KeyPtr key = s.store.keyFor(entry, &reason, &subject, true, toProve);
     if (!key && reason == MyRefusedNoKey)
         s.refusals.add(reason, subject);
     return key;
+}
+
+// Whether a signer's signature, just made, verifies with the signing certificate's public
+// key: over the signed attributes, whose digest of the content is the one just computed, so
+// the content is not read again. A key handed out to prove is settled by it; one that fails
+// signs nothing more.
+bool provenBy(CMS_SignerInfo* signer)
+{
+    Session& s = session();
+    if (!s.signProof.pending)
+        return true;
+    // The signer's key becomes the certificate's public one.
+    if (signer)
+        CMS_SignerInfo_set1_signer_cert(signer, s.signCert.get());
+    const bool verified = signer && CMS_SignerInfo_verify(signer) == 1;
+    ERR_clear_error();
+    s.store.settle(s.signProof, verified);
+    if (!verified) {
+        s.signKey.reset();
+        s.signCert.reset();
+    }
+    return verified;
 }
 
 // Whether the envelope names the certificate among its recipients; one kind that names no
@@ -281,16 +305,27 @@ bool decrypt(const unsigned char* data, int64_t length, BIO* sink)
     return false;
 }
 
-bool writeOutFile(BIO* bio)
+// 0, or why the output file could not be written.
+int writeOutFile(BIO* bio)
 {
     Session& s = session();
     char* bytes = nullptr;
     const long length = BIO_get_mem_data(bio, &bytes);
     if (length < 0) {
         s.outFile.discard();
-        return false;
+        return EIO;
     }
-    return s.outFile.commit(bytes, static_cast<size_t>(length));
+    return s.outFile.commit(bytes, static_cast<size_t>(length)) ? 0 : s.outFile.error();
+}
+
+// The end of a streamed encryption or decryption: errno tells the output file's failure.
+int toFileResult(bool made, int writeError)
+{
+    // One attempt per opened output: a failed one leaves the target as it was.
+    session().outFile.discard();
+    ERR_clear_error();
+    errno = made ? writeError : 0;
+    return made && !writeError ? 1 : 0;
 }
 
 std::string utf16ToUtf8(const uint16_t* text)
@@ -377,10 +412,11 @@ int MySignPrepare(const unsigned char* hash)
     Session& s = session();
     s.signCert.reset();
     s.signKey.reset();
+    s.signProof = KeyToProve();
     const StoreEntry* entry = s.store.find(hash);
     if (!entry)
         return 0;
-    KeyPtr key = preparedKey(*entry);
+    KeyPtr key = preparedKey(*entry, &s.signProof);
     if (!key)
         return 0;
     X509_up_ref(entry->cert.get());
@@ -397,7 +433,10 @@ int MySignMessage(const unsigned char* data, int64_t length, unsigned char** out
     BioPtr in = memoryInput(data, static_cast<long>(length));
     CmsPtr cms(
         in ? CMS_sign(s.signCert.get(), s.signKey.get(), nullptr, in.get(), CMS_DETACHED | CMS_BINARY) : nullptr);
-    const int ok = cms ? handOutCms(cms.get(), out, outLength) : 0;
+    STACK_OF(CMS_SignerInfo)* signers = cms ? CMS_get0_SignerInfos(cms.get()) : nullptr;
+    const int ok = cms && provenBy(signers ? sk_CMS_SignerInfo_value(signers, 0) : nullptr)
+        ? handOutCms(cms.get(), out, outLength)
+        : 0;
     ERR_clear_error();
     return ok;
 }
@@ -440,7 +479,7 @@ int MyCosignMessage(const unsigned char* data, int64_t length, const unsigned ch
                 si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, digest, static_cast<int>(digestLength))
             && CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT,
                 const_cast<ASN1_OBJECT*>(CMS_get0_eContentType(cms.get())), -1)
-            && CMS_SignerInfo_sign(si) == 1;
+            && CMS_SignerInfo_sign(si) == 1 && provenBy(si);
     }
     if (ok)
         ok = handOutCms(cms.get(), out, outLength);
@@ -549,21 +588,15 @@ int MyCryptOpenOutFile(const uint16_t* path)
 int MyEncryptToFile(const unsigned char* data, int64_t length)
 {
     BioPtr sink(BIO_new(BIO_s_mem()));
-    const bool ok = sink && encrypt(data, length, sink.get()) && writeOutFile(sink.get());
-    // One attempt per opened output: a failed one leaves the target as it was.
-    session().outFile.discard();
-    ERR_clear_error();
-    return ok ? 1 : 0;
+    const bool made = sink && encrypt(data, length, sink.get());
+    return toFileResult(made, made ? writeOutFile(sink.get()) : 0);
 }
 
 int MyDecryptToFile(const unsigned char* data, int64_t length)
 {
     BioPtr sink(BIO_new(BIO_s_secmem()));
-    const bool ok = sink && decrypt(data, length, sink.get()) && writeOutFile(sink.get());
-    // One attempt per opened output: a failed one leaves the target as it was.
-    session().outFile.discard();
-    ERR_clear_error();
-    return ok ? 1 : 0;
+    const bool made = sink && decrypt(data, length, sink.get());
+    return toFileResult(made, made ? writeOutFile(sink.get()) : 0);
 }
 
 int MyCryptFinish(void)
@@ -575,6 +608,7 @@ int MyCryptFinish(void)
     s.signerRecords.clear();
     s.signCert.reset();
     s.signKey.reset();
+    s.signProof = KeyToProve();
     s.recipients.clear();
     s.cipher = nullptr;
     s.decryptWithAny = false;

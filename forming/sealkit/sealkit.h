@@ -11,7 +11,8 @@
  *
  * MyCryptOpenOutFile takes a UTF-16 path and readies one write: the next MyEncryptToFile or
  * MyDecryptToFile replaces the file only once its whole result is written; a failure, or
- * MyCryptFinish before it, leaves an existing file untouched.
+ * MyCryptFinish before it, leaves an existing file untouched. When either fails, errno tells why
+ * the file could not be written, and is 0 when the failure was not the file's.
  *
  * A store is the folder "<data>/sealkit/<store>" where <data> is $XDG_DATA_HOME (or
  * ~/.local/share); $SEALKIT_STORE_DIR replaces "<data>/sealkit". It holds certificates
@@ -26,7 +27,10 @@
  * key of every certificate and adds none of their refusals: MyCertKeyState tells one's own.
  *
  * A key found to belong to its certificate is not checked again in the same process while
- * its file (identity, modification time and text) stays the same.
+ * its file (identity, modification time and text) stays the same. An RSA key is found so by
+ * its numbers and a signature that verifies with the certificate: the signing road takes its
+ * first signature for that; a key whose signature does not verify signs nothing, and
+ * MySignMessage and MyCosignMessage fail with the refusal MyRefusedKeyDamaged.
  */
 
 #include <stdint.h>

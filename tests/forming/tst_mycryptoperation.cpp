@@ -1,4 +1,6 @@
+#include "badrsakey.h"
 #include "certfactory.h"
+#include "diskforeveryone.h"
 #include "linksafesavefile.h"
 #include "mycertinfo.h"
 #include "mycertstoreinfo.h"
@@ -101,8 +103,12 @@ private slots:
     void failedDecryptionKeepsOldFile();
     void failedEncryptionWriteKeepsOldFile_data();
     void failedEncryptionWriteKeepsOldFile();
+    void outputOnDiskForEveryone_data();
+    void outputOnDiskForEveryone();
     void refusalsReachTheStatus_data();
     void refusalsReachTheStatus();
+    void keyOfAgreeingNumbersRefused_data();
+    void keyOfAgreeingNumbersRefused();
     void fifoInputsRefused_data();
     void fifoInputsRefused();
     void refusedCipherOnBothRoads_data();
@@ -717,8 +723,10 @@ void TestMyCryptOperation::failedEncryptionWriteKeepsOldFile_data()
 {
     QTest::addColumn<bool>("toFile");
     QTest::addColumn<QString>("failureLine");
-    QTest::newRow("in memory") << false << "Ошибка открытия зашифрованного файла: %E";
-    QTest::newRow("to file") << true << "Ошибка шифрования!";
+    // Both roads tell why the result could not be written.
+    QTest::newRow("in memory") << false
+                               << "Ошибка открытия зашифрованного файла: %E - превышен допустимый размер файла";
+    QTest::newRow("to file") << true << "Ошибка открытия зашифрованного файла: %E - превышен допустимый размер файла";
 }
 
 void TestMyCryptOperation::failedEncryptionWriteKeepsOldFile()
@@ -741,6 +749,87 @@ void TestMyCryptOperation::failedEncryptionWriteKeepsOldFile()
         QStringList({ "Расшифрованный файл: " + plain, "Зашифрованный файл: " + enc, failureLine.replace("%E", enc) }));
     QCOMPARE(readFile(enc), QByteArray("old"));
     QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.xml", "a.xml.enc" }));
+}
+
+void TestMyCryptOperation::outputOnDiskForEveryone_data()
+{
+    QTest::addColumn<bool>("encrypting");
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("foreignFiles");
+    QTest::addColumn<QString>("cause"); // none when the result is written
+    for (const bool encrypting : { true, false }) {
+        for (const bool toFile : { true, false }) {
+            const QString road
+                = QString(encrypting ? "encryption" : "decryption") + (toFile ? " to file" : " in memory");
+            QTest::addRow("%s, a disk for everyone", qPrintable(road)) << encrypting << toFile << EPERM << true << "";
+        }
+        // The mode change of a stream output fails for a reason of its own: that still counts.
+        const QString road = encrypting ? "encryption to file" : "decryption to file";
+        QTest::addRow("%s, own file refused", qPrintable(road))
+            << encrypting << true << EPERM << false << "нет прав доступа";
+        QTest::addRow("%s, input-output error", qPrintable(road))
+            << encrypting << true << EIO << false << "ошибка ввода-вывода";
+    }
+}
+
+// A disk mounted for everyone (FAT, exFAT) lets the user write but not change modes: the result
+// is written all the same. Any other failure of the mode change fails with its cause, and the
+// older file stays.
+void TestMyCryptOperation::outputOnDiskForEveryone()
+{
+    QFETCH(bool, encrypting);
+    QFETCH(bool, toFile);
+    QFETCH(int, error);
+    QFETCH(bool, foreignFiles);
+    QFETCH(QString, cause);
+    if (const QString cannot = ModeChangeRefused::cannot(foreignFiles); !cannot.isEmpty())
+        QSKIP(qPrintable(cannot));
+    const QString plain = work() + "/a.xml";
+    const QString enc = plain + ".enc";
+    const QByteArray text("<a>на флешке</a>");
+    writeFile(plain, text);
+    if (!encrypting) {
+        QCOMPARE(openssl({ "cms", "-encrypt", "-binary", "-aes256", "-outform", "DER", "-in", plain, "-out", enc,
+                             certOf("chosen") })
+                     .exitCode,
+            0);
+    }
+    const QString input = encrypting ? plain : enc;
+    const QString output = encrypting ? enc : plain;
+    writeFile(output, "old");
+    MyCryptOperation op(input);
+    QVERIFY(op.prepare(encrypting ? MyCryptOperation::Encrypt : MyCryptOperation::Decrypt, &m_chosen, 0, toFile));
+    bool done = false;
+    {
+        const ModeChangeRefused disk(error, foreignFiles);
+        done = encrypting ? op.encrypt() : op.decrypt();
+        QCOMPARE(ModeChangeRefused::calls(), toFile ? 1 : 0);
+    }
+    op.finish();
+    QCOMPARE(done, cause.isEmpty());
+    const QString plainLine = "Расшифрованный файл: " + plain;
+    const QString encLine = "Зашифрованный файл: " + enc;
+    QStringList expected = encrypting ? QStringList { plainLine, encLine } : QStringList { encLine, plainLine };
+    if (!cause.isEmpty())
+        expected << (encrypting ? "Ошибка открытия зашифрованного файла: "
+                                : "Ошибка открытия файла для расшифрования: ")
+                + output + " - " + cause;
+    else if (encrypting)
+        expected << (toFile ? "Шифрование прошло успешно!" : "Шифрование прошло успешно");
+    else
+        expected << "Расшифрование прошло успешно!";
+    QCOMPARE(lines(), expected);
+    QCOMPARE(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.xml", "a.xml.enc" }));
+    if (!cause.isEmpty()) {
+        QCOMPARE(readFile(output), QByteArray("old"));
+    } else if (encrypting) {
+        const Run decrypted = openssl({ "cms", "-decrypt", "-binary", "-inform", "DER", "-in", enc, "-recip",
+            certOf("chosen"), "-inkey", keyOf("chosen") });
+        QCOMPARE(decrypted.out, text);
+    } else {
+        QCOMPARE(readFile(plain), text);
+    }
 }
 
 void TestMyCryptOperation::refusalsReachTheStatus_data()
@@ -832,6 +921,73 @@ void TestMyCryptOperation::refusalsReachTheStatus()
     QCOMPARE(listing.certs.size(), treatment.startsWith("folder") ? 0 : 1);
     QCOMPARE(lines(), listed ? QStringList { reason } : QStringList());
     QCOMPARE(listing.keyProblem(0), listed && !treatment.startsWith("folder") ? reason : QString());
+    QDir(folder).removeRecursively();
+}
+
+void TestMyCryptOperation::keyOfAgreeingNumbersRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caught"); // by the signing road: at the "preparation", by the "signature"
+    QTest::newRow("sound") << int(BadRsaKey::Sound) << "";
+    QTest::newRow("three primes as p = p1·p2, q = p3") << int(BadRsaKey::CompositeFirstPrime) << "signature";
+    QTest::newRow("three primes as p = p1, q = p2·p3") << int(BadRsaKey::CompositeSecondPrime) << "signature";
+    QTest::newRow("coefficient left unreduced") << int(BadRsaKey::UnreducedCoefficient) << "preparation";
+}
+
+// A key that would sign what no receiver accepts, though its numbers agree with the
+// certificate's, is greyed in the list with its reason, and signing with it fails with that
+// reason: no signature file is made, none is said to be. A sound key signs what openssl accepts.
+void TestMyCryptOperation::keyOfAgreeingNumbersRefused()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, caught);
+    const bool sound = caught.isEmpty();
+    const QString folder = m_store.path() + "/3";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString key = folder + "/signer.key";
+    QVERIFY(BadRsaKey::makeIdentity(BadRsaKey::Kind(kind), "/CN=Подписант", key, folder + "/signer.crt"));
+    const QString refusedLine
+        = "Закрытый ключ " + key + " не используется: ключ повреждён, его закрытая часть не соответствует сертификату";
+    const QString dataFile = work() + "/Опись.xml";
+    writeFile(dataFile, "<Опись/>");
+    MyCertInfo cert = MyCertInfo::certFromHash(fingerprint(folder + "/signer.crt"), 3);
+    QCOMPARE(cert.subject, QString("CN = Подписант"));
+
+    // Signing first, as the forming run does in a fresh process: the list was never shown.
+    for (const int mode : { int(MyCryptOperation::SignNew), int(MyCryptOperation::SignCosign) }) {
+        if (mode == MyCryptOperation::SignCosign)
+            opensslSign(dataFile, "other", dataFile + ".sig");
+        const QByteArray before = readFile(dataFile + ".sig");
+        MyCryptOperation op(dataFile);
+        const bool prepared = op.prepare(MyCryptOperation::Sign, &cert, 3, false);
+        QCOMPARE(prepared, caught != "preparation");
+        if (prepared)
+            QCOMPARE(
+                op.sign(MyCryptOperation::SigModeEnum(mode)), sound ? mode == MyCryptOperation::SignNew ? 1 : 2 : 0);
+        op.finish();
+        const QString signatureLine = mode == MyCryptOperation::SignNew
+            ? "Файл подписи создан успешно: " + dataFile + ".sig"
+            : "Подпись успешно добавлена в файл подписи: " + dataFile + ".sig";
+        QStringList expected = sound ? QStringList { signatureLine }
+            : prepared ? QStringList { "Ошибка формирования подписи для файла: " + dataFile, refusedLine }
+                       : QStringList { "Ошибка подготовки сертификата для подписывания", refusedLine };
+        if (mode == MyCryptOperation::SignCosign && prepared)
+            expected.prepend("Для файла " + dataFile
+                + " данных уже имеется корректная подпись, подписано: CN = "
+                  "Другой Подписант");
+        QCOMPARE(lines(), expected);
+        if (sound)
+            QCOMPARE(opensslSigners(dataFile + ".sig", dataFile, work()), mode == MyCryptOperation::SignNew ? 1 : 2);
+        else
+            QCOMPARE(readFile(dataFile + ".sig"), before);
+    }
+
+    const MyCertStoreInfo listing(3);
+    QCOMPARE(listing.certs.size(), 1);
+    QCOMPARE(lines(), sound ? QStringList() : QStringList { refusedLine });
+    QCOMPARE(listing.keyProblem(0), sound ? QString() : refusedLine);
     QDir(folder).removeRecursively();
 }
 

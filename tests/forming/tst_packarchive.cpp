@@ -1,4 +1,6 @@
+#include "badrsakey.h"
 #include "certfactory.h"
+#include "diskforeveryone.h"
 #include "externalqueryexecutor.h"
 #include "fileguards.h"
 #include "formingfixture.h"
@@ -1181,6 +1183,49 @@ private slots:
         QVERIFY(!QFile::exists(path("ON_tiny_v1.xml.sig")));
     }
 
+    // A key whose numbers agree with its certificate's but whose signatures no receiver accepts
+    // signs nothing: no signature is said to be made, none is archived or handed in.
+    void keyOfAgreeingNumbersSignsNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("failure"); // the line before the key's reason
+        QTest::newRow("three primes as p = p1·p2, q = p3")
+            << int(BadRsaKey::CompositeFirstPrime) << "Ошибка формирования подписи для файла: <package>/ON_tiny_v1.xml";
+        QTest::newRow("coefficient left unreduced")
+            << int(BadRsaKey::UnreducedCoefficient) << "Ошибка подготовки сертификата для подписывания";
+    }
+    void keyOfAgreeingNumbersSignsNothing()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, failure);
+        QTemporaryDir store;
+        const QString folder = store.path() + "/0";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(BadRsaKey::makeIdentity(
+            BadRsaKey::Kind(kind), "/CN=Подписант Пакета", folder + "/signer.key", folder + "/signer.crt"));
+        qputenv("SEALKIT_STORE_DIR", QFile::encodeName(store.path()));
+        mutableGst[Key::certHash] = fingerprint(folder + "/signer.crt");
+        const auto restore = qScopeGuard([this] {
+            qputenv("SEALKIT_STORE_DIR", QFile::encodeName(m_store.path()));
+            mutableGst[Key::certHash] = fingerprint(certFile());
+        });
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        openTiny({ "docs/a.pdf" });
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::moveZip, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        const QStringList lines = StatusCollector::instance().takeLines();
+        const QString reason = "Закрытый ключ " + folder
+            + "/signer.key не используется: ключ повреждён, его закрытая часть не соответствует сертификату";
+        QCOMPARE(lines.mid(lines.indexOf(reason) - 1, 2),
+            QStringList({ failure.replace("<package>", m_dir->path()), reason }));
+        QVERIFY(!lines.join('\n').contains("подписаны успешно"));
+        QCOMPARE(QDir(m_dir->path()).entryList({ "*.sig", "*.zip" }, QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!QFile::exists(path("docs/a.pdf.sig")));
+        QVERIFY(!QFile::exists(path("сдача")));
+    }
+
     // The hand-in folder is made one level deep, beside the package whatever the current folder.
     void handInFolderTwoLevels()
     {
@@ -1573,6 +1618,61 @@ private slots:
         QCOMPARE(StatusCollector::instance().takeLines().last(),
             QString("Ошибка. Не задана папка, в которою перемещать результирующий пакет ZIP"));
         QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
+    }
+
+    // A stick mounted for everyone (FAT, exFAT) lets the user write but not change modes: the
+    // archive is handed in there, signatures and all. A mode change refused otherwise fails the
+    // hand-in with its cause, and the older archive stays.
+    void handInToDiskForEveryone_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("foreignFiles");
+        QTest::addColumn<QString>("cause"); // none when it is handed in
+        QTest::newRow("a stick for everyone") << EPERM << true << "";
+        QTest::newRow("own file refused") << EPERM << false << "нет прав доступа";
+        QTest::newRow("read-only file system") << EROFS << false << "файловая система доступна только для чтения";
+    }
+    void handInToDiskForEveryone()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, foreignFiles);
+        QFETCH(QString, cause);
+        if (const QString cannot = ModeChangeRefused::cannot(foreignFiles); !cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
+        const QString other = otherFileSystemFolder();
+        if (other.isEmpty())
+            QSKIP("no second file system here");
+        QTemporaryDir disk(other + "/handin-XXXXXX");
+        QVERIFY(disk.isValid());
+        QVERIFY(makeLink(disk.path(), path("сдача")));
+        writeFile(disk.filePath("ON_tiny_v1.zip"), "older archive");
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        openTiny({ "docs/a.pdf" });
+        switchOn(
+            { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
+        {
+            const ModeChangeRefused stick(error, foreignFiles);
+            PackTransformer transformer(m_holder.get(), m_root.get());
+            transformer.transform();
+            QCOMPARE(ModeChangeRefused::calls(), 1);
+        }
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            cause.isEmpty()
+                ? "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача")
+                : "Ошибка перемещения(переименования) файла с именем " + path("ON_tiny_v1.zip") + " в файл с именем "
+                    + path("сдача/ON_tiny_v1.zip") + " - " + cause);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { "ON_tiny_v1.zip" });
+        const QString zip = disk.filePath("ON_tiny_v1.zip");
+        if (!cause.isEmpty()) {
+            QCOMPARE(readFile(zip), QByteArray("older archive"));
+            QVERIFY(QFile::exists(path("ON_tiny_v1.zip")));
+            return;
+        }
+        QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
+        QCOMPARE(runTool("unzip", { "-q", zip, "-d", path("out") }), QByteArray());
+        for (const QString name : { "ON_tiny_v1.xml", "docs/a.pdf" })
+            QVERIFY2(opensslVerifies(path("out/" + name), path("out/" + name + ".sig")), qPrintable(name));
     }
 };
 

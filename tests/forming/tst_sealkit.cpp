@@ -1,5 +1,7 @@
+#include "badrsakey.h"
 #include "certfactory.h"
 #include "osslutil.h"
+#include "pendingfile.h"
 #include "sealkit.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -99,12 +101,16 @@ private slots:
     void streamOutputReplacesOnlyWhenComplete();
     void streamOutputHeldWhileWritten_data();
     void streamOutputHeldWhileWritten();
+    void streamOutputModeWithoutProc_data();
+    void streamOutputModeWithoutProc();
     void repeatedCycles();
     void envelopeCipherChecked_data();
     void envelopeCipherChecked();
     void encryptionRefusesBadCipher();
     void damagedKeyRefused_data();
     void damagedKeyRefused();
+    void keyOfAgreeingNumbersChecked_data();
+    void keyOfAgreeingNumbersChecked();
     void keyDamagedAfterUseRefused_data();
     void keyDamagedAfterUseRefused();
     void keyStateOfItsOwnCertificate_data();
@@ -803,6 +809,47 @@ void TestSealkit::streamOutputHeldWhileWritten()
     }
 }
 
+void TestSealkit::streamOutputModeWithoutProc_data()
+{
+    QTest::addColumn<bool>("procReadable");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("umask 022") << true << 022 << 0644;
+    QTest::newRow("umask 077") << true << 077 << 0600;
+    QTest::newRow("umask 002") << true << 002 << 0664;
+    // In a chroot without /proc the umask cannot be read without changing it: the closed one is taken.
+    QTest::newRow("no /proc, umask 077") << false << 077 << 0600;
+    QTest::newRow("no /proc, umask 022") << false << 022 << 0600;
+}
+
+// A new output file gets what the umask gives any new file, never more.
+void TestSealkit::streamOutputModeWithoutProc()
+{
+    QFETCH(bool, procReadable);
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    const QByteArray hash = addIdentity("rsa", "mine", "/CN=Мой");
+    QVERIFY(MyCertSetStore(0));
+    const unsigned char* recipients[] = { bytes(hash) };
+    QVERIFY(MyEncryptToFilePrepare(recipients, 1));
+    const QByteArray missing = QFile::encodeName(m_dir->path() + "/no-proc/self/status");
+    const char* const saved = sealkit::processStatusPath;
+    const mode_t savedMask = ::umask(mode_t(umask));
+    const auto restore = qScopeGuard([&] {
+        sealkit::processStatusPath = saved;
+        ::umask(savedMask);
+    });
+    if (!procReadable)
+        sealkit::processStatusPath = missing.constData();
+    const QString target = m_dir->path() + "/Опись.xml.enc";
+    const std::u16string path = target.toStdU16String();
+    QVERIFY(MyCryptOpenOutFile(reinterpret_cast<const uint16_t*>(path.c_str())));
+    QVERIFY(MyEncryptToFile(bytes(QByteArray("тайна")), 10));
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), mode);
+}
+
 void TestSealkit::repeatedCycles()
 {
     const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
@@ -932,6 +979,81 @@ void TestSealkit::damagedKeyRefused()
     QVERIFY(!MySignMessage(bytes(hash), hash.size(), &out, &outLength));
 }
 
+void TestSealkit::keyOfAgreeingNumbersChecked_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caught"); // by the signing road: at the "preparation", by the "signature"
+    QTest::newRow("sound") << int(BadRsaKey::Sound) << "";
+    QTest::newRow("three primes as p = p1·p2, q = p3") << int(BadRsaKey::CompositeFirstPrime) << "signature";
+    QTest::newRow("three primes as p = p1, q = p2·p3") << int(BadRsaKey::CompositeSecondPrime) << "signature";
+    QTest::newRow("coefficient left unreduced") << int(BadRsaKey::UnreducedCoefficient) << "preparation";
+}
+
+// A key whose numbers agree with each other and with the certificate's modulus, but whose
+// signatures no receiver accepts, never hands out a signature, new or co-signed, and is told
+// as damaged, also when listed; the signing road sees it by its first signature, which must
+// verify. A sound key signs and co-signs what openssl accepts.
+void TestSealkit::keyOfAgreeingNumbersChecked()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, caught);
+    const bool usable = caught.isEmpty();
+    const QByteArray other = addIdentity("rsa", "other", "/CN=Другой");
+    const QString key = storeFolder() + "/signer.key";
+    const QString cert = storeFolder() + "/signer.crt";
+    QVERIFY(BadRsaKey::makeIdentity(BadRsaKey::Kind(kind), "/CN=Подписант", key, cert));
+    const QByteArray hash = fingerprint(cert);
+    QCOMPARE(openssl({ "pkey", "-pubout", "-in", key }).out, openssl({ "x509", "-pubkey", "-noout", "-in", cert }).out);
+    QCOMPARE(openssl({ "pkey", "-check", "-noout", "-in", key }).exitCode == 0, usable);
+    const QString dataFile = m_dir->path() + "/data.xml";
+    const QByteArray data("<Пакет/>");
+    writeFile(dataFile, data);
+    const QStringList verify = { "cms", "-verify", "-binary", "-inform", "DER", "-in", dataFile + ".sig", "-content",
+        dataFile, "-noverify", "-out", "/dev/null" };
+
+    // Signed anew, then co-signed over the other's signature, twice over: a refusal is not
+    // forgotten, nor a sound key's first signature taken for proof of the next one's.
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(MySignPrepare(bytes(other)));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MySignMessage(bytes(data), data.size(), &out, &outLength));
+    const QByteArray otherSignature = taken(out, outLength);
+    for (int round = 0; round < 2; ++round) {
+        for (const bool cosign : { false, true }) {
+            QVERIFY(MyCertSetStore(0));
+            int prepared = -1;
+            int made = -1;
+            capturedStderr(m_dir->path() + "/stderr.txt", [&] {
+                prepared = MySignPrepare(bytes(hash));
+                made = cosign ? MyCosignMessage(
+                           bytes(data), data.size(), bytes(otherSignature), otherSignature.size(), &out, &outLength)
+                              : MySignMessage(bytes(data), data.size(), &out, &outLength);
+            });
+            QCOMPARE(prepared, caught == "preparation" ? 0 : 1);
+            QCOMPARE(made, usable ? 1 : 0);
+            QCOMPARE(takeRefusals(), usable ? QList<Refusal>() : only(MyRefusedKeyDamaged, key));
+            if (!usable)
+                continue;
+            writeFile(dataFile + ".sig", taken(out, outLength));
+            const QString signers = m_dir->path() + "/signers.pem";
+            const Run verified = openssl(verify + QStringList { "-signer", signers });
+            QVERIFY2(verified.exitCode == 0, verified.err.constData());
+            QCOMPARE(readFile(signers).count("BEGIN CERTIFICATE"), cosign ? 2 : 1);
+        }
+    }
+
+    // The listing tells the same, with no signature to go by.
+    QVERIFY(MyCertSetStore(0));
+    int reason = -1;
+    const char* subject = nullptr;
+    int state = -1;
+    capturedStderr(m_dir->path() + "/stderr.txt", [&] { state = MyCertKeyState(bytes(hash), &reason, &subject); });
+    QCOMPARE(state, usable ? 1 : 0);
+    QCOMPARE(reason, usable ? 0 : int(MyRefusedKeyDamaged));
+    QCOMPARE(takeRefusals(), usable ? QList<Refusal>() : only(MyRefusedKeyDamaged, key));
+}
+
 void TestSealkit::keyDamagedAfterUseRefused_data()
 {
     QTest::addColumn<QString>("kind");
@@ -1042,8 +1164,7 @@ void TestSealkit::keyStateOfItsOwnCertificate()
     }
     QVERIFY(MyCertSetStore(0));
     const QList<Refusal> atOpening = takeRefusals();
-    QCOMPARE(atOpening,
-        treatment == "link" ? only(MyRefusedLink, key) : QList<Refusal>());
+    QCOMPARE(atOpening, treatment == "link" ? only(MyRefusedLink, key) : QList<Refusal>());
 
     int found = -1;
     const char* about = nullptr;
@@ -1055,8 +1176,7 @@ void TestSealkit::keyStateOfItsOwnCertificate()
     QCOMPARE(takeRefusals(), told ? only(reason, key) : QList<Refusal>());
 
     QCOMPARE(MySignPrepare(bytes(hash)), reason == 0 ? 1 : 0);
-    QCOMPARE(takeRefusals(),
-        reason == MyRefusedNoKey ? only(reason, storeFolder() + "/signer.crt") : QList<Refusal>());
+    QCOMPARE(takeRefusals(), reason == MyRefusedNoKey ? only(reason, storeFolder() + "/signer.crt") : QList<Refusal>());
 
     QCOMPARE(MyCertKeyState(bytes(neighbour), &found, &about), 0);
     QCOMPARE(found, int(MyRefusedKeyAccess));

@@ -1,3 +1,4 @@
+#include "diskforeveryone.h"
 #include "heldmove.h"
 #include "otherfilesystem.h"
 #include "testfiles.h"
@@ -223,6 +224,38 @@ private slots:
         QCOMPARE(readFile(toPath + "-held/pack.zip"), QByteArray("новый архив"));
         QFile::remove(toPath);
         QVERIFY(QFile::rename(toPath + "-held", toPath));
+    }
+
+    // A disk mounted for everyone (FAT, exFAT) refuses the copy its mode, though the user may
+    // write there: the copy is handed in all the same. Any other refusal of the mode change
+    // keeps the older file and leaves no copy behind.
+    void modeChangeRefusedAcross_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("foreignFiles");
+        QTest::addColumn<int>("result");
+        QTest::newRow("a disk for everyone") << EPERM << true << 0;
+        QTest::newRow("own file refused") << EPERM << false << EPERM;
+        QTest::newRow("input-output error") << EIO << false << EIO;
+    }
+    void modeChangeRefusedAcross()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, foreignFiles);
+        QFETCH(int, result);
+        if (const QString cannot = ModeChangeRefused::cannot(foreignFiles); !cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
+        if (!prepare(true))
+            QSKIP("no second file system here");
+        writeFile(m_to->filePath("pack.zip"), "старый архив");
+        {
+            const ModeChangeRefused disk(error, foreignFiles);
+            QCOMPARE(move(), result);
+            QCOMPARE(ModeChangeRefused::calls(), 1);
+        }
+        QCOMPARE(namesIn(m_to->path()), QStringList({ "pack.zip" }));
+        QCOMPARE(readFile(m_to->filePath("pack.zip")), QByteArray(result ? "старый архив" : "новый архив"));
+        QCOMPARE(namesIn(m_from->path()), result ? QStringList({ "pack.zip" }) : QStringList());
     }
 };
 

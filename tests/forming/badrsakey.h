@@ -1,0 +1,159 @@
+#pragma once
+
+#include "certfactory.h"
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// RSA key files whose public half is the certificate's and whose numbers agree with each other
+// (n = p·q, d·e ≡ 1 mod lcm(p−1, q−1), the CRT values derived from them), yet whose signatures
+// no receiver accepts, or that the signer refuses: written by the BIGNUM API, as a broken tool
+// would write them.
+namespace BadRsaKey {
+
+enum Kind {
+    Sound, // the key the certificate was made over, as it is
+    CompositeFirstPrime, // a modulus of three primes written as p = p1·p2, q = p3
+    CompositeSecondPrime, // the same as p = p1, q = p2·p3
+    UnreducedCoefficient, // a sound key with qInv + p in place of qInv
+};
+
+struct Free
+{
+    void operator()(BIGNUM* p) const { BN_clear_free(p); }
+    void operator()(BN_CTX* p) const { BN_CTX_free(p); }
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+    void operator()(OSSL_PARAM_BLD* p) const { OSSL_PARAM_BLD_free(p); }
+    void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
+    void operator()(BIO* p) const { BIO_free(p); }
+};
+template <typename T> using Ptr = std::unique_ptr<T, Free>;
+using Bn = Ptr<BIGNUM>;
+
+inline Bn part(const EVP_PKEY* key, const char* name)
+{
+    BIGNUM* value = nullptr;
+    return Bn(EVP_PKEY_get_bn_param(key, name, &value) == 1 ? value : nullptr);
+}
+
+inline Ptr<EVP_PKEY> generate(int primes)
+{
+    Ptr<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY* key = nullptr;
+    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), 2048) != 1
+        || EVP_PKEY_CTX_set_rsa_keygen_primes(ctx.get(), primes) != 1 || EVP_PKEY_keygen(ctx.get(), &key) != 1)
+        return nullptr;
+    return Ptr<EVP_PKEY>(key);
+}
+
+inline bool writeKey(const EVP_PKEY* key, const QString& path)
+{
+    Ptr<BIO> bio(BIO_new_file(QFile::encodeName(path).constData(), "w"));
+    const bool written = bio && PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    bio.reset();
+    return written && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A two-prime key of n and e with the given p and q; d and the CRT values are derived from them
+// as a tool that trusts p and q would. With `coefficient`, that in place of q⁻¹ mod p.
+inline Ptr<EVP_PKEY> twoPrimeKey(
+    const BIGNUM* n, const BIGNUM* e, const BIGNUM* p, const BIGNUM* q, const BIGNUM* coefficient = nullptr)
+{
+    Ptr<BN_CTX> ctx(BN_CTX_new());
+    Bn p1(BN_new()), q1(BN_new()), gcd(BN_new()), lambda(BN_new()), d(BN_new()), dp(BN_new()), dq(BN_new()),
+        qinv(BN_new());
+    BN_CTX* c = ctx.get();
+    const bool derived = ctx && BN_sub(p1.get(), p, BN_value_one()) && BN_sub(q1.get(), q, BN_value_one())
+        && BN_gcd(gcd.get(), p1.get(), q1.get(), c) && BN_mul(lambda.get(), p1.get(), q1.get(), c)
+        && BN_div(lambda.get(), nullptr, lambda.get(), gcd.get(), c) && BN_mod_inverse(d.get(), e, lambda.get(), c)
+        && BN_mod(dp.get(), d.get(), p1.get(), c) && BN_mod(dq.get(), d.get(), q1.get(), c)
+        && (coefficient ? BN_copy(qinv.get(), coefficient) != nullptr : BN_mod_inverse(qinv.get(), q, p, c) != nullptr);
+    if (!derived) {
+        ERR_clear_error();
+        return nullptr;
+    }
+    Ptr<OSSL_PARAM_BLD> build(OSSL_PARAM_BLD_new());
+    const bool built = build && OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_N, n)
+        && OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_E, e)
+        && OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_D, d.get())
+        && OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_FACTOR1, p)
+        && OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_FACTOR2, q)
+        && OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_EXPONENT1, dp.get())
+        && OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_EXPONENT2, dq.get())
+        && OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_COEFFICIENT1, qinv.get());
+    Ptr<OSSL_PARAM> params(built ? OSSL_PARAM_BLD_to_param(build.get()) : nullptr);
+    Ptr<EVP_PKEY_CTX> from(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY* key = nullptr;
+    if (!params || !from || EVP_PKEY_fromdata_init(from.get()) != 1
+        || EVP_PKEY_fromdata(from.get(), &key, EVP_PKEY_KEYPAIR, params.get()) != 1)
+        key = nullptr;
+    ERR_clear_error();
+    return Ptr<EVP_PKEY>(key);
+}
+
+// The key of that kind at keyPath (PKCS#8 PEM, mode 600) and a self-signed certificate of the
+// subject over its modulus at certPath, made by openssl over the sound key it came from.
+inline bool makeIdentity(Kind kind, const QString& subject, const QString& keyPath, const QString& certPath)
+{
+    const bool threePrimes = kind == CompositeFirstPrime || kind == CompositeSecondPrime;
+    // e may share a factor with p−1 or q−1 of the key as written: another modulus is taken then.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const Ptr<EVP_PKEY> sound = generate(threePrimes ? 3 : 2);
+        if (!sound)
+            return false;
+        const QString soundPath = keyPath + QStringLiteral(".sound");
+        const bool made
+            = writeKey(sound.get(), soundPath) && CertFactory::makeCertificate("rsa", subject, soundPath, certPath);
+        QFile::remove(soundPath);
+        if (!made)
+            return false;
+        if (kind == Sound)
+            return writeKey(sound.get(), keyPath);
+        const Bn n = part(sound.get(), OSSL_PKEY_PARAM_RSA_N);
+        const Bn e = part(sound.get(), OSSL_PKEY_PARAM_RSA_E);
+        std::vector<Bn> primes;
+        for (const char* name :
+            { OSSL_PKEY_PARAM_RSA_FACTOR1, OSSL_PKEY_PARAM_RSA_FACTOR2, OSSL_PKEY_PARAM_RSA_FACTOR3 }) {
+            if (Bn prime = part(sound.get(), name))
+                primes.push_back(std::move(prime));
+        }
+        ERR_clear_error();
+        if (!n || !e || primes.size() != (threePrimes ? 3u : 2u))
+            return false;
+        Ptr<BN_CTX> ctx(BN_CTX_new());
+        Bn product(BN_new());
+        Ptr<EVP_PKEY> bad;
+        if (kind == CompositeFirstPrime) {
+            if (!BN_mul(product.get(), primes[0].get(), primes[1].get(), ctx.get()))
+                return false;
+            bad = twoPrimeKey(n.get(), e.get(), product.get(), primes[2].get());
+        } else if (kind == CompositeSecondPrime) {
+            if (!BN_mul(product.get(), primes[1].get(), primes[2].get(), ctx.get()))
+                return false;
+            bad = twoPrimeKey(n.get(), e.get(), primes[0].get(), product.get());
+        } else {
+            const Bn p = part(sound.get(), OSSL_PKEY_PARAM_RSA_FACTOR1);
+            const Bn qinv = part(sound.get(), OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+            if (!p || !qinv || !BN_add(product.get(), qinv.get(), p.get()))
+                return false;
+            bad = twoPrimeKey(n.get(), e.get(), primes[0].get(), primes[1].get(), product.get());
+        }
+        if (bad)
+            return writeKey(bad.get(), keyPath);
+    }
+    return false;
+}
+
+} // namespace BadRsaKey
