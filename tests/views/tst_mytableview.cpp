@@ -71,7 +71,9 @@ enum KindColumn {
     SelectCol,
     FileCol,
     QueryCol,
-    PlainSelectCol
+    PlainSelectCol,
+    PatternCol,
+    TailCol
 };
 
 PackControl* everyKind()
@@ -90,6 +92,8 @@ PackControl* everyKind()
         input(t, QStringLiteral("file"), Type::FileRef);
         input(t, QStringLiteral("query"), Type::XQuery);
         select(t, QStringLiteral("region"), QStringLiteral("Towns"));
+        input(t, QStringLiteral("pattern"))->regExp = QStringLiteral(":ЗУ\\d+");
+        input(t, QStringLiteral("tail"));
         FormTableControl* d = formTable(root, QStringLiteral("Towns"));
         d->ref = true;
         input(d, QStringLiteral("Key"));
@@ -186,16 +190,18 @@ struct KindGrid
         return QApplication::focusWidget();
     }
 
-    bool press(Qt::Key key)
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         const bool fromPopup = QApplication::activePopupWidget();
-        QTest::keyClick(keyTarget(), key);
+        QWidget* active = QApplication::activeWindow();
+        QTest::keyClick(keyTarget(), key, modifiers);
         if (!fromPopup || QApplication::activePopupWidget())
             return true;
         // A window system gives the activation back to the window under a
         // pop-up that closes; the offscreen platform leaves none active.
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window, hangCeilingMs);
+        QWidget* under = active && active != QApplication::activePopupWidget() ? active : &window;
+        under->activateWindow();
+        return QTest::qWaitForWindowActive(under, hangCeilingMs);
     }
 
     PackHolder holder;
@@ -323,6 +329,101 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(!grid.view->indexWidget(grid.index));
         QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
+    }
+
+    // Tab or Shift+Tab from the cell beside into a cell, then typing, replaces
+    // its value as moving there and typing does, whatever the column's input
+    // kind, in the grid and in the form, key by key and with the whole key
+    // stream queued before the first key is handled.
+    void tabIntoACellTypesOver_data()
+    {
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<bool>("burst");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("expected");
+        struct Kind
+        {
+            const char* name;
+            int column;
+            QVariant stored;
+            QString typed;
+            QVariant expected;
+        };
+        const QList<Kind> kinds = {
+            { "line", LineCol, QVariant("Москва"), "Ка", QVariant("Ка") },
+            { "spelled", SpelledCol, QVariant("Московская обл."), "Новый адрес", QVariant("Новый адрес") },
+            { "multi-line", MultiCol, QVariant("было\nи есть"), "Ка", QVariant("Ка") },
+            { "integer", IntegerCol, QVariant(1200LL), "57", QVariant(57LL) },
+            { "float", FloatCol, QVariant(1200.0), "77", QVariant(77.0) },
+            { "date", DateCol, QVariant(QDate(2026, 12, 14)), "15.03.2025", QVariant(QDate(2025, 3, 15)) },
+            { "guid", GuidCol, QVariant("00000000-0000-0000-0000-000000000001"), "12345678-aaaa-bbbb-cccc-123456789abc",
+                QVariant("12345678-aaaa-bbbb-cccc-123456789abc") },
+            { "select", SelectCol, QVariant("1"), "Самара", QVariant("2") },
+            { "file", FileCol, QVariant("a.pdf"), "b.pdf", QVariant("b.pdf") },
+            { "query", QueryCol, QVariant("было"), "Ка", QVariant("Ка") },
+            { "plain select", PlainSelectCol, QVariant("1"), "С", QVariant("2") },
+            { "pattern", PatternCol, QVariant(":ЗУ1"), ":ЗУ7", QVariant(":ЗУ7") },
+        };
+        for (const bool form : { false, true }) {
+            for (const bool back : { false, true }) {
+                for (const bool burst : { false, true }) {
+                    for (const Kind& k : kinds)
+                        QTest::addRow("%s, %s, %s, %s", form ? "form" : "grid", back ? "Shift+Tab" : "Tab",
+                            burst ? "burst" : "typed", k.name)
+                            << form << back << burst << k.column << k.stored << k.typed << k.expected;
+                }
+            }
+        }
+    }
+
+    void tabIntoACellTypesOver()
+    {
+        QFETCH(bool, form);
+        QFETCH(bool, back);
+        QFETCH(bool, burst);
+        QFETCH(int, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, expected);
+        KindGrid grid(column, stored);
+        grid.table->setData(0, TailCol, QStringLiteral("было"));
+        // The cell left is the one beside, before it for Tab, after it for Shift+Tab.
+        std::unique_ptr<KindForm> shown;
+        if (form) {
+            shown = std::make_unique<KindForm>(grid);
+            QWidget* beside = shown->view.widgets().at(TailCol);
+            QWidget* cell = shown->view.widgets().at(column);
+            if (back)
+                QWidget::setTabOrder(cell, beside);
+            else
+                QWidget::setTabOrder(beside, cell);
+            QVERIFY(shown->activate(TailCol));
+            qobject_cast<QLineEdit*>(beside)->selectAll();
+        } else {
+            QHeaderView* header = grid.view->horizontalHeader();
+            header->moveSection(header->visualIndex(TailCol), header->visualIndex(column) + (back ? 1 : 0));
+            grid.view->setCurrentIndex(grid.model->index(0, TailCol));
+            QVERIFY(grid.activate());
+        }
+        const Qt::Key key = back ? Qt::Key_Backtab : Qt::Key_Tab;
+        const Qt::KeyboardModifiers modifiers = back ? Qt::ShiftModifier : Qt::NoModifier;
+        const QString keyText = back ? QString() : QStringLiteral("\t");
+        if (burst) {
+            KeyStream().text("X").key(key, keyText, modifiers).text(typed).key(key, keyText, modifiers).send();
+        } else {
+            KindGrid::type(QStringLiteral("X"));
+            QVERIFY(grid.press(key, modifiers));
+            KindGrid::type(typed);
+            QVERIFY(grid.press(key, modifiers));
+        }
+        QCOMPARE(grid.table->data(0, TailCol), QVariant("X"));
+        QCOMPARE(grid.table->data(0, column), expected);
+        // A file that is not there is marked, however its name came.
+        QCOMPARE(grid.table->invalidCells.contains(column), column == FileCol);
+        QCOMPARE(savedColumn(grid.holder, column), QVariantList({ expected }));
     }
 
     // Return commits the cell and leaves the focus on the grid, so Down and
