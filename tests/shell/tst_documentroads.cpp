@@ -1,3 +1,4 @@
+#include "../views/keystream.h"
 #include "annexrenamer.h"
 #include "annexwatcher.h"
 #include "appipcmanager.h"
@@ -469,6 +470,55 @@ private slots:
         QCOMPARE(form->selectionModel()->currentIndex().row(), 1);
         QCOMPARE(QApplication::focusWidget(), editor);
         QCOMPARE(form->selectionModel()->currentIndex().column(), column);
+    }
+
+    // A letter picks the next entry it begins in a plain select of a form,
+    // also when it follows Return and the next record's shortcut at once, all
+    // keys arriving before the first is handled; the letters of one record
+    // still go on one search.
+    void formSelectLetterAfterNextRecord_data()
+    {
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<QString>("letters");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("a letter in two records") << true << "З" << QStringList({ "03", "03" });
+        QTest::newRow("the letter twice in one record") << false << "ЗЗ" << QStringList({ "03", "02" });
+    }
+
+    void formSelectLetterAfterNextRecord()
+    {
+        QFETCH(bool, next);
+        QFETCH(QString, letters);
+        QFETCH(QStringList, chosen);
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        selectTable(window, plots);
+        if (!qobject_cast<MyFormView*>(window.splitter->widget(0)))
+            window.toggleView();
+        auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+        QVERIFY(form);
+        const int column = plots->control->indexByNameReal("Category");
+        QCOMPARE(plots->data(0, column), QVariant("02"));
+        QCOMPARE(plots->data(1, column), QVariant("02"));
+        QWidget* editor = form->widgets().at(column);
+        editor->setFocus();
+        VERDANO_TRY_VERIFY(editor->hasFocus());
+
+        KeyStream stream;
+        stream.text(letters).key(Qt::Key_Return);
+        if (next)
+            stream.key(Qt::Key_Right, QString(), Qt::AltModifier).text(letters).key(Qt::Key_Return);
+        stream.key(Qt::Key_S, QString(), Qt::ControlModifier).send();
+        QCOMPARE(form->selectionModel()->currentIndex().row(), next ? 1 : 0);
+        QCOMPARE(plots->data(0, column).toString(), chosen.at(0));
+        QCOMPARE(plots->data(1, column).toString(), chosen.at(1));
+        const QByteArray saved = fileBytes(m_sample);
+        QCOMPARE(saved.count(QString("<Cell Name=\"Category\">%1</Cell>").arg(chosen.at(0)).toUtf8()),
+            chosen.at(0) == chosen.at(1) ? 2 : 1);
+        QCOMPARE(QApplication::focusWidget(), editor);
     }
 
     // The structure chosen for a new package is offered first the next time, also after a restart.

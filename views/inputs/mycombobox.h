@@ -46,7 +46,9 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     SuggestCompletion* completion() const;
@@ -56,6 +58,7 @@ private:
     QString keyForText(const QString& text, bool* found) const;
     void updateMark();
     void moveTo(int row);
+    void searchAfresh(const QString& text);
 
     int displayColumn = 0;
     int keyColumn = 0;
@@ -64,4 +67,6 @@ private:
     bool m_unmatched = false;
     QString m_loadedText;
     bool m_closing = false;
+    // The next letter typed starts a new search of the list.
+    bool m_newSearch = true;
 };
