@@ -8,6 +8,7 @@
 
 #include "globalsettings.h"
 #include "helpers.h"
+#include "mycombobox.h"
 #include "myfilerefeditdelegate.h"
 #include "myformview.h"
 #include "mytablemodel.h"
@@ -613,6 +614,63 @@ private slots:
         QCOMPARE(combo->currentIndex() < 0, shown == stored);
         if (unwalked)
             QVERIFY2(grid.dictionary->keyReads < 10, qPrintable(QString::number(grid.dictionary->keyReads)));
+    }
+
+    // A plain select holding a key its dictionary lacks shows the key as the
+    // grid shows the cell, marked, in the form as in the grid's editor; an
+    // entry chosen shows without the mark. Passing through keeps the key.
+    void keyTheDictionaryLacksShownAsItself_data()
+    {
+        QTest::addColumn<bool>("form");
+        QTest::newRow("grid") << false;
+        QTest::newRow("form") << true;
+    }
+
+    void keyTheDictionaryLacksShownAsItself()
+    {
+        QFETCH(bool, form);
+        KindGrid grid(PlainSelectCol, QVariant("99"));
+        QCOMPARE(grid.model->data(grid.index, Qt::DisplayRole).toString(), QStringLiteral("99"));
+        std::unique_ptr<KindForm> shown;
+        MyComboBox* combo = nullptr;
+        if (form) {
+            shown = std::make_unique<KindForm>(grid);
+            QVERIFY(shown->activate(PlainSelectCol));
+            combo = qobject_cast<MyComboBox*>(shown->view.widgets().at(PlainSelectCol));
+            // Passing through leaves the key in the cell.
+            shown->view.widgets().at(LineCol)->setFocus();
+            VERDANO_TRY_VERIFY(!combo->hasFocus());
+        } else {
+            QVERIFY(grid.activate());
+            QVERIFY(grid.press(Qt::Key_F2));
+            combo = qobject_cast<MyComboBox*>(grid.view->indexWidget(grid.index));
+        }
+        QVERIFY(combo);
+        QCOMPARE(combo->missingKey(), QStringLiteral("99"));
+        auto redPixels = [combo] {
+            const QImage image = combo->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += c.red() > 160 && c.green() < 90 && c.blue() < 90;
+                }
+            }
+            return count;
+        };
+        QVERIFY(redPixels() > 10);
+        // With VERDANO_GRAB_DIR set, what the user sees is kept.
+        const QString folder = qEnvironmentVariable("VERDANO_GRAB_DIR");
+        if (!folder.isEmpty()) {
+            const QImage picture = form ? shown->view.grab().toImage() : grid.window.grab().toImage();
+            QVERIFY(picture.save(QStringLiteral("%1/missing-key-%2.png").arg(folder, form ? "form" : "grid")));
+        }
+        QCOMPARE(grid.table->data(0, PlainSelectCol), QVariant("99"));
+        QCOMPARE(savedColumn(grid.holder, PlainSelectCol), QVariantList({ QVariant("99") }));
+
+        combo->setCurrentIndex(1);
+        QVERIFY(combo->missingKey().isEmpty());
+        QCOMPARE(redPixels(), 0);
     }
 
     // Return takes typed text that names an entry; text that names none stays

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -335,6 +337,26 @@ void MyComboBox::searchAfresh(const QString& text)
     setCurrentIndex(row);
     emit activated(row);
     emit textActivated(itemText(row));
+}
+
+void MyComboBox::paintEvent(QPaintEvent* e)
+{
+    const QString missing = missingKey();
+    if (isEditable() || missing.isEmpty()) {
+        QComboBox::paintEvent(e);
+        return;
+    }
+    // Marked as typed text that names no entry is.
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = missing;
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.palette.setColor(QPalette::ButtonText, Qt::red);
+    option.palette.setColor(QPalette::Text, Qt::red);
+    painter.setPen(QColor(Qt::red));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void MyComboBox::wheelEvent(QWheelEvent* e)

@@ -37,6 +37,9 @@ public:
     bool refuseUnmatchedText();
     // The editor is being closed and will be thrown away.
     void setClosing(bool closing) { m_closing = closing; }
+    // The key held that no entry of the list has; a plain select shows it
+    // as it is, marked, since no entry can show it.
+    QString missingKey() const { return currentIndex() < 0 ? m_heldKey : QString(); }
 
 public slots:
     void setKeyText(const QString& key);
@@ -49,6 +52,7 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     SuggestCompletion* completion() const;
