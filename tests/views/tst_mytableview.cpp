@@ -673,6 +673,85 @@ private slots:
         QCOMPARE(redPixels(), 0);
     }
 
+    // Return over half-typed text that a date, a GUID or a pattern does not
+    // take yet keeps the editor open with that text, the cell keeping its
+    // value; the keys after it finish the text and the next Return takes it,
+    // key by key and with the whole key stream queued at once.
+    void returnKeepsHalfTypedText_data()
+    {
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<bool>("burst");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("half");
+        QTest::addColumn<QString>("rest");
+        QTest::addColumn<QVariant>("expected");
+        for (const bool form : { false, true }) {
+            for (const bool burst : { false, true }) {
+                const char* view = form ? "form" : "grid";
+                const char* speed = burst ? "burst" : "typed";
+                QTest::addRow("%s, %s, date", view, speed)
+                    << form << burst << int(DateCol) << QVariant(QDate(2026, 12, 14)) << "15.03"
+                    << ".2025" << QVariant(QDate(2025, 3, 15));
+                QTest::addRow("%s, %s, guid", view, speed)
+                    << form << burst << int(GuidCol) << QVariant("00000000-0000-0000-0000-000000000001")
+                    << "12345678-aaaa"
+                    << "-bbbb-cccc-123456789abc" << QVariant("12345678-aaaa-bbbb-cccc-123456789abc");
+                QTest::addRow("%s, %s, pattern", view, speed)
+                    << form << burst << int(PatternCol) << QVariant(":ЗУ1") << ":ЗУ"
+                    << "7" << QVariant(":ЗУ7");
+            }
+        }
+    }
+
+    void returnKeepsHalfTypedText()
+    {
+        QFETCH(bool, form);
+        QFETCH(bool, burst);
+        QFETCH(int, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, half);
+        QFETCH(QString, rest);
+        QFETCH(QVariant, expected);
+        KindGrid grid(column, stored);
+        std::unique_ptr<KindForm> shown;
+        QWidget* editor = nullptr;
+        if (form) {
+            shown = std::make_unique<KindForm>(grid);
+            QVERIFY(shown->activate(column));
+            editor = shown->view.widgets().at(column);
+            qobject_cast<QLineEdit*>(editor)->selectAll();
+        } else {
+            QVERIFY(grid.activate());
+        }
+        // The cell changes once, to the whole text.
+        QSignalSpy changes(grid.table, &SingleTable::cellValueChanged);
+        if (burst) {
+            KeyStream().text(half).key(Qt::Key_Return, "\r").text(rest).key(Qt::Key_Return, "\r").send();
+        } else {
+            KindGrid::type(half);
+            if (!form)
+                editor = grid.view->indexWidget(grid.index);
+            QVERIFY(editor);
+            QVERIFY(grid.press(Qt::Key_Return));
+            // A commit the key asked for would be waiting in the queue.
+            QCoreApplication::sendPostedEvents();
+            if (!form)
+                QCOMPARE(grid.view->indexWidget(grid.index), editor);
+            QCOMPARE(QApplication::focusWidget(), editor);
+            QCOMPARE(editorText(editor), half);
+            QCOMPARE(grid.table->data(0, column), stored);
+            KindGrid::type(rest);
+            QVERIFY(grid.press(Qt::Key_Return));
+        }
+        if (!form)
+            VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(grid.table->data(0, column), expected);
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!grid.table->invalidCells.contains(column));
+        QCOMPARE(savedColumn(grid.holder, column), QVariantList({ expected }));
+    }
+
     // Return takes typed text that names an entry; text that names none stays
     // in the open editor and the status line says so, the cell keeping its value.
     void returnOverTypedSelectText_data()
