@@ -446,6 +446,75 @@ private slots:
         }
     }
 
+    // Cancelling the save question of a command that would close the package
+    // leaves the keyboard where it was: the grid on the same cell, or the same
+    // form field, takes the next key. The value typed is in the package, so
+    // the question was asked.
+    void saveQuestionGivesTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<int>("command");
+        const QList<QPair<const char*, int>> commands
+            = { { "new", Qt::Key_N }, { "open", Qt::Key_O }, { "close", Qt::Key_W } };
+        for (const bool grid : { true, false }) {
+            for (const auto& command : commands)
+                QTest::addRow("%s, %s", grid ? "grid" : "form", command.first) << grid << command.second;
+        }
+    }
+
+    void saveQuestionGivesTheFocusBack()
+    {
+        QFETCH(bool, grid);
+        QFETCH(int, command);
+        ScriptedUser user;
+        user.buttonAnswers.enqueue(QMessageBox::Cancel);
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        QVERIFY(!window.curHolder->modified);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        selectTable(window, plots);
+        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
+            window.toggleView();
+        const int column = plots->control->indexByNameReal("Address");
+        QWidget* keyboard = nullptr;
+        QModelIndex cell;
+        if (auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0))) {
+            QVERIFY(grid);
+            cell = view->model()->index(0, column);
+            view->setCurrentIndex(cell);
+            view->setFocus();
+            VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+            keyboard = view;
+        } else {
+            auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+            QVERIFY(form && !grid);
+            keyboard = form->widgets().at(column);
+            keyboard->setFocus();
+            VERDANO_TRY_VERIFY(keyboard->hasFocus());
+            QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
+        }
+        typeKeys("село Новое");
+        QVERIFY(QApplication::focusWidget() != keyboard || !grid);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(command), Qt::ControlModifier);
+
+        QCOMPARE(user.texts(), QStringList(saveQuestion));
+        QCOMPARE(window.curHolder->fileName, m_sample);
+        QCOMPARE(plots->data(0, column).toString(), QString("село Новое"));
+        QCOMPARE(QApplication::focusWidget(), keyboard);
+        if (grid) {
+            auto* view = static_cast<MyTableView*>(keyboard);
+            QCOMPARE(view->currentIndex(), cell);
+            // The next key opens the same cell.
+            typeKeys(QStringLiteral("7"));
+            QVERIFY(view->indexWidget(cell));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            typeKeys(QStringLiteral("7"));
+            QCOMPARE(qobject_cast<QPlainTextEdit*>(keyboard)->toPlainText(), QString("село Новое7"));
+        }
+    }
+
     // A row command run from a form field leaves the keyboard in that field.
     void rowCommandGivesTheFocusBack()
     {
