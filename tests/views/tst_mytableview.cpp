@@ -118,6 +118,38 @@ QString editorText(QWidget* editor)
     return QString();
 }
 
+// A value typed over a cell of each kind, and what the cell then holds.
+struct TypedKind
+{
+    const char* name;
+    int column;
+    QVariant stored;
+    QString typed;
+    QVariant expected;
+    // What the editor shows then, when not the text typed.
+    QString shown;
+};
+
+QList<TypedKind> typedKinds()
+{
+    return {
+        { "line", LineCol, QVariant("Москва"), "Ка", QVariant("Ка") },
+        { "spelled", SpelledCol, QVariant("Московская обл."), "Новый адрес", QVariant("Новый адрес") },
+        { "multi-line", MultiCol, QVariant("было\nи есть"), "Ка", QVariant("Ка") },
+        { "integer", IntegerCol, QVariant(1200LL), "57", QVariant(57LL) },
+        { "float", FloatCol, QVariant(1200.0), "77", QVariant(77.0) },
+        { "date", DateCol, QVariant(QDate(2026, 12, 14)), "15.03.2025", QVariant(QDate(2025, 3, 15)) },
+        { "guid", GuidCol, QVariant("00000000-0000-0000-0000-000000000001"), "12345678-aaaa-bbbb-cccc-123456789abc",
+            QVariant("12345678-aaaa-bbbb-cccc-123456789abc") },
+        { "select", SelectCol, QVariant("1"), "Самара", QVariant("2") },
+        { "file", FileCol, QVariant("a.pdf"), "b.pdf", QVariant("b.pdf") },
+        { "query", QueryCol, QVariant("было"), "Ка", QVariant("Ка") },
+        // A plain select picks the entry its letter begins.
+        { "plain select", PlainSelectCol, QVariant("1"), "С", QVariant("2"), "Самара" },
+        { "pattern", PatternCol, QVariant(":ЗУ1"), ":ЗУ7", QVariant(":ЗУ7") },
+    };
+}
+
 // A dictionary that counts the reads of its keys: a key looked up by walking
 // the rows reads each one.
 class KeyCountingModel : public MyTableModel
@@ -290,46 +322,81 @@ private slots:
         QCOMPARE(editable.selectionMode(), QAbstractItemView::ContiguousSelection);
     }
 
-    // Clicking a cell and typing replaces its value, as in any spreadsheet,
-    // whatever editor the column's input kind has.
+    // Typing over a cell or a form field replaces its value, as in any
+    // spreadsheet, whatever editor the column's input kind has, and every road
+    // out of the editor takes what was typed: Tab, Return (but in a multi-line
+    // text, where it is a line break), a click elsewhere and the save's commit.
     void typingOverACellReplacesItsValue_data()
     {
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<QString>("road");
         QTest::addColumn<int>("column");
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("showing");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("line") << int(LineCol) << QVariant("Москва") << "Ка" << QVariant("Ка");
-        QTest::newRow("spelled") << int(SpelledCol) << QVariant("Московская обл.") << "Ка" << QVariant("Ка");
-        QTest::newRow("multi-line") << int(MultiCol) << QVariant("было\nи есть") << "Ка" << QVariant("Ка");
-        QTest::newRow("integer") << int(IntegerCol) << QVariant(1200LL) << "57" << QVariant(57LL);
-        QTest::newRow("float") << int(FloatCol) << QVariant(1200.0) << "5" << QVariant(5.0);
-        QTest::newRow("date") << int(DateCol) << QVariant(QDate(2026, 12, 14)) << "15.03.2025"
-                              << QVariant(QDate(2025, 3, 15));
-        QTest::newRow("guid") << int(GuidCol) << QVariant("00000000-0000-0000-0000-000000000001")
-                              << "12345678-aaaa-bbbb-cccc-123456789abc"
-                              << QVariant("12345678-aaaa-bbbb-cccc-123456789abc");
-        QTest::newRow("select") << int(SelectCol) << QVariant("1") << "Самара" << QVariant("2");
-        QTest::newRow("file") << int(FileCol) << QVariant("a.pdf") << "b.pdf" << QVariant("b.pdf");
-        QTest::newRow("query") << int(QueryCol) << QVariant("было") << "Ка" << QVariant("Ка");
+        for (const bool form : { false, true }) {
+            for (const char* road : { "Tab", "Return", "click", "save" }) {
+                for (const TypedKind& k : typedKinds()) {
+                    if (k.column == MultiCol && QLatin1String(road) == QLatin1String("Return"))
+                        continue;
+                    QTest::addRow("%s, %s, %s", form ? "form" : "grid", road, k.name)
+                        << form << QString(road) << k.column << k.stored << k.typed
+                        << (k.shown.isEmpty() ? k.typed : k.shown) << k.expected;
+                }
+            }
+        }
     }
 
     void typingOverACellReplacesItsValue()
     {
+        QFETCH(bool, form);
+        QFETCH(QString, road);
         QFETCH(int, column);
         QFETCH(QVariant, stored);
         QFETCH(QString, typed);
+        QFETCH(QString, showing);
         QFETCH(QVariant, expected);
         KindGrid grid(column, stored);
-        QVERIFY(grid.activate());
         QCOMPARE(grid.model->data(grid.index, Qt::EditRole), stored);
+        // A click goes to the line cell, or beside it when that is the one edited.
+        const int other = column == LineCol ? TailCol : LineCol;
+        std::unique_ptr<KindForm> shown;
+        QWidget* editor = nullptr;
+        if (form) {
+            // Into the field as a user goes, by Tab from the one before.
+            shown = std::make_unique<KindForm>(grid);
+            editor = shown->view.widgets().at(column);
+            QWidget::setTabOrder(shown->view.widgets().at(TailCol), editor);
+            QVERIFY(shown->activate(TailCol));
+            QVERIFY(grid.press(Qt::Key_Tab));
+            QVERIFY(editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget()));
+        } else {
+            QVERIFY(grid.activate());
+        }
 
         KindGrid::type(typed);
-        QWidget* editor = grid.view->indexWidget(grid.index);
+        if (!form)
+            editor = grid.view->indexWidget(grid.index);
         QVERIFY(editor);
-        QCOMPARE(editorText(editor), typed);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(editorText(editor), showing);
+        if (road == QLatin1String("Tab")) {
+            QVERIFY(grid.press(Qt::Key_Tab));
+        } else if (road == QLatin1String("Return")) {
+            QVERIFY(grid.press(Qt::Key_Return));
+        } else if (road == QLatin1String("click")) {
+            QWidget* target = form ? shown->view.widgets().at(other) : grid.view->viewport();
+            const QPoint where
+                = form ? target->rect().center() : grid.view->visualRect(grid.model->index(0, other)).center();
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, where);
+        } else {
+            // What the save does to commit an open editor.
+            QApplication::focusWidget()->clearFocus();
+        }
+        if (!form)
+            VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
         QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
+        QCOMPARE(savedColumn(grid.holder, column), QVariantList({ expected }));
     }
 
     // Tab or Shift+Tab from the cell beside into a cell, then typing, replaces
@@ -345,33 +412,10 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("expected");
-        struct Kind
-        {
-            const char* name;
-            int column;
-            QVariant stored;
-            QString typed;
-            QVariant expected;
-        };
-        const QList<Kind> kinds = {
-            { "line", LineCol, QVariant("Москва"), "Ка", QVariant("Ка") },
-            { "spelled", SpelledCol, QVariant("Московская обл."), "Новый адрес", QVariant("Новый адрес") },
-            { "multi-line", MultiCol, QVariant("было\nи есть"), "Ка", QVariant("Ка") },
-            { "integer", IntegerCol, QVariant(1200LL), "57", QVariant(57LL) },
-            { "float", FloatCol, QVariant(1200.0), "77", QVariant(77.0) },
-            { "date", DateCol, QVariant(QDate(2026, 12, 14)), "15.03.2025", QVariant(QDate(2025, 3, 15)) },
-            { "guid", GuidCol, QVariant("00000000-0000-0000-0000-000000000001"), "12345678-aaaa-bbbb-cccc-123456789abc",
-                QVariant("12345678-aaaa-bbbb-cccc-123456789abc") },
-            { "select", SelectCol, QVariant("1"), "Самара", QVariant("2") },
-            { "file", FileCol, QVariant("a.pdf"), "b.pdf", QVariant("b.pdf") },
-            { "query", QueryCol, QVariant("было"), "Ка", QVariant("Ка") },
-            { "plain select", PlainSelectCol, QVariant("1"), "С", QVariant("2") },
-            { "pattern", PatternCol, QVariant(":ЗУ1"), ":ЗУ7", QVariant(":ЗУ7") },
-        };
         for (const bool form : { false, true }) {
             for (const bool back : { false, true }) {
                 for (const bool burst : { false, true }) {
-                    for (const Kind& k : kinds)
+                    for (const TypedKind& k : typedKinds())
                         QTest::addRow("%s, %s, %s, %s", form ? "form" : "grid", back ? "Shift+Tab" : "Tab",
                             burst ? "burst" : "typed", k.name)
                             << form << back << burst << k.column << k.stored << k.typed << k.expected;
