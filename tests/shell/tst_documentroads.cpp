@@ -365,25 +365,47 @@ private slots:
 
     // After Ctrl+S the keyboard is where it was: the grid on the same cell,
     // or the same form field, and the next key edits there. What was typed,
-    // also text a cell cannot read, is in the file as the screen shows it.
+    // also text a cell cannot read, is in the file as the screen shows it,
+    // whatever the input kind.
     void saveGivesTheFocusBack_data()
     {
         QTest::addColumn<bool>("grid");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("told");
+        struct Kind
+        {
+            const char* name;
+            const char* table;
+            const char* field;
+            QString typed;
+            QString saved;
+        };
+        const QList<Kind> kinds = {
+            { "text", "Plots", "Address", "село Новое", "село Новое" },
+            { "pattern", "Plots", "Definition", ":ЗУ9", ":ЗУ9" },
+            { "number with decimals", "Plots", "Area", "77", "77.00" },
+            { "float", "Plots", "Inaccuracy", "3", "3.00" },
+            { "unreadable number", "Plots", "Inaccuracy", "1e-", "1e-" },
+            { "plain select", "Plots", "Category", "З", "03" },
+            { "whole number", "GeneralInfo", "Sheets", "7", "7" },
+            { "date", "GeneralInfo", "DateCadastral", "15.03.2025", "2025-03-15" },
+            { "guid", "GeneralInfo", "GUID", "12345678-aaaa-bbbb-cccc-123456789abc",
+                "12345678-aaaa-bbbb-cccc-123456789abc" },
+            { "multi-line text", "GeneralInfo", "Conclusion", "Новое заключение", "Новое заключение" },
+            { "query", "GeneralInfo", "PlotCount", "5", "5" },
+            { "file", "Documents", "DocFile", "skhema_raspolozheniya.pdf", "skhema_raspolozheniya.pdf" },
+        };
         for (const bool grid : { true, false }) {
             const char* view = grid ? "grid" : "form";
-            QTest::addRow("%s, text", view) << grid << "Plots"
-                                            << "Address"
-                                            << "село Новое" << QString();
-            QTest::addRow("%s, unreadable number", view) << grid << "Plots"
-                                                         << "Inaccuracy"
-                                                         << "1e-" << QString();
+            for (const Kind& k : kinds)
+                QTest::addRow("%s, %s", view, k.name) << grid << k.table << k.field << k.typed << k.saved << QString();
             QTest::addRow("%s, select text naming no entry", view)
                 << grid << "Usage"
                 << "LandUse"
+                << "Хабаровск"
                 << "Хабаровск"
                 << "В справочнике нет значения «Хабаровск»: оно сохранено в ячейке и помечено как ошибочное";
         }
@@ -395,13 +417,16 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, field);
         QFETCH(QString, typed);
+        QFETCH(QString, saved);
         QFETCH(QString, told);
         ScriptedUser user;
         MainWindow window;
         QVERIFY(showActive(window));
         window.openFileName(m_sample);
         NestTable* plots = window.curHolder->realChild("Plots");
-        NestTable* shown = table == QLatin1String("Plots") ? plots : plots->nestedChild(0, table);
+        NestTable* shown = window.curHolder->realChild(table);
+        if (!shown)
+            shown = plots->nestedChild(0, table);
         QVERIFY(shown);
         selectTable(window, shown);
         if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
@@ -428,8 +453,8 @@ private slots:
         QVERIFY(QApplication::focusWidget() != window.treeView);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
 
-        const QByteArray saved = fileBytes(m_sample);
-        QVERIFY2(saved.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, typed).toUtf8()), saved.constData());
+        const QByteArray bytes = fileBytes(m_sample);
+        QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, saved).toUtf8()), bytes.constData());
         QVERIFY(!window.curHolder->modified);
         if (!told.isEmpty())
             VERDANO_TRY_VERIFY2(
