@@ -412,15 +412,27 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<bool>("english");
         for (const bool form : { false, true }) {
             for (const bool back : { false, true }) {
                 for (const bool burst : { false, true }) {
                     for (const TypedKind& k : typedKinds())
                         QTest::addRow("%s, %s, %s, %s", form ? "form" : "grid", back ? "Shift+Tab" : "Tab",
                             burst ? "burst" : "typed", k.name)
-                            << form << back << burst << k.column << k.stored << k.typed << k.expected;
+                            << form << back << burst << k.column << k.stored << k.typed << k.expected << false;
                 }
             }
+            // The other locale, with its own decimal point.
+            const char* view = form ? "form" : "grid";
+            QTest::addRow("%s, English, float", view)
+                << form << false << true << int(FloatCol) << QVariant(1200.0) << "77.5" << QVariant(77.5) << true;
+            QTest::addRow("%s, English, integer", view)
+                << form << false << false << int(IntegerCol) << QVariant(1200LL) << "57" << QVariant(57LL) << true;
+            QTest::addRow("%s, English, spelled", view)
+                << form << true << true << int(SpelledCol) << QVariant("Moscow region") << "New address"
+                << QVariant("New address") << true;
+            QTest::addRow("%s, English, plain select", view)
+                << form << false << true << int(PlainSelectCol) << QVariant("1") << "С" << QVariant("2") << true;
         }
     }
 
@@ -433,6 +445,15 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(QString, typed);
         QFETCH(QVariant, expected);
+        QFETCH(bool, english);
+        // The locale of the other tests comes back after this one.
+        struct LocaleBack
+        {
+            QLocale locale;
+            ~LocaleBack() { QLocale::setDefault(locale); }
+        } localeBack { QLocale() };
+        if (english)
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         KindGrid grid(column, stored);
         grid.table->setData(0, TailCol, QStringLiteral("было"));
         // The cell left is the one beside, before it for Tab, after it for Shift+Tab.
