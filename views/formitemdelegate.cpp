@@ -5,6 +5,7 @@
 #include "myspinbox.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 FormItemDelegate::FormItemDelegate(QObject* parent)
@@ -13,6 +14,16 @@ FormItemDelegate::FormItemDelegate(QObject* parent)
 
 void FormItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    // The value an editor wrote comes back with the model's change. Loaded
+    // again, the same text would move the cursor, and the next key typed after
+    // a command that committed the editor would not land where it was.
+    if (index.isValid()) {
+        const QString value = index.data(Qt::EditRole).toString();
+        auto* text = qobject_cast<QPlainTextEdit*>(editor);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if ((text && text->toPlainText() == value) || (line && line->text() == value))
+            return;
+    }
     QItemDelegate::setEditorData(editor, index);
     if (auto* spin = qobject_cast<MySpinBox*>(editor))
         spin->markTextStored();

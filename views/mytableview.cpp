@@ -91,7 +91,15 @@ bool MyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
 {
     // A key typed over a cell replaces its value, as in any spreadsheet; Qt
     // selects the text of a plain line edit only, so a number or a spelled
-    // text would take the key at its cursor. F2 and a double click keep the text.
+    // text would take the key at its cursor. A cell reached by Tab is typed
+    // over in the same way. F2 and a double click keep the text.
+    if (m_tabbing && !event && !indexWidget(index)) {
+        if (!QTableView::edit(index, trigger, nullptr))
+            return false;
+        if (QWidget* editor = indexWidget(index))
+            selectWholeText(editor->focusProxy() ? editor->focusProxy() : editor);
+        return true;
+    }
     const bool typed = trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress
         && !static_cast<QKeyEvent*>(event)->text().isEmpty();
     if (!typed || indexWidget(index))
@@ -105,6 +113,13 @@ bool MyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     selectWholeText(target);
     QCoreApplication::sendEvent(target, event);
     return true;
+}
+
+void MyTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    m_tabbing = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, hint);
+    m_tabbing = false;
 }
 
 void MyTableView::bindComboDelegates(

@@ -41,6 +41,9 @@ protected:
     void changeEvent(QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
+protected slots:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
     int columnOfDelegate(const QObject* delegate) const;
     void updateExternalRows();
@@ -51,4 +54,6 @@ private:
     // owning row of it that the delegate reads instead when there is one.
     QHash<int, QPointer<QAbstractItemModel>> m_externalModels;
     QHash<int, OwnerRowModel*> m_ownerRows;
+    // Tab or Shift+Tab is opening the next cell's editor.
+    bool m_tabbing = false;
 };

@@ -1,3 +1,4 @@
+#include "../views/keystream.h"
 #include "annexrenamer.h"
 #include "annexwatcher.h"
 #include "appipcmanager.h"
@@ -364,25 +365,47 @@ private slots:
 
     // After Ctrl+S the keyboard is where it was: the grid on the same cell,
     // or the same form field, and the next key edits there. What was typed,
-    // also text a cell cannot read, is in the file as the screen shows it.
+    // also text a cell cannot read, is in the file as the screen shows it,
+    // whatever the input kind.
     void saveGivesTheFocusBack_data()
     {
         QTest::addColumn<bool>("grid");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("told");
+        struct Kind
+        {
+            const char* name;
+            const char* table;
+            const char* field;
+            QString typed;
+            QString saved;
+        };
+        const QList<Kind> kinds = {
+            { "text", "Plots", "Address", "село Новое", "село Новое" },
+            { "pattern", "Plots", "Definition", ":ЗУ9", ":ЗУ9" },
+            { "number with decimals", "Plots", "Area", "77", "77.00" },
+            { "float", "Plots", "Inaccuracy", "3", "3.00" },
+            { "unreadable number", "Plots", "Inaccuracy", "1e-", "1e-" },
+            { "plain select", "Plots", "Category", "З", "03" },
+            { "whole number", "GeneralInfo", "Sheets", "7", "7" },
+            { "date", "GeneralInfo", "DateCadastral", "15.03.2025", "2025-03-15" },
+            { "guid", "GeneralInfo", "GUID", "12345678-aaaa-bbbb-cccc-123456789abc",
+                "12345678-aaaa-bbbb-cccc-123456789abc" },
+            { "multi-line text", "GeneralInfo", "Conclusion", "Новое заключение", "Новое заключение" },
+            { "query", "GeneralInfo", "PlotCount", "5", "5" },
+            { "file", "Documents", "DocFile", "skhema_raspolozheniya.pdf", "skhema_raspolozheniya.pdf" },
+        };
         for (const bool grid : { true, false }) {
             const char* view = grid ? "grid" : "form";
-            QTest::addRow("%s, text", view) << grid << "Plots"
-                                            << "Address"
-                                            << "село Новое" << QString();
-            QTest::addRow("%s, unreadable number", view) << grid << "Plots"
-                                                         << "Inaccuracy"
-                                                         << "1e-" << QString();
+            for (const Kind& k : kinds)
+                QTest::addRow("%s, %s", view, k.name) << grid << k.table << k.field << k.typed << k.saved << QString();
             QTest::addRow("%s, select text naming no entry", view)
                 << grid << "Usage"
                 << "LandUse"
+                << "Хабаровск"
                 << "Хабаровск"
                 << "В справочнике нет значения «Хабаровск»: оно сохранено в ячейке и помечено как ошибочное";
         }
@@ -394,13 +417,16 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, field);
         QFETCH(QString, typed);
+        QFETCH(QString, saved);
         QFETCH(QString, told);
         ScriptedUser user;
         MainWindow window;
         QVERIFY(showActive(window));
         window.openFileName(m_sample);
         NestTable* plots = window.curHolder->realChild("Plots");
-        NestTable* shown = table == QLatin1String("Plots") ? plots : plots->nestedChild(0, table);
+        NestTable* shown = window.curHolder->realChild(table);
+        if (!shown)
+            shown = plots->nestedChild(0, table);
         QVERIFY(shown);
         selectTable(window, shown);
         if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
@@ -427,8 +453,8 @@ private slots:
         QVERIFY(QApplication::focusWidget() != window.treeView);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
 
-        const QByteArray saved = fileBytes(m_sample);
-        QVERIFY2(saved.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, typed).toUtf8()), saved.constData());
+        const QByteArray bytes = fileBytes(m_sample);
+        QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, saved).toUtf8()), bytes.constData());
         QVERIFY(!window.curHolder->modified);
         if (!told.isEmpty())
             VERDANO_TRY_VERIFY2(
@@ -442,6 +468,75 @@ private slots:
             QVERIFY(view->indexWidget(cell));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QVERIFY(!view->indexWidget(cell));
+        }
+    }
+
+    // Cancelling the save question of a command that would close the package
+    // leaves the keyboard where it was: the grid on the same cell, or the same
+    // form field, takes the next key. The value typed is in the package, so
+    // the question was asked.
+    void saveQuestionGivesTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<int>("command");
+        const QList<QPair<const char*, int>> commands
+            = { { "new", Qt::Key_N }, { "open", Qt::Key_O }, { "close", Qt::Key_W } };
+        for (const bool grid : { true, false }) {
+            for (const auto& command : commands)
+                QTest::addRow("%s, %s", grid ? "grid" : "form", command.first) << grid << command.second;
+        }
+    }
+
+    void saveQuestionGivesTheFocusBack()
+    {
+        QFETCH(bool, grid);
+        QFETCH(int, command);
+        ScriptedUser user;
+        user.buttonAnswers.enqueue(QMessageBox::Cancel);
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        QVERIFY(!window.curHolder->modified);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        selectTable(window, plots);
+        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
+            window.toggleView();
+        const int column = plots->control->indexByNameReal("Address");
+        QWidget* keyboard = nullptr;
+        QModelIndex cell;
+        if (auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0))) {
+            QVERIFY(grid);
+            cell = view->model()->index(0, column);
+            view->setCurrentIndex(cell);
+            view->setFocus();
+            VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+            keyboard = view;
+        } else {
+            auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+            QVERIFY(form && !grid);
+            keyboard = form->widgets().at(column);
+            keyboard->setFocus();
+            VERDANO_TRY_VERIFY(keyboard->hasFocus());
+            QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
+        }
+        typeKeys("село Новое");
+        QVERIFY(QApplication::focusWidget() != keyboard || !grid);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(command), Qt::ControlModifier);
+
+        QCOMPARE(user.texts(), QStringList(saveQuestion));
+        QCOMPARE(window.curHolder->fileName, m_sample);
+        QCOMPARE(plots->data(0, column).toString(), QString("село Новое"));
+        QCOMPARE(QApplication::focusWidget(), keyboard);
+        if (grid) {
+            auto* view = static_cast<MyTableView*>(keyboard);
+            QCOMPARE(view->currentIndex(), cell);
+            // The next key opens the same cell.
+            typeKeys(QStringLiteral("7"));
+            QVERIFY(view->indexWidget(cell));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            typeKeys(QStringLiteral("7"));
+            QCOMPARE(qobject_cast<QPlainTextEdit*>(keyboard)->toPlainText(), QString("село Новое7"));
         }
     }
 
@@ -469,6 +564,55 @@ private slots:
         QCOMPARE(form->selectionModel()->currentIndex().row(), 1);
         QCOMPARE(QApplication::focusWidget(), editor);
         QCOMPARE(form->selectionModel()->currentIndex().column(), column);
+    }
+
+    // A letter picks the next entry it begins in a plain select of a form,
+    // also when it follows Return and the next record's shortcut at once, all
+    // keys arriving before the first is handled; the letters of one record
+    // still go on one search.
+    void formSelectLetterAfterNextRecord_data()
+    {
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<QString>("letters");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("a letter in two records") << true << "З" << QStringList({ "03", "03" });
+        QTest::newRow("the letter twice in one record") << false << "ЗЗ" << QStringList({ "03", "02" });
+    }
+
+    void formSelectLetterAfterNextRecord()
+    {
+        QFETCH(bool, next);
+        QFETCH(QString, letters);
+        QFETCH(QStringList, chosen);
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        selectTable(window, plots);
+        if (!qobject_cast<MyFormView*>(window.splitter->widget(0)))
+            window.toggleView();
+        auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+        QVERIFY(form);
+        const int column = plots->control->indexByNameReal("Category");
+        QCOMPARE(plots->data(0, column), QVariant("02"));
+        QCOMPARE(plots->data(1, column), QVariant("02"));
+        QWidget* editor = form->widgets().at(column);
+        editor->setFocus();
+        VERDANO_TRY_VERIFY(editor->hasFocus());
+
+        KeyStream stream;
+        stream.text(letters).key(Qt::Key_Return);
+        if (next)
+            stream.key(Qt::Key_Right, QString(), Qt::AltModifier).text(letters).key(Qt::Key_Return);
+        stream.key(Qt::Key_S, QString(), Qt::ControlModifier).send();
+        QCOMPARE(form->selectionModel()->currentIndex().row(), next ? 1 : 0);
+        QCOMPARE(plots->data(0, column).toString(), chosen.at(0));
+        QCOMPARE(plots->data(1, column).toString(), chosen.at(1));
+        const QByteArray saved = fileBytes(m_sample);
+        QCOMPARE(saved.count(QString("<Cell Name=\"Category\">%1</Cell>").arg(chosen.at(0)).toUtf8()),
+            chosen.at(0) == chosen.at(1) ? 2 : 1);
+        QCOMPARE(QApplication::focusWidget(), editor);
     }
 
     // The structure chosen for a new package is offered first the next time, also after a restart.

@@ -90,6 +90,65 @@ private slots:
         VERDANO_TRY_COMPARE(plots->data(0, column), QVariant(9.0));
         QVERIFY(fileBytes(m_sample).contains("<Cell Name=\"Inaccuracy\">5.00</Cell>"));
     }
+
+    // A row filled left to right with Tab: each cell reached is typed over,
+    // key by key at a typing pace and in one burst.
+    void tabFillsARow_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("delay");
+        for (const bool grid : { true, false }) {
+            for (const char* delay : { "0", "150" })
+                QTest::addRow("%s, %s ms", grid ? "grid" : "form", delay) << grid << QString(delay);
+        }
+    }
+
+    void tabFillsARow()
+    {
+        QFETCH(bool, grid);
+        QFETCH(QString, delay);
+        ScriptedUser user;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, hangCeilingMs));
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        selectTable(window, plots);
+        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
+            window.toggleView();
+        const int area = plots->control->indexByNameReal("Area");
+        const int inaccuracy = plots->control->indexByNameReal("Inaccuracy");
+        const int address = plots->control->indexByNameReal("Address");
+        QVERIFY(plots->data(0, area).toDouble() != 77.0);
+        QStringList typed = { "7", "7", "Tab", "3", "Tab" };
+        for (const QChar c : QStringLiteral("Novyi adres"))
+            typed << (c == QLatin1Char(' ') ? QStringLiteral("space") : QString(c));
+        typed << "Tab";
+        if (grid) {
+            auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
+            QVERIFY(view);
+            view->setCurrentIndex(view->model()->index(0, area));
+            view->setFocus();
+        } else {
+            auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+            QVERIFY(form);
+            form->widgets().at(area)->setFocus();
+            typed.prepend("ctrl+a");
+        }
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
+        bool ok = false;
+        testXServer()->xdotool(QStringList { "key", "--clearmodifiers", "--delay", delay } + typed, &ok);
+        QVERIFY(ok);
+        VERDANO_TRY_COMPARE(plots->data(0, address), QVariant("Novyi adres"));
+        QCOMPARE(plots->data(0, area), QVariant(77.0));
+        QCOMPARE(plots->data(0, inaccuracy), QVariant(3.0));
+        QVERIFY(window.save());
+        const QByteArray saved = fileBytes(m_sample);
+        QVERIFY(saved.contains("<Cell Name=\"Area\">77.00</Cell>"));
+        QVERIFY(saved.contains("<Cell Name=\"Inaccuracy\">3.00</Cell>"));
+        QVERIFY(saved.contains("<Cell Name=\"Address\">Novyi adres</Cell>"));
+    }
 };
 
 VERDANO_XVFB_TEST_MAIN(TestEditKeys)

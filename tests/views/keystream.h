@@ -4,8 +4,9 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QObject>
-#include <QString>
 #include <QPointer>
+#include <QString>
+#include <QTest>
 #include <QWidget>
 
 // Keys that arrive together while the program is busy: every one is queued
@@ -52,7 +53,15 @@ protected:
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
             return QObject::event(e);
         const auto* k = static_cast<QKeyEvent*>(e);
-        if (QWidget* widget = target()) {
+        QWidget* widget = target();
+        // A key with Ctrl or Alt may be a shortcut, which the window system
+        // offers the window's actions first.
+        const bool shortcut = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (widget && shortcut && k->type() == QEvent::KeyPress) {
+            QTest::keyPress(widget, Qt::Key(k->key()), k->modifiers());
+        } else if (widget && shortcut) {
+            QTest::keyRelease(widget, Qt::Key(k->key()), k->modifiers());
+        } else if (widget) {
             QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->text());
             QApplication::sendEvent(widget, &copy);
         }

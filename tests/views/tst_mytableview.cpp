@@ -8,6 +8,7 @@
 
 #include "globalsettings.h"
 #include "helpers.h"
+#include "mycombobox.h"
 #include "myfilerefeditdelegate.h"
 #include "myformview.h"
 #include "mytablemodel.h"
@@ -71,7 +72,9 @@ enum KindColumn {
     SelectCol,
     FileCol,
     QueryCol,
-    PlainSelectCol
+    PlainSelectCol,
+    PatternCol,
+    TailCol
 };
 
 PackControl* everyKind()
@@ -90,6 +93,8 @@ PackControl* everyKind()
         input(t, QStringLiteral("file"), Type::FileRef);
         input(t, QStringLiteral("query"), Type::XQuery);
         select(t, QStringLiteral("region"), QStringLiteral("Towns"));
+        input(t, QStringLiteral("pattern"))->regExp = QStringLiteral(":ЗУ\\d+");
+        input(t, QStringLiteral("tail"));
         FormTableControl* d = formTable(root, QStringLiteral("Towns"));
         d->ref = true;
         input(d, QStringLiteral("Key"));
@@ -111,6 +116,38 @@ QString editorText(QWidget* editor)
     if (auto* combo = qobject_cast<QComboBox*>(editor))
         return combo->currentText();
     return QString();
+}
+
+// A value typed over a cell of each kind, and what the cell then holds.
+struct TypedKind
+{
+    const char* name;
+    int column;
+    QVariant stored;
+    QString typed;
+    QVariant expected;
+    // What the editor shows then, when not the text typed.
+    QString shown;
+};
+
+QList<TypedKind> typedKinds()
+{
+    return {
+        { "line", LineCol, QVariant("Москва"), "Ка", QVariant("Ка") },
+        { "spelled", SpelledCol, QVariant("Московская обл."), "Новый адрес", QVariant("Новый адрес") },
+        { "multi-line", MultiCol, QVariant("было\nи есть"), "Ка", QVariant("Ка") },
+        { "integer", IntegerCol, QVariant(1200LL), "57", QVariant(57LL) },
+        { "float", FloatCol, QVariant(1200.0), "77", QVariant(77.0) },
+        { "date", DateCol, QVariant(QDate(2026, 12, 14)), "15.03.2025", QVariant(QDate(2025, 3, 15)) },
+        { "guid", GuidCol, QVariant("00000000-0000-0000-0000-000000000001"), "12345678-aaaa-bbbb-cccc-123456789abc",
+            QVariant("12345678-aaaa-bbbb-cccc-123456789abc") },
+        { "select", SelectCol, QVariant("1"), "Самара", QVariant("2") },
+        { "file", FileCol, QVariant("a.pdf"), "b.pdf", QVariant("b.pdf") },
+        { "query", QueryCol, QVariant("было"), "Ка", QVariant("Ка") },
+        // A plain select picks the entry its letter begins.
+        { "plain select", PlainSelectCol, QVariant("1"), "С", QVariant("2"), "Самара" },
+        { "pattern", PatternCol, QVariant(":ЗУ1"), ":ЗУ7", QVariant(":ЗУ7") },
+    };
 }
 
 // A dictionary that counts the reads of its keys: a key looked up by walking
@@ -186,16 +223,18 @@ struct KindGrid
         return QApplication::focusWidget();
     }
 
-    bool press(Qt::Key key)
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         const bool fromPopup = QApplication::activePopupWidget();
-        QTest::keyClick(keyTarget(), key);
+        QWidget* active = QApplication::activeWindow();
+        QTest::keyClick(keyTarget(), key, modifiers);
         if (!fromPopup || QApplication::activePopupWidget())
             return true;
         // A window system gives the activation back to the window under a
         // pop-up that closes; the offscreen platform leaves none active.
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window, hangCeilingMs);
+        QWidget* under = active && active != QApplication::activePopupWidget() ? active : &window;
+        under->activateWindow();
+        return QTest::qWaitForWindowActive(under, hangCeilingMs);
     }
 
     PackHolder holder;
@@ -283,46 +322,174 @@ private slots:
         QCOMPARE(editable.selectionMode(), QAbstractItemView::ContiguousSelection);
     }
 
-    // Clicking a cell and typing replaces its value, as in any spreadsheet,
-    // whatever editor the column's input kind has.
+    // Typing over a cell or a form field replaces its value, as in any
+    // spreadsheet, whatever editor the column's input kind has, and every road
+    // out of the editor takes what was typed: Tab, Return (but in a multi-line
+    // text, where it is a line break), a click elsewhere and the save's commit.
     void typingOverACellReplacesItsValue_data()
     {
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<QString>("road");
         QTest::addColumn<int>("column");
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("showing");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("line") << int(LineCol) << QVariant("Москва") << "Ка" << QVariant("Ка");
-        QTest::newRow("spelled") << int(SpelledCol) << QVariant("Московская обл.") << "Ка" << QVariant("Ка");
-        QTest::newRow("multi-line") << int(MultiCol) << QVariant("было\nи есть") << "Ка" << QVariant("Ка");
-        QTest::newRow("integer") << int(IntegerCol) << QVariant(1200LL) << "57" << QVariant(57LL);
-        QTest::newRow("float") << int(FloatCol) << QVariant(1200.0) << "5" << QVariant(5.0);
-        QTest::newRow("date") << int(DateCol) << QVariant(QDate(2026, 12, 14)) << "15.03.2025"
-                              << QVariant(QDate(2025, 3, 15));
-        QTest::newRow("guid") << int(GuidCol) << QVariant("00000000-0000-0000-0000-000000000001")
-                              << "12345678-aaaa-bbbb-cccc-123456789abc"
-                              << QVariant("12345678-aaaa-bbbb-cccc-123456789abc");
-        QTest::newRow("select") << int(SelectCol) << QVariant("1") << "Самара" << QVariant("2");
-        QTest::newRow("file") << int(FileCol) << QVariant("a.pdf") << "b.pdf" << QVariant("b.pdf");
-        QTest::newRow("query") << int(QueryCol) << QVariant("было") << "Ка" << QVariant("Ка");
+        for (const bool form : { false, true }) {
+            for (const char* road : { "Tab", "Return", "click", "save" }) {
+                for (const TypedKind& k : typedKinds()) {
+                    if (k.column == MultiCol && QLatin1String(road) == QLatin1String("Return"))
+                        continue;
+                    QTest::addRow("%s, %s, %s", form ? "form" : "grid", road, k.name)
+                        << form << QString(road) << k.column << k.stored << k.typed
+                        << (k.shown.isEmpty() ? k.typed : k.shown) << k.expected;
+                }
+            }
+        }
     }
 
     void typingOverACellReplacesItsValue()
     {
+        QFETCH(bool, form);
+        QFETCH(QString, road);
+        QFETCH(int, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, showing);
+        QFETCH(QVariant, expected);
+        KindGrid grid(column, stored);
+        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), stored);
+        // A click goes to the line cell, or beside it when that is the one edited.
+        const int other = column == LineCol ? TailCol : LineCol;
+        std::unique_ptr<KindForm> shown;
+        QWidget* editor = nullptr;
+        if (form) {
+            // Into the field as a user goes, by Tab from the one before.
+            shown = std::make_unique<KindForm>(grid);
+            editor = shown->view.widgets().at(column);
+            QWidget::setTabOrder(shown->view.widgets().at(TailCol), editor);
+            QVERIFY(shown->activate(TailCol));
+            QVERIFY(grid.press(Qt::Key_Tab));
+            QVERIFY(editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget()));
+        } else {
+            QVERIFY(grid.activate());
+        }
+
+        KindGrid::type(typed);
+        if (!form)
+            editor = grid.view->indexWidget(grid.index);
+        QVERIFY(editor);
+        QCOMPARE(editorText(editor), showing);
+        if (road == QLatin1String("Tab")) {
+            QVERIFY(grid.press(Qt::Key_Tab));
+        } else if (road == QLatin1String("Return")) {
+            QVERIFY(grid.press(Qt::Key_Return));
+        } else if (road == QLatin1String("click")) {
+            QWidget* target = form ? shown->view.widgets().at(other) : grid.view->viewport();
+            const QPoint where
+                = form ? target->rect().center() : grid.view->visualRect(grid.model->index(0, other)).center();
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, where);
+        } else {
+            // What the save does to commit an open editor.
+            QApplication::focusWidget()->clearFocus();
+        }
+        if (!form)
+            VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
+        QCOMPARE(savedColumn(grid.holder, column), QVariantList({ expected }));
+    }
+
+    // Tab or Shift+Tab from the cell beside into a cell, then typing, replaces
+    // its value as moving there and typing does, whatever the column's input
+    // kind, in the grid and in the form, key by key and with the whole key
+    // stream queued before the first key is handled.
+    void tabIntoACellTypesOver_data()
+    {
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<bool>("burst");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<bool>("english");
+        for (const bool form : { false, true }) {
+            for (const bool back : { false, true }) {
+                for (const bool burst : { false, true }) {
+                    for (const TypedKind& k : typedKinds())
+                        QTest::addRow("%s, %s, %s, %s", form ? "form" : "grid", back ? "Shift+Tab" : "Tab",
+                            burst ? "burst" : "typed", k.name)
+                            << form << back << burst << k.column << k.stored << k.typed << k.expected << false;
+                }
+            }
+            // The other locale, with its own decimal point.
+            const char* view = form ? "form" : "grid";
+            QTest::addRow("%s, English, float", view)
+                << form << false << true << int(FloatCol) << QVariant(1200.0) << "77.5" << QVariant(77.5) << true;
+            QTest::addRow("%s, English, integer", view)
+                << form << false << false << int(IntegerCol) << QVariant(1200LL) << "57" << QVariant(57LL) << true;
+            QTest::addRow("%s, English, spelled", view)
+                << form << true << true << int(SpelledCol) << QVariant("Moscow region") << "New address"
+                << QVariant("New address") << true;
+            QTest::addRow("%s, English, plain select", view)
+                << form << false << true << int(PlainSelectCol) << QVariant("1") << "С" << QVariant("2") << true;
+        }
+    }
+
+    void tabIntoACellTypesOver()
+    {
+        QFETCH(bool, form);
+        QFETCH(bool, back);
+        QFETCH(bool, burst);
         QFETCH(int, column);
         QFETCH(QVariant, stored);
         QFETCH(QString, typed);
         QFETCH(QVariant, expected);
+        QFETCH(bool, english);
+        // The locale of the other tests comes back after this one.
+        struct LocaleBack
+        {
+            QLocale locale;
+            ~LocaleBack() { QLocale::setDefault(locale); }
+        } localeBack { QLocale() };
+        if (english)
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         KindGrid grid(column, stored);
-        QVERIFY(grid.activate());
-        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), stored);
-
-        KindGrid::type(typed);
-        QWidget* editor = grid.view->indexWidget(grid.index);
-        QVERIFY(editor);
-        QCOMPARE(editorText(editor), typed);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(!grid.view->indexWidget(grid.index));
-        QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
+        grid.table->setData(0, TailCol, QStringLiteral("было"));
+        // The cell left is the one beside, before it for Tab, after it for Shift+Tab.
+        std::unique_ptr<KindForm> shown;
+        if (form) {
+            shown = std::make_unique<KindForm>(grid);
+            QWidget* beside = shown->view.widgets().at(TailCol);
+            QWidget* cell = shown->view.widgets().at(column);
+            if (back)
+                QWidget::setTabOrder(cell, beside);
+            else
+                QWidget::setTabOrder(beside, cell);
+            QVERIFY(shown->activate(TailCol));
+            qobject_cast<QLineEdit*>(beside)->selectAll();
+        } else {
+            QHeaderView* header = grid.view->horizontalHeader();
+            header->moveSection(header->visualIndex(TailCol), header->visualIndex(column) + (back ? 1 : 0));
+            grid.view->setCurrentIndex(grid.model->index(0, TailCol));
+            QVERIFY(grid.activate());
+        }
+        const Qt::Key key = back ? Qt::Key_Backtab : Qt::Key_Tab;
+        const Qt::KeyboardModifiers modifiers = back ? Qt::ShiftModifier : Qt::NoModifier;
+        const QString keyText = back ? QString() : QStringLiteral("\t");
+        if (burst) {
+            KeyStream().text("X").key(key, keyText, modifiers).text(typed).key(key, keyText, modifiers).send();
+        } else {
+            KindGrid::type(QStringLiteral("X"));
+            QVERIFY(grid.press(key, modifiers));
+            KindGrid::type(typed);
+            QVERIFY(grid.press(key, modifiers));
+        }
+        QCOMPARE(grid.table->data(0, TailCol), QVariant("X"));
+        QCOMPARE(grid.table->data(0, column), expected);
+        // A file that is not there is marked, however its name came.
+        QCOMPARE(grid.table->invalidCells.contains(column), column == FileCol);
+        QCOMPARE(savedColumn(grid.holder, column), QVariantList({ expected }));
     }
 
     // Return commits the cell and leaves the focus on the grid, so Down and
@@ -512,6 +679,142 @@ private slots:
         QCOMPARE(combo->currentIndex() < 0, shown == stored);
         if (unwalked)
             QVERIFY2(grid.dictionary->keyReads < 10, qPrintable(QString::number(grid.dictionary->keyReads)));
+    }
+
+    // A plain select holding a key its dictionary lacks shows the key as the
+    // grid shows the cell, marked, in the form as in the grid's editor; an
+    // entry chosen shows without the mark. Passing through keeps the key.
+    void keyTheDictionaryLacksShownAsItself_data()
+    {
+        QTest::addColumn<bool>("form");
+        QTest::newRow("grid") << false;
+        QTest::newRow("form") << true;
+    }
+
+    void keyTheDictionaryLacksShownAsItself()
+    {
+        QFETCH(bool, form);
+        KindGrid grid(PlainSelectCol, QVariant("99"));
+        QCOMPARE(grid.model->data(grid.index, Qt::DisplayRole).toString(), QStringLiteral("99"));
+        std::unique_ptr<KindForm> shown;
+        MyComboBox* combo = nullptr;
+        if (form) {
+            shown = std::make_unique<KindForm>(grid);
+            QVERIFY(shown->activate(PlainSelectCol));
+            combo = qobject_cast<MyComboBox*>(shown->view.widgets().at(PlainSelectCol));
+            // Passing through leaves the key in the cell.
+            shown->view.widgets().at(LineCol)->setFocus();
+            VERDANO_TRY_VERIFY(!combo->hasFocus());
+        } else {
+            QVERIFY(grid.activate());
+            QVERIFY(grid.press(Qt::Key_F2));
+            combo = qobject_cast<MyComboBox*>(grid.view->indexWidget(grid.index));
+        }
+        QVERIFY(combo);
+        QCOMPARE(combo->missingKey(), QStringLiteral("99"));
+        auto redPixels = [combo] {
+            const QImage image = combo->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += c.red() > 160 && c.green() < 90 && c.blue() < 90;
+                }
+            }
+            return count;
+        };
+        QVERIFY(redPixels() > 10);
+        // With VERDANO_GRAB_DIR set, what the user sees is kept.
+        const QString folder = qEnvironmentVariable("VERDANO_GRAB_DIR");
+        if (!folder.isEmpty()) {
+            const QImage picture = form ? shown->view.grab().toImage() : grid.window.grab().toImage();
+            QVERIFY(picture.save(QStringLiteral("%1/missing-key-%2.png").arg(folder, form ? "form" : "grid")));
+        }
+        QCOMPARE(grid.table->data(0, PlainSelectCol), QVariant("99"));
+        QCOMPARE(savedColumn(grid.holder, PlainSelectCol), QVariantList({ QVariant("99") }));
+
+        combo->setCurrentIndex(1);
+        QVERIFY(combo->missingKey().isEmpty());
+        QCOMPARE(redPixels(), 0);
+    }
+
+    // Return over half-typed text that a date, a GUID or a pattern does not
+    // take yet keeps the editor open with that text, the cell keeping its
+    // value; the keys after it finish the text and the next Return takes it,
+    // key by key and with the whole key stream queued at once.
+    void returnKeepsHalfTypedText_data()
+    {
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<bool>("burst");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("half");
+        QTest::addColumn<QString>("rest");
+        QTest::addColumn<QVariant>("expected");
+        for (const bool form : { false, true }) {
+            for (const bool burst : { false, true }) {
+                const char* view = form ? "form" : "grid";
+                const char* speed = burst ? "burst" : "typed";
+                QTest::addRow("%s, %s, date", view, speed)
+                    << form << burst << int(DateCol) << QVariant(QDate(2026, 12, 14)) << "15.03"
+                    << ".2025" << QVariant(QDate(2025, 3, 15));
+                QTest::addRow("%s, %s, guid", view, speed)
+                    << form << burst << int(GuidCol) << QVariant("00000000-0000-0000-0000-000000000001")
+                    << "12345678-aaaa"
+                    << "-bbbb-cccc-123456789abc" << QVariant("12345678-aaaa-bbbb-cccc-123456789abc");
+                QTest::addRow("%s, %s, pattern", view, speed)
+                    << form << burst << int(PatternCol) << QVariant(":ЗУ1") << ":ЗУ"
+                    << "7" << QVariant(":ЗУ7");
+            }
+        }
+    }
+
+    void returnKeepsHalfTypedText()
+    {
+        QFETCH(bool, form);
+        QFETCH(bool, burst);
+        QFETCH(int, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, half);
+        QFETCH(QString, rest);
+        QFETCH(QVariant, expected);
+        KindGrid grid(column, stored);
+        std::unique_ptr<KindForm> shown;
+        QWidget* editor = nullptr;
+        if (form) {
+            shown = std::make_unique<KindForm>(grid);
+            QVERIFY(shown->activate(column));
+            editor = shown->view.widgets().at(column);
+            qobject_cast<QLineEdit*>(editor)->selectAll();
+        } else {
+            QVERIFY(grid.activate());
+        }
+        // The cell changes once, to the whole text.
+        QSignalSpy changes(grid.table, &SingleTable::cellValueChanged);
+        if (burst) {
+            KeyStream().text(half).key(Qt::Key_Return, "\r").text(rest).key(Qt::Key_Return, "\r").send();
+        } else {
+            KindGrid::type(half);
+            if (!form)
+                editor = grid.view->indexWidget(grid.index);
+            QVERIFY(editor);
+            QVERIFY(grid.press(Qt::Key_Return));
+            // A commit the key asked for would be waiting in the queue.
+            QCoreApplication::sendPostedEvents();
+            if (!form)
+                QCOMPARE(grid.view->indexWidget(grid.index), editor);
+            QCOMPARE(QApplication::focusWidget(), editor);
+            QCOMPARE(editorText(editor), half);
+            QCOMPARE(grid.table->data(0, column), stored);
+            KindGrid::type(rest);
+            QVERIFY(grid.press(Qt::Key_Return));
+        }
+        if (!form)
+            VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(grid.table->data(0, column), expected);
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!grid.table->invalidCells.contains(column));
+        QCOMPARE(savedColumn(grid.holder, column), QVariantList({ expected }));
     }
 
     // Return takes typed text that names an entry; text that names none stays

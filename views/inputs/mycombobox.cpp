@@ -9,10 +9,14 @@
 #include "singletable.h"
 #include "viewhelpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -79,6 +83,7 @@ void MyComboBox::moveTo(int row)
     m_loadedText = currentText();
     m_chosen = false;
     m_unmatched = false;
+    m_newSearch = true;
     updateMark();
 }
 
@@ -225,6 +230,7 @@ void MyComboBox::markCommitted()
     m_loadedText = currentText();
     m_chosen = false;
     m_unmatched = !found;
+    m_newSearch = true;
     updateMark();
 }
 
@@ -291,6 +297,66 @@ void MyComboBox::focusOutEvent(QFocusEvent* e)
         m_unmatched = !found;
         updateMark();
     }
+}
+
+void MyComboBox::focusInEvent(QFocusEvent* e)
+{
+    QComboBox::focusInEvent(e);
+    m_newSearch = true;
+}
+
+void MyComboBox::keyPressEvent(QKeyEvent* e)
+{
+    // The list joins letters typed within a short time into one search, also
+    // across a commit and a change of record: a letter typed quickly after
+    // them would go on the last search and find nothing. It starts anew.
+    const QString text = e->text();
+    const bool letter = !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace()
+        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (isEditable() || !letter || !m_newSearch || !model()) {
+        QComboBox::keyPressEvent(e);
+        return;
+    }
+    m_newSearch = false;
+    searchAfresh(text);
+}
+
+void MyComboBox::searchAfresh(const QString& text)
+{
+    QAbstractItemView* list = view();
+    const int before = currentIndex();
+    list->setCurrentIndex(model()->index(before, modelColumn(), rootModelIndex()));
+    // An empty search forgets the letters typed before and steps past the
+    // current entry, as a search begun after a pause does; the letter then
+    // searches from there.
+    list->keyboardSearch(QString());
+    list->keyboardSearch(text);
+    const int row = list->currentIndex().row();
+    if (row == before)
+        return;
+    setCurrentIndex(row);
+    emit activated(row);
+    emit textActivated(itemText(row));
+}
+
+void MyComboBox::paintEvent(QPaintEvent* e)
+{
+    const QString missing = missingKey();
+    if (isEditable() || missing.isEmpty()) {
+        QComboBox::paintEvent(e);
+        return;
+    }
+    // Marked as typed text that names no entry is.
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = missing;
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.palette.setColor(QPalette::ButtonText, Qt::red);
+    option.palette.setColor(QPalette::Text, Qt::red);
+    painter.setPen(QColor(Qt::red));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void MyComboBox::wheelEvent(QWheelEvent* e)

@@ -37,6 +37,9 @@ public:
     bool refuseUnmatchedText();
     // The editor is being closed and will be thrown away.
     void setClosing(bool closing) { m_closing = closing; }
+    // The key held that no entry of the list has; a plain select shows it
+    // as it is, marked, since no entry can show it.
+    QString missingKey() const { return currentIndex() < 0 ? m_heldKey : QString(); }
 
 public slots:
     void setKeyText(const QString& key);
@@ -46,7 +49,10 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     SuggestCompletion* completion() const;
@@ -56,6 +62,7 @@ private:
     QString keyForText(const QString& text, bool* found) const;
     void updateMark();
     void moveTo(int row);
+    void searchAfresh(const QString& text);
 
     int displayColumn = 0;
     int keyColumn = 0;
@@ -64,4 +71,6 @@ private:
     bool m_unmatched = false;
     QString m_loadedText;
     bool m_closing = false;
+    // The next letter typed starts a new search of the list.
+    bool m_newSearch = true;
 };

@@ -12,4 +12,8 @@ public:
     explicit MyTextEdit(QWidget* parent = nullptr);
 
     QSize minimumSizeHint() const override;
+
+protected:
+    // Reached by Tab, its text is selected, so that typing replaces it.
+    void focusInEvent(QFocusEvent* e) override;
 };
