@@ -139,14 +139,32 @@ void MapImport::appendVert(double x, double y, bool closing)
         if (known && known->isSamePlace(vertex)) {
             vertex.def = known->def;
         } else {
-            vertex.def = QStringLiteral("%1%2").arg(pointPref).arg(pointStartNum);
-            stepCounter(pointStartNum);
+            vertex.def = newPointName();
             addNewPoint(vertex);
         }
     }
     contour.append(vertex);
     if (resultWriter)
         countResult(resultWriter->pointLength(vertex));
+}
+
+QString MapImport::newPointName()
+{
+    if (!givenNamesKnown) {
+        for (const DefPoint& point : qAsConst(points)) {
+            if (!point.def.isEmpty())
+                givenNames.insert(point.def);
+        }
+        givenNamesKnown = true;
+    }
+    // A drawing's own "н1" elsewhere would put two places under one name: its number is skipped.
+    for (;;) {
+        const QString name = QStringLiteral("%1%2").arg(pointPref).arg(pointStartNum);
+        const bool last = pointStartNum == std::numeric_limits<qint32>::max();
+        stepCounter(pointStartNum);
+        if (last || !givenNames.contains(name))
+            return name;
+    }
 }
 
 const DefPoint* MapImport::findKnownPoint(double x, double y) const

@@ -97,6 +97,8 @@ private:
     // The known point nearest to (x, y), from the point list and the new positions.
     const DefPoint* findKnownPoint(double x, double y) const;
     void addNewPoint(const DefPoint& point);
+    // The next generated point designation that the drawing does not give a point itself.
+    QString newPointName();
     void countResult(qint64 length);
 
     qint64 resultLength = 0;
@@ -105,6 +107,10 @@ private:
     bool cut = false;
     bool reported = false;
     QSet<QString> toldLines;
+    // The designations the drawing gives its points, gathered when the first one is made: by
+    // then every pass that names points has run.
+    QSet<QString> givenNames;
+    bool givenNamesKnown = false;
 
     // Vertex positions met in the object pass wait in sorted runs, run i holding 2^i points or
     // none, and join the point list when the pass ends: inserting each one into the long

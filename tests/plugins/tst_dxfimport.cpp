@@ -1,7 +1,7 @@
 #include "cutdrawing.h"
 #include "drawingreadertools.h"
-#include "objectresultwriter.h"
 #include "dxfimport.h"
+#include "objectresultwriter.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -295,7 +295,8 @@ private slots:
         QStringList body = goodLine;
         const int many = 400;
         for (int i = 0; i < many; ++i) {
-            body << "0" << entity << "10" << QString::number(100 + i) << "20" << "100.5";
+            body << "0" << entity << "10" << QString::number(100 + i) << "20"
+                 << "100.5";
             if (entity == QLatin1String("TEXT"))
                 body << "1" << QStringLiteral("Участок %1").arg(i);
         }
@@ -408,6 +409,22 @@ private slots:
         QVERIFY(!reader.importMap());
         QCOMPARE(takeReaderStatus(), QStringList(QStringLiteral("Ошибка чтения DXF файла в строке: 28")));
         QVERIFY(m_result.isEmpty());
+    }
+
+    // A point marker's text that a generated designation would repeat keeps it to itself.
+    void generatedNamesSkipLabels()
+    {
+        const QStringList square = { "0", "LWPOLYLINE", "90", "4", "70", "1", "10", "0", "20", "0", "10", "10", "20",
+            "0", "10", "10", "20", "10", "10", "0", "20", "10" };
+        const QStringList marker
+            = { "0", "POINT", "10", "0", "20", "0", "0", "TEXT", "10", "0.2", "20", "0.2", "1", "н2" };
+        DxfImport reader;
+        configure(reader, writeDrawing(dxfHead + pairs(square + marker) + dxfTail));
+        reader.searchPointDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(m_result.size(), 1);
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("н2 н1 н3 н4 н2"));
     }
 
     void textsAndMarkers_data()

@@ -227,6 +227,13 @@ private slots:
         QTest::newRow("named and unnamed")
             << QByteArray("Point 0 0\n    Symbol (35,0,12)\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\nPoint 5 5\n")
             << QByteArray("\"A\",1\n\"R\",2\n\"\",3\n") << true << QStringList() << QStringList({ "A", "н1", "", "A" });
+        // The drawing's own "н1" names its corner, and no other corner is named so.
+        QTest::newRow("label meets a generated name")
+            << QByteArray("Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 100 200\n")
+            << QByteArray("\"R\"\n\"н1\"\n") << true << QStringList() << QStringList({ "н1", "н2", "н3", "н4", "н1" });
+        QTest::newRow("label at another place")
+            << QByteArray("Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 5 5\n")
+            << QByteArray("\"R\"\n\"н2\"\n") << true << QStringList() << QStringList({ "н1", "н3", "н4", "н5", "н1" });
         QTest::newRow("bad point") << QByteArray("Point 0 0\nPoint 1 x\n") << QByteArray("\"A\"\n\"B\"\n") << false
                                    << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 6"))
                                    << QStringList();
@@ -300,9 +307,8 @@ private slots:
                                           << "Ошибка чтения полилинии из строки: 5" << 1 << "";
         QTest::newRow("vertex of three numbers")
             << QByteArray("Pline 2\n0 0 0\n1 1\n") << ab << false << "Ошибка чтения полилинии из строки: 6" << 1 << "";
-        QTest::newRow("blank record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\n")
-                                      << QByteArray("\"A\"\n\n\"C\"\n") << false
-                                      << "Ошибка чтения обозначения объекта из строки: 2" << 2 << "A";
+        QTest::newRow("blank record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\n") << QByteArray("\"A\"\n\n\"C\"\n")
+                                      << false << "Ошибка чтения обозначения объекта из строки: 2" << 2 << "A";
         QTest::newRow("blank record of an unread object")
             << QByteArray("Line 0 0 1 1\nPoint 2 2\n") << QByteArray("\"A\"\n  \n\"C\"\n") << false
             << "Ошибка чтения данных объекта из строки: 2" << 1 << "A";
@@ -310,9 +316,8 @@ private slots:
                                     << "Ошибка в стоке 6. Коллекции в MIF файлах не поддерживаются." << 1 << "A";
         QTest::newRow("region of no polygons")
             << QByteArray("Region 0\nLine 0 0 1 1\n") << QByteArray("\"A\"\n\"B\"\n") << true << "" << 2 << "A";
-        QTest::newRow("styles and blank lines")
-            << QByteArray("\n  Pen (1,2,0)\nLINE 0 0 1 1\n  Pen (1,2,0)\n\n") << QByteArray("\"A\"\n\n\n") << true
-            << "" << 1 << "A";
+        QTest::newRow("styles and blank lines") << QByteArray("\n  Pen (1,2,0)\nLINE 0 0 1 1\n  Pen (1,2,0)\n\n")
+                                                << QByteArray("\"A\"\n\n\n") << true << "" << 1 << "A";
         QTest::newRow("no data line") << QByteArray() << QByteArray() << true << "" << 0 << "";
     }
 
@@ -385,9 +390,8 @@ private slots:
     // A collection ends both passes over the drawing: it is told once.
     void collectionIsToldOnce()
     {
-        const QString mif = writeDrawing(
-            QStringLiteral("collection"), mifHeader + "Point 5 5\nLine 0 0 1 1\nCollection 2\nLine 5 5 6 6\n",
-            "\"A\"\n\"B\"\n\"C\"\n\"D\"\n");
+        const QString mif = writeDrawing(QStringLiteral("collection"),
+            mifHeader + "Point 5 5\nLine 0 0 1 1\nCollection 2\nLine 5 5 6 6\n", "\"A\"\n\"B\"\n\"C\"\n\"D\"\n");
         MifImport reader;
         configure(reader, mif);
         reader.searchPointDefs = true;
