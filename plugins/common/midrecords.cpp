@@ -2,9 +2,11 @@
 
 #include "boundedline.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -67,15 +69,56 @@ QString MidRecords::nameOf(const QString& mifFileName)
 {
     QString name = mifFileName;
     if (!name.isEmpty())
-        name[name.size() - 1] = QLatin1Char('d');
+        name[name.size() - 1] = name.at(name.size() - 1).isUpper() ? QLatin1Char('D') : QLatin1Char('d');
     return name;
 }
 
-QString MidRecords::besideMif(const QString& mifFileName)
+QString MidRecords::find(const QString& mifFileName, QStringList* sameButCase)
+{
+    if (sameButCase)
+        sameButCase->clear();
+    const QString mirror = nameOf(mifFileName);
+    const QFileInfo mirrorInfo(mirror);
+    if (mifFileName.isEmpty() || mirrorInfo.exists())
+        return mirror;
+    // Pairs copied from another system or out of an archive keep whatever case they had: the
+    // extension, or the last letter of a name without one, is matched in any case.
+    const QString fileName = mirrorInfo.fileName();
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const int stem = dot > 0 ? dot + 1 : fileName.size() - 1;
+    const QDir folder = mirrorInfo.dir();
+    QStringList found;
+    const QStringList entries
+        = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.size() == fileName.size() && entry.leftRef(stem) == fileName.leftRef(stem)
+            && entry.midRef(stem).compare(fileName.midRef(stem), Qt::CaseInsensitive) == 0)
+            found.append(folder.filePath(entry));
+    }
+    if (found.size() == 1)
+        return found.first();
+    if (sameButCase && found.size() > 1)
+        *sameButCase = found;
+    return QString();
+}
+
+QString MidRecords::sameButCaseLine(const QString& mifFileName, const QStringList& names)
+{
+    QStringList shown;
+    for (const QString& name : names)
+        shown.append(QFileInfo(name).fileName());
+    return QString::fromUtf8("Ошибка: рядом с файлом %1 несколько MID файлов, имена которых различаются только "
+                             "регистром букв (%2). Оставьте один из них.")
+        .arg(QDir::toNativeSeparators(mifFileName), shown.join(QStringLiteral(", ")));
+}
+
+QString MidRecords::besideMif(const QString& mifFileName, QStringList* sameButCase)
 {
     if (mifFileName.isEmpty())
         return QString();
-    const QString name = nameOf(mifFileName);
+    const QString name = find(mifFileName, sameButCase);
+    if (name.isEmpty())
+        return QString();
     const QFileInfo info(name);
     // A pipe or a device would never end; the MIF file is no record of itself.
     if (name == mifFileName || !info.isFile() || info.canonicalFilePath() == QFileInfo(mifFileName).canonicalFilePath())

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class QString;
+class QStringList;
 class QTextCodec;
 class QTextStream;
 
@@ -20,12 +21,22 @@ public:
     bool read(QTextStream& stream, QString& record, qint32& lines);
 
     // The name of the MID file of the MIF file `mifFileName`: its name with the last
-    // character "d".
+    // character "d", or "D" after a capital (PLOTS.MIF, PLOTS.MID).
     static QString nameOf(const QString& mifFileName);
 
-    // The MID file that stands beside the MIF file `mifFileName` (nameOf), or an empty string
-    // when there is none to count: missing, not a regular file, or the MIF file itself.
-    static QString besideMif(const QString& mifFileName);
+    // The MID file beside the MIF file `mifFileName` whatever the letter case of its extension:
+    // nameOf when that exists, else the one file whose name differs from it only there. An
+    // empty string when there is none, or when there are several; `sameButCase` then gets
+    // their names.
+    static QString find(const QString& mifFileName, QStringList* sameButCase = nullptr);
+
+    // The status line for MID files beside `mifFileName` that differ only in letter case.
+    static QString sameButCaseLine(const QString& mifFileName, const QStringList& names);
+
+    // The MID file that stands beside the MIF file `mifFileName` (find), or an empty string
+    // when there is none to count: missing, ambiguous, not a regular file, or the MIF file
+    // itself.
+    static QString besideMif(const QString& mifFileName, QStringList* sameButCase = nullptr);
 
     // Counts the records of `fileName` up to the last one that is not blank, without reading
     // their fields; blank lines after them are no records. `lines` gets the file's lines.

@@ -66,7 +66,14 @@ bool MifImport::checkMifFile()
 
 bool MifImport::openMidFile()
 {
-    const QString name = MidRecords::nameOf(inFile.fileName());
+    QStringList sameButCase;
+    QString name = MidRecords::find(inFile.fileName(), &sameButCase);
+    if (!sameButCase.isEmpty()) {
+        report(MidRecords::sameButCaseLine(inFile.fileName(), sameButCase));
+        return false;
+    }
+    if (name.isEmpty())
+        name = MidRecords::nameOf(inFile.fileName());
     midFile.close();
     midFile.setFileName(name);
     if (!midFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -306,7 +313,14 @@ bool MifImport::recordsMatch()
 {
     // Counted only: the records' fields are not wanted, but a cut between two objects, or in
     // the style lines after one, leaves the MIF file with fewer objects than records.
-    const QString midName = MidRecords::besideMif(inFile.fileName());
+    QStringList sameButCase;
+    const QString midName = MidRecords::besideMif(inFile.fileName(), &sameButCase);
+    // Which of them holds the records is not known: the objects read are kept, and the doubt
+    // is told.
+    if (!sameButCase.isEmpty()) {
+        report(MidRecords::sameButCaseLine(inFile.fileName(), sameButCase));
+        return false;
+    }
     if (midName.isEmpty())
         return true;
     qint64 midLines = 0;

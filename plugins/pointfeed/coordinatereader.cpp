@@ -75,8 +75,7 @@ void CoordinateReader::dublicatePoint(int row)
     model->insertRows(copy, 1);
     const QString def = model->index(row, nCol).data(Qt::EditRole).toString();
     countRow(pointRowLength(def + (prefix ? QString() : QStringLiteral("н")),
-        model->index(row, xCol).data(Qt::EditRole).toDouble(),
-        model->index(row, yCol).data(Qt::EditRole).toDouble()));
+        model->index(row, xCol).data(Qt::EditRole).toDouble(), model->index(row, yCol).data(Qt::EditRole).toDouble()));
     for (int column = 0; column < model->columnCount(); ++column) {
         const QVariant value = model->index(row, column).data(Qt::EditRole);
         if (value.isValid())
@@ -128,10 +127,10 @@ QString CoordinateReader::readMifFile(const QString& fileName)
     bool inData = false;
     // Objects of every kind, each with its record in a MID file beside; the parts of a
     // collection are no objects of their own, so the count stops there.
-    static const QStringList objectKeywords = { QStringLiteral("NONE"), QStringLiteral("POINT"),
-        QStringLiteral("LINE"), QStringLiteral("PLINE"), QStringLiteral("REGION"), QStringLiteral("ARC"),
-        QStringLiteral("TEXT"), QStringLiteral("RECT"), QStringLiteral("ROUNDRECT"), QStringLiteral("ELLIPSE"),
-        QStringLiteral("MULTIPOINT"), QStringLiteral("COLLECTION") };
+    static const QStringList objectKeywords = { QStringLiteral("NONE"), QStringLiteral("POINT"), QStringLiteral("LINE"),
+        QStringLiteral("PLINE"), QStringLiteral("REGION"), QStringLiteral("ARC"), QStringLiteral("TEXT"),
+        QStringLiteral("RECT"), QStringLiteral("ROUNDRECT"), QStringLiteral("ELLIPSE"), QStringLiteral("MULTIPOINT"),
+        QStringLiteral("COLLECTION") };
     qint64 objects = 0;
     bool collection = false;
     QChar delimiter = QLatin1Char(',');
@@ -199,7 +198,11 @@ QString CoordinateReader::checkMidRecords(const QString& fileName, qint64 object
 {
     // The MIF file is read alone, but a MID file beside it still holds one record per object:
     // counted only, it tells a cut between two objects or in the style lines after one.
-    const QString midName = MidRecords::besideMif(fileName);
+    QStringList sameButCase;
+    const QString midName = MidRecords::besideMif(fileName, &sameButCase);
+    // Which of them holds the records is not known: the rows read stay, and the doubt is told.
+    if (!sameButCase.isEmpty())
+        return MidRecords::sameButCaseLine(fileName, sameButCase);
     if (midName.isEmpty())
         return QString();
     qint64 midLines = 0;

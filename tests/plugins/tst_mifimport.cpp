@@ -1,11 +1,14 @@
 #include "cutdrawing.h"
 #include "drawingreadertools.h"
+#include "midrecords.h"
 #include "mifimport.h"
 #include "objectresultwriter.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -205,16 +208,86 @@ private slots:
         QCOMPARE(reader.extractDef(record), def);
     }
 
-    void uppercaseExtensionFindsMid()
+    // The MID file is found beside its MIF file whatever the case of its extension: the one
+    // that mirrors the MIF file's case first, else the only one that differs from it in case.
+    // Several that differ only in case are told, in every setting of the name searches.
+    void midFileWhateverItsCase_data()
     {
-        const QString mif = m_dir.filePath(QStringLiteral("plan.MIF"));
-        writeFile(mif, mifHeader + "Line 0 0 1 1\n");
-        writeFile(m_dir.filePath(QStringLiteral("plan.MId")), "\"Дорога\"\n");
-        MifImport reader;
-        configure(reader, mif);
-        reader.searchObjectDefs = true;
-        QVERIFY2(reader.importMap(), qPrintable(takeReaderStatus().join(QLatin1Char('\n'))));
-        QCOMPARE(m_result.at(0).def, QStringLiteral("Дорога"));
+        QTest::addColumn<QString>("mifName");
+        QTest::addColumn<QStringList>("midNames");
+        // The MID file whose records are read; -1 for none, -2 for several told.
+        QTest::addColumn<int>("found");
+        QTest::newRow("capitals") << "PLOTS.MIF" << QStringList({ "PLOTS.MID" }) << 0;
+        QTest::newRow("capital MIF, small mid") << "PLOTS.MIF" << QStringList({ "PLOTS.mid" }) << 0;
+        QTest::newRow("mixed") << "Plots.Mif" << QStringList({ "Plots.mID" }) << 0;
+        QTest::newRow("last letter mirrored") << "plan.MIF" << QStringList({ "plan.MId" }) << 0;
+        QTest::newRow("small pair") << "plots.mif" << QStringList({ "plots.mid" }) << 0;
+        QTest::newRow("mirror first") << "PLOTS.MIF" << QStringList({ "PLOTS.mid", "PLOTS.MID" }) << 1;
+        QTest::newRow("several") << "PLOTS.MIF" << QStringList({ "PLOTS.mid", "PLOTS.Mid" }) << -2;
+        QTest::newRow("name differs too") << "PLOTS.MIF" << QStringList({ "plots.MID" }) << -1;
+        QTest::newRow("no extension") << "PLOTF" << QStringList({ "PLOTd" }) << 0;
+    }
+
+    void midFileWhateverItsCase()
+    {
+        QFETCH(QString, mifName);
+        QFETCH(QStringList, midNames);
+        QFETCH(int, found);
+        QTemporaryDir dir(m_dir.filePath(QStringLiteral("case-XXXXXX")));
+        const QString mif = dir.filePath(mifName);
+        const QByteArray lines = "Line 0 0 1 1\nLine 5 5 6 6\n";
+        for (int i = 0; i < midNames.size(); ++i)
+            writeFile(dir.filePath(midNames.at(i)), "\"a" + QByteArray::number(i) + "\"\n\"b\"\n");
+        QString several;
+        if (found == -2) {
+            QStringList paths;
+            for (const QString& name : qAsConst(midNames))
+                paths.append(dir.filePath(name));
+            std::sort(paths.begin(), paths.end());
+            several = MidRecords::sameButCaseLine(mif, paths);
+        }
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                const QString at = QStringLiteral("points %1, objects %2").arg(pointSearch).arg(objectSearch);
+                const bool midRead = pointSearch || objectSearch;
+                // The whole pair.
+                writeFile(mif, mifHeader + lines);
+                MifImport whole;
+                configure(whole, mif);
+                whole.searchPointDefs = pointSearch;
+                whole.searchObjectDefs = objectSearch;
+                const bool read = whole.importMap();
+                const QStringList status = takeReaderStatus();
+                if (found == -2) {
+                    QVERIFY2(!read, qPrintable(at));
+                    QVERIFY2(status == QStringList(several), qPrintable(at + status.join('|')));
+                    continue;
+                }
+                if (found == -1 && midRead) {
+                    QVERIFY2(!read, qPrintable(at));
+                    QCOMPARE(status,
+                        QStringList(QStringLiteral("Ошибка открытия MID файла ")
+                            + QDir::toNativeSeparators(MidRecords::nameOf(mif))));
+                    continue;
+                }
+                QVERIFY2(read, qPrintable(at + status.join('|')));
+                QVERIFY2(status.isEmpty(), qPrintable(at + status.join('|')));
+                QCOMPARE(m_result.size(), 2);
+                QCOMPARE(m_result.at(0).def,
+                    objectSearch ? QStringLiteral("a") + QString::number(found) : QStringLiteral(":ЗУ1"));
+
+                // Cut between its objects: told, from the MID file's count when it is not read.
+                writeFile(mif, mifHeader + "Line 0 0 1 1\n");
+                MifImport cut;
+                configure(cut, mif);
+                cut.searchPointDefs = pointSearch;
+                cut.searchObjectDefs = objectSearch;
+                QCOMPARE(cut.importMap(), found == -1);
+                QCOMPARE(cut.fileCut(), found != -1);
+                QCOMPARE(takeReaderStatus(),
+                    found == -1 ? QStringList() : QStringList(cutDrawingLine(mif, mifHeader.count('\n') + 1)));
+            }
+        }
     }
 
     void pointPass_data()
