@@ -16,3 +16,11 @@ void followDxfSection(const QString& value, bool& inSection);
 
 // The status line of a drawing that ends before its data does: nothing of the file is taken.
 QString cutDrawingLine(const QString& fileName, qint64 line);
+
+// Whether `line`, a file's unended last line where a line that starts with `keyword` belongs,
+// may be that line cut short: its first word is the keyword or the start of it.
+bool mayBeCutKeywordLine(const QString& line, const QString& keyword);
+
+// Whether `line` is a MIF style clause written to its end: Pen, Brush, Font or Symbol with its
+// whole list of arguments. Cut anywhere, such a line loses its closing bracket.
+bool isWholeMifStyleLine(const QString& line);

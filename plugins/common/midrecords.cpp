@@ -17,8 +17,31 @@ constexpr int maxRecordLength = 64 * 1024;
 
 } // namespace
 
-MidRecords::MidRecords(QChar delimiter)
+bool MidLayout::follow(const QString& headerLine)
+{
+    const QString line = headerLine.trimmed();
+    int end = 0;
+    while (end < line.size() && !line.at(end).isSpace())
+        ++end;
+    const QString keyword = line.left(end);
+    if (keyword.compare(QLatin1String("Delimiter"), Qt::CaseInsensitive) == 0) {
+        QString mark = line.mid(end).trimmed();
+        mark.remove(QLatin1Char('"'));
+        if (mark.isEmpty())
+            return false;
+        delimiter = mark.at(0);
+    } else if (keyword.compare(QLatin1String("Columns"), Qt::CaseInsensitive) == 0) {
+        bool ok = false;
+        const int count = line.mid(end).simplified().section(QLatin1Char(' '), 0, 0).toInt(&ok);
+        if (ok && count >= 0)
+            columns = count;
+    }
+    return true;
+}
+
+MidRecords::MidRecords(QChar delimiter, bool blankRecords)
     : m_delimiter(delimiter)
+    , m_blankRecords(blankRecords)
 { }
 
 bool MidRecords::openAfter(const QString& line)
@@ -126,7 +149,7 @@ QString MidRecords::besideMif(const QString& mifFileName, QStringList* sameButCa
     return name;
 }
 
-qint64 MidRecords::count(const QString& fileName, QTextCodec* codec, qint64* lines)
+qint64 MidRecords::count(const QString& fileName, QTextCodec* codec, qint64* lines, qint64* withBlank)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -143,10 +166,12 @@ qint64 MidRecords::count(const QString& fileName, QTextCodec* codec, qint64* lin
         ++records;
         allLines += taken;
         taken = 0;
-        if (!record.trimmed().isEmpty())
+        if (m_blankRecords || !record.trimmed().isEmpty())
             filled = records;
     }
     if (lines)
         *lines = allLines;
+    if (withBlank)
+        *withBlank = records;
     return filled;
 }

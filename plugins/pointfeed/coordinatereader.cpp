@@ -119,10 +119,15 @@ QString CoordinateReader::readMifFile(const QString& fileName)
     lineEnded = endsWithLineEnd(file);
     linesRanOut = false;
     QTextStream stream(&file);
+    const bool empty = stream.atEnd();
     readStreamLine(stream);
     tokens = line.split(sep, Qt::SkipEmptyParts);
-    if (tokens.size() < 2 || !isKeyword(tokens.at(0), "Version"))
+    if (tokens.size() < 2 || !isKeyword(tokens.at(0), "Version")) {
+        // A file that ends in its first line was cut there.
+        if (empty || (stream.atEnd() && !lineEnded && mayBeCutKeywordLine(line, QStringLiteral("Version"))))
+            return dropCutFile(fileName);
         return text("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(fileName));
+    }
     ok = true;
     bool inData = false;
     // Objects of every kind, each with its record in a MID file beside; the parts of a
@@ -133,26 +138,29 @@ QString CoordinateReader::readMifFile(const QString& fileName)
         QStringLiteral("COLLECTION") };
     qint64 objects = 0;
     bool collection = false;
-    QChar delimiter = QLatin1Char(',');
+    MidLayout layout;
+    // Whether the file's last line, without its line end, is a whole style clause: the file
+    // is whole only when a MID file's records show that no object is missing.
+    bool styleLineUnended = false;
     while (ok && !stream.atEnd()) {
         readStreamLine(stream);
         // The unended last line of the data may hold anything cut short: a number, a keyword,
-        // a style clause of the last object.
-        if (inData && stream.atEnd() && !lineEnded)
-            return dropCutFile(fileName);
+        // a style clause of the last object, unless it is a whole style clause.
+        if (inData && stream.atEnd() && !lineEnded) {
+            styleLineUnended = isWholeMifStyleLine(line);
+            if (!styleLineUnended)
+                return dropCutFile(fileName);
+        }
         if (line.isEmpty())
             continue;
         const QString raw = line;
         line = line.simplified();
         if (!inData) {
             inData = isKeyword(line, "Data");
-            // Taken from the line as written: a tab between the quotes is a delimiter too.
-            if (isKeyword(line.section(sep, 0, 0), "Delimiter")) {
-                QString mark = raw.trimmed().mid(9).trimmed();
-                mark.remove(QLatin1Char('"'));
-                if (!mark.isEmpty())
-                    delimiter = mark.at(0);
-            }
+            // The objects after it were cut away with its line end.
+            if (inData && stream.atEnd() && !lineEnded)
+                return dropCutFile(fileName);
+            layout.follow(raw);
             continue;
         }
         tokens = line.split(sep, Qt::SkipEmptyParts);
@@ -191,10 +199,13 @@ QString CoordinateReader::readMifFile(const QString& fileName)
     // A drawing that ends before its data was cut in its header.
     if (!inData)
         return dropCutFile(fileName);
-    return collection ? QString() : checkMidRecords(fileName, objects, delimiter);
+    if (collection)
+        return styleLineUnended ? dropCutFile(fileName) : QString();
+    return checkMidRecords(fileName, objects, layout, styleLineUnended);
 }
 
-QString CoordinateReader::checkMidRecords(const QString& fileName, qint64 objects, QChar delimiter)
+QString CoordinateReader::checkMidRecords(
+    const QString& fileName, qint64 objects, const MidLayout& layout, bool styleLineUnended)
 {
     // The MIF file is read alone, but a MID file beside it still holds one record per object:
     // counted only, it tells a cut between two objects or in the style lines after one.
@@ -203,11 +214,16 @@ QString CoordinateReader::checkMidRecords(const QString& fileName, qint64 object
     // Which of them holds the records is not known: the rows read stay, and the doubt is told.
     if (!sameButCase.isEmpty())
         return MidRecords::sameButCaseLine(fileName, sameButCase);
-    if (midName.isEmpty())
-        return QString();
     qint64 midLines = 0;
-    const qint64 records = MidRecords(delimiter).count(midName, nullptr, &midLines);
-    if (records < 0 || records == objects)
+    qint64 withBlank = 0;
+    const qint64 records = midName.isEmpty()
+        ? -1
+        : MidRecords(layout.delimiter, layout.blankRecords()).count(midName, nullptr, &midLines, &withBlank);
+    // Without records to count an unended style line may have lost the objects after it.
+    if (records < 0)
+        return styleLineUnended ? dropCutFile(fileName) : QString();
+    // Blank lines after the last record may be empty values of the objects left for them.
+    if (records <= objects && objects <= withBlank)
         return QString();
     if (records > objects)
         return dropCutFile(fileName);

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class CoordinateTableModel;
+struct MidLayout;
 class QTextStream;
 
 // Reads the vertices of the lines, polylines and polygons of MIF and DXF drawings into a point
@@ -47,8 +48,9 @@ private:
     // Takes a file cut short back out of the table and tells where its reading stopped.
     QString dropCutFile(const QString& fileName);
     // After a MIF file read whole: the cut line, with the file taken back out, when a MID
-    // file beside it holds another number of records than the MIF file had objects.
-    QString checkMidRecords(const QString& fileName, qint64 objects, QChar delimiter);
+    // file beside it holds another number of records than the MIF file had objects, or when
+    // there is none to show that an unended style line was the file's end.
+    QString checkMidRecords(const QString& fileName, qint64 objects, const MidLayout& layout, bool styleLineUnended);
     void dublicatePoint(int row);
     void appendSeparator();
     bool readStreamLine(QTextStream& stream);

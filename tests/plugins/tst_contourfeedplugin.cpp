@@ -515,11 +515,12 @@ private slots:
         QVERIFY(!result.contains(QStringLiteral("<Row")));
     }
 
-    // A MIF cut at any line boundary, or inside the last line of its last object, is told in
-    // every setting of the name searches, and nothing of it is listed: when its names are not
-    // wanted, the MID file beside it is counted. Cut after its last object's data, the MIF
-    // reads as the whole; so it does with its style lines cut at a line boundary, where
-    // nothing tells the cut from a whole file.
+    // A MIF cut at any line boundary, in its header too, or inside the last line of its last
+    // object, is told in every setting of the name searches, and nothing of it is listed: when
+    // its names are not wanted, the MID file beside it is counted. Cut after its last object's
+    // data, the MIF reads as the whole; so it does with its style lines cut at a line boundary,
+    // where nothing tells the cut from a whole file, and inside them, where the count shows
+    // no object missing after a whole clause.
     void cutMifAndMid_data()
     {
         QTest::addColumn<bool>("pointSearch");
@@ -541,7 +542,6 @@ private slots:
         const QStringList names
             = objectSearch ? QStringList({ "Уч1", "Уч2", "Уч3" }) : QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3" });
         const int lastData = mif.indexOf("Line 0 20 5 25\n") + 15;
-        const int headerEnd = mif.indexOf("Columns");
         // Each pair of the MIF cut to a size, and of the MID cut to a size (negative).
         QList<int> sizes = lineBoundaries(mif);
         for (int size = lastData + 1; size < mif.size(); ++size)
@@ -560,7 +560,8 @@ private slots:
             const int size = sizes.at(i) >= 0 ? sizes.at(i) : -sizes.at(i) - 1;
             const bool midCut = sizes.at(i) < 0;
             const QString at = QStringLiteral("%1 cut at byte %2: ").arg(midCut ? "MID" : "MIF").arg(size);
-            if (midCut ? size == mid.size() : size == lastData || size == mif.size()) {
+            // The last style clause whole but for its line end reads as the whole too.
+            if (midCut ? size == mid.size() : size == lastData || size >= mif.size() - 1) {
                 QVERIFY2(outcome.told.isEmpty(), qPrintable(at + outcome.told.join('|')));
                 QCOMPARE(outcome.listed, names);
                 continue;
@@ -568,10 +569,6 @@ private slots:
             QVERIFY2(outcome.listed.isEmpty(), qPrintable(at + outcome.listed.join('|')));
             QVERIFY2(outcome.told.size() == 1, qPrintable(at + outcome.told.join('|')));
             const QString told = outcome.told.first();
-            if (!midCut && size < headerEnd) {
-                QVERIFY2(told.contains(QStringLiteral("не соответствует формату MIF")), qPrintable(at + told));
-                continue;
-            }
             QVERIFY2(told.startsWith(cutPrefix), qPrintable(at + told));
             const QString cutPath = QDir::toNativeSeparators(midCut ? midPath : mifPath);
             QVERIFY2(told.endsWith(cutPath + QStringLiteral(". Из этого файла ничего не импортировано.")),

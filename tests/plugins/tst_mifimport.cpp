@@ -22,6 +22,13 @@ const char* const peerInput = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"т1","area":0},"geometry":{"type":"Point","coordinates":[10,10]}}
 ]})";
 
+// Three objects of a one-column table of numbers, the last without its value.
+const char* const nullLastGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"n":1},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},
+{"type":"Feature","properties":{"n":2},"geometry":{"type":"Polygon","coordinates":[[[10,0],[20,0],[20,10],[10,10],[10,0]]]}},
+{"type":"Feature","properties":{"n":null},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[7,26]]}}
+]})";
+
 const QByteArray mifHeader = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n";
 
 class Reader : public MifImport
@@ -132,6 +139,153 @@ private slots:
                 + QDir::toNativeSeparators(folder + QStringLiteral("/plots.mid"))));
     }
 
+    // A one-column table whose last value is null, as ogr2ogr writes it, ends with a blank
+    // record: the pair is whole in every setting of the name searches, and cut before its last
+    // object it is told.
+    void nullLastValueOfOneColumn()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("null"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/null.geojson"), nullLastGeoJson);
+        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
+        const QString failure
+            = runPeer(ogr2ogr, { "-f", "MapInfo File", "null.mif", "null.geojson", "-dsco", "FORMAT=MIF" }, folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString mif = folder + QStringLiteral("/null.mif");
+        QVERIFY(readFile(folder + QStringLiteral("/null.mid")).endsWith("\n\n"));
+        const QByteArray whole = readFile(mif);
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
+                writeFile(mif, whole);
+                MifImport reader;
+                configure(reader, mif);
+                reader.searchPointDefs = pointSearch;
+                reader.searchObjectDefs = objectSearch;
+                const bool read = reader.importMap();
+                const QStringList status = takeReaderStatus();
+                QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
+                QStringList defs;
+                int vertices = 0;
+                for (const DefPolygon& object : qAsConst(m_result)) {
+                    defs.append(object.def);
+                    vertices += object.contours.at(0).size();
+                }
+                QCOMPARE(
+                    defs, objectSearch ? QStringList({ "1", "2", ":ЗУ1" }) : QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3" }));
+                QCOMPARE(vertices, 13);
+
+                // The last object cut away: the blank record is left over.
+                writeFile(mif, whole.left(whole.indexOf("Pline")));
+                MifImport cut;
+                configure(cut, mif);
+                cut.searchPointDefs = pointSearch;
+                cut.searchObjectDefs = objectSearch;
+                QVERIFY2(!cut.importMap(), qPrintable(at));
+                QVERIFY2(cut.fileCut(), qPrintable(at + takeReaderStatus().join('|')));
+                takeReaderStatus();
+            }
+        }
+    }
+
+    // A whole MIF whose last line, a whole style clause, lacks its line end is whole when its
+    // MID records show that no object is missing; a clause cut short, or one without a MID
+    // file to count, is a cut.
+    void unendedStyleLine_data()
+    {
+        QTest::addColumn<QByteArray>("last");
+        QTest::addColumn<bool>("withMid");
+        QTest::addColumn<bool>("whole");
+        const QList<QPair<const char*, bool>> clauses = { { "    Pen (1,2,0)", true },
+            { "    Brush (2,16777215,0)", true }, { "Brush (1,0)", true }, { "  Symbol (35,0,12)", true },
+            { "  Symbol (\"pin.bmp\",255,24,0)", true }, { "  Symbol (40,255,12,\"Map Symbols\",0,0)", true },
+            { "  Font (\"Arial, Cyr\",0,9,0)", true }, { "  FONT (\"Arial\",0,9,0,16777215)", true },
+            { "    Pen (1,2,", false }, { "    Pen (1,2,0", false }, { "    Pen (1,2)", false },
+            { "    Brush (2", false }, { "  Font (\"Arial, Cy", false }, { "  Font (\"Arial\",0,9)", false },
+            { "    Center 5 5", false }, { "    Pen", false } };
+        for (const auto& clause : clauses) {
+            for (const bool mid : { true, false })
+                QTest::addRow("%s, MID %d", clause.first, mid)
+                    << QByteArray(clause.first) << mid << (clause.second && mid);
+        }
+    }
+
+    void unendedStyleLine()
+    {
+        QFETCH(QByteArray, last);
+        QFETCH(bool, withMid);
+        QFETCH(bool, whole);
+        const QByteArray mif = mifHeader + "Line 0 0 1 1\n    Pen (1,2,0)\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\n" + last;
+        const QString path = writeDrawing(QStringLiteral("unended"), mif, "\"A\"\n\"B\"\n");
+        if (!withMid)
+            QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("unended.mid"))));
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
+                MifImport reader;
+                configure(reader, path);
+                reader.searchPointDefs = pointSearch;
+                reader.searchObjectDefs = objectSearch;
+                const bool read = reader.importMap();
+                const QStringList status = takeReaderStatus();
+                // Without a MID file the names cannot be searched at all.
+                if (!withMid && (pointSearch || objectSearch)) {
+                    QVERIFY2(!read && !reader.fileCut(), qPrintable(at + status.join('|')));
+                    continue;
+                }
+                if (whole) {
+                    QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
+                    QCOMPARE(m_result.size(), 2);
+                    QCOMPARE(m_result.at(1).def, objectSearch ? QStringLiteral("B") : QStringLiteral(":ЗУ2"));
+                } else {
+                    QVERIFY2(!read && reader.fileCut(), qPrintable(at + status.join('|')));
+                    QCOMPARE(status, QStringList(cutDrawingLine(path, mif.count('\n') + 1)));
+                }
+            }
+        }
+        // One object more in the MIF file than records: the MID file was cut.
+        if (!whole)
+            return;
+        writeDrawing(QStringLiteral("unended"), mif, "\"A\"\n");
+        MifImport shorter;
+        configure(shorter, path);
+        QVERIFY(!shorter.importMap());
+        QVERIFY(shorter.fileCut());
+        QCOMPARE(takeReaderStatus(), QStringList(cutDrawingLine(m_dir.filePath(QStringLiteral("unended.mid")), 2)));
+    }
+
+    // A MIF file cut anywhere before its objects, in its header or its Data line, is told as cut
+    // in every setting of the name searches.
+    void cutBeforeData()
+    {
+        const QByteArray mif = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\nColumns 1\n  name "
+                               "Char(10)\nData\n\nLine 0 0 1 1\n";
+        const int dataEnd = mif.indexOf("Data\n") + 5;
+        for (int size = 0; size <= dataEnd; ++size) {
+            const QString path = writeDrawing(QStringLiteral("header"), mif.left(size), "\"A\"\n");
+            for (const bool pointSearch : { false, true }) {
+                for (const bool objectSearch : { false, true }) {
+                    const QString at = QStringLiteral("cut at %1, points %2, objects %3: ")
+                                           .arg(size)
+                                           .arg(pointSearch)
+                                           .arg(objectSearch);
+                    MifImport reader;
+                    configure(reader, path);
+                    reader.searchPointDefs = pointSearch;
+                    reader.searchObjectDefs = objectSearch;
+                    QVERIFY2(!reader.importMap(), qPrintable(at));
+                    const QStringList status = takeReaderStatus();
+                    QVERIFY2(reader.fileCut() && status.size() == 1
+                            && status.first().startsWith(
+                                QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ")),
+                        qPrintable(at + status.join('|')));
+                    QVERIFY2(status.first().contains(QDir::toNativeSeparators(path)), qPrintable(at + status.first()));
+                }
+            }
+        }
+    }
+
     void header_data()
     {
         QTest::addColumn<QByteArray>("head");
@@ -143,10 +297,13 @@ private slots:
                                    << QChar(';');
         QTest::newRow("tabs between") << QByteArray("Version\t300\nCharset\t\"Neutral\"\nDelimiter\t\t\";\"\n") << true
                                       << QChar(';');
-        QTest::newRow("quoted tab") << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \"\t\"\n") << false
-                                    << QChar(',');
+        QTest::newRow("quoted tab") << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \"\t\"\n") << true
+                                    << QChar('\t');
+        // The format's default is a tab.
         QTest::newRow("no delimiter line")
-            << QByteArray("Version 300\nCharset \"Neutral\"\nColumns 1\n") << false << QChar(',');
+            << QByteArray("Version 300\nCharset \"Neutral\"\nColumns 1\n") << true << QChar('\t');
+        QTest::newRow("delimiter after other lines")
+            << QByteArray("Version 300\nCharset \"Neutral\"\nUnique 2\nDelimiter \";\"\n") << true << QChar(';');
         QTest::newRow("version with more")
             << QByteArray("Version 300 1\nCharset \"Neutral\"\nDelimiter \",\"\n") << false << QChar(',');
         QTest::newRow("empty delimiter") << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \"\"\n") << false
@@ -198,6 +355,13 @@ private slots:
                                << "";
         QTest::newRow("unclosed quote") << "\"abc,def"
                                         << "abc,def";
+        // As ogr2ogr writes a quote inside a name.
+        QTest::newRow("doubled quotes") << "\"ЗУ \"\"шестой\"\"\",1"
+                                        << "ЗУ \"шестой\"";
+        QTest::newRow("doubled quote at the start") << "\"\"\"a\"\", b\",1"
+                                                    << "\"a\", b";
+        QTest::newRow("empty quotes then more") << "\"\"x,1"
+                                                << "";
     }
 
     void extractDef()
@@ -313,12 +477,16 @@ private slots:
         QTest::newRow("point without y") << QByteArray("Point 7\n") << QByteArray("\"A\"\n") << false
                                          << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 5"))
                                          << QStringList();
+        // A blank record is an empty value: the point stays unnamed, and the vertex on it too.
         QTest::newRow("blank record for a point")
-            << QByteArray("Point 0 0\nPoint 1 1\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
-            << QStringList(QStringLiteral("Ошибка чтения обозначения точки из строки: 2")) << QStringList();
+            << QByteArray("Point 0 0\nPoint 5 0\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\n") << QByteArray("\"A\"\n\n\"R\"\n")
+            << true << QStringList() << QStringList({ "A", "", "н1", "A" });
         QTest::newRow("blank record for another object")
-            << QByteArray("Point 0 0\nText \"x\"\n 1 1 2 2\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
-            << QStringList(QStringLiteral("Ошибка чтения данных объекта из строки: 2")) << QStringList();
+            << QByteArray("Point 0 0\nText \"x\"\n 1 1 2 2\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\n")
+            << QByteArray("\"A\"\n  \n\"R\"\n") << true << QStringList() << QStringList({ "A", "н1", "н2", "A" });
+        QTest::newRow("record left after a blank one")
+            << QByteArray("Point 0 0\nPoint 1 1\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
+            << QStringList(cutDrawingLine(m_dir.filePath("points.mif"), 6)) << QStringList();
     }
 
     void pointPass()
@@ -380,18 +548,24 @@ private slots:
                                           << "Ошибка чтения полилинии из строки: 5" << 1 << "";
         QTest::newRow("vertex of three numbers")
             << QByteArray("Pline 2\n0 0 0\n1 1\n") << ab << false << "Ошибка чтения полилинии из строки: 6" << 1 << "";
-        QTest::newRow("blank record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\n") << QByteArray("\"A\"\n\n\"C\"\n")
-                                      << false << "Ошибка чтения обозначения объекта из строки: 2" << 2 << "A";
-        QTest::newRow("blank record of an unread object")
-            << QByteArray("Line 0 0 1 1\nPoint 2 2\n") << QByteArray("\"A\"\n  \n\"C\"\n") << false
-            << "Ошибка чтения данных объекта из строки: 2" << 1 << "A";
+        // A blank record in the middle is an empty value: the object's name is made.
+        QTest::newRow("blank record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\nLine 4 4 5 5\n")
+                                      << QByteArray("\"A\"\n\n\"C\"\n") << true << "" << 3 << "A";
+        QTest::newRow("blank record of an unread object") << QByteArray("Line 0 0 1 1\nPoint 2 2\nLine 4 4 5 5\n")
+                                                          << QByteArray("\"A\"\n  \n\"C\"\n") << true << "" << 2 << "A";
+        QTest::newRow("record left after a blank one")
+            << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
+            << cutDrawingLine(m_dir.filePath("objects.mif"), 6) << 2 << "A";
         QTest::newRow("collection") << QByteArray("Line 0 0 1 1\nCollection 2\nLine 5 5 6 6\n") << ab << true
                                     << "Ошибка в стоке 6. Коллекции в MIF файлах не поддерживаются." << 1 << "A";
         QTest::newRow("region of no polygons")
             << QByteArray("Region 0\nLine 0 0 1 1\n") << QByteArray("\"A\"\n\"B\"\n") << true << "" << 2 << "A";
         QTest::newRow("styles and blank lines") << QByteArray("\n  Pen (1,2,0)\nLINE 0 0 1 1\n  Pen (1,2,0)\n\n")
                                                 << QByteArray("\"A\"\n\n\n") << true << "" << 1 << "A";
-        QTest::newRow("no data line") << QByteArray() << QByteArray() << true << "" << 0 << "";
+        QTest::newRow("data without objects") << QByteArray() << QByteArray() << true << "" << 0 << "";
+        // The header alone: the file was cut before its data.
+        QTest::newRow("no data line") << QByteArray("-") << QByteArray() << false
+                                      << cutDrawingLine(m_dir.filePath("objects.mif"), 3) << 0 << "";
     }
 
     void brokenObjects()
@@ -402,7 +576,9 @@ private slots:
         QFETCH(QString, status);
         QFETCH(int, objects);
         QFETCH(QString, firstDef);
-        const QString mif = writeDrawing(QStringLiteral("objects"), mifHeader + body, mid);
+        // "-" stands for the header without its Data line.
+        const QByteArray content = body == "-" ? mifHeader.left(mifHeader.indexOf("Data")) : mifHeader + body;
+        const QString mif = writeDrawing(QStringLiteral("objects"), content, mid);
         MifImport reader;
         configure(reader, mif);
         reader.objectPref = QString();

@@ -402,7 +402,7 @@ private slots:
             }
             QVERIFY2(!message.isEmpty(), qPrintable(at + rows.join('/')));
             QVERIFY2(rows.size() == 2, qPrintable(at + message));
-            if (size == 0 || (cutFile == QLatin1String("plots.dxf") && size < whole.indexOf("HEADER\n") + 7))
+            if (cutFile == QLatin1String("plots.dxf") && size < whole.indexOf("HEADER\n") + 7)
                 continue;
             QVERIFY2(message.startsWith(cutPrefix) && message.contains(QDir::toNativeSeparators(cutPath)),
                 qPrintable(at + message));
