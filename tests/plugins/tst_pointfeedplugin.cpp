@@ -63,6 +63,13 @@ msp.add_line((7, 8), (9, 10))
 doc.saveas(sys.argv[1])
 )";
 
+// Three objects of a one-column table of numbers, the last without its value.
+const char* const nullLastGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"n":1},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},
+{"type":"Feature","properties":{"n":2},"geometry":{"type":"Polygon","coordinates":[[[10,0],[20,0],[20,10],[10,10],[10,0]]]}},
+{"type":"Feature","properties":{"n":null},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[7,26]]}}
+]})";
+
 void chooseFile(QDialog* dialog, const QString& path)
 {
     answerNextFileQuestion(path);
@@ -457,6 +464,97 @@ private slots:
                 QCOMPARE(message, cutDrawingLine(path, mif.left(size).count('\n')));
                 QCOMPARE(rows, 0);
             }
+        }
+    }
+
+    // A one-column table whose last value is null, as ogr2ogr writes it, ends with a blank
+    // record, which is counted: the pair reads whole, and cut before its last object it is
+    // told.
+    void nullLastValueOfOneColumn()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("null"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/null.geojson"), nullLastGeoJson);
+        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
+        const QString failure
+            = runPeer(ogr2ogr, { "-f", "MapInfo File", "null.mif", "null.geojson", "-dsco", "FORMAT=MIF" }, folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString path = folder + QStringLiteral("/null.mif");
+        QVERIFY(readFile(folder + QStringLiteral("/null.mid")).endsWith("\n\n"));
+        const QByteArray whole = readFile(path);
+        CoordinateTableModel model(QStringList({ "N", "X", "Y" }), nullptr);
+        CoordinateReader reader(&model);
+        QCOMPARE(reader.readMifFile(path), QString());
+        // Two squares and a line of three points, each square closed on its first point.
+        QCOMPARE(model.rowCount(), 5 + 1 + 5 + 1 + 3);
+
+        writeFile(path, whole.left(whole.indexOf("Pline")));
+        QCOMPARE(reader.readMifFile(path), cutDrawingLine(path, whole.left(whole.indexOf("Pline")).count('\n')));
+        QCOMPARE(model.rowCount(), 15);
+    }
+
+    // A MIF whose last line, a whole style clause, lacks its line end is whole when a MID file
+    // beside it has a record for each object; a clause cut short, or one without a MID file to
+    // count, is a cut.
+    void unendedStyleLine_data()
+    {
+        QTest::addColumn<QByteArray>("last");
+        QTest::addColumn<bool>("withMid");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("pen") << QByteArray("    Pen (1,2,0)") << true << true;
+        QTest::newRow("font") << QByteArray("  Font (\"Arial, Cyr\",0,9,0)") << true << true;
+        QTest::newRow("symbol") << QByteArray("  Symbol (35,0,12)") << true << true;
+        QTest::newRow("pen without MID") << QByteArray("    Pen (1,2,0)") << false << false;
+        QTest::newRow("pen cut") << QByteArray("    Pen (1,2,") << true << false;
+        QTest::newRow("brush cut") << QByteArray("    Brush (2,1677") << true << false;
+        QTest::newRow("centre") << QByteArray("    Center 5 5") << true << false;
+    }
+
+    void unendedStyleLine()
+    {
+        QFETCH(QByteArray, last);
+        QFETCH(bool, withMid);
+        QFETCH(bool, whole);
+        const QByteArray mif = mifHead + "Pline 2\n1 2\n3 4\n    Pen (1,2,0)\nLine 5 5 6 6\n" + last;
+        const QString path = drawing(QStringLiteral("unended.mif"), mif);
+        QFile::remove(m_dir.filePath(QStringLiteral("unended.mid")));
+        if (withMid)
+            drawing(QStringLiteral("unended.mid"), "a\nb\n");
+        CoordinateTableModel model(QStringList({ "N", "X", "Y" }), nullptr);
+        CoordinateReader reader(&model);
+        const QString stop = reader.readMifFile(path);
+        if (whole) {
+            QCOMPARE(stop, QString());
+            QCOMPARE(model.rowCount(), 5);
+        } else {
+            QCOMPARE(stop, cutDrawingLine(path, mif.count('\n') + 1));
+            QCOMPARE(model.rowCount(), 0);
+        }
+    }
+
+    // A MIF file cut anywhere before its objects, in its header or its Data line, is told as
+    // cut, never as a file that adds nothing or one of another format.
+    void cutBeforeData()
+    {
+        const QByteArray mif = mifHead + "Pline 2\n1 2\n3 4\n";
+        const int dataEnd = mif.indexOf("Data\n") + 5;
+        drawing(QStringLiteral("header.mid"), "a\n");
+        for (int size = 0; size <= dataEnd; ++size) {
+            const QString path = drawing(QStringLiteral("header.mif"), mif.left(size));
+            QString message;
+            int rows = 0;
+            run(fromMif, [&](QDialog* d) {
+                chooseFile(d, path);
+                auto* label = child<QLabel>(d, "messageLabel");
+                message = label->isVisible() ? label->text() : QString();
+                rows = tableRows(d).size();
+                clickButton(d, QDialogButtonBox::Cancel);
+            });
+            const QString at = QStringLiteral("cut at byte %1: ").arg(size);
+            QVERIFY2(message.startsWith(cutPrefix) && message.contains(QDir::toNativeSeparators(path)),
+                qPrintable(at + message));
+            QCOMPARE(rows, 0);
         }
     }
 
