@@ -33,6 +33,14 @@ QString cutDrawingLine(const QString& fileName, qint64 line)
         .arg(QDir::toNativeSeparators(fileName));
 }
 
+QString skippedBlocksLine(const QString& fileName, qint64 count)
+{
+    return QString::fromUtf8("Внимание: в файле %1 пропущены вставки блоков (INSERT): %2. Объекты внутри блоков "
+                             "не импортированы.")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(count);
+}
+
 bool mayBeCutKeywordLine(const QString& line, const QString& keyword)
 {
     return keyword.startsWith(line.simplified().section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive);

@@ -233,6 +233,7 @@ QString CoordinateReader::checkMidRecords(
 
 void CoordinateReader::startFile()
 {
+    lastNotice.clear();
     lineNum = 0;
     fileStartRow = model->rowCount();
     fileStartPoints = numPoints;
@@ -334,6 +335,8 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
     startFile();
     inSection = false;
     QTextStream stream(&file);
+    // Block references are not read: what their blocks hold is told as left out.
+    qint64 blockReferences = 0;
     ok = true;
     if (!readPair(stream) || code != 0 || valueStr != QLatin1String("SECTION") || !readSectionName(stream)
         || valueStr != QLatin1String("HEADER"))
@@ -352,7 +355,9 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
             inEntities = ok && valueStr == QLatin1String("ENTITIES");
             entitiesSeen = entitiesSeen || inEntities;
         } else if (inEntities) {
-            if (valueStr == QLatin1String("POLYLINE"))
+            if (valueStr == QLatin1String("INSERT"))
+                ++blockReferences;
+            else if (valueStr == QLatin1String("POLYLINE"))
                 ok = readPolyline(stream);
             else if (valueStr == QLatin1String("LINE"))
                 ok = readLine(stream);
@@ -370,8 +375,11 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
         return dropCutFile(fileName);
     // What follows the end of the drawing, blank lines most often, is no fault to tell, and
     // neither is a pair cut short after the last section.
-    return ok || endSeen || (stream.atEnd() && !inSection) ? QString()
-                                                           : text("Ошибка чтения DXF файла в строке: %1").arg(lineNum);
+    if (!ok && !endSeen && !(stream.atEnd() && !inSection))
+        return text("Ошибка чтения DXF файла в строке: %1").arg(lineNum);
+    if (blockReferences > 0)
+        lastNotice = skippedBlocksLine(fileName, blockReferences);
+    return QString();
 }
 
 bool CoordinateReader::readPair(QTextStream& stream)

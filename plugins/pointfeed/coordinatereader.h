@@ -30,6 +30,8 @@ public:
     // stopped, or an empty string when the whole file was read.
     QString readMifFile(const QString& fileName);
     QString readDxfFile(const QString& fileName);
+    // What the last file read whole left out, told to the user; empty when nothing was.
+    QString notice() const { return lastNotice; }
     // The designation of point `number`, with the prefix when it is on.
     QString designation(int number) const;
 
@@ -90,6 +92,7 @@ private:
     bool lineEnded = true;
     // Whether a DXF section was opened and not yet closed.
     bool inSection = false;
+    QString lastNotice;
     // Whether an object read needed lines past the end of the MIF file.
     bool linesRanOut = false;
 };

@@ -174,7 +174,8 @@ private slots:
         reader.searchPointDefs = true;
         reader.searchObjectDefs = true;
         QVERIFY(reader.importMap());
-        QCOMPARE(takeReaderStatus(), QStringList());
+        // Its block reference marks a point; what its block holds is left out, and told.
+        QCOMPARE(takeReaderStatus(), QStringList(skippedBlocksLine(path, 1)));
         QCOMPARE(m_result.size(), 3);
         QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("т1 т2 н5 т3 т1"));
@@ -427,6 +428,36 @@ private slots:
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("н2 н1 н3 н4 н2"));
     }
 
+    // Block references in the entities are counted and told once the objects are read, in
+    // every setting of the name searches; those inside blocks and a cut drawing are not.
+    void blockReferencesAreTold()
+    {
+        const QStringList insert = { "0", "INSERT", "2", "MARK", "10", "1", "20", "1" };
+        const QByteArray blocks = pairs(QStringList({ "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "MARK" })
+            + insert + QStringList({ "0", "ENDBLK", "0", "ENDSEC" }));
+        const QByteArray drawing = "0\nSECTION\n2\nHEADER\n0\nENDSEC\n" + blocks
+            + pairs(QStringList({ "0", "SECTION", "2", "ENTITIES" }) + insert + goodLine + insert
+                + QStringList({ "0", "insert", "10", "2", "20", "2" }))
+            + dxfTail;
+        const QString path = writeDrawing(drawing);
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                DxfImport reader;
+                configure(reader, path);
+                reader.searchPointDefs = pointSearch;
+                reader.searchObjectDefs = objectSearch;
+                QVERIFY(reader.importMap());
+                QCOMPARE(takeReaderStatus(), QStringList(skippedBlocksLine(path, 2)));
+                QCOMPARE(m_result.size(), 1);
+            }
+        }
+        DxfImport cut;
+        configure(cut, writeDrawing(drawing.left(drawing.lastIndexOf("0\nENDSEC"))));
+        QVERIFY(!cut.importMap());
+        QVERIFY(cut.fileCut());
+        QCOMPARE(takeReaderStatus().size(), 1);
+    }
+
     void textsAndMarkers_data()
     {
         QTest::addColumn<QStringList>("body");
@@ -463,10 +494,13 @@ private slots:
         QFETCH(QString, texts);
         QFETCH(QString, points);
         Reader reader;
-        configure(reader, writeDrawing(dxfHead + pairs(body) + dxfTail));
+        const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
+        configure(reader, path);
         reader.searchPointDefs = true;
         QVERIFY(reader.importMap());
-        QCOMPARE(takeReaderStatus(), QStringList());
+        const int blockReferences = body.count(QStringLiteral("INSERT"));
+        QCOMPARE(takeReaderStatus(),
+            blockReferences ? QStringList(skippedBlocksLine(path, blockReferences)) : QStringList());
         auto describe = [](const QVector<DefPoint>& list) {
             QStringList parts;
             for (const DefPoint& p : list)

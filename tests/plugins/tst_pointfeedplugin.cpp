@@ -533,6 +533,45 @@ private slots:
         }
     }
 
+    // Block references are told with how many were left out, beside the word that the file
+    // added nothing when it did not.
+    void blockReferencesAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("entities");
+        QTest::addColumn<int>("references");
+        QTest::addColumn<int>("rows");
+        const QByteArray insert = "0\nINSERT\n2\nMARK\n10\n1\n20\n1\n";
+        QTest::newRow("beside a polyline") << insert + polyline(0) + insert << 2 << 2;
+        QTest::newRow("alone") << insert << 1 << 0;
+        QTest::newRow("none") << polyline(0) << 0 << 2;
+    }
+
+    void blockReferencesAreTold()
+    {
+        QFETCH(QByteArray, entities);
+        QFETCH(int, references);
+        QFETCH(int, rows);
+        const QString path = drawing(QStringLiteral("blocks.dxf"), dxfHead + entities + dxfTail);
+        QString message;
+        int read = 0;
+        run(fromDxf, [&](QDialog* d) {
+            chooseFile(d, path);
+            auto* label = child<QLabel>(d, "messageLabel");
+            message = label->isVisible() ? label->text() : QString();
+            read = tableRows(d).size();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QStringList lines;
+        if (references > 0)
+            lines.append(skippedBlocksLine(path, references));
+        if (rows == 0)
+            lines.append(
+                QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
+                    .arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(message, lines.join(QLatin1Char('\n')));
+        QCOMPARE(read, rows);
+    }
+
     // A MIF file cut anywhere before its objects, in its header or its Data line, is told as
     // cut, never as a file that adds nothing or one of another format.
     void cutBeforeData()
