@@ -385,8 +385,8 @@ bool MifImport::readData(bool objects)
     while (!atInputEnd()) {
         const bool filled = readTokenizeMifLine(data);
         // The unended last line of the data may hold anything cut short: a number, a keyword,
-        // a style clause of the last object.
-        // A whole style clause there may be the true end, which the MID records confirm.
+        // a style clause of the last object. A whole style clause may be the true end, which
+        // the MID records then confirm.
         if (data && inStream.atEnd() && !inputLineEnded) {
             styleLineUnended = isWholeMifStyleLine(line);
             if (!styleLineUnended) {
