@@ -614,6 +614,31 @@ private slots:
         QVERIFY2(outcomes.at(1).told.first().startsWith(cutPrefix), qPrintable(outcomes.at(1).told.first()));
     }
 
+    // A MIF without a Delimiter line, whose MID fields the format's default tab divides, and
+    // one whose Delimiter line names a tab, are read with their names, as the coordinate
+    // import reads them.
+    void tabDelimitedPair_data()
+    {
+        QTest::addColumn<QByteArray>("delimiterLine");
+        QTest::newRow("no Delimiter line") << QByteArray();
+        QTest::newRow("tab") << QByteArray("Delimiter \"\t\"\n");
+    }
+
+    void tabDelimitedPair()
+    {
+        QFETCH(QByteArray, delimiterLine);
+        QDir(m_dir.path()).mkpath(QStringLiteral("tab"));
+        const QString path = m_dir.filePath(QStringLiteral("tab/plan.mif"));
+        writeFile(path,
+            "Version 300\nCharset \"WindowsCyrillic\"\n" + delimiterLine
+                + "Columns 2\n  name Char(20)\n  kind Char(20)\nData\nLine 0 0 1 1\nLine 2 2 3 3\n");
+        writeFile(m_dir.filePath(QStringLiteral("tab/plan.mid")), "Уч, 1\tдорога\n\"Уч\t2\"\tпроезд\n");
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), true);
+        const QVector<CutOutcome> outcomes = processEach(fromMif, path, 1, [](int) {});
+        QCOMPARE(outcomes.at(0).told, QStringList());
+        QCOMPARE(outcomes.at(0).listed, QStringList({ "Уч, 1", "Уч\t2" }));
+    }
+
     // A DXF drawing or its point file cut at any line boundary is told and nothing of it is
     // listed, by the same rule for both files: a cut inside a section, or before the entities
     // when the end marker is missing too. Cut after the entities, the file reads as the whole.

@@ -29,6 +29,12 @@ const char* const nullLastGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"n":null},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[7,26]]}}
 ]})";
 
+// Names with quotes inside, at the start and with a delimiter after them.
+const char* const quotedNamesGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"ЗУ \"шестой\"","kind":"a"},"geometry":{"type":"LineString","coordinates":[[0,0],[1,1]]}},
+{"type":"Feature","properties":{"name":"\"Б\", 2","kind":"b"},"geometry":{"type":"LineString","coordinates":[[2,2],[3,3]]}}
+]})";
+
 const QByteArray mifHeader = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n";
 
 class Reader : public MifImport
@@ -187,6 +193,27 @@ private slots:
                 takeReaderStatus();
             }
         }
+    }
+
+    // Quotes inside a name, which ogr2ogr doubles, are read as one quote each.
+    void quotesInNamesFromOgr2ogr()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("quotes"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/quotes.geojson"), quotedNamesGeoJson);
+        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
+        const QString failure
+            = runPeer(ogr2ogr, { "-f", "MapInfo File", "quotes.mif", "quotes.geojson", "-dsco", "FORMAT=MIF" }, folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        MifImport reader;
+        configure(reader, folder + QStringLiteral("/quotes.mif"));
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(m_result.size(), 2);
+        QCOMPARE(m_result.at(0).def, QStringLiteral("ЗУ \"шестой\""));
+        QCOMPARE(m_result.at(1).def, QStringLiteral("\"Б\", 2"));
     }
 
     // A whole MIF whose last line, a whole style clause, lacks its line end is whole when its
