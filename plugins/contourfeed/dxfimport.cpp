@@ -338,6 +338,15 @@ bool DxfImport::pointLabelsFound() const
         && std::any_of(texts.cbegin(), texts.cend(), [](const DefPoint& label) { return !label.def.isEmpty(); });
 }
 
+void DxfImport::collectPointLabels(QSet<QString>& names) const
+{
+    MapImport::collectPointLabels(names);
+    for (const DefPoint& label : texts) {
+        if (!label.def.isEmpty())
+            names.insert(label.def);
+    }
+}
+
 bool DxfImport::loadTextsOnly()
 {
     bool entities = false;

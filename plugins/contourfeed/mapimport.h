@@ -53,6 +53,9 @@ protected:
     virtual bool loadPolygons() = 0;
     // After the point pass: whether it found a point with a designation.
     virtual bool pointLabelsFound() const;
+    // After the point pass: adds the point designations the drawing gives to `names`, those
+    // of points that share a place with another too.
+    virtual void collectPointLabels(QSet<QString>& names) const;
 
     void appendVert(double x, double y, bool closing);
     void setLastPolygonDef(const QString& def);
@@ -107,8 +110,8 @@ private:
     bool cut = false;
     bool reported = false;
     QSet<QString> toldLines;
-    // The designations the drawing gives its points, gathered when the first one is made: by
-    // then every pass that names points has run.
+    // The designations the drawing gives its points: those the point pass found, and those
+    // the points carry when the first designation is made.
     QSet<QString> givenNames;
     bool givenNamesKnown = false;
 

@@ -426,6 +426,14 @@ private slots:
         QCOMPARE(takeReaderStatus(), QStringList());
         QCOMPARE(m_result.size(), 1);
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("н2 н1 н3 н4 н2"));
+
+        // A text that is nearest to no marker is the drawing's label all the same.
+        const QStringList lone = { "0", "TEXT", "10", "50", "20", "50", "1", "н3" };
+        DxfImport far;
+        configure(far, writeDrawing(dxfHead + pairs(square + marker + lone) + dxfTail));
+        far.searchPointDefs = true;
+        QVERIFY(far.importMap());
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("н2 н1 н4 н5 н2"));
     }
 
     // Block references in the entities are counted and told once the objects are read, in

@@ -495,6 +495,11 @@ private slots:
         QTest::newRow("label meets a generated name")
             << QByteArray("Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 100 200\n")
             << QByteArray("\"R\"\n\"н1\"\n") << true << QStringList() << QStringList({ "н1", "н2", "н3", "н4", "н1" });
+        // Two labels at one place: the first names the corner, the other is still the drawing's.
+        QTest::newRow("labels at one place") << QByteArray(
+            "Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 100 200\nPoint 100.005 200\n")
+                                             << QByteArray("\"R\"\n\"н1\"\n\"н2\"\n") << true << QStringList()
+                                             << QStringList({ "н1", "н3", "н4", "н5", "н1" });
         QTest::newRow("label at another place")
             << QByteArray("Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 5 5\n")
             << QByteArray("\"R\"\n\"н2\"\n") << true << QStringList() << QStringList({ "н1", "н3", "н4", "н5", "н1" });
