@@ -20,6 +20,10 @@ constexpr int maxRecordLength = 64 * 1024;
 bool MidLayout::follow(const QString& headerLine)
 {
     const QString line = headerLine.trimmed();
+    if (definitionsLeft > 0 && !line.isEmpty()) {
+        --definitionsLeft;
+        return true;
+    }
     int end = 0;
     while (end < line.size() && !line.at(end).isSpace())
         ++end;
@@ -33,8 +37,10 @@ bool MidLayout::follow(const QString& headerLine)
     } else if (keyword.compare(QLatin1String("Columns"), Qt::CaseInsensitive) == 0) {
         bool ok = false;
         const int count = line.mid(end).simplified().section(QLatin1Char(' '), 0, 0).toInt(&ok);
-        if (ok && count >= 0)
+        if (ok && count >= 0) {
             columns = count;
+            definitionsLeft = count;
+        }
     }
     return true;
 }

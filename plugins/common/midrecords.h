@@ -15,6 +15,9 @@ struct MidLayout
     QChar delimiter = QLatin1Char('\t');
     // The columns the Columns line declares; 0 without one.
     int columns = 0;
+    // The column definitions after the Columns line not yet passed: a column may be named
+    // "Delimiter" too.
+    int definitionsLeft = 0;
 
     // Takes in one line of the header as written, so that a tab between the quotes of the
     // Delimiter line is the delimiter. False for a Delimiter line that names none.

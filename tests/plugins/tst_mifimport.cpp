@@ -329,6 +329,10 @@ private slots:
         // The format's default is a tab.
         QTest::newRow("no delimiter line")
             << QByteArray("Version 300\nCharset \"Neutral\"\nColumns 1\n") << true << QChar('\t');
+        // Column definitions are no header lines, whatever the columns are named.
+        QTest::newRow("column named Delimiter") << QByteArray(
+            "Version 300\nCharset \"Neutral\"\nDelimiter \";\"\nColumns 2\n  Delimiter Char(5)\n  "
+            "columns Integer\n") << true << QChar(';');
         QTest::newRow("delimiter after other lines")
             << QByteArray("Version 300\nCharset \"Neutral\"\nUnique 2\nDelimiter \";\"\n") << true << QChar(';');
         QTest::newRow("version with more")
