@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 bool endsWithLineEnd(QFile& file)
 {
@@ -30,4 +31,66 @@ QString cutDrawingLine(const QString& fileName, qint64 line)
                              "Из этого файла ничего не импортировано.")
         .arg(line)
         .arg(QDir::toNativeSeparators(fileName));
+}
+
+QString skippedBlocksLine(const QString& fileName, qint64 count)
+{
+    return QString::fromUtf8("Внимание: в файле %1 пропущены вставки блоков (INSERT): %2. Объекты внутри блоков "
+                             "не импортированы.")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(count);
+}
+
+bool mayBeCutKeywordLine(const QString& line, const QString& keyword)
+{
+    return keyword.startsWith(line.simplified().section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive);
+}
+
+bool isWholeMifStyleLine(const QString& line)
+{
+    const QString clause = line.simplified();
+    const int open = clause.indexOf(QLatin1Char('('));
+    if (open < 0 || !clause.endsWith(QLatin1Char(')')))
+        return false;
+    const QString keyword = clause.left(open).trimmed().toUpper();
+    // The argument counts the format allows each clause.
+    QList<int> counts;
+    if (keyword == QLatin1String("PEN"))
+        counts = { 3 };
+    else if (keyword == QLatin1String("BRUSH"))
+        counts = { 2, 3 };
+    else if (keyword == QLatin1String("FONT"))
+        counts = { 4, 5 };
+    else if (keyword == QLatin1String("SYMBOL"))
+        counts = { 3, 4, 6 };
+    else
+        return false;
+    // Arguments are whole numbers or quoted names, which may hold commas and brackets.
+    QStringList arguments;
+    QString argument;
+    bool quoted = false;
+    const QString inner = clause.mid(open + 1, clause.size() - open - 2);
+    for (const QChar c : inner) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (c == QLatin1Char(',') && !quoted) {
+            arguments.append(argument.trimmed());
+            argument.clear();
+        } else {
+            argument.append(c);
+        }
+    }
+    if (quoted)
+        return false;
+    arguments.append(argument.trimmed());
+    if (!counts.contains(arguments.size()))
+        return false;
+    for (const QString& value : qAsConst(arguments)) {
+        bool number = false;
+        value.toLongLong(&number);
+        const bool name = value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'));
+        if (!number && !name)
+            return false;
+    }
+    return true;
 }

@@ -16,3 +16,15 @@ void followDxfSection(const QString& value, bool& inSection);
 
 // The status line of a drawing that ends before its data does: nothing of the file is taken.
 QString cutDrawingLine(const QString& fileName, qint64 line);
+
+// The status line of a DXF drawing whose block references (INSERT) were passed over: what
+// their blocks hold is not read.
+QString skippedBlocksLine(const QString& fileName, qint64 count);
+
+// Whether `line`, a file's unended last line where a line that starts with `keyword` belongs,
+// may be that line cut short: its first word is the keyword or the start of it.
+bool mayBeCutKeywordLine(const QString& line, const QString& keyword);
+
+// Whether `line` is a MIF style clause written to its end: Pen, Brush, Font or Symbol with its
+// whole list of arguments. Cut anywhere, such a line loses its closing bracket.
+bool isWholeMifStyleLine(const QString& line);

@@ -2,9 +2,11 @@
 
 #include "boundedline.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -15,8 +17,37 @@ constexpr int maxRecordLength = 64 * 1024;
 
 } // namespace
 
-MidRecords::MidRecords(QChar delimiter)
+bool MidLayout::follow(const QString& headerLine)
+{
+    const QString line = headerLine.trimmed();
+    if (definitionsLeft > 0 && !line.isEmpty()) {
+        --definitionsLeft;
+        return true;
+    }
+    int end = 0;
+    while (end < line.size() && !line.at(end).isSpace())
+        ++end;
+    const QString keyword = line.left(end);
+    if (keyword.compare(QLatin1String("Delimiter"), Qt::CaseInsensitive) == 0) {
+        QString mark = line.mid(end).trimmed();
+        mark.remove(QLatin1Char('"'));
+        if (mark.isEmpty())
+            return false;
+        delimiter = mark.at(0);
+    } else if (keyword.compare(QLatin1String("Columns"), Qt::CaseInsensitive) == 0) {
+        bool ok = false;
+        const int count = line.mid(end).simplified().section(QLatin1Char(' '), 0, 0).toInt(&ok);
+        if (ok && count >= 0) {
+            columns = count;
+            definitionsLeft = count;
+        }
+    }
+    return true;
+}
+
+MidRecords::MidRecords(QChar delimiter, bool blankRecords)
     : m_delimiter(delimiter)
+    , m_blankRecords(blankRecords)
 { }
 
 bool MidRecords::openAfter(const QString& line)
@@ -67,15 +98,56 @@ QString MidRecords::nameOf(const QString& mifFileName)
 {
     QString name = mifFileName;
     if (!name.isEmpty())
-        name[name.size() - 1] = QLatin1Char('d');
+        name[name.size() - 1] = name.at(name.size() - 1).isUpper() ? QLatin1Char('D') : QLatin1Char('d');
     return name;
 }
 
-QString MidRecords::besideMif(const QString& mifFileName)
+QString MidRecords::find(const QString& mifFileName, QStringList* sameButCase)
+{
+    if (sameButCase)
+        sameButCase->clear();
+    const QString mirror = nameOf(mifFileName);
+    const QFileInfo mirrorInfo(mirror);
+    if (mifFileName.isEmpty() || mirrorInfo.exists())
+        return mirror;
+    // Pairs copied from another system or out of an archive keep whatever case they had: the
+    // extension, or the last letter of a name without one, is matched in any case.
+    const QString fileName = mirrorInfo.fileName();
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const int stem = dot > 0 ? dot + 1 : fileName.size() - 1;
+    const QDir folder = mirrorInfo.dir();
+    QStringList found;
+    const QStringList entries
+        = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.size() == fileName.size() && entry.leftRef(stem) == fileName.leftRef(stem)
+            && entry.midRef(stem).compare(fileName.midRef(stem), Qt::CaseInsensitive) == 0)
+            found.append(folder.filePath(entry));
+    }
+    if (found.size() == 1)
+        return found.first();
+    if (sameButCase && found.size() > 1)
+        *sameButCase = found;
+    return QString();
+}
+
+QString MidRecords::sameButCaseLine(const QString& mifFileName, const QStringList& names)
+{
+    QStringList shown;
+    for (const QString& name : names)
+        shown.append(QFileInfo(name).fileName());
+    return QString::fromUtf8("Ошибка: рядом с файлом %1 несколько MID файлов, имена которых различаются только "
+                             "регистром букв (%2). Оставьте один из них.")
+        .arg(QDir::toNativeSeparators(mifFileName), shown.join(QStringLiteral(", ")));
+}
+
+QString MidRecords::besideMif(const QString& mifFileName, QStringList* sameButCase)
 {
     if (mifFileName.isEmpty())
         return QString();
-    const QString name = nameOf(mifFileName);
+    const QString name = find(mifFileName, sameButCase);
+    if (name.isEmpty())
+        return QString();
     const QFileInfo info(name);
     // A pipe or a device would never end; the MIF file is no record of itself.
     if (name == mifFileName || !info.isFile() || info.canonicalFilePath() == QFileInfo(mifFileName).canonicalFilePath())
@@ -83,7 +155,7 @@ QString MidRecords::besideMif(const QString& mifFileName)
     return name;
 }
 
-qint64 MidRecords::count(const QString& fileName, QTextCodec* codec, qint64* lines)
+qint64 MidRecords::count(const QString& fileName, QTextCodec* codec, qint64* lines, qint64* withBlank)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -100,10 +172,12 @@ qint64 MidRecords::count(const QString& fileName, QTextCodec* codec, qint64* lin
         ++records;
         allLines += taken;
         taken = 0;
-        if (!record.trimmed().isEmpty())
+        if (m_blankRecords || !record.trimmed().isEmpty())
             filled = records;
     }
     if (lines)
         *lines = allLines;
+    if (withBlank)
+        *withBlank = records;
     return filled;
 }

@@ -4,8 +4,29 @@
 #include <QtGlobal>
 
 class QString;
+class QStringList;
 class QTextCodec;
 class QTextStream;
+
+// What the header of a MIF file tells about its MID file.
+struct MidLayout
+{
+    // The format's default, when no Delimiter line names another.
+    QChar delimiter = QLatin1Char('\t');
+    // The columns the Columns line declares; 0 without one.
+    int columns = 0;
+    // The column definitions after the Columns line not yet passed: a column may be named
+    // "Delimiter" too.
+    int definitionsLeft = 0;
+
+    // Takes in one line of the header as written, so that a tab between the quotes of the
+    // Delimiter line is the delimiter. False for a Delimiter line that names none.
+    bool follow(const QString& headerLine);
+    // Whether a blank line is a record also after the last record that holds something: in a
+    // table of one column an empty value leaves its line blank, in a wider one its delimiters
+    // stay.
+    bool blankRecords() const { return columns == 1; }
+};
 
 // Splits a MID file into its records: one a line, except that a quoted field may hold line
 // ends, as MapInfo's own readers allow. A quote opens a field only at the field's start;
@@ -13,28 +34,40 @@ class QTextStream;
 class MidRecords
 {
 public:
-    explicit MidRecords(QChar delimiter = QLatin1Char(','));
+    explicit MidRecords(QChar delimiter = QLatin1Char(','), bool blankRecords = false);
 
     // Reads the next record of `stream` into `record`, bounded as a line is; `lines` grows by
     // the lines it took. False at the end of the stream.
     bool read(QTextStream& stream, QString& record, qint32& lines);
 
     // The name of the MID file of the MIF file `mifFileName`: its name with the last
-    // character "d".
+    // character "d", or "D" after a capital (PLOTS.MIF, PLOTS.MID).
     static QString nameOf(const QString& mifFileName);
 
-    // The MID file that stands beside the MIF file `mifFileName` (nameOf), or an empty string
-    // when there is none to count: missing, not a regular file, or the MIF file itself.
-    static QString besideMif(const QString& mifFileName);
+    // The MID file beside the MIF file `mifFileName` whatever the letter case of its extension:
+    // nameOf when that exists, else the one file whose name differs from it only there. An
+    // empty string when there is none, or when there are several; `sameButCase` then gets
+    // their names.
+    static QString find(const QString& mifFileName, QStringList* sameButCase = nullptr);
 
-    // Counts the records of `fileName` up to the last one that is not blank, without reading
-    // their fields; blank lines after them are no records. `lines` gets the file's lines.
-    // -1 when the file does not open.
-    qint64 count(const QString& fileName, QTextCodec* codec, qint64* lines = nullptr);
+    // The status line for MID files beside `mifFileName` that differ only in letter case.
+    static QString sameButCaseLine(const QString& mifFileName, const QStringList& names);
+
+    // The MID file that stands beside the MIF file `mifFileName` (find), or an empty string
+    // when there is none to count: missing, ambiguous, not a regular file, or the MIF file
+    // itself.
+    static QString besideMif(const QString& mifFileName, QStringList* sameButCase = nullptr);
+
+    // Counts the records of `fileName` without reading their fields: up to the last one
+    // that is not blank, or every one when blank records were asked for. `lines` gets the
+    // file's lines, `withBlank` the records with the blank lines after the last counted, which
+    // may each be an empty value too. -1 when the file does not open.
+    qint64 count(const QString& fileName, QTextCodec* codec, qint64* lines = nullptr, qint64* withBlank = nullptr);
 
 private:
     // Follows the quotes of one line; true when a quoted field is still open at its end.
     bool openAfter(const QString& line);
 
     QChar m_delimiter;
+    bool m_blankRecords;
 };

@@ -338,6 +338,15 @@ bool DxfImport::pointLabelsFound() const
         && std::any_of(texts.cbegin(), texts.cend(), [](const DefPoint& label) { return !label.def.isEmpty(); });
 }
 
+void DxfImport::collectPointLabels(QSet<QString>& names) const
+{
+    MapImport::collectPointLabels(names);
+    for (const DefPoint& label : texts) {
+        if (!label.def.isEmpty())
+            names.insert(label.def);
+    }
+}
+
 bool DxfImport::loadTextsOnly()
 {
     bool entities = false;
@@ -428,9 +437,16 @@ bool DxfImport::loadPolygons()
         std::sort(texts.begin(), texts.end());
     }
     bool entities = false;
+    // Block references are not read: what their blocks hold is told as left out.
+    qint64 blockReferences = 0;
+    auto done = [&] {
+        if (blockReferences > 0)
+            report(skippedBlocksLine(inFile.fileName(), blockReferences));
+        return true;
+    };
     while (!atEndOfPairs()) {
         if (!readCodeValue())
-            return atEndOfPairs() ? endOfPairs() : failRead();
+            return atEndOfPairs() ? endOfPairs() && done() : failRead();
         if (code != group("0"))
             continue;
         if (value == group("SECTION")) {
@@ -439,10 +455,14 @@ bool DxfImport::loadPolygons()
             continue;
         }
         if (value == group("EOF"))
-            return true;
+            return done();
         if (!entities)
             continue;
         bool read = true;
+        if (value == group("INSERT")) {
+            ++blockReferences;
+            continue;
+        }
         if (value == group("LINE"))
             read = readLine();
         else if (value == group("POLYLINE"))
@@ -455,5 +475,5 @@ bool DxfImport::loadPolygons()
             return failRead();
         updateLastPolygonDef();
     }
-    return endOfPairs();
+    return endOfPairs() && done();
 }

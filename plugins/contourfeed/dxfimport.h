@@ -22,6 +22,8 @@ protected:
     bool loadPoints() override;
     bool loadPolygons() override;
     bool pointLabelsFound() const override;
+    // The texts of the point pass, each a designation whether or not it is nearest to a point.
+    void collectPointLabels(QSet<QString>& names) const override;
 
     bool readCodeValue();
     bool checkDxfFile();

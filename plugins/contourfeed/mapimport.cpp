@@ -53,6 +53,7 @@ bool MapImport::importMap()
             inFile.close();
             if (!loaded)
                 return false;
+            collectPointLabels(givenNames);
             // The user chose the point file for its names: one that gives none is said, or
             // every vertex would take a new name unnoticed.
             if (!pointFileName.isEmpty() && !pointLabelsFound())
@@ -72,6 +73,14 @@ bool MapImport::importMap()
     inStream.setDevice(nullptr);
     inFile.close();
     return loaded && !tooBig && !cut;
+}
+
+void MapImport::collectPointLabels(QSet<QString>& names) const
+{
+    for (const DefPoint& point : points) {
+        if (!point.def.isEmpty())
+            names.insert(point.def);
+    }
 }
 
 bool MapImport::pointLabelsFound() const
@@ -139,14 +148,30 @@ void MapImport::appendVert(double x, double y, bool closing)
         if (known && known->isSamePlace(vertex)) {
             vertex.def = known->def;
         } else {
-            vertex.def = QStringLiteral("%1%2").arg(pointPref).arg(pointStartNum);
-            stepCounter(pointStartNum);
+            vertex.def = newPointName();
             addNewPoint(vertex);
         }
     }
     contour.append(vertex);
     if (resultWriter)
         countResult(resultWriter->pointLength(vertex));
+}
+
+QString MapImport::newPointName()
+{
+    // The points' own designations only: texts read for the objects name no point.
+    if (!givenNamesKnown) {
+        MapImport::collectPointLabels(givenNames);
+        givenNamesKnown = true;
+    }
+    // A drawing's own "н1" elsewhere would put two places under one name: its number is skipped.
+    for (;;) {
+        const QString name = QStringLiteral("%1%2").arg(pointPref).arg(pointStartNum);
+        const bool last = pointStartNum == std::numeric_limits<qint32>::max();
+        stepCounter(pointStartNum);
+        if (last || !givenNames.contains(name))
+            return name;
+    }
 }
 
 const DefPoint* MapImport::findKnownPoint(double x, double y) const

@@ -53,6 +53,9 @@ protected:
     virtual bool loadPolygons() = 0;
     // After the point pass: whether it found a point with a designation.
     virtual bool pointLabelsFound() const;
+    // After the point pass: adds the point designations the drawing gives to `names`, those
+    // of points that share a place with another too.
+    virtual void collectPointLabels(QSet<QString>& names) const;
 
     void appendVert(double x, double y, bool closing);
     void setLastPolygonDef(const QString& def);
@@ -97,6 +100,8 @@ private:
     // The known point nearest to (x, y), from the point list and the new positions.
     const DefPoint* findKnownPoint(double x, double y) const;
     void addNewPoint(const DefPoint& point);
+    // The next generated point designation that the drawing does not give a point itself.
+    QString newPointName();
     void countResult(qint64 length);
 
     qint64 resultLength = 0;
@@ -105,6 +110,10 @@ private:
     bool cut = false;
     bool reported = false;
     QSet<QString> toldLines;
+    // The designations the drawing gives its points: those the point pass found, and those
+    // the points carry when the first designation is made.
+    QSet<QString> givenNames;
+    bool givenNamesKnown = false;
 
     // Vertex positions met in the object pass wait in sorted runs, run i holding 2^i points or
     // none, and join the point list when the pass ends: inserting each one into the long

@@ -37,36 +37,51 @@ MifImport::~MifImport() = default;
 bool MifImport::readTokenizeMifLine(bool tokenize)
 {
     readInLine();
+    rawLine = line;
     line = line.simplified();
     tokens = tokenize ? line.split(separator) : QStringList();
     return !line.isEmpty();
 }
 
-bool MifImport::checkMifFile()
+bool MifImport::failFormat()
 {
-    const char* const heads[] = { "VERSION", "CHARSET", "DELIMITER" };
-    for (const char* head : heads) {
-        readTokenizeMifLine(true);
-        if (tokens.size() != 2 || tokens.first().toUpper() != QLatin1String(head)) {
-            qDebug() << "MIF reader: header line" << lineNum << "is not" << head;
-            report(
-                text("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(inFile.fileName())));
-            return false;
-        }
-    }
-    QString mark = tokens.at(1);
-    mark.remove(QLatin1Char('"')).remove(QLatin1Char(' '));
-    if (mark.isEmpty()) {
-        report(text("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(inFile.fileName())));
+    report(text("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(inFile.fileName())));
+    return false;
+}
+
+bool MifImport::checkHeadLine(const char* head)
+{
+    const bool missing = atInputEnd();
+    readTokenizeMifLine(true);
+    if (tokens.size() == 2 && tokens.first().toUpper() == QLatin1String(head))
+        return true;
+    qDebug() << "MIF reader: header line" << lineNum << "is not" << head;
+    if (missing || (inStream.atEnd() && !inputLineEnded && mayBeCutKeywordLine(line, QLatin1String(head)))) {
+        reportCut(inFile.fileName(), lineNum);
         return false;
     }
-    delimiter = mark.at(0);
-    return true;
+    return failFormat();
+}
+
+bool MifImport::checkMifFile()
+{
+    // The Delimiter line and the rest of the header, up to DATA, are followed as they come.
+    midLayout = MidLayout();
+    delimiter = midLayout.delimiter;
+    styleLineUnended = false;
+    return checkHeadLine("VERSION") && checkHeadLine("CHARSET");
 }
 
 bool MifImport::openMidFile()
 {
-    const QString name = MidRecords::nameOf(inFile.fileName());
+    QStringList sameButCase;
+    QString name = MidRecords::find(inFile.fileName(), &sameButCase);
+    if (!sameButCase.isEmpty()) {
+        report(MidRecords::sameButCaseLine(inFile.fileName(), sameButCase));
+        return false;
+    }
+    if (name.isEmpty())
+        name = MidRecords::nameOf(inFile.fileName());
     midFile.close();
     midFile.setFileName(name);
     if (!midFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -90,13 +105,15 @@ void MifImport::closeMidFile()
 bool MifImport::readMidLine()
 {
     qint32 taken = 0;
-    // The line looked for past the end counts too: a missing record is told at it.
-    if (!MidRecords(delimiter).read(midStream, midLine, taken))
+    // The line looked for past the end counts too: a missing record is told at it. A blank
+    // record is a record: an empty value.
+    const bool read = MidRecords(delimiter).read(midStream, midLine, taken);
+    if (!read)
         taken = 1;
     while (taken-- > 0)
         stepCounter(midLineNum);
     midLine = midLine.trimmed();
-    return !midLine.isEmpty();
+    return read;
 }
 
 bool MifImport::readMidDef(QString* def)
@@ -115,10 +132,17 @@ QString MifImport::extractDef(const QString& record) const
     QString result;
     bool skipping = true;
     bool quoted = false;
-    for (const QChar c : record) {
+    const int size = record.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = record.at(i);
         if (skipping && c == QLatin1Char(' '))
             continue;
         if (c == QLatin1Char('"')) {
+            // Inside quotes a doubled quote stands for one.
+            if (quoted && ++i < size && record.at(i) == QLatin1Char('"')) {
+                result.append(c);
+                continue;
+            }
             if (quoted)
                 break;
             quoted = true;
@@ -292,9 +316,9 @@ bool MifImport::noRecordsLeft()
 {
     if (!midFile.isOpen())
         return true;
-    // Blank lines after the last record are no records.
+    // Blank lines after the last record are no records, but in a table of one column.
     while (!midStream.atEnd()) {
-        if (readMidLine()) {
+        if (readMidLine() && (midLayout.blankRecords() || !midLine.isEmpty())) {
             reportCut(inFile.fileName(), lineNum);
             return false;
         }
@@ -306,12 +330,27 @@ bool MifImport::recordsMatch()
 {
     // Counted only: the records' fields are not wanted, but a cut between two objects, or in
     // the style lines after one, leaves the MIF file with fewer objects than records.
-    const QString midName = MidRecords::besideMif(inFile.fileName());
-    if (midName.isEmpty())
-        return true;
+    QStringList sameButCase;
+    const QString midName = MidRecords::besideMif(inFile.fileName(), &sameButCase);
+    // Which of them holds the records is not known: the objects read are kept, and the doubt
+    // is told.
+    if (!sameButCase.isEmpty()) {
+        report(MidRecords::sameButCaseLine(inFile.fileName(), sameButCase));
+        return false;
+    }
     qint64 midLines = 0;
-    const qint64 records = MidRecords(delimiter).count(midName, codec, &midLines);
-    if (records < 0 || records == mifObjects)
+    qint64 withBlank = 0;
+    const qint64 records = midName.isEmpty()
+        ? -1
+        : MidRecords(delimiter, midLayout.blankRecords()).count(midName, codec, &midLines, &withBlank);
+    // Without records to count an unended style line may have lost the objects after it.
+    if (records < 0 && styleLineUnended) {
+        reportCut(inFile.fileName(), lineNum);
+        return false;
+    }
+    // Blank lines after the last record are read as empty values when objects are left for
+    // them, as the names are read.
+    if (records < 0 || (records <= mifObjects && mifObjects <= withBlank))
         return true;
     qDebug() << "MIF reader:" << mifObjects << "objects," << records << "MID records";
     if (records > mifObjects)
@@ -346,17 +385,35 @@ bool MifImport::readData(bool objects)
     while (!atInputEnd()) {
         const bool filled = readTokenizeMifLine(data);
         // The unended last line of the data may hold anything cut short: a number, a keyword,
-        // a style clause of the last object.
+        // a style clause of the last object. A whole style clause may be the true end, which
+        // the MID records then confirm.
         if (data && inStream.atEnd() && !inputLineEnded) {
-            reportCut(inFile.fileName(), lineNum);
-            return false;
+            styleLineUnended = isWholeMifStyleLine(line);
+            if (!styleLineUnended) {
+                reportCut(inFile.fileName(), lineNum);
+                return false;
+            }
         }
         if (!filled)
             continue;
         if (!data) {
             data = line.compare(QLatin1String("DATA"), Qt::CaseInsensitive) == 0;
-            if (data)
+            if (data) {
                 tokens.clear();
+                // The objects after it were cut away with its line end.
+                if (inStream.atEnd() && !inputLineEnded) {
+                    reportCut(inFile.fileName(), lineNum);
+                    return false;
+                }
+            } else if (!midLayout.follow(rawLine)) {
+                // Ending there, the file was cut before its data.
+                if (inStream.atEnd()) {
+                    reportCut(inFile.fileName(), lineNum);
+                    return false;
+                }
+                return failFormat();
+            }
+            delimiter = midLayout.delimiter;
             continue;
         }
         const QString keyword = tokens.first().toUpper();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapimport.h"
+#include "midrecords.h"
 
 #include <QChar>
 #include <QSet>
@@ -61,7 +62,19 @@ private:
     // file beside the MIF file holds another number of records than there were objects.
     bool recordsMatch();
 
+    // Reads the Version and Charset lines; a file that ends there was cut.
+    bool checkHeadLine(const char* head);
+    // Tells a file that does not keep to the format.
+    bool failFormat();
+
     bool midLineEnded = true;
+    // The header's word on the MID file: its delimiter and columns.
+    MidLayout midLayout;
+    // The last line read, as written.
+    QString rawLine;
+    // Whether the file's last line, without its line end, is a whole style clause: the file
+    // is whole only when its MID file's records show that no object is missing.
+    bool styleLineUnended = false;
     // Objects of any kind met so far: each has its MID record.
     qint64 mifObjects = 0;
     // Whether an object read needed lines past the end of the MIF file.

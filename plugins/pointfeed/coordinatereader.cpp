@@ -75,8 +75,7 @@ void CoordinateReader::dublicatePoint(int row)
     model->insertRows(copy, 1);
     const QString def = model->index(row, nCol).data(Qt::EditRole).toString();
     countRow(pointRowLength(def + (prefix ? QString() : QStringLiteral("н")),
-        model->index(row, xCol).data(Qt::EditRole).toDouble(),
-        model->index(row, yCol).data(Qt::EditRole).toDouble()));
+        model->index(row, xCol).data(Qt::EditRole).toDouble(), model->index(row, yCol).data(Qt::EditRole).toDouble()));
     for (int column = 0; column < model->columnCount(); ++column) {
         const QVariant value = model->index(row, column).data(Qt::EditRole);
         if (value.isValid())
@@ -120,40 +119,48 @@ QString CoordinateReader::readMifFile(const QString& fileName)
     lineEnded = endsWithLineEnd(file);
     linesRanOut = false;
     QTextStream stream(&file);
+    const bool empty = stream.atEnd();
     readStreamLine(stream);
     tokens = line.split(sep, Qt::SkipEmptyParts);
-    if (tokens.size() < 2 || !isKeyword(tokens.at(0), "Version"))
+    if (tokens.size() < 2 || !isKeyword(tokens.at(0), "Version")) {
+        // A file that ends in its first line was cut there.
+        if (empty || (stream.atEnd() && !lineEnded && mayBeCutKeywordLine(line, QStringLiteral("Version"))))
+            return dropCutFile(fileName);
         return text("Ошибка. Файл %1 не соответствует формату MIF").arg(QDir::toNativeSeparators(fileName));
+    }
     ok = true;
     bool inData = false;
     // Objects of every kind, each with its record in a MID file beside; the parts of a
     // collection are no objects of their own, so the count stops there.
-    static const QStringList objectKeywords = { QStringLiteral("NONE"), QStringLiteral("POINT"),
-        QStringLiteral("LINE"), QStringLiteral("PLINE"), QStringLiteral("REGION"), QStringLiteral("ARC"),
-        QStringLiteral("TEXT"), QStringLiteral("RECT"), QStringLiteral("ROUNDRECT"), QStringLiteral("ELLIPSE"),
-        QStringLiteral("MULTIPOINT"), QStringLiteral("COLLECTION") };
+    static const QStringList objectKeywords = { QStringLiteral("NONE"), QStringLiteral("POINT"), QStringLiteral("LINE"),
+        QStringLiteral("PLINE"), QStringLiteral("REGION"), QStringLiteral("ARC"), QStringLiteral("TEXT"),
+        QStringLiteral("RECT"), QStringLiteral("ROUNDRECT"), QStringLiteral("ELLIPSE"), QStringLiteral("MULTIPOINT"),
+        QStringLiteral("COLLECTION") };
     qint64 objects = 0;
     bool collection = false;
-    QChar delimiter = QLatin1Char(',');
+    MidLayout layout;
+    // Whether the file's last line, without its line end, is a whole style clause: the file
+    // is whole only when a MID file's records show that no object is missing.
+    bool styleLineUnended = false;
     while (ok && !stream.atEnd()) {
         readStreamLine(stream);
         // The unended last line of the data may hold anything cut short: a number, a keyword,
-        // a style clause of the last object.
-        if (inData && stream.atEnd() && !lineEnded)
-            return dropCutFile(fileName);
+        // a style clause of the last object, unless it is a whole style clause.
+        if (inData && stream.atEnd() && !lineEnded) {
+            styleLineUnended = isWholeMifStyleLine(line);
+            if (!styleLineUnended)
+                return dropCutFile(fileName);
+        }
         if (line.isEmpty())
             continue;
         const QString raw = line;
         line = line.simplified();
         if (!inData) {
             inData = isKeyword(line, "Data");
-            // Taken from the line as written: a tab between the quotes is a delimiter too.
-            if (isKeyword(line.section(sep, 0, 0), "Delimiter")) {
-                QString mark = raw.trimmed().mid(9).trimmed();
-                mark.remove(QLatin1Char('"'));
-                if (!mark.isEmpty())
-                    delimiter = mark.at(0);
-            }
+            // The objects after it were cut away with its line end.
+            if (inData && stream.atEnd() && !lineEnded)
+                return dropCutFile(fileName);
+            layout.follow(raw);
             continue;
         }
         tokens = line.split(sep, Qt::SkipEmptyParts);
@@ -192,19 +199,31 @@ QString CoordinateReader::readMifFile(const QString& fileName)
     // A drawing that ends before its data was cut in its header.
     if (!inData)
         return dropCutFile(fileName);
-    return collection ? QString() : checkMidRecords(fileName, objects, delimiter);
+    if (collection)
+        return styleLineUnended ? dropCutFile(fileName) : QString();
+    return checkMidRecords(fileName, objects, layout, styleLineUnended);
 }
 
-QString CoordinateReader::checkMidRecords(const QString& fileName, qint64 objects, QChar delimiter)
+QString CoordinateReader::checkMidRecords(
+    const QString& fileName, qint64 objects, const MidLayout& layout, bool styleLineUnended)
 {
     // The MIF file is read alone, but a MID file beside it still holds one record per object:
     // counted only, it tells a cut between two objects or in the style lines after one.
-    const QString midName = MidRecords::besideMif(fileName);
-    if (midName.isEmpty())
-        return QString();
+    QStringList sameButCase;
+    const QString midName = MidRecords::besideMif(fileName, &sameButCase);
+    // Which of them holds the records is not known: the rows read stay, and the doubt is told.
+    if (!sameButCase.isEmpty())
+        return MidRecords::sameButCaseLine(fileName, sameButCase);
     qint64 midLines = 0;
-    const qint64 records = MidRecords(delimiter).count(midName, nullptr, &midLines);
-    if (records < 0 || records == objects)
+    qint64 withBlank = 0;
+    const qint64 records = midName.isEmpty()
+        ? -1
+        : MidRecords(layout.delimiter, layout.blankRecords()).count(midName, nullptr, &midLines, &withBlank);
+    // Without records to count an unended style line may have lost the objects after it.
+    if (records < 0)
+        return styleLineUnended ? dropCutFile(fileName) : QString();
+    // Blank lines after the last record may be empty values of the objects left for them.
+    if (records <= objects && objects <= withBlank)
         return QString();
     if (records > objects)
         return dropCutFile(fileName);
@@ -214,6 +233,7 @@ QString CoordinateReader::checkMidRecords(const QString& fileName, qint64 object
 
 void CoordinateReader::startFile()
 {
+    lastNotice.clear();
     lineNum = 0;
     fileStartRow = model->rowCount();
     fileStartPoints = numPoints;
@@ -315,6 +335,8 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
     startFile();
     inSection = false;
     QTextStream stream(&file);
+    // Block references are not read: what their blocks hold is told as left out.
+    qint64 blockReferences = 0;
     ok = true;
     if (!readPair(stream) || code != 0 || valueStr != QLatin1String("SECTION") || !readSectionName(stream)
         || valueStr != QLatin1String("HEADER"))
@@ -333,7 +355,9 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
             inEntities = ok && valueStr == QLatin1String("ENTITIES");
             entitiesSeen = entitiesSeen || inEntities;
         } else if (inEntities) {
-            if (valueStr == QLatin1String("POLYLINE"))
+            if (valueStr == QLatin1String("INSERT"))
+                ++blockReferences;
+            else if (valueStr == QLatin1String("POLYLINE"))
                 ok = readPolyline(stream);
             else if (valueStr == QLatin1String("LINE"))
                 ok = readLine(stream);
@@ -351,8 +375,11 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
         return dropCutFile(fileName);
     // What follows the end of the drawing, blank lines most often, is no fault to tell, and
     // neither is a pair cut short after the last section.
-    return ok || endSeen || (stream.atEnd() && !inSection) ? QString()
-                                                           : text("Ошибка чтения DXF файла в строке: %1").arg(lineNum);
+    if (!ok && !endSeen && !(stream.atEnd() && !inSection))
+        return text("Ошибка чтения DXF файла в строке: %1").arg(lineNum);
+    if (blockReferences > 0)
+        lastNotice = skippedBlocksLine(fileName, blockReferences);
+    return QString();
 }
 
 bool CoordinateReader::readPair(QTextStream& stream)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class CoordinateTableModel;
+struct MidLayout;
 class QTextStream;
 
 // Reads the vertices of the lines, polylines and polygons of MIF and DXF drawings into a point
@@ -29,6 +30,8 @@ public:
     // stopped, or an empty string when the whole file was read.
     QString readMifFile(const QString& fileName);
     QString readDxfFile(const QString& fileName);
+    // What the last file read whole left out, told to the user; empty when nothing was.
+    QString notice() const { return lastNotice; }
     // The designation of point `number`, with the prefix when it is on.
     QString designation(int number) const;
 
@@ -47,8 +50,9 @@ private:
     // Takes a file cut short back out of the table and tells where its reading stopped.
     QString dropCutFile(const QString& fileName);
     // After a MIF file read whole: the cut line, with the file taken back out, when a MID
-    // file beside it holds another number of records than the MIF file had objects.
-    QString checkMidRecords(const QString& fileName, qint64 objects, QChar delimiter);
+    // file beside it holds another number of records than the MIF file had objects, or when
+    // there is none to show that an unended style line was the file's end.
+    QString checkMidRecords(const QString& fileName, qint64 objects, const MidLayout& layout, bool styleLineUnended);
     void dublicatePoint(int row);
     void appendSeparator();
     bool readStreamLine(QTextStream& stream);
@@ -88,6 +92,7 @@ private:
     bool lineEnded = true;
     // Whether a DXF section was opened and not yet closed.
     bool inSection = false;
+    QString lastNotice;
     // Whether an object read needed lines past the end of the MIF file.
     bool linesRanOut = false;
 };

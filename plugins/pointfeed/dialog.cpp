@@ -123,13 +123,20 @@ void Dialog::on_pushButton_clicked()
     // stop stay; the line tells where the reading stopped.
     const int rowsBefore = model->rowCount();
     const QString stop = fileName.endsWith(QLatin1String("mif"), Qt::CaseInsensitive) ? reader->readMifFile(fileName)
-                                                                                       : reader->readDxfFile(fileName);
-    if (!stop.isEmpty())
+                                                                                      : reader->readDxfFile(fileName);
+    if (!stop.isEmpty()) {
         showMessage(stop);
-    else if (model->rowCount() == rowsBefore)
-        // Among the rows of other files a file that adds none would pass unnoticed.
-        showMessage(tr("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
-                        .arg(QDir::toNativeSeparators(fileName)));
+        return;
+    }
+    QStringList lines;
+    if (!reader->notice().isEmpty())
+        lines.append(reader->notice());
+    // Among the rows of other files a file that adds none would pass unnoticed.
+    if (model->rowCount() == rowsBefore)
+        lines.append(tr("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
+                         .arg(QDir::toNativeSeparators(fileName)));
+    if (!lines.isEmpty())
+        showMessage(lines.join(QLatin1Char('\n')));
 }
 
 void Dialog::on_checkBoxPref_stateChanged(int arg1)

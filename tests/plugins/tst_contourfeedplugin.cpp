@@ -7,8 +7,8 @@
 #include "importinterface.h"
 #include "importplugin.h"
 #include "objectresultwriter.h"
-#include "statusrelay.h"
 #include "pluginharness.h"
+#include "statusrelay.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -459,15 +459,15 @@ private slots:
         const QString mifFormat = QStringLiteral("Ошибка. Файл %1 не соответствует формату MIF").arg(path);
         QTest::newRow("no run") << fromMif << QByteArrayList() << QStringList(nothingImported);
         QTest::newRow("MIF header") << fromMif << QByteArrayList({ "Version 300\nData\n" }) << QStringList(mifFormat);
-        QTest::newRow("MIF polyline")
-            << fromMif << QByteArrayList({ mif + "Pline 2\n1 2\nx y\nLine 0 0 1 1\n" })
-            << QStringList(QStringLiteral("Ошибка чтения полилинии из строки: 7"));
+        QTest::newRow("MIF polyline") << fromMif << QByteArrayList({ mif + "Pline 2\n1 2\nx y\nLine 0 0 1 1\n" })
+                                      << QStringList(QStringLiteral("Ошибка чтения полилинии из строки: 7"));
         QTest::newRow("DXF header") << fromDxf << QByteArrayList({ "0\nSECTION\n2\nENTITIES\n" })
-                                    << QStringList(QStringLiteral("Ошибка. Файл %1 не соответствует формату DXF").arg(path));
+                                    << QStringList(
+                                           QStringLiteral("Ошибка. Файл %1 не соответствует формату DXF").arg(path));
         QTest::newRow("DXF entity") << fromDxf << QByteArrayList({ dxf + "0\nLINE\n10\n1\n20\nx\n0\nENDSEC\n0\nEOF\n" })
                                     << QStringList(QStringLiteral("Ошибка чтения DXF файла в строке: 16"));
-        QTest::newRow("drawing without objects") << fromMif << QByteArrayList({ mif + "Point 1 2\n" })
-                                                 << QStringList(nothingImported);
+        QTest::newRow("drawing without objects")
+            << fromMif << QByteArrayList({ mif + "Point 1 2\n" }) << QStringList(nothingImported);
         QTest::newRow("failed run, then one without objects")
             << fromMif << QByteArrayList({ mif + "Pline 2\n1 2\nx y\nLine 0 0 1 1\n", mif })
             << QStringList({ QStringLiteral("Ошибка чтения полилинии из строки: 7"), nothingImported });
@@ -485,8 +485,9 @@ private slots:
         QTest::addColumn<bool>("pointSearch");
         QTest::addColumn<int>("line");
         const QByteArray mif = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\nLine 0 0 1 1\n";
-        const QByteArray dxf = "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n"
-                               "21\n1\n";
+        const QByteArray dxf
+            = "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n"
+              "21\n1\n";
         QTest::newRow("MIF, last vertex cut") << fromMif << mif + "Pline 2\n1 2\n3 4" << false << 8;
         QTest::newRow("MIF, last vertex missing") << fromMif << mif + "Pline 2\n1 2\n" << false << 7;
         QTest::newRow("DXF, last value cut") << fromDxf << dxf + "0\nLINE\n10\n2\n20\n2\n11\n3\n21\n1" << false << 30;
@@ -514,11 +515,12 @@ private slots:
         QVERIFY(!result.contains(QStringLiteral("<Row")));
     }
 
-    // A MIF cut at any line boundary, or inside the last line of its last object, is told in
-    // every setting of the name searches, and nothing of it is listed: when its names are not
-    // wanted, the MID file beside it is counted. Cut after its last object's data, the MIF
-    // reads as the whole; so it does with its style lines cut at a line boundary, where
-    // nothing tells the cut from a whole file.
+    // A MIF cut at any line boundary, in its header too, or inside the last line of its last
+    // object, is told in every setting of the name searches, and nothing of it is listed: when
+    // its names are not wanted, the MID file beside it is counted. Cut after its last object's
+    // data, the MIF reads as the whole; so it does with its style lines cut at a line boundary,
+    // where nothing tells the cut from a whole file, and inside them, where the count shows
+    // no object missing after a whole clause.
     void cutMifAndMid_data()
     {
         QTest::addColumn<bool>("pointSearch");
@@ -537,10 +539,9 @@ private slots:
         const QByteArray mid = drawingFixture(QStringLiteral("plots.mid"));
         const QString mifPath = m_dir.filePath(QStringLiteral("cut.mif"));
         const QString midPath = m_dir.filePath(QStringLiteral("cut.mid"));
-        const QStringList names = objectSearch ? QStringList({ "Уч1", "Уч2", "Уч3" })
-                                               : QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3" });
+        const QStringList names
+            = objectSearch ? QStringList({ "Уч1", "Уч2", "Уч3" }) : QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3" });
         const int lastData = mif.indexOf("Line 0 20 5 25\n") + 15;
-        const int headerEnd = mif.indexOf("Columns");
         // Each pair of the MIF cut to a size, and of the MID cut to a size (negative).
         QList<int> sizes = lineBoundaries(mif);
         for (int size = lastData + 1; size < mif.size(); ++size)
@@ -559,7 +560,8 @@ private slots:
             const int size = sizes.at(i) >= 0 ? sizes.at(i) : -sizes.at(i) - 1;
             const bool midCut = sizes.at(i) < 0;
             const QString at = QStringLiteral("%1 cut at byte %2: ").arg(midCut ? "MID" : "MIF").arg(size);
-            if (midCut ? size == mid.size() : size == lastData || size == mif.size()) {
+            // The last style clause whole but for its line end reads as the whole too.
+            if (midCut ? size == mid.size() : size == lastData || size >= mif.size() - 1) {
                 QVERIFY2(outcome.told.isEmpty(), qPrintable(at + outcome.told.join('|')));
                 QCOMPARE(outcome.listed, names);
                 continue;
@@ -567,15 +569,74 @@ private slots:
             QVERIFY2(outcome.listed.isEmpty(), qPrintable(at + outcome.listed.join('|')));
             QVERIFY2(outcome.told.size() == 1, qPrintable(at + outcome.told.join('|')));
             const QString told = outcome.told.first();
-            if (!midCut && size < headerEnd) {
-                QVERIFY2(told.contains(QStringLiteral("не соответствует формату MIF")), qPrintable(at + told));
-                continue;
-            }
             QVERIFY2(told.startsWith(cutPrefix), qPrintable(at + told));
             const QString cutPath = QDir::toNativeSeparators(midCut ? midPath : mifPath);
             QVERIFY2(told.endsWith(cutPath + QStringLiteral(". Из этого файла ничего не импортировано.")),
                 qPrintable(at + told));
         }
+    }
+
+    // A pair named in capitals, as copied from another system, is read as a pair in every
+    // setting of the name searches: whole, and told when cut between two objects.
+    void upperCasePair_data()
+    {
+        QTest::addColumn<bool>("pointSearch");
+        QTest::addColumn<bool>("objectSearch");
+        QTest::addColumn<QString>("midName");
+        for (const char* mid : { "PLOTS.MID", "PLOTS.mid" }) {
+            for (const bool points : { false, true }) {
+                for (const bool objects : { false, true })
+                    QTest::addRow("%s, point names %d, object names %d", mid, points, objects)
+                        << points << objects << QString::fromLatin1(mid);
+            }
+        }
+    }
+
+    void upperCasePair()
+    {
+        QFETCH(bool, pointSearch);
+        QFETCH(bool, objectSearch);
+        QFETCH(QString, midName);
+        const QByteArray mif = drawingFixture(QStringLiteral("plots.mif"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("upper"));
+        const QString mifPath = m_dir.filePath(QStringLiteral("upper/PLOTS.MIF"));
+        writeFile(m_dir.filePath(QStringLiteral("upper/") + midName), drawingFixture(QStringLiteral("plots.mid")));
+        const QList<int> sizes = { int(mif.size()), int(mif.indexOf("Pline 3")) };
+        QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), pointSearch);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), objectSearch);
+        const QVector<CutOutcome> outcomes
+            = processEach(fromMif, mifPath, sizes.size(), [&](int i) { writeFile(mifPath, mif.left(sizes.at(i))); });
+        QCOMPARE(outcomes.at(0).told, QStringList());
+        QCOMPARE(outcomes.at(0).listed,
+            objectSearch ? QStringList({ "Уч1", "Уч2", "Уч3" }) : QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3" }));
+        QCOMPARE(outcomes.at(1).listed, QStringList());
+        QCOMPARE(outcomes.at(1).told.size(), 1);
+        QVERIFY2(outcomes.at(1).told.first().startsWith(cutPrefix), qPrintable(outcomes.at(1).told.first()));
+    }
+
+    // A MIF without a Delimiter line, whose MID fields the format's default tab divides, and
+    // one whose Delimiter line names a tab, are read with their names, as the coordinate
+    // import reads them.
+    void tabDelimitedPair_data()
+    {
+        QTest::addColumn<QByteArray>("delimiterLine");
+        QTest::newRow("no Delimiter line") << QByteArray();
+        QTest::newRow("tab") << QByteArray("Delimiter \"\t\"\n");
+    }
+
+    void tabDelimitedPair()
+    {
+        QFETCH(QByteArray, delimiterLine);
+        QDir(m_dir.path()).mkpath(QStringLiteral("tab"));
+        const QString path = m_dir.filePath(QStringLiteral("tab/plan.mif"));
+        writeFile(path,
+            "Version 300\nCharset \"WindowsCyrillic\"\n" + delimiterLine
+                + "Columns 2\n  name Char(20)\n  kind Char(20)\nData\nLine 0 0 1 1\nLine 2 2 3 3\n");
+        writeFile(m_dir.filePath(QStringLiteral("tab/plan.mid")), "Уч, 1\tдорога\n\"Уч\t2\"\tпроезд\n");
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), true);
+        const QVector<CutOutcome> outcomes = processEach(fromMif, path, 1, [](int) {});
+        QCOMPARE(outcomes.at(0).told, QStringList());
+        QCOMPARE(outcomes.at(0).listed, QStringList({ "Уч, 1", "Уч\t2" }));
     }
 
     // A DXF drawing or its point file cut at any line boundary is told and nothing of it is
@@ -604,8 +665,9 @@ private slots:
         QSettings().setValue(QStringLiteral("contourfeed/usePointFile"), true);
         QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), true);
         QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), objectSearch);
-        const QVector<CutOutcome> outcomes = processEach(fromDxf, objectsPath, sizes.size(),
-            [&](int i) { writeFile(cutPath, whole.left(sizes.at(i))); }, labelsPath);
+        const QVector<CutOutcome> outcomes = processEach(
+            fromDxf, objectsPath, sizes.size(), [&](int i) { writeFile(cutPath, whole.left(sizes.at(i))); },
+            labelsPath);
         for (int i = 0; i < sizes.size(); ++i) {
             const CutOutcome& outcome = outcomes.at(i);
             const int size = sizes.at(i);
@@ -641,18 +703,20 @@ private slots:
         const QByteArray labels = drawingFixture(QStringLiteral("labels.dxf"));
         QByteArray unnamed = labels;
         unnamed.replace("0\nTEXT\n", "0\nMTEXT\n");
-        QTest::newRow("DXF points without texts") << fromDxf << "plots.dxf" << "nolabels.dxf" << unnamed << QByteArray()
-                                          << "    ";
+        QTest::newRow("DXF points without texts") << fromDxf << "plots.dxf"
+                                                  << "nolabels.dxf" << unnamed << QByteArray() << "    ";
         QTest::newRow("DXF texts without points")
-            << fromDxf << "plots.dxf" << "nolabels.dxf" << QByteArray(labels).replace("0\nPOINT\n", "0\nSOLID\n")
-            << QByteArray() << "н1 н2 н3 н4 н1";
+            << fromDxf << "plots.dxf"
+            << "nolabels.dxf" << QByteArray(labels).replace("0\nPOINT\n", "0\nSOLID\n") << QByteArray()
+            << "н1 н2 н3 н4 н1";
         const QByteArray mifPoints = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\nPoint 0 0\nPoint 10 0\n";
         QTest::newRow("MIF points with empty names")
-            << fromMif << "plots.mif" << "nolabels.mif" << mifPoints << QByteArray("\"\",1\n  \"\" ,2\n")
-            << "  н1 н2 ";
-        QTest::newRow("MIF without points") << fromMif << "plots.mif" << "nolabels.mif"
-                                            << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n")
-                                            << QByteArray() << "н1 н2 н3 н4 н1";
+            << fromMif << "plots.mif"
+            << "nolabels.mif" << mifPoints << QByteArray("\"\",1\n  \"\" ,2\n") << "  н1 н2 ";
+        QTest::newRow("MIF without points")
+            << fromMif << "plots.mif"
+            << "nolabels.mif" << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n") << QByteArray()
+            << "н1 н2 н3 н4 н1";
     }
 
     void pointFileWithoutNames()
@@ -663,7 +727,8 @@ private slots:
         QFETCH(QByteArray, pointContent);
         QFETCH(QByteArray, pointRecords);
         QFETCH(QString, vertices);
-        for (const QString& name : { QStringLiteral("plots.mif"), QStringLiteral("plots.mid"), QStringLiteral("plots.dxf") })
+        for (const QString& name :
+            { QStringLiteral("plots.mif"), QStringLiteral("plots.mid"), QStringLiteral("plots.dxf") })
             fixtureCopy(name);
         const QString pointPath = fixtureCopy(points);
         writeFile(pointPath, pointContent);
@@ -724,8 +789,7 @@ private slots:
         for (int i = 0; i < 500; ++i) {
             const QByteArray x = QByteArray::number(i * 10);
             mif += "Pline 3\n" + x + " 0\n" + x + " 5\n" + x + "5 5\n";
-            dxf += "0\nLWPOLYLINE\n90\n3\n10\n" + x + "\n20\n0\n10\n" + x + "\n20\n5\n10\n" + x
-                + "5\n20\n5\n";
+            dxf += "0\nLWPOLYLINE\n90\n3\n10\n" + x + "\n20\n0\n10\n" + x + "\n20\n5\n10\n" + x + "5\n20\n5\n";
         }
         // Past the limit, the rest of the drawing would fail: that is never read nor told.
         mif += "Pline 2\n1 x\n";

@@ -1,7 +1,7 @@
 #include "cutdrawing.h"
 #include "drawingreadertools.h"
-#include "objectresultwriter.h"
 #include "dxfimport.h"
+#include "objectresultwriter.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -174,7 +174,8 @@ private slots:
         reader.searchPointDefs = true;
         reader.searchObjectDefs = true;
         QVERIFY(reader.importMap());
-        QCOMPARE(takeReaderStatus(), QStringList());
+        // Its block reference marks a point; what its block holds is left out, and told.
+        QCOMPARE(takeReaderStatus(), QStringList(skippedBlocksLine(path, 1)));
         QCOMPARE(m_result.size(), 3);
         QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("т1 т2 н5 т3 т1"));
@@ -295,7 +296,8 @@ private slots:
         QStringList body = goodLine;
         const int many = 400;
         for (int i = 0; i < many; ++i) {
-            body << "0" << entity << "10" << QString::number(100 + i) << "20" << "100.5";
+            body << "0" << entity << "10" << QString::number(100 + i) << "20"
+                 << "100.5";
             if (entity == QLatin1String("TEXT"))
                 body << "1" << QStringLiteral("Участок %1").arg(i);
         }
@@ -410,6 +412,60 @@ private slots:
         QVERIFY(m_result.isEmpty());
     }
 
+    // A point marker's text that a generated designation would repeat keeps it to itself.
+    void generatedNamesSkipLabels()
+    {
+        const QStringList square = { "0", "LWPOLYLINE", "90", "4", "70", "1", "10", "0", "20", "0", "10", "10", "20",
+            "0", "10", "10", "20", "10", "10", "0", "20", "10" };
+        const QStringList marker
+            = { "0", "POINT", "10", "0", "20", "0", "0", "TEXT", "10", "0.2", "20", "0.2", "1", "н2" };
+        DxfImport reader;
+        configure(reader, writeDrawing(dxfHead + pairs(square + marker) + dxfTail));
+        reader.searchPointDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(m_result.size(), 1);
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("н2 н1 н3 н4 н2"));
+
+        // A text that is nearest to no marker is the drawing's label all the same.
+        const QStringList lone = { "0", "TEXT", "10", "50", "20", "50", "1", "н3" };
+        DxfImport far;
+        configure(far, writeDrawing(dxfHead + pairs(square + marker + lone) + dxfTail));
+        far.searchPointDefs = true;
+        QVERIFY(far.importMap());
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("н2 н1 н4 н5 н2"));
+    }
+
+    // Block references in the entities are counted and told once the objects are read, in
+    // every setting of the name searches; those inside blocks and a cut drawing are not.
+    void blockReferencesAreTold()
+    {
+        const QStringList insert = { "0", "INSERT", "2", "MARK", "10", "1", "20", "1" };
+        const QByteArray blocks = pairs(QStringList({ "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "MARK" })
+            + insert + QStringList({ "0", "ENDBLK", "0", "ENDSEC" }));
+        const QByteArray drawing = "0\nSECTION\n2\nHEADER\n0\nENDSEC\n" + blocks
+            + pairs(QStringList({ "0", "SECTION", "2", "ENTITIES" }) + insert + goodLine + insert
+                + QStringList({ "0", "insert", "10", "2", "20", "2" }))
+            + dxfTail;
+        const QString path = writeDrawing(drawing);
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                DxfImport reader;
+                configure(reader, path);
+                reader.searchPointDefs = pointSearch;
+                reader.searchObjectDefs = objectSearch;
+                QVERIFY(reader.importMap());
+                QCOMPARE(takeReaderStatus(), QStringList(skippedBlocksLine(path, 2)));
+                QCOMPARE(m_result.size(), 1);
+            }
+        }
+        DxfImport cut;
+        configure(cut, writeDrawing(drawing.left(drawing.lastIndexOf("0\nENDSEC"))));
+        QVERIFY(!cut.importMap());
+        QVERIFY(cut.fileCut());
+        QCOMPARE(takeReaderStatus().size(), 1);
+    }
+
     void textsAndMarkers_data()
     {
         QTest::addColumn<QStringList>("body");
@@ -446,10 +502,13 @@ private slots:
         QFETCH(QString, texts);
         QFETCH(QString, points);
         Reader reader;
-        configure(reader, writeDrawing(dxfHead + pairs(body) + dxfTail));
+        const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
+        configure(reader, path);
         reader.searchPointDefs = true;
         QVERIFY(reader.importMap());
-        QCOMPARE(takeReaderStatus(), QStringList());
+        const int blockReferences = body.count(QStringLiteral("INSERT"));
+        QCOMPARE(takeReaderStatus(),
+            blockReferences ? QStringList(skippedBlocksLine(path, blockReferences)) : QStringList());
         auto describe = [](const QVector<DefPoint>& list) {
             QStringList parts;
             for (const DefPoint& p : list)

@@ -240,6 +240,49 @@ private slots:
         QCOMPARE(m_result.at(2).def, QStringLiteral(":ЗУ2"));
     }
 
+    // A generated designation never takes one the drawing gives a point elsewhere: its number
+    // is passed over, so no name stands for two places.
+    void generatedNamesSkipGivenOnes_data()
+    {
+        QTest::addColumn<QVector<DefPoint>>("given");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QStringList>("defs");
+        QTest::addColumn<int>("nextNumber");
+        QTest::newRow("label on the first corner")
+            << QVector<DefPoint>({ point(100, 200, QStringLiteral("н1")) }) << QStringLiteral("н")
+            << QStringList({ "н1", "н2", "н3", "н4", "н1" }) << 5;
+        QTest::newRow("labels away from the contour")
+            << QVector<DefPoint>({ point(500, 500, QStringLiteral("н1")), point(600, 600, QStringLiteral("н3")) })
+            << QStringLiteral("н") << QStringList({ "н2", "н4", "н5", "н6", "н2" }) << 7;
+        QTest::newRow("labels of another prefix")
+            << QVector<DefPoint>({ point(500, 500, QStringLiteral("т1")), point(600, 600, QStringLiteral("1")) })
+            << QStringLiteral("н") << QStringList({ "н1", "н2", "н3", "н4", "н1" }) << 5;
+        QTest::newRow("no prefix") << QVector<DefPoint>(
+            { point(120, 200, QStringLiteral("2")), point(600, 600, QStringLiteral("н1")) })
+                                   << QString() << QStringList({ "1", "2", "3", "4", "1" }) << 5;
+        QTest::newRow("unnamed point") << QVector<DefPoint>({ point(500, 500) }) << QStringLiteral("н")
+                                       << QStringList({ "н1", "н2", "н3", "н4", "н1" }) << 5;
+    }
+
+    void generatedNamesSkipGivenOnes()
+    {
+        QFETCH(QVector<DefPoint>, given);
+        QFETCH(QString, prefix);
+        QFETCH(QStringList, defs);
+        QFETCH(int, nextNumber);
+        ScriptedImport reader;
+        configure(reader);
+        reader.searchPointDefs = true;
+        reader.pointPref = prefix;
+        reader.pointsToFind = given;
+        reader.objects = { { { { 100, 200 }, { 120, 200 }, { 120, 220 }, { 100, 220 }, { 100, 200 } } } };
+        QVERIFY(reader.importMap());
+        QCOMPARE(defsOf(m_result.at(0).contours.at(0)), defs);
+        QCOMPARE(reader.pointStartNum, nextNumber);
+        // Object designations are another set of names: they are not skipped.
+        QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
+    }
+
     void tolerance_data()
     {
         QTest::addColumn<double>("dx");
@@ -310,8 +353,8 @@ private slots:
         const double e = DefPoint::epsilon;
         auto single = [](const Contour& vertices) { return QVector<QVector<Contour>>({ { vertices } }); };
 
-        QTest::newRow("tie on both sides of x") << QVector<DefPoint>({ point(-e, 0, "A"), point(e, 0, "B") })
-                                                << single({ { 0, 0 }, { 5, 5 } });
+        QTest::newRow("tie on both sides of x")
+            << QVector<DefPoint>({ point(-e, 0, "A"), point(e, 0, "B") }) << single({ { 0, 0 }, { 5, 5 } });
         QTest::newRow("tie at equal x") << QVector<DefPoint>({ point(0, e, "A"), point(0, -e, "B") })
                                         << single({ { 0, 0 }, { 5, 5 } });
         QTest::newRow("tie on four corners at the tolerance's edge")
@@ -410,7 +453,8 @@ private slots:
             reader.objectPref = prefix;
             for (int i = 0; i < 30; ++i) {
                 const double x = origin + i * 0.5;
-                reader.objects.append({ { { x, 0 }, { x, 0.25 }, { x + 0.25, 0.25 }, { x, 0 } }, { { x, 2 }, { x, 3 } } });
+                reader.objects.append(
+                    { { { x, 0 }, { x, 0.25 }, { x + 0.25, 0.25 }, { x, 0 } }, { { x, 2 }, { x, 3 } } });
             }
             writer.limit = limit;
             reader.resultWriter = &writer;

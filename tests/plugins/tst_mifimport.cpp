@@ -1,11 +1,14 @@
 #include "cutdrawing.h"
 #include "drawingreadertools.h"
+#include "midrecords.h"
 #include "mifimport.h"
 #include "objectresultwriter.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +20,19 @@ const char* const peerInput = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"Линия","area":0},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[10,20.5]]}},
 {"type":"Feature","properties":{"name":"Мульти","area":0},"geometry":{"type":"MultiLineString","coordinates":[[[0,30],[5,30]],[[0,31],[5,31],[6,32]]]}},
 {"type":"Feature","properties":{"name":"т1","area":0},"geometry":{"type":"Point","coordinates":[10,10]}}
+]})";
+
+// Three objects of a one-column table of numbers, the last without its value.
+const char* const nullLastGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"n":1},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},
+{"type":"Feature","properties":{"n":2},"geometry":{"type":"Polygon","coordinates":[[[10,0],[20,0],[20,10],[10,10],[10,0]]]}},
+{"type":"Feature","properties":{"n":null},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[7,26]]}}
+]})";
+
+// Names with quotes inside, at the start and with a delimiter after them.
+const char* const quotedNamesGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"ЗУ \"шестой\"","kind":"a"},"geometry":{"type":"LineString","coordinates":[[0,0],[1,1]]}},
+{"type":"Feature","properties":{"name":"\"Б\", 2","kind":"b"},"geometry":{"type":"LineString","coordinates":[[2,2],[3,3]]}}
 ]})";
 
 const QByteArray mifHeader = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n";
@@ -129,6 +145,174 @@ private slots:
                 + QDir::toNativeSeparators(folder + QStringLiteral("/plots.mid"))));
     }
 
+    // A one-column table whose last value is null, as ogr2ogr writes it, ends with a blank
+    // record: the pair is whole in every setting of the name searches, and cut before its last
+    // object it is told.
+    void nullLastValueOfOneColumn()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("null"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/null.geojson"), nullLastGeoJson);
+        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
+        const QString failure
+            = runPeer(ogr2ogr, { "-f", "MapInfo File", "null.mif", "null.geojson", "-dsco", "FORMAT=MIF" }, folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString mif = folder + QStringLiteral("/null.mif");
+        QVERIFY(readFile(folder + QStringLiteral("/null.mid")).endsWith("\n\n"));
+        const QByteArray whole = readFile(mif);
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
+                writeFile(mif, whole);
+                MifImport reader;
+                configure(reader, mif);
+                reader.searchPointDefs = pointSearch;
+                reader.searchObjectDefs = objectSearch;
+                const bool read = reader.importMap();
+                const QStringList status = takeReaderStatus();
+                QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
+                QStringList defs;
+                int vertices = 0;
+                for (const DefPolygon& object : qAsConst(m_result)) {
+                    defs.append(object.def);
+                    vertices += object.contours.at(0).size();
+                }
+                QCOMPARE(
+                    defs, objectSearch ? QStringList({ "1", "2", ":ЗУ1" }) : QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3" }));
+                QCOMPARE(vertices, 13);
+
+                // The last object cut away: the blank record is left over.
+                writeFile(mif, whole.left(whole.indexOf("Pline")));
+                MifImport cut;
+                configure(cut, mif);
+                cut.searchPointDefs = pointSearch;
+                cut.searchObjectDefs = objectSearch;
+                QVERIFY2(!cut.importMap(), qPrintable(at));
+                QVERIFY2(cut.fileCut(), qPrintable(at + takeReaderStatus().join('|')));
+                takeReaderStatus();
+            }
+        }
+    }
+
+    // Quotes inside a name, which ogr2ogr doubles, are read as one quote each.
+    void quotesInNamesFromOgr2ogr()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("quotes"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/quotes.geojson"), quotedNamesGeoJson);
+        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
+        const QString failure
+            = runPeer(ogr2ogr, { "-f", "MapInfo File", "quotes.mif", "quotes.geojson", "-dsco", "FORMAT=MIF" }, folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        MifImport reader;
+        configure(reader, folder + QStringLiteral("/quotes.mif"));
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(m_result.size(), 2);
+        QCOMPARE(m_result.at(0).def, QStringLiteral("ЗУ \"шестой\""));
+        QCOMPARE(m_result.at(1).def, QStringLiteral("\"Б\", 2"));
+    }
+
+    // A whole MIF whose last line, a whole style clause, lacks its line end is whole when its
+    // MID records show that no object is missing; a clause cut short, or one without a MID
+    // file to count, is a cut.
+    void unendedStyleLine_data()
+    {
+        QTest::addColumn<QByteArray>("last");
+        QTest::addColumn<bool>("withMid");
+        QTest::addColumn<bool>("whole");
+        const QList<QPair<const char*, bool>> clauses = { { "    Pen (1,2,0)", true },
+            { "    Brush (2,16777215,0)", true }, { "Brush (1,0)", true }, { "  Symbol (35,0,12)", true },
+            { "  Symbol (\"pin.bmp\",255,24,0)", true }, { "  Symbol (40,255,12,\"Map Symbols\",0,0)", true },
+            { "  Font (\"Arial, Cyr\",0,9,0)", true }, { "  FONT (\"Arial\",0,9,0,16777215)", true },
+            { "    Pen (1,2,", false }, { "    Pen (1,2,0", false }, { "    Pen (1,2)", false },
+            { "    Brush (2", false }, { "  Font (\"Arial, Cy", false }, { "  Font (\"Arial\",0,9)", false },
+            { "    Center 5 5", false }, { "    Pen", false } };
+        for (const auto& clause : clauses) {
+            for (const bool mid : { true, false })
+                QTest::addRow("%s, MID %d", clause.first, mid)
+                    << QByteArray(clause.first) << mid << (clause.second && mid);
+        }
+    }
+
+    void unendedStyleLine()
+    {
+        QFETCH(QByteArray, last);
+        QFETCH(bool, withMid);
+        QFETCH(bool, whole);
+        const QByteArray mif = mifHeader + "Line 0 0 1 1\n    Pen (1,2,0)\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\n" + last;
+        const QString path = writeDrawing(QStringLiteral("unended"), mif, "\"A\"\n\"B\"\n");
+        if (!withMid)
+            QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("unended.mid"))));
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
+                MifImport reader;
+                configure(reader, path);
+                reader.searchPointDefs = pointSearch;
+                reader.searchObjectDefs = objectSearch;
+                const bool read = reader.importMap();
+                const QStringList status = takeReaderStatus();
+                // Without a MID file the names cannot be searched at all.
+                if (!withMid && (pointSearch || objectSearch)) {
+                    QVERIFY2(!read && !reader.fileCut(), qPrintable(at + status.join('|')));
+                    continue;
+                }
+                if (whole) {
+                    QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
+                    QCOMPARE(m_result.size(), 2);
+                    QCOMPARE(m_result.at(1).def, objectSearch ? QStringLiteral("B") : QStringLiteral(":ЗУ2"));
+                } else {
+                    QVERIFY2(!read && reader.fileCut(), qPrintable(at + status.join('|')));
+                    QCOMPARE(status, QStringList(cutDrawingLine(path, mif.count('\n') + 1)));
+                }
+            }
+        }
+        // One object more in the MIF file than records: the MID file was cut.
+        if (!whole)
+            return;
+        writeDrawing(QStringLiteral("unended"), mif, "\"A\"\n");
+        MifImport shorter;
+        configure(shorter, path);
+        QVERIFY(!shorter.importMap());
+        QVERIFY(shorter.fileCut());
+        QCOMPARE(takeReaderStatus(), QStringList(cutDrawingLine(m_dir.filePath(QStringLiteral("unended.mid")), 2)));
+    }
+
+    // A MIF file cut anywhere before its objects, in its header or its Data line, is told as cut
+    // in every setting of the name searches.
+    void cutBeforeData()
+    {
+        const QByteArray mif = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\nColumns 1\n  name "
+                               "Char(10)\nData\n\nLine 0 0 1 1\n";
+        const int dataEnd = mif.indexOf("Data\n") + 5;
+        for (int size = 0; size <= dataEnd; ++size) {
+            const QString path = writeDrawing(QStringLiteral("header"), mif.left(size), "\"A\"\n");
+            for (const bool pointSearch : { false, true }) {
+                for (const bool objectSearch : { false, true }) {
+                    const QString at = QStringLiteral("cut at %1, points %2, objects %3: ")
+                                           .arg(size)
+                                           .arg(pointSearch)
+                                           .arg(objectSearch);
+                    MifImport reader;
+                    configure(reader, path);
+                    reader.searchPointDefs = pointSearch;
+                    reader.searchObjectDefs = objectSearch;
+                    QVERIFY2(!reader.importMap(), qPrintable(at));
+                    const QStringList status = takeReaderStatus();
+                    QVERIFY2(reader.fileCut() && status.size() == 1
+                            && status.first().startsWith(
+                                QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ")),
+                        qPrintable(at + status.join('|')));
+                    QVERIFY2(status.first().contains(QDir::toNativeSeparators(path)), qPrintable(at + status.first()));
+                }
+            }
+        }
+    }
+
     void header_data()
     {
         QTest::addColumn<QByteArray>("head");
@@ -140,10 +324,17 @@ private slots:
                                    << QChar(';');
         QTest::newRow("tabs between") << QByteArray("Version\t300\nCharset\t\"Neutral\"\nDelimiter\t\t\";\"\n") << true
                                       << QChar(';');
-        QTest::newRow("quoted tab") << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \"\t\"\n") << false
-                                    << QChar(',');
+        QTest::newRow("quoted tab") << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \"\t\"\n") << true
+                                    << QChar('\t');
+        // The format's default is a tab.
         QTest::newRow("no delimiter line")
-            << QByteArray("Version 300\nCharset \"Neutral\"\nColumns 1\n") << false << QChar(',');
+            << QByteArray("Version 300\nCharset \"Neutral\"\nColumns 1\n") << true << QChar('\t');
+        // Column definitions are no header lines, whatever the columns are named.
+        QTest::newRow("column named Delimiter") << QByteArray(
+            "Version 300\nCharset \"Neutral\"\nDelimiter \";\"\nColumns 2\n  Delimiter Char(5)\n  "
+            "columns Integer\n") << true << QChar(';');
+        QTest::newRow("delimiter after other lines")
+            << QByteArray("Version 300\nCharset \"Neutral\"\nUnique 2\nDelimiter \";\"\n") << true << QChar(';');
         QTest::newRow("version with more")
             << QByteArray("Version 300 1\nCharset \"Neutral\"\nDelimiter \",\"\n") << false << QChar(',');
         QTest::newRow("empty delimiter") << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \"\"\n") << false
@@ -195,6 +386,13 @@ private slots:
                                << "";
         QTest::newRow("unclosed quote") << "\"abc,def"
                                         << "abc,def";
+        // As ogr2ogr writes a quote inside a name.
+        QTest::newRow("doubled quotes") << "\"ЗУ \"\"шестой\"\"\",1"
+                                        << "ЗУ \"шестой\"";
+        QTest::newRow("doubled quote at the start") << "\"\"\"a\"\", b\",1"
+                                                    << "\"a\", b";
+        QTest::newRow("empty quotes then more") << "\"\"x,1"
+                                                << "";
     }
 
     void extractDef()
@@ -205,16 +403,86 @@ private slots:
         QCOMPARE(reader.extractDef(record), def);
     }
 
-    void uppercaseExtensionFindsMid()
+    // The MID file is found beside its MIF file whatever the case of its extension: the one
+    // that mirrors the MIF file's case first, else the only one that differs from it in case.
+    // Several that differ only in case are told, in every setting of the name searches.
+    void midFileWhateverItsCase_data()
     {
-        const QString mif = m_dir.filePath(QStringLiteral("plan.MIF"));
-        writeFile(mif, mifHeader + "Line 0 0 1 1\n");
-        writeFile(m_dir.filePath(QStringLiteral("plan.MId")), "\"Дорога\"\n");
-        MifImport reader;
-        configure(reader, mif);
-        reader.searchObjectDefs = true;
-        QVERIFY2(reader.importMap(), qPrintable(takeReaderStatus().join(QLatin1Char('\n'))));
-        QCOMPARE(m_result.at(0).def, QStringLiteral("Дорога"));
+        QTest::addColumn<QString>("mifName");
+        QTest::addColumn<QStringList>("midNames");
+        // The MID file whose records are read; -1 for none, -2 for several told.
+        QTest::addColumn<int>("found");
+        QTest::newRow("capitals") << "PLOTS.MIF" << QStringList({ "PLOTS.MID" }) << 0;
+        QTest::newRow("capital MIF, small mid") << "PLOTS.MIF" << QStringList({ "PLOTS.mid" }) << 0;
+        QTest::newRow("mixed") << "Plots.Mif" << QStringList({ "Plots.mID" }) << 0;
+        QTest::newRow("last letter mirrored") << "plan.MIF" << QStringList({ "plan.MId" }) << 0;
+        QTest::newRow("small pair") << "plots.mif" << QStringList({ "plots.mid" }) << 0;
+        QTest::newRow("mirror first") << "PLOTS.MIF" << QStringList({ "PLOTS.mid", "PLOTS.MID" }) << 1;
+        QTest::newRow("several") << "PLOTS.MIF" << QStringList({ "PLOTS.mid", "PLOTS.Mid" }) << -2;
+        QTest::newRow("name differs too") << "PLOTS.MIF" << QStringList({ "plots.MID" }) << -1;
+        QTest::newRow("no extension") << "PLOTF" << QStringList({ "PLOTd" }) << 0;
+    }
+
+    void midFileWhateverItsCase()
+    {
+        QFETCH(QString, mifName);
+        QFETCH(QStringList, midNames);
+        QFETCH(int, found);
+        QTemporaryDir dir(m_dir.filePath(QStringLiteral("case-XXXXXX")));
+        const QString mif = dir.filePath(mifName);
+        const QByteArray lines = "Line 0 0 1 1\nLine 5 5 6 6\n";
+        for (int i = 0; i < midNames.size(); ++i)
+            writeFile(dir.filePath(midNames.at(i)), "\"a" + QByteArray::number(i) + "\"\n\"b\"\n");
+        QString several;
+        if (found == -2) {
+            QStringList paths;
+            for (const QString& name : qAsConst(midNames))
+                paths.append(dir.filePath(name));
+            std::sort(paths.begin(), paths.end());
+            several = MidRecords::sameButCaseLine(mif, paths);
+        }
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                const QString at = QStringLiteral("points %1, objects %2").arg(pointSearch).arg(objectSearch);
+                const bool midRead = pointSearch || objectSearch;
+                // The whole pair.
+                writeFile(mif, mifHeader + lines);
+                MifImport whole;
+                configure(whole, mif);
+                whole.searchPointDefs = pointSearch;
+                whole.searchObjectDefs = objectSearch;
+                const bool read = whole.importMap();
+                const QStringList status = takeReaderStatus();
+                if (found == -2) {
+                    QVERIFY2(!read, qPrintable(at));
+                    QVERIFY2(status == QStringList(several), qPrintable(at + status.join('|')));
+                    continue;
+                }
+                if (found == -1 && midRead) {
+                    QVERIFY2(!read, qPrintable(at));
+                    QCOMPARE(status,
+                        QStringList(QStringLiteral("Ошибка открытия MID файла ")
+                            + QDir::toNativeSeparators(MidRecords::nameOf(mif))));
+                    continue;
+                }
+                QVERIFY2(read, qPrintable(at + status.join('|')));
+                QVERIFY2(status.isEmpty(), qPrintable(at + status.join('|')));
+                QCOMPARE(m_result.size(), 2);
+                QCOMPARE(m_result.at(0).def,
+                    objectSearch ? QStringLiteral("a") + QString::number(found) : QStringLiteral(":ЗУ1"));
+
+                // Cut between its objects: told, from the MID file's count when it is not read.
+                writeFile(mif, mifHeader + "Line 0 0 1 1\n");
+                MifImport cut;
+                configure(cut, mif);
+                cut.searchPointDefs = pointSearch;
+                cut.searchObjectDefs = objectSearch;
+                QCOMPARE(cut.importMap(), found == -1);
+                QCOMPARE(cut.fileCut(), found != -1);
+                QCOMPARE(takeReaderStatus(),
+                    found == -1 ? QStringList() : QStringList(cutDrawingLine(mif, mifHeader.count('\n') + 1)));
+            }
+        }
     }
 
     void pointPass_data()
@@ -227,18 +495,34 @@ private slots:
         QTest::newRow("named and unnamed")
             << QByteArray("Point 0 0\n    Symbol (35,0,12)\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\nPoint 5 5\n")
             << QByteArray("\"A\",1\n\"R\",2\n\"\",3\n") << true << QStringList() << QStringList({ "A", "н1", "", "A" });
+        // The drawing's own "н1" names its corner, and no other corner is named so.
+        QTest::newRow("label meets a generated name")
+            << QByteArray("Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 100 200\n")
+            << QByteArray("\"R\"\n\"н1\"\n") << true << QStringList() << QStringList({ "н1", "н2", "н3", "н4", "н1" });
+        // Two labels at one place: the first names the corner, the other is still the drawing's.
+        QTest::newRow("labels at one place") << QByteArray(
+            "Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 100 200\nPoint 100.005 200\n")
+                                             << QByteArray("\"R\"\n\"н1\"\n\"н2\"\n") << true << QStringList()
+                                             << QStringList({ "н1", "н3", "н4", "н5", "н1" });
+        QTest::newRow("label at another place")
+            << QByteArray("Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 5 5\n")
+            << QByteArray("\"R\"\n\"н2\"\n") << true << QStringList() << QStringList({ "н1", "н3", "н4", "н5", "н1" });
         QTest::newRow("bad point") << QByteArray("Point 0 0\nPoint 1 x\n") << QByteArray("\"A\"\n\"B\"\n") << false
                                    << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 6"))
                                    << QStringList();
         QTest::newRow("point without y") << QByteArray("Point 7\n") << QByteArray("\"A\"\n") << false
                                          << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 5"))
                                          << QStringList();
+        // A blank record is an empty value: the point stays unnamed, and the vertex on it too.
         QTest::newRow("blank record for a point")
-            << QByteArray("Point 0 0\nPoint 1 1\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
-            << QStringList(QStringLiteral("Ошибка чтения обозначения точки из строки: 2")) << QStringList();
+            << QByteArray("Point 0 0\nPoint 5 0\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\n") << QByteArray("\"A\"\n\n\"R\"\n")
+            << true << QStringList() << QStringList({ "A", "", "н1", "A" });
         QTest::newRow("blank record for another object")
-            << QByteArray("Point 0 0\nText \"x\"\n 1 1 2 2\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
-            << QStringList(QStringLiteral("Ошибка чтения данных объекта из строки: 2")) << QStringList();
+            << QByteArray("Point 0 0\nText \"x\"\n 1 1 2 2\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\n")
+            << QByteArray("\"A\"\n  \n\"R\"\n") << true << QStringList() << QStringList({ "A", "н1", "н2", "A" });
+        QTest::newRow("record left after a blank one")
+            << QByteArray("Point 0 0\nPoint 1 1\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
+            << QStringList(cutDrawingLine(m_dir.filePath("points.mif"), 6)) << QStringList();
     }
 
     void pointPass()
@@ -300,20 +584,24 @@ private slots:
                                           << "Ошибка чтения полилинии из строки: 5" << 1 << "";
         QTest::newRow("vertex of three numbers")
             << QByteArray("Pline 2\n0 0 0\n1 1\n") << ab << false << "Ошибка чтения полилинии из строки: 6" << 1 << "";
-        QTest::newRow("blank record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\n")
-                                      << QByteArray("\"A\"\n\n\"C\"\n") << false
-                                      << "Ошибка чтения обозначения объекта из строки: 2" << 2 << "A";
-        QTest::newRow("blank record of an unread object")
-            << QByteArray("Line 0 0 1 1\nPoint 2 2\n") << QByteArray("\"A\"\n  \n\"C\"\n") << false
-            << "Ошибка чтения данных объекта из строки: 2" << 1 << "A";
+        // A blank record in the middle is an empty value: the object's name is made.
+        QTest::newRow("blank record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\nLine 4 4 5 5\n")
+                                      << QByteArray("\"A\"\n\n\"C\"\n") << true << "" << 3 << "A";
+        QTest::newRow("blank record of an unread object") << QByteArray("Line 0 0 1 1\nPoint 2 2\nLine 4 4 5 5\n")
+                                                          << QByteArray("\"A\"\n  \n\"C\"\n") << true << "" << 2 << "A";
+        QTest::newRow("record left after a blank one")
+            << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
+            << cutDrawingLine(m_dir.filePath("objects.mif"), 6) << 2 << "A";
         QTest::newRow("collection") << QByteArray("Line 0 0 1 1\nCollection 2\nLine 5 5 6 6\n") << ab << true
                                     << "Ошибка в стоке 6. Коллекции в MIF файлах не поддерживаются." << 1 << "A";
         QTest::newRow("region of no polygons")
             << QByteArray("Region 0\nLine 0 0 1 1\n") << QByteArray("\"A\"\n\"B\"\n") << true << "" << 2 << "A";
-        QTest::newRow("styles and blank lines")
-            << QByteArray("\n  Pen (1,2,0)\nLINE 0 0 1 1\n  Pen (1,2,0)\n\n") << QByteArray("\"A\"\n\n\n") << true
-            << "" << 1 << "A";
-        QTest::newRow("no data line") << QByteArray() << QByteArray() << true << "" << 0 << "";
+        QTest::newRow("styles and blank lines") << QByteArray("\n  Pen (1,2,0)\nLINE 0 0 1 1\n  Pen (1,2,0)\n\n")
+                                                << QByteArray("\"A\"\n\n\n") << true << "" << 1 << "A";
+        QTest::newRow("data without objects") << QByteArray() << QByteArray() << true << "" << 0 << "";
+        // The header alone: the file was cut before its data.
+        QTest::newRow("no data line") << QByteArray("-") << QByteArray() << false
+                                      << cutDrawingLine(m_dir.filePath("objects.mif"), 3) << 0 << "";
     }
 
     void brokenObjects()
@@ -324,7 +612,9 @@ private slots:
         QFETCH(QString, status);
         QFETCH(int, objects);
         QFETCH(QString, firstDef);
-        const QString mif = writeDrawing(QStringLiteral("objects"), mifHeader + body, mid);
+        // "-" stands for the header without its Data line.
+        const QByteArray content = body == "-" ? mifHeader.left(mifHeader.indexOf("Data")) : mifHeader + body;
+        const QString mif = writeDrawing(QStringLiteral("objects"), content, mid);
         MifImport reader;
         configure(reader, mif);
         reader.objectPref = QString();
@@ -385,9 +675,8 @@ private slots:
     // A collection ends both passes over the drawing: it is told once.
     void collectionIsToldOnce()
     {
-        const QString mif = writeDrawing(
-            QStringLiteral("collection"), mifHeader + "Point 5 5\nLine 0 0 1 1\nCollection 2\nLine 5 5 6 6\n",
-            "\"A\"\n\"B\"\n\"C\"\n\"D\"\n");
+        const QString mif = writeDrawing(QStringLiteral("collection"),
+            mifHeader + "Point 5 5\nLine 0 0 1 1\nCollection 2\nLine 5 5 6 6\n", "\"A\"\n\"B\"\n\"C\"\n\"D\"\n");
         MifImport reader;
         configure(reader, mif);
         reader.searchPointDefs = true;

@@ -8,6 +8,7 @@
 #include "importgeometryinterface.h"
 #include "importinterface.h"
 #include "importplugin.h"
+#include "midrecords.h"
 #include "pluginharness.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -18,11 +19,13 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +62,13 @@ msp.add_polyline2d([(1, 2), (3, 4)])
 msp.add_line((7, 8), (9, 10))
 doc.saveas(sys.argv[1])
 )";
+
+// Three objects of a one-column table of numbers, the last without its value.
+const char* const nullLastGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"n":1},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},
+{"type":"Feature","properties":{"n":2},"geometry":{"type":"Polygon","coordinates":[[[10,0],[20,0],[20,10],[10,10],[10,0]]]}},
+{"type":"Feature","properties":{"n":null},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[7,26]]}}
+]})";
 
 void chooseFile(QDialog* dialog, const QString& path)
 {
@@ -234,8 +244,8 @@ private slots:
             seen << QString::number(d->isVisible());
         });
         QCOMPARE(seen,
-            QStringList({ "1", "1", QStringLiteral("Нечего импортировать: файл не выбран или в нём нет ни одной точки."),
-                "0", "0" }));
+            QStringList({ "1", "1",
+                QStringLiteral("Нечего импортировать: файл не выбран или в нём нет ни одной точки."), "0", "0" }));
         QVERIFY2(result.contains(QStringLiteral("<Cell>н2</Cell>")), qPrintable(result));
 
         // Cancel after the word still brings nothing back.
@@ -246,7 +256,6 @@ private slots:
                      }),
             QString());
     }
-
 
     // Where a file stopped being read is told in the dialog's message line; the rows read
     // until then stay in the table.
@@ -259,17 +268,17 @@ private slots:
         QTest::newRow("MIF read whole") << "a.mif" << mifHead + "Pline 2\n1 1\n2 2\n" << QString() << 2;
         QTest::newRow("MIF decimal comma") << "a.mif" << mifHead + "Pline 2\n1 1\n2 2\nPline 2\n1,5 2\n3 4\n"
                                            << "Ошибка чтения MIF файла в строке: 12" << 3;
-        QTest::newRow("MIF Pline of one vertex")
-            << "a.mif" << mifHead + "Pline 1\n5 5\n" << "Ошибка чтения MIF файла в строке: 8" << 0;
+        QTest::newRow("MIF Pline of one vertex") << "a.mif" << mifHead + "Pline 1\n5 5\n"
+                                                 << "Ошибка чтения MIF файла в строке: 8" << 0;
         QTest::newRow("MIF without Version") << "a.mif" << QByteArray("Data\nPline 2\n1 1\n2 2\n")
                                              << "Ошибка. Файл %1 не соответствует формату MIF" << 0;
         QTest::newRow("DXF read whole") << "a.dxf" << dxfHead + polyline(0) + dxfTail + "\n\n" << QString() << 2;
-        QTest::newRow("DXF nan vertex")
-            << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\nnan\n" + dxfTail
-            << "Ошибка чтения DXF файла в строке: 48" << 3;
+        QTest::newRow("DXF nan vertex") << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\nnan\n" + dxfTail
+                                        << "Ошибка чтения DXF файла в строке: 48" << 3;
         QTest::newRow("DXF group code cut off") << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n"
                                                 << cutDrawingLine("%1", 45) << 0;
-        QTest::newRow("DXF without its header") << "a.dxf" << "0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail
+        QTest::newRow("DXF without its header") << "a.dxf"
+                                                << "0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail
                                                 << "Ошибка. Файл %1 не соответствует формату DXF" << 0;
         QTest::newRow("file that does not open") << "missing/a.dxf" << QByteArray() << "Ошибка открытия файла %1" << 0;
     }
@@ -306,10 +315,11 @@ private slots:
         const QByteArray mif = mifHead + "Pline 2\n1 2\n3 4\nPline 3\n0 0\n10.5 0\n10.5 20.25\n";
         QTest::newRow("MIF") << "a.mif" << mif << mif.indexOf("Pline 3") + 1 << mif.size() << 6 << QList<int>();
         const QByteArray styled = mifHead + "Pline 2\n1 2\n3 4\n    Brush (2,16777215,16777215)\n";
-        QTest::newRow("MIF ending in a style clause")
-            << "a.mif" << styled << styled.indexOf("3 4") << styled.size() << 2 << QList<int>({ styled.indexOf("    Brush") });
+        QTest::newRow("MIF ending in a style clause") << "a.mif" << styled << styled.indexOf("3 4") << styled.size()
+                                                      << 2 << QList<int>({ styled.indexOf("    Brush") });
         const QByteArray dxf = dxfHead + polyline(0) + "0\nLINE\n10\n1\n20\n2\n11\n3\n21\n10\n" + dxfTail;
-        QTest::newRow("DXF") << "a.dxf" << dxf << dxf.lastIndexOf("0\nLINE") << dxf.lastIndexOf("ENDSEC") + 6 << 5 << QList<int>();
+        QTest::newRow("DXF") << "a.dxf" << dxf << dxf.lastIndexOf("0\nLINE") << dxf.lastIndexOf("ENDSEC") + 6 << 5
+                             << QList<int>();
     }
 
     void cutDrawing()
@@ -350,9 +360,12 @@ private slots:
     {
         QTest::addColumn<QString>("cutFile");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("MIF") << "plots.mif" << "plots.mif";
-        QTest::newRow("MID") << "plots.mid" << "plots.mif";
-        QTest::newRow("DXF") << "plots.dxf" << "plots.dxf";
+        QTest::newRow("MIF") << "plots.mif"
+                             << "plots.mif";
+        QTest::newRow("MID") << "plots.mid"
+                             << "plots.mif";
+        QTest::newRow("DXF") << "plots.dxf"
+                             << "plots.dxf";
     }
 
     void cutAmongSeveralFiles()
@@ -360,7 +373,8 @@ private slots:
         QFETCH(QString, cutFile);
         QFETCH(QString, chosen);
         const QString before = drawing(QStringLiteral("before.mif"), mifHead + "Pline 2\n5 6\n7 8\n");
-        for (const QString& name : { QStringLiteral("plots.mif"), QStringLiteral("plots.mid"), QStringLiteral("plots.dxf") })
+        for (const QString& name :
+            { QStringLiteral("plots.mif"), QStringLiteral("plots.mid"), QStringLiteral("plots.dxf") })
             writeFile(m_dir.filePath(name), drawingFixture(name));
         const QByteArray whole = drawingFixture(cutFile);
         const QString cutPath = m_dir.filePath(cutFile);
@@ -395,10 +409,191 @@ private slots:
             }
             QVERIFY2(!message.isEmpty(), qPrintable(at + rows.join('/')));
             QVERIFY2(rows.size() == 2, qPrintable(at + message));
-            if (size == 0 || (cutFile == QLatin1String("plots.dxf") && size < whole.indexOf("HEADER\n") + 7))
+            if (cutFile == QLatin1String("plots.dxf") && size < whole.indexOf("HEADER\n") + 7)
                 continue;
             QVERIFY2(message.startsWith(cutPrefix) && message.contains(QDir::toNativeSeparators(cutPath)),
                 qPrintable(at + message));
+        }
+    }
+
+    // A pair named in capitals is counted as a pair: whole it reads, cut between two objects it
+    // is told and taken back out. MID files that differ only in case are told.
+    void upperCasePair_data()
+    {
+        QTest::addColumn<QStringList>("midNames");
+        QTest::addColumn<bool>("several");
+        QTest::newRow("capitals") << QStringList({ "PLOTS.MID" }) << false;
+        QTest::newRow("small mid") << QStringList({ "PLOTS.mid" }) << false;
+        QTest::newRow("mirror among others") << QStringList({ "PLOTS.mid", "PLOTS.MID" }) << false;
+        QTest::newRow("several") << QStringList({ "PLOTS.mid", "PLOTS.Mid" }) << true;
+    }
+
+    void upperCasePair()
+    {
+        QFETCH(QStringList, midNames);
+        QFETCH(bool, several);
+        QTemporaryDir dir(m_dir.filePath(QStringLiteral("case-XXXXXX")));
+        const QString path = dir.filePath(QStringLiteral("PLOTS.MIF"));
+        QStringList midPaths;
+        for (const QString& name : qAsConst(midNames)) {
+            writeFile(dir.filePath(name), drawingFixture(QStringLiteral("plots.mid")));
+            midPaths.append(dir.filePath(name));
+        }
+        std::sort(midPaths.begin(), midPaths.end());
+        const QByteArray mif = drawingFixture(QStringLiteral("plots.mif"));
+        for (const int size : { int(mif.size()), int(mif.indexOf("Pline 3")) }) {
+            writeFile(path, mif.left(size));
+            QString message;
+            int rows = 0;
+            run(fromMif, [&](QDialog* d) {
+                chooseFile(d, path);
+                auto* label = child<QLabel>(d, "messageLabel");
+                message = label->isVisible() ? label->text() : QString();
+                rows = tableRows(d).size();
+                clickButton(d, QDialogButtonBox::Cancel);
+            });
+            const QString at = QStringLiteral("cut at byte %1: ").arg(size);
+            if (several) {
+                QCOMPARE(message, MidRecords::sameButCaseLine(path, midPaths));
+                continue;
+            }
+            if (size == mif.size()) {
+                QVERIFY2(message.isEmpty(), qPrintable(at + message));
+                QCOMPARE(rows, 12);
+            } else {
+                QCOMPARE(message, cutDrawingLine(path, mif.left(size).count('\n')));
+                QCOMPARE(rows, 0);
+            }
+        }
+    }
+
+    // A one-column table whose last value is null, as ogr2ogr writes it, ends with a blank
+    // record, which is counted: the pair reads whole, and cut before its last object it is
+    // told.
+    void nullLastValueOfOneColumn()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("null"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/null.geojson"), nullLastGeoJson);
+        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
+        const QString failure
+            = runPeer(ogr2ogr, { "-f", "MapInfo File", "null.mif", "null.geojson", "-dsco", "FORMAT=MIF" }, folder);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString path = folder + QStringLiteral("/null.mif");
+        QVERIFY(readFile(folder + QStringLiteral("/null.mid")).endsWith("\n\n"));
+        const QByteArray whole = readFile(path);
+        CoordinateTableModel model(QStringList({ "N", "X", "Y" }), nullptr);
+        CoordinateReader reader(&model);
+        QCOMPARE(reader.readMifFile(path), QString());
+        // Two squares and a line of three points, each square closed on its first point.
+        QCOMPARE(model.rowCount(), 5 + 1 + 5 + 1 + 3);
+
+        writeFile(path, whole.left(whole.indexOf("Pline")));
+        QCOMPARE(reader.readMifFile(path), cutDrawingLine(path, whole.left(whole.indexOf("Pline")).count('\n')));
+        QCOMPARE(model.rowCount(), 15);
+    }
+
+    // A MIF whose last line, a whole style clause, lacks its line end is whole when a MID file
+    // beside it has a record for each object; a clause cut short, or one without a MID file to
+    // count, is a cut.
+    void unendedStyleLine_data()
+    {
+        QTest::addColumn<QByteArray>("last");
+        QTest::addColumn<bool>("withMid");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("pen") << QByteArray("    Pen (1,2,0)") << true << true;
+        QTest::newRow("font") << QByteArray("  Font (\"Arial, Cyr\",0,9,0)") << true << true;
+        QTest::newRow("symbol") << QByteArray("  Symbol (35,0,12)") << true << true;
+        QTest::newRow("pen without MID") << QByteArray("    Pen (1,2,0)") << false << false;
+        QTest::newRow("pen cut") << QByteArray("    Pen (1,2,") << true << false;
+        QTest::newRow("brush cut") << QByteArray("    Brush (2,1677") << true << false;
+        QTest::newRow("centre") << QByteArray("    Center 5 5") << true << false;
+    }
+
+    void unendedStyleLine()
+    {
+        QFETCH(QByteArray, last);
+        QFETCH(bool, withMid);
+        QFETCH(bool, whole);
+        const QByteArray mif = mifHead + "Pline 2\n1 2\n3 4\n    Pen (1,2,0)\nLine 5 5 6 6\n" + last;
+        const QString path = drawing(QStringLiteral("unended.mif"), mif);
+        QFile::remove(m_dir.filePath(QStringLiteral("unended.mid")));
+        if (withMid)
+            drawing(QStringLiteral("unended.mid"), "a\nb\n");
+        CoordinateTableModel model(QStringList({ "N", "X", "Y" }), nullptr);
+        CoordinateReader reader(&model);
+        const QString stop = reader.readMifFile(path);
+        if (whole) {
+            QCOMPARE(stop, QString());
+            QCOMPARE(model.rowCount(), 5);
+        } else {
+            QCOMPARE(stop, cutDrawingLine(path, mif.count('\n') + 1));
+            QCOMPARE(model.rowCount(), 0);
+        }
+    }
+
+    // Block references are told with how many were left out, beside the word that the file
+    // added nothing when it did not.
+    void blockReferencesAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("entities");
+        QTest::addColumn<int>("references");
+        QTest::addColumn<int>("rows");
+        const QByteArray insert = "0\nINSERT\n2\nMARK\n10\n1\n20\n1\n";
+        QTest::newRow("beside a polyline") << insert + polyline(0) + insert << 2 << 2;
+        QTest::newRow("alone") << insert << 1 << 0;
+        QTest::newRow("none") << polyline(0) << 0 << 2;
+    }
+
+    void blockReferencesAreTold()
+    {
+        QFETCH(QByteArray, entities);
+        QFETCH(int, references);
+        QFETCH(int, rows);
+        const QString path = drawing(QStringLiteral("blocks.dxf"), dxfHead + entities + dxfTail);
+        QString message;
+        int read = 0;
+        run(fromDxf, [&](QDialog* d) {
+            chooseFile(d, path);
+            auto* label = child<QLabel>(d, "messageLabel");
+            message = label->isVisible() ? label->text() : QString();
+            read = tableRows(d).size();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QStringList lines;
+        if (references > 0)
+            lines.append(skippedBlocksLine(path, references));
+        if (rows == 0)
+            lines.append(
+                QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
+                    .arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(message, lines.join(QLatin1Char('\n')));
+        QCOMPARE(read, rows);
+    }
+
+    // A MIF file cut anywhere before its objects, in its header or its Data line, is told as
+    // cut, never as a file that adds nothing or one of another format.
+    void cutBeforeData()
+    {
+        const QByteArray mif = mifHead + "Pline 2\n1 2\n3 4\n";
+        const int dataEnd = mif.indexOf("Data\n") + 5;
+        drawing(QStringLiteral("header.mid"), "a\n");
+        for (int size = 0; size <= dataEnd; ++size) {
+            const QString path = drawing(QStringLiteral("header.mif"), mif.left(size));
+            QString message;
+            int rows = 0;
+            run(fromMif, [&](QDialog* d) {
+                chooseFile(d, path);
+                auto* label = child<QLabel>(d, "messageLabel");
+                message = label->isVisible() ? label->text() : QString();
+                rows = tableRows(d).size();
+                clickButton(d, QDialogButtonBox::Cancel);
+            });
+            const QString at = QStringLiteral("cut at byte %1: ").arg(size);
+            QVERIFY2(message.startsWith(cutPrefix) && message.contains(QDir::toNativeSeparators(path)),
+                qPrintable(at + message));
+            QCOMPARE(rows, 0);
         }
     }
 
@@ -453,8 +648,8 @@ private slots:
         QTest::addColumn<bool>("cut");
         QTest::newRow("MIF without lines") << "points.mif" << mifHead + "Point 1 2\n    Symbol (35,0,12)\n" << false;
         QTest::newRow("MIF without objects") << "empty.mif" << mifHead << false;
-        QTest::newRow("DXF without entities") << "empty.dxf" << QByteArray("0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n")
-                                              << false;
+        QTest::newRow("DXF without entities")
+            << "empty.dxf" << QByteArray("0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n") << false;
         QTest::newRow("DXF of points only") << "points.dxf" << drawingFixture(QStringLiteral("labels.dxf")) << false;
         QTest::newRow("DXF without entities and end")
             << "cut.dxf" << QByteArray("0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nENDSEC\n") << true;
@@ -467,10 +662,11 @@ private slots:
         QFETCH(bool, cut);
         const QString good = drawing(QStringLiteral("good.mif"), mifHead + "Pline 2\n1 2\n3 4\n");
         const QString path = drawing(fileName, content);
-        const QString named = cut ? cutDrawingLine(path, content.count('\n'))
-                                  : QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии "
-                                                   "или области.")
-                                        .arg(QDir::toNativeSeparators(path));
+        const QString named = cut
+            ? cutDrawingLine(path, content.count('\n'))
+            : QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии "
+                             "или области.")
+                  .arg(QDir::toNativeSeparators(path));
         QStringList seen;
         run(fromDxf, [&](QDialog* d) {
             auto* label = child<QLabel>(d, "messageLabel");
@@ -494,7 +690,8 @@ private slots:
             clickButton(d, QDialogButtonBox::Cancel);
         });
         QCOMPARE(seen,
-            QStringList({ named, QStringLiteral("Нечего импортировать: файл не выбран или в нём нет ни одной точки.") }));
+            QStringList(
+                { named, QStringLiteral("Нечего импортировать: файл не выбран или в нём нет ни одной точки.") }));
     }
 
     // A file whose rows would make the result too big is taken back out of the table as soon
@@ -587,8 +784,7 @@ private slots:
                 const QModelIndex cell = table->model()->index(0, column);
                 table->setCurrentIndex(cell);
                 table->edit(cell);
-                const auto editors
-                    = table->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                const auto editors = table->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
                 QCOMPARE(editors.size(), 1);
                 QPointer<QWidget> editor = editors.first();
                 QTest::keyClick(editor, Qt::Key_Return);
@@ -607,8 +803,8 @@ private slots:
         QTest::addColumn<QStringList>("cells");
         QTest::newRow("round millions") << QByteArray("1000000 2200000") << QStringList({ "2200000", "1000000" });
         QTest::newRow("tiny fraction") << QByteArray("0.00001 -0.0001") << QStringList({ "-0.0001", "0.00001" });
-        QTest::newRow("every digit")
-            << QByteArray("12.3456 6543210.987654") << QStringList({ "6543210.987654", "12.3456" });
+        QTest::newRow("every digit") << QByteArray("12.3456 6543210.987654")
+                                     << QStringList({ "6543210.987654", "12.3456" });
         QTest::newRow("exponent read") << QByteArray("1e7 2.5e-5") << QStringList({ "0.000025", "10000000" });
     }
 
