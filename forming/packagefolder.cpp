@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QStringList>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -47,23 +46,10 @@ PackageFolder::State stateOf(int error)
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
-    return sameInode(a, b) && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+    return sameInode(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
         && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
         // A rewrite can set the modification time back; the change time it cannot.
         && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-// The name createTemporaryAt gives: a dot, eight hexadecimal digits, ".part".
-bool isOwnTemporaryName(const char* name)
-{
-    if (std::strlen(name) != 14 || name[0] != '.' || std::strcmp(name + 9, ".part") != 0)
-        return false;
-    for (int i = 1; i < 9; ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -192,16 +178,6 @@ PackageFolder::HeldFile PackageFolder::check(const QString& path)
         removeStaleTemporaries(opened.folderFd);
     }
     return held;
-}
-
-void PackageFolder::removeStaleTemporaries(int folderFd)
-{
-    // Only what this program leaves when it is killed: its own names, regular files of the
-    // user's that no instance at work in the folder claims.
-    for (const std::string& name : entryNames(folderFd)) {
-        if (isOwnTemporaryName(name.c_str()))
-            removeUnclaimedTemporary(folderFd, name.c_str());
-    }
 }
 
 PackageFolder::Opened PackageFolder::open(const HeldFile& held, struct stat* info) const

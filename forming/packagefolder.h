@@ -80,9 +80,6 @@ private:
     // Opens a path relative to the folder beneath it; -1 with errno set on failure.
     int openBeneath(const QString& relative, int flags) const;
     int walkBeneath(const QString& relative, int flags) const;
-    // A run that was killed leaves its temporary files behind; the next one removes them
-    // from the folders it works in.
-    static void removeStaleTemporaries(int folderFd);
 
     QString m_folder;
     int m_fd = -1;

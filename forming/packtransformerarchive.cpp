@@ -3,6 +3,7 @@
 
 #include "eventpump.h"
 #include "fileerrorcause.h"
+#include "fileguards.h"
 #include "globalsettings.h"
 #include "heldmove.h"
 #include "helpers.h"
@@ -93,13 +94,14 @@ QString unfitEntryReason(const QString& name, QTextCodec* codec)
 // Names that differ only in letter case become one where the archive is unpacked, and there a
 // file cannot share its name with a folder. The line telling a clash with an earlier entry, or an
 // empty text when there is none and the entry's name and folders are now taken.
-QString clashLine(const QString& file, const QString& entryName, QHash<QString, QString>& files,
-    QHash<QString, QString>& folders)
+QString clashLine(
+    const QString& file, const QString& entryName, QHash<QString, QString>& files, QHash<QString, QString>& folders)
 {
     const QString stored = entryName.toCaseFolded();
     const QString shown = QDir::toNativeSeparators(file);
     if (files.contains(stored))
-        return QStringLiteral("Ошибка! Файл: ") + shown + QStringLiteral(" попадает в архив под тем же именем, что и файл: ")
+        return QStringLiteral("Ошибка! Файл: ") + shown
+            + QStringLiteral(" попадает в архив под тем же именем, что и файл: ")
             + QDir::toNativeSeparators(files.value(stored)) + QLatin1Char('!');
     if (folders.contains(stored))
         return QStringLiteral("Ошибка! Файл: ") + shown
@@ -420,6 +422,8 @@ bool PackTransformer::moveZip()
     if (handInFd < 0)
         return false;
     const auto closeHandIn = qScopeGuard([handInFd] { ::close(handInFd); });
+    // A hand-in to another disk killed after its copy was written left it there, hidden.
+    removeStaleTemporaries(handInFd);
 
     const QString replacedLine = QDir::toNativeSeparators(
         QStringLiteral("Ошибка! Архив пакета %1 заменен после создания и не перемещается в папку: %2")

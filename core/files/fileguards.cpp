@@ -2,10 +2,13 @@
 
 #include "privategroup.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -105,6 +108,8 @@ bool claimTemporary(int fd)
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
+void (*tidyHook)(int, const char*) = nullptr;
+
 void removeUnclaimedTemporary(int folderFd, const char* name)
 {
     struct stat info = {};
@@ -114,10 +119,31 @@ void removeUnclaimedTemporary(int folderFd, const char* name)
     const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
+    if (tidyHook)
+        tidyHook(folderFd, name);
     // Held while the entry goes: its writer, if it lives, could not have claimed it since.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesFile(folderFd, name, fd))
         ::unlinkat(folderFd, name, 0);
     ::close(fd);
+}
+
+bool isOwnTemporaryName(const char* name)
+{
+    if (std::strlen(name) != 14 || name[0] != '.' || std::strcmp(name + 9, ".part") != 0)
+        return false;
+    for (int i = 1; i < 9; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+void removeStaleTemporaries(int folderFd)
+{
+    for (const std::string& name : entryNames(folderFd)) {
+        if (isOwnTemporaryName(name.c_str()))
+            removeUnclaimedTemporary(folderFd, name.c_str());
+    }
 }
 
 int createTemporaryAt(int folderFd, char (&temporary)[32], mode_t mode)
@@ -158,10 +184,41 @@ int setOutputMode(int fd, mode_t mode)
 }
 
 OutputCounts outputCounts;
+std::atomic<bool> recordSyncs { false };
+
+namespace {
+
+std::mutex syncedMutex;
+std::vector<SyncedFile> synced;
+
+} // namespace
+
+std::vector<SyncedFile> syncedFiles()
+{
+    const std::lock_guard<std::mutex> lock(syncedMutex);
+    return synced;
+}
+
+void clearSyncedFiles()
+{
+    const std::lock_guard<std::mutex> lock(syncedMutex);
+    synced.clear();
+}
+
+int syncFile(int fd)
+{
+    const int result = ::fsync(fd);
+    struct stat info = {};
+    if (result == 0 && recordSyncs && ::fstat(fd, &info) == 0) {
+        const std::lock_guard<std::mutex> lock(syncedMutex);
+        synced.push_back({ info.st_dev, info.st_ino });
+    }
+    return result;
+}
 
 int syncOutput(int fd)
 {
-    const int result = ::fsync(fd);
+    const int result = syncFile(fd);
     if (result == 0)
         ++outputCounts.synced;
     return result;

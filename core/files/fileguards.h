@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 struct stat;
 
@@ -68,9 +68,23 @@ int setOutputMode(int fd, mode_t mode);
 // Null outside tests.
 extern int (*outputModeHook)(int fd, mode_t mode);
 
+// Whether name is one createTemporaryAt gives: a dot, eight lower-case hexadecimal digits, ".part".
+bool isOwnTemporaryName(const char* name);
+
+// A run that was killed leaves its temporary files behind; the next one removes them from
+// the folders it works in: only this program's names, regular files of the user's that no
+// live instance claims.
+void removeStaleTemporaries(int folderFd);
+
+// Where tests step in: a temporary file being tidied has been opened, not yet claimed.
+extern void (*tidyHook)(int folderFd, const char* name);
+
 // Syncs a temporary output before it takes its name, so that a crash leaves the older file
 // or the whole new one. Returns fsync's result.
 int syncOutput(int fd);
+
+// Syncs a file or folder (a folder, so that a new name in it lasts a crash). Returns fsync's result.
+int syncFile(int fd);
 
 // What tests count: temporary outputs synced, and temporary outputs put at their names.
 struct OutputCounts
@@ -79,6 +93,17 @@ struct OutputCounts
     std::atomic<unsigned> renamed { 0 };
 };
 extern OutputCounts outputCounts;
+
+// What tests look at: the files and folders each sync reached (device and inode), noted only
+// while recordSyncs is on.
+struct SyncedFile
+{
+    dev_t device;
+    ino_t inode;
+};
+extern std::atomic<bool> recordSyncs;
+std::vector<SyncedFile> syncedFiles();
+void clearSyncedFiles();
 
 // Syncs a file made by createTemporaryAt and renames it over name in the same held
 // folder: a link at the name is replaced, never followed, and an older file stays

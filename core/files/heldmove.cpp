@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 void (*heldMoveHook)(HeldMoveStage, int, const char*) = nullptr;
+bool renameFlagsUnsupported = false;
 
 namespace {
 
@@ -47,6 +48,8 @@ int placeBesideLink(int fromFolderFd, const char* fromName, int toFolderFd, cons
             beside[0] = '\0';
     }
     int error = 0;
+    if (heldMoveHook)
+        heldMoveHook(HeldMoveStage::Renaming, fromFolderFd, fromName);
     if (::renameat(fromFolderFd, fromName, toFolderFd, toName) != 0) {
         error = errno;
         if (beside[0])
@@ -81,6 +84,10 @@ int place(int fromFolderFd, const char* fromName, int toFolderFd, const char* to
             return 0;
         if (!hasOlder && errno != ENOENT)
             return errno;
+        if (heldMoveHook && !renameFlagsUnsupported)
+            heldMoveHook(HeldMoveStage::Renaming, fromFolderFd, fromName);
+        if (renameFlagsUnsupported)
+            return placeBesideLink(fromFolderFd, fromName, toFolderFd, toName, identity, hasOlder);
         if (!hasOlder) {
             if (::renameat2(fromFolderFd, fromName, toFolderFd, toName, RENAME_NOREPLACE) == 0) {
                 if (liesAt(toFolderFd, toName, identity))
@@ -186,8 +193,6 @@ int copyAcross(
     int error = ::fstat(out, &made) != 0 ? errno : 0;
     if (!error)
         error = copyInto(fd, out);
-    if (!error)
-        error = setOutputMode(out, identity.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
     if (!error && syncOutput(out) != 0)
         error = errno;
     if (!error && heldMoveHook)
@@ -197,6 +202,10 @@ int copyAcross(
         error = compareFiles(fd, out);
     if (!error && !liesAt(fromFolderFd, fromName, identity))
         error = ESTALE;
+    // Closed to others until it is about to take its name: a run killed meanwhile leaves a
+    // copy that is the user's alone.
+    if (!error)
+        error = setOutputMode(out, identity.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
     if (!error)
         error = place(toFolderFd, temporary, toFolderFd, toName, made);
     if (!error)
@@ -232,6 +241,6 @@ int moveHeldFile(int fromFolderFd, const char* fromName, int fd, int toFolderFd,
         error = copyAcross(fromFolderFd, fromName, fd, toFolderFd, toName, identity);
     // The new name lasts a crash.
     if (!error)
-        ::fsync(toFolderFd);
+        syncFile(toFolderFd);
     return error;
 }

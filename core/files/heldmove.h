@@ -13,7 +13,8 @@
 //   else arrived there instead, everything is put back and ESTALE returned.
 // - Across file systems (EXDEV) fd's bytes are copied into a fresh temporary file beneath
 //   toFolderFd (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600), synced, read back and compared with
-//   fd's bytes (EIO when they differ), given fd's permissions and put at toName as above.
+//   fd's bytes (EIO when they differ), given fd's permissions only then (setOutputMode) and
+//   put at toName as above.
 //   The file at fromName is removed only then, and only while it still is fd's file.
 // A link at toName is replaced, never followed; a folder there gives EISDIR. On every
 // failure the older file at toName stays and the temporary copy is gone. fd stays open.
@@ -21,7 +22,10 @@
 int moveHeldFile(int fromFolderFd, const char* fromName, int fd, int toFolderFd, const char* toName);
 
 // Where tests step in: after the check of the file at fromName (folder and name are the
-// source's), and after the temporary copy is synced (the destination folder and the
-// temporary name). Null outside tests.
-enum class HeldMoveStage { Checked, Copied };
+// source's), after the temporary copy is synced (the destination folder and the temporary
+// name), and at each rename, after the last check before it (the folder and name renamed
+// from). Null outside tests.
+enum class HeldMoveStage { Checked, Copied, Renaming };
 extern void (*heldMoveHook)(HeldMoveStage stage, int folderFd, const char* name);
+// Tests take the road of a file system that renames with neither exchange nor no-replace.
+extern bool renameFlagsUnsupported;

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 std::function<void(const QString&)> LinkSafeSaveFile::commitHook;
 
 LinkSafeSaveFile::LinkSafeSaveFile(const QString& path)
@@ -71,8 +73,9 @@ bool LinkSafeSaveFile::open(OpenMode mode)
     if (permissions != 0666)
         ::fchmod(fd, permissions);
     m_pending = true;
-    if (!QFile::open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    // Kept open past the close: commit hands this very descriptor over, with none more needed.
+    m_fd = fd;
+    if (!QFile::open(fd, mode, QFileDevice::DontCloseHandle)) {
         cancelWriting();
         m_error = errno = EIO;
         return false;
@@ -108,11 +111,12 @@ bool LinkSafeSaveFile::commit(int* kept)
     }
     if (commitHook)
         commitHook(m_path);
-    const int error = commitTemporaryAt(m_folderFd, handle(), m_temporary, m_leaf.constData());
+    const int error = commitTemporaryAt(m_folderFd, m_fd, m_temporary, m_leaf.constData());
     m_pending = false;
-    if (!error && kept)
-        *kept = ::fcntl(handle(), F_DUPFD_CLOEXEC, 0);
     close();
+    if (!error && kept)
+        *kept = std::exchange(m_fd, -1);
+    cancelWriting();
     m_error = error;
     errno = error;
     return !error;
@@ -125,4 +129,7 @@ void LinkSafeSaveFile::cancelWriting()
     if (m_pending)
         ::unlinkat(m_folderFd, m_temporary, 0);
     m_pending = false;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }

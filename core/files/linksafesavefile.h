@@ -38,6 +38,7 @@ private:
     QString m_path;
     int m_folderFd = -1;
     QByteArray m_leaf;
+    int m_fd = -1; // the file written, until it is closed or handed over
     char m_temporary[32] = {};
     bool m_pending = false;
     int m_error = 0;

@@ -9,11 +9,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,21 +32,110 @@ bool isPrivate(const struct stat& info)
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
+// The name makeRunFolder gives: "run-" and eight lower-case hexadecimal digits.
+bool isRunFolderName(const char* name)
+{
+    if (std::strlen(name) != 12 || std::strncmp(name, "run-", 4) != 0)
+        return false;
+    for (int i = 4; i < 12; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+// A folder of the user's that a processor left closed to its owner is opened to them again:
+// nothing in it could be removed otherwise.
+void openToOwner(int fd)
+{
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 0700) != 0700)
+        ::fchmod(fd, (info.st_mode & 07777) | 0700);
+}
+
+// A subfolder beneath a held folder, opened for reading and opened to its owner; never a link.
+int openSubfolder(int fd, const char* name)
+{
+    int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0 && errno == EACCES) {
+        // Neither readable nor searchable: held by its place alone, its permissions changed
+        // through that descriptor's own entry, which leads to the very folder held.
+        const int place = ::openat(fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info = {};
+        if (place < 0)
+            return -1;
+        if (::fstat(place, &info) == 0 && info.st_uid == ::geteuid()) {
+            char own[32] = {};
+            std::snprintf(own, sizeof own, "/proc/self/fd/%d", place);
+            ::chmod(own, (info.st_mode & 07777) | 0700);
+        }
+        sub = ::openat(place, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(place);
+    }
+    if (sub >= 0)
+        openToOwner(sub);
+    return sub;
+}
+
 // Removes what lies in a folder held open: each entry by its name beneath the folder, a
 // subfolder through a descriptor of its own. Nothing is followed, so a link put anywhere
 // in it is removed as a link and what it leads to stays.
 void emptyHeld(int fd, int depth)
 {
+    openToOwner(fd);
     for (const std::string& name : entryNames(fd)) {
         if (::unlinkat(fd, name.c_str(), 0) == 0 || errno != EISDIR || depth <= 0)
             continue;
-        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int sub = openSubfolder(fd, name.c_str());
         if (sub < 0)
             continue;
         emptyHeld(sub, depth - 1);
         ::close(sub);
         ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
     }
+}
+
+// Removes the work folders killed runs left: only this program's names, folders of the user's
+// that no live run claims, each emptied beneath the descriptor that holds the claim.
+void removeStaleRunFolders(int parentFd)
+{
+    for (const std::string& name : entryNames(parentFd)) {
+        struct stat info = {};
+        if (!isRunFolderName(name.c_str()) || ::fstatat(parentFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        const int fd = openSubfolder(parentFd, name.c_str());
+        if (fd < 0)
+            continue;
+        struct stat held = {};
+        // A live run holds its folder locked; while this lock is held none can claim it anew.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_uid == ::geteuid()
+            && liesAt(parentFd, name.c_str(), held)) {
+            emptyHeld(fd, removalDepth);
+            if (liesAt(parentFd, name.c_str(), held))
+                ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(fd);
+    }
+}
+
+// Whether nobody but the user (and root) can change any folder on a path without links: a
+// folder writable by others counts only when its sticky bit keeps them from renaming what is
+// not theirs.
+bool unchangeableByOthers(const QByteArray& path)
+{
+    if (!path.startsWith('/'))
+        return false;
+    for (int end = 0; end >= 0; end = path.indexOf('/', end + 1)) {
+        const QByteArray folder = end == 0 ? QByteArray("/") : path.left(end);
+        struct stat info = {};
+        if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        if (!writableOnlyByUser(info, true)
+            && !((info.st_mode & S_ISVTX) && (info.st_uid == 0 || info.st_uid == ::geteuid())))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -53,9 +146,9 @@ QString PrivateWorkFolder::parentPath(bool fallback)
     // renamed into place; the runtime folder serves where the cache cannot be written.
     if (fallback) {
         const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        return runtime.isEmpty() ? QString()
-                                 : runtime + QLatin1Char('/') + QCoreApplication::applicationName()
-                + QStringLiteral("-queries");
+        return runtime.isEmpty()
+            ? QString()
+            : runtime + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("-queries");
     }
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     return cache.isEmpty() ? QString() : cache + QStringLiteral("/queries");
@@ -67,7 +160,10 @@ PrivateWorkFolder::PrivateWorkFolder()
         const QString firstError = m_errorText;
         m_parent = parentPath(fallback);
         bool refused = false;
-        if (holdParent(&refused) && makeRunFolder()) {
+        const bool held = holdParent(&refused);
+        if (held)
+            removeStaleRunFolders(m_parentFd);
+        if (held && makeRunFolder()) {
             m_errorText.clear();
             return;
         }
@@ -92,6 +188,8 @@ PrivateWorkFolder::~PrivateWorkFolder()
             ::unlinkat(m_parentFd, m_leaf.constData(), AT_REMOVEDIR);
         ::close(m_fd);
     }
+    if (m_childFd >= 0)
+        ::close(m_childFd);
     if (m_parentFd >= 0)
         ::close(m_parentFd);
 }
@@ -154,13 +252,6 @@ bool PrivateWorkFolder::holdParent(bool* refused)
 
 bool PrivateWorkFolder::makeRunFolder()
 {
-    std::random_device random;
-    char name[16] = {};
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        std::snprintf(name, sizeof name, "run-%08x", unsigned(random()));
-        error = ::mkdirat(m_parentFd, name, 0700) == 0 ? 0 : errno;
-    }
     const QString& parent = m_parent;
     auto fail = [&](int cause) {
         m_errorText = QStringLiteral("Ошибка! Не удалось создать рабочую папку внешнего обработчика запросов: %1 - %2")
@@ -171,26 +262,76 @@ bool PrivateWorkFolder::makeRunFolder()
         m_path.clear();
         return false;
     };
+    std::random_device random;
+    char name[16] = {};
+    struct stat held = {};
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        std::snprintf(name, sizeof name, "run-%08x", unsigned(random()));
+        if (::mkdirat(m_parentFd, name, 0700) != 0) {
+            error = errno;
+            continue;
+        }
+        m_fd = ::openat(m_parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0) {
+            error = errno;
+            ::unlinkat(m_parentFd, name, AT_REMOVEDIR);
+            return fail(error);
+        }
+        // Claimed for as long as the run lasts, so that another instance's tidying leaves it
+        // alone. One that instance took for a killed run's before the claim is lost: another
+        // name is tried.
+        if (!claimTemporary(m_fd) || ::fstat(m_fd, &held) != 0 || !liesAt(m_parentFd, name, held)) {
+            ::close(m_fd);
+            m_fd = -1;
+            continue;
+        }
+        error = 0;
+    }
     if (error)
         return fail(error);
     m_leaf = name;
-    m_fd = ::openat(m_parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (m_fd < 0) {
-        error = errno;
-        ::unlinkat(m_parentFd, name, AT_REMOVEDIR);
-        return fail(error);
-    }
     m_path = parent + QLatin1Char('/') + QString::fromLatin1(name);
-    // The program gets the path: it must lead to the folder held.
-    struct stat held = {};
-    struct stat named = {};
-    if (::fstat(m_fd, &held) != 0 || ::stat(QFile::encodeName(m_path).constData(), &named) != 0)
-        error = errno;
-    else if (!isPrivate(held) || !sameInode(held, named))
-        error = EPERM;
-    if (error) {
+    QString refusal;
+    if (!isPrivate(held) || !makeChildPath(&refusal)) {
         ::unlinkat(m_parentFd, name, AT_REMOVEDIR);
-        return fail(error);
+        fail(EPERM);
+        if (!refusal.isEmpty())
+            m_errorText = refusal;
+        return false;
     }
     return true;
+}
+
+bool PrivateWorkFolder::makeChildPath(QString* refusal)
+{
+    struct stat held = {};
+    if (::fstat(m_fd, &held) != 0)
+        return false;
+    // A description of its own, without the claim: the program may outlive nothing of ours.
+    m_childFd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat named = {};
+    if (m_childFd >= 0) {
+        const QString own = QStringLiteral("/proc/self/fd/%1").arg(m_childFd);
+        if (::stat(QFile::encodeName(own).constData(), &named) == 0 && sameInode(held, named)) {
+            m_childPath = own;
+            return true;
+        }
+        ::close(m_childFd);
+        m_childFd = -1;
+    }
+    // Without /proc the program gets the folder's own path, where nobody else can swap a
+    // folder on it for a link.
+    char* real = ::realpath(QFile::encodeName(m_path).constData(), nullptr);
+    const QByteArray canonical = real ? QByteArray(real) : QByteArray();
+    std::free(real);
+    if (!canonical.isEmpty() && unchangeableByOthers(canonical) && ::stat(canonical.constData(), &named) == 0
+        && sameInode(held, named)) {
+        m_childPath = QFile::decodeName(canonical);
+        return true;
+    }
+    *refusal = QStringLiteral("Ошибка! Путь к рабочей папке внешнего обработчика запросов %1 проходит через "
+                              "папку, которую могут изменить другие пользователи: запрос не выполняется")
+                   .arg(QDir::toNativeSeparators(m_parent));
+    return false;
 }

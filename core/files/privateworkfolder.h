@@ -7,7 +7,9 @@
 // that nobody else may enter (mode 0700, owned by the user, checked on the descriptor
 // held). Nobody else can plant or swap anything in it while the program runs. When it
 // goes, it removes what lies in it beneath the descriptors held, never by a path: a
-// folder or link put at its name meanwhile is left alone.
+// folder or link put at its name meanwhile is left alone. It is claimed while it lives
+// (a lock on its descriptor); the folders of killed runs, claimed by nobody, are removed
+// when the next one is made.
 class PrivateWorkFolder
 {
 public:
@@ -19,8 +21,15 @@ public:
     bool isValid() const { return m_fd >= 0; }
     // The folder made for this run, held open; -1 when it could not be made.
     int descriptor() const { return m_fd; }
-    // Its path, for the outside program only: everything of ours goes through descriptor().
+    // Its path, as it is shown; everything of ours goes through descriptor().
     QString path() const { return m_path; }
+    // The path the outside program is given: through the folder held itself, a descriptor
+    // the program must inherit (childDescriptor()) named in /proc, so that no folder on the
+    // way can be swapped for a link; where /proc cannot serve, the folder's own path when
+    // nobody else can change a folder on it.
+    QString childPath() const { return m_childPath; }
+    // The descriptor the program must inherit for childPath(); -1 when it needs none.
+    int childDescriptor() const { return m_childFd; }
     // Why it could not be made, for the user.
     QString errorText() const { return m_errorText; }
 
@@ -32,11 +41,15 @@ private:
     // refused: a folder lies there that must not be used.
     bool holdParent(bool* refused);
     bool makeRunFolder();
+    // false with the refusal told when the program can be given no safe path.
+    bool makeChildPath(QString* refusal);
 
     QString m_parent;
     QString m_path;
     QString m_errorText;
     int m_parentFd = -1;
     int m_fd = -1;
+    int m_childFd = -1;
+    QString m_childPath;
     QByteArray m_leaf;
 };

@@ -16,7 +16,9 @@
 #include <QXmlName>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,12 +107,36 @@ QString decodeErrorOutput(const QByteArray& bytes)
     return (codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes)).trimmed();
 }
 
+// The processor inherits the work folder's descriptor its path goes through, and dies with
+// the program: a killed run leaves no processor writing on.
+class ProcessorProcess : public QProcess
+{
+public:
+    explicit ProcessorProcess(int inherited)
+        : m_inherited(inherited)
+    { }
+
+protected:
+    void setupChildProcess() override
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (m_inherited >= 0) {
+            const int flags = ::fcntl(m_inherited, F_GETFD);
+            if (flags >= 0)
+                ::fcntl(m_inherited, F_SETFD, flags & ~FD_CLOEXEC);
+        }
+    }
+
+private:
+    int m_inherited;
+};
+
 // Puts the file made (open as fd) at its name in the output's folder, copied beneath it
 // where the two folders lie on different file systems: a link at that name is replaced,
 // never followed. Returns 0 or the errno of the failure.
 int bringResult(int workFd, int fd, int folderFd, const QByteArray& leaf)
 {
-    if (::fsync(fd) != 0)
+    if (syncFile(fd) != 0)
         return errno;
     return moveHeldFile(workFd, leaf.constData(), fd, folderFd, leaf.constData());
 }
@@ -149,7 +175,7 @@ bool runProcessor(const QString& source, const QString& query, int folderFd, int
         return false;
     }
     const QByteArray leaf = QFile::encodeName(outputInfo.fileName());
-    const QString pending = work.path() + QLatin1Char('/') + outputInfo.fileName();
+    const QString pending = work.childPath() + QLatin1Char('/') + outputInfo.fileName();
 
     const QStringList values = { absolutePath(query), absolutePath(source), pending, extra };
     QStringList arguments;
@@ -162,7 +188,7 @@ bool runProcessor(const QString& source, const QString& query, int folderFd, int
         arguments << option << variable.first + QLatin1Char('=') + variable.second.toString();
     }
 
-    QProcess process;
+    ProcessorProcess process(work.childDescriptor());
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());

@@ -1,9 +1,11 @@
 #include "privateworkfolder.h"
 #include "testenvironment.h"
 #include "testfiles.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +95,115 @@ private slots:
         QCOMPARE(outsideContent(), outsideExpected());
     }
 
+    // A processor leaves folders closed to their owner: they are opened to them again and
+    // removed with the rest, the run's folder itself too.
+    void closedSubfoldersRemoved_data()
+    {
+        QTest::addColumn<QStringList>("closed"); // folders beneath the run's, with their modes
+        QTest::newRow("read-only subfolder") << QStringList { "ro:500" };
+        QTest::newRow("subfolder without any permission") << QStringList { "none:0" };
+        QTest::newRow("closed within closed") << QStringList { "a/b:0", "a:500" };
+        QTest::newRow("the run's folder itself read-only") << QStringList { "sub:500", ".:500" };
+    }
+    void closedSubfoldersRemoved()
+    {
+        QFETCH(QStringList, closed);
+        // Permissions count only for a user without root's powers: the cache is theirs.
+        QTemporaryDir own;
+        QVERIFY(::chmod(QFile::encodeName(own.path()).constData(), 0755) == 0);
+        QVERIFY(::chown(QFile::encodeName(own.path()).constData(), 65534, 65534) == 0);
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(own.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", savedCache); });
+        QString made;
+        {
+            AsUnprivileged nobody;
+            const PrivateWorkFolder work;
+            QVERIFY2(work.isValid(), qPrintable(work.errorText()));
+            made = work.path();
+            for (const QString& entry : closed) {
+                const QString folder = made + "/" + entry.section(':', 0, 0);
+                QVERIFY(QDir().mkpath(folder));
+                if (entry.section(':', 0, 0) != ".") {
+                    writeFile(folder + "/data.xml", "data");
+                    QVERIFY(QFile::link(m_dir->filePath("outside"), folder + "/toOutside"));
+                }
+            }
+            for (const QString& entry : closed) {
+                const QString folder = made + "/" + entry.section(':', 0, 0);
+                QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(entry.section(':', 1).toUInt(nullptr, 8)))
+                    == 0);
+            }
+        }
+        QVERIFY2(!QFileInfo::exists(made), qPrintable(made));
+        QCOMPARE(QDir(QFileInfo(made).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+        QCOMPARE(outsideContent(), outsideExpected());
+    }
+
+    // Work folders of killed runs go when the next one is made: only this program's names,
+    // only folders of the user's that no live run claims.
+    void staleRunFoldersRemoved()
+    {
+        QVERIFY(QDir().mkpath(parent()));
+        QVERIFY(::chmod(QFile::encodeName(parent()).constData(), 0700) == 0);
+        const QStringList stale = { "run-0123abcd", "run-89abcdef" };
+        for (const QString& name : stale) {
+            writeFile(parent() + "/" + name + "/out.xml", "package data");
+            writeFile(parent() + "/" + name + "/tmp/a/b.txt", "b");
+            QVERIFY(QFile::link(m_dir->filePath("outside"), parent() + "/" + name + "/tmp/toOutside"));
+            QVERIFY(::chmod(QFile::encodeName(parent() + "/" + name + "/tmp").constData(), 0500) == 0);
+        }
+        // Named like ours, and still not ours to remove.
+        const QStringList kept = { "run-0123ABCD/", "run-0123abc/", "run-0123abcde/", "xrun-01234567/", "run-76543210/",
+            "run-fedcba98", "run-0badf00d", "run-deadbeef", "run-01234567" };
+        for (const QString& name : kept.mid(0, 5))
+            writeFile(parent() + "/" + name + "keep.txt", "keep");
+        QVERIFY(::chown(QFile::encodeName(parent() + "/run-76543210").constData(), 65534, 65534) == 0);
+        writeFile(parent() + "/run-fedcba98", "a file");
+        QVERIFY(::mkfifo(QFile::encodeName(parent() + "/run-0badf00d").constData(), 0600) == 0);
+        QVERIFY(QFile::link(m_dir->filePath("outside"), parent() + "/run-deadbeef"));
+        QVERIFY(QFile::link(m_dir->filePath("outside/keep.txt"), parent() + "/run-01234567"));
+
+        const PrivateWorkFolder live;
+        QVERIFY(live.isValid());
+        writeFile(live.path() + "/out.xml", "live");
+        const PrivateWorkFolder next;
+        QVERIFY(next.isValid());
+        for (const QString& name : stale)
+            QVERIFY2(!QFileInfo::exists(parent() + "/" + name), qPrintable(name));
+        QCOMPARE(folderContent(live.path()), QStringList { "out.xml: live" });
+        for (const QString& name : kept) {
+            const QFileInfo info(parent() + "/" + name);
+            QVERIFY2(info.exists() || info.isSymLink(), qPrintable(name));
+            if (name.endsWith('/'))
+                QCOMPARE(readFile(parent() + "/" + name + "keep.txt"), QByteArray("keep"));
+        }
+        QVERIFY(QFileInfo(parent() + "/run-deadbeef").isSymLink());
+        QCOMPARE(readFile(parent() + "/run-fedcba98"), QByteArray("a file"));
+        QCOMPARE(outsideContent(), outsideExpected());
+    }
+
+    // The program's path leads to the folder held, whatever the folders above become.
+    void childPathLeadsToTheFolderHeld()
+    {
+        const PrivateWorkFolder work;
+        QVERIFY(work.isValid());
+        QVERIFY2(work.childPath().startsWith("/proc/self/fd/"), qPrintable(work.childPath()));
+        QVERIFY(work.childDescriptor() >= 0);
+        QVERIFY(work.childDescriptor() != work.descriptor());
+        QVERIFY(QDir().rename(parent(), parent() + ".away"));
+        QVERIFY(QFile::link(m_dir->filePath("outside"), parent()));
+        const auto restore = qScopeGuard([this] {
+            QFile::remove(parent());
+            QDir().rename(parent() + ".away", parent());
+        });
+        writeFile(work.childPath() + "/out.xml", "out");
+        QCOMPARE(readFile(parent() + ".away/" + QFileInfo(work.path()).fileName() + "/out.xml"), QByteArray("out"));
+        QCOMPARE(outsideContent(), outsideExpected());
+    }
+
     // The folder is swapped while it is in use: what now lies at its name stays, and
     // only what lies in the folder made is removed.
     void swappedBeforeRemoval_data()
@@ -140,7 +251,7 @@ private slots:
         QTest::newRow("missing: made private") << "missing"
                                                << "";
         QTest::newRow("cache cannot be made: the runtime folder serves") << "blocked"
-                                                                          << "";
+                                                                         << "";
         QTest::newRow("open to others: closed") << "open"
                                                 << "";
         QTest::newRow("another user's") << "foreign"

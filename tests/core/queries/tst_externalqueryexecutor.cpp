@@ -1,4 +1,6 @@
 #include "externalqueryexecutor.h"
+#include "fileguards.h"
+#include "hangceiling.h"
 #include "heldmove.h"
 #include "internalqueryexecutor.h"
 #include "otherfilesystem.h"
@@ -7,15 +9,19 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Variables = ExternalQueryExecutor::Variables;
@@ -66,11 +72,24 @@ private:
         return folder->isValid() ? folder : (delete folder, nullptr);
     }
     static QStringList workFoldersLeft() { return folderContent(PrivateWorkFolder::parentPath()); }
+    static QStringList runFolders()
+    {
+        return QDir(PrivateWorkFolder::parentPath())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    // Whether a process lives and is no zombie.
+    static bool processAlive(qint64 pid)
+    {
+        const QByteArray stat = readFile(QString("/proc/%1/stat").arg(pid));
+        const int end = stat.lastIndexOf(')');
+        return end > 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z' && stat.at(end + 2) != 'X';
+    }
     // What a swap left among the work folders; a link there is removed, never followed.
     static void clearWorkFolders()
     {
         const QDir parent(PrivateWorkFolder::parentPath());
-        for (const QFileInfo& entry : parent.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo& entry :
+            parent.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             if (entry.isDir() && !entry.isSymLink())
                 QDir(entry.filePath()).removeRecursively();
             else
@@ -183,8 +202,10 @@ private slots:
         // The processor writes in a folder of the user's own under the output's file
         // name; the result takes the output's place only when the run succeeds.
         QCOMPARE(actual.size(), expected.size());
+        // Through the work folder held, a descriptor the processor inherits: no folder on
+        // the way can be swapped.
         const QString out = actual.at(3).mid(QString("--out=").size());
-        QCOMPARE(QFileInfo(QFileInfo(out).absolutePath()).absolutePath(), PrivateWorkFolder::parentPath());
+        QVERIFY2(out.startsWith("/proc/self/fd/"), qPrintable(out));
         QCOMPARE(QFileInfo(out).fileName(), QString("out.xml"));
         actual[3] = "--out=<out>";
         QCOMPARE(actual, expected);
@@ -444,10 +465,9 @@ private slots:
         QTest::newRow("with scraps in subfolders")
             << "mkdir -p \"$d/tmp/a\" && printf t > \"$d/tmp/a/t\" && ln -s \"$outside\" \"$d/tmp/o\" && "
                "printf new > \"$out\" && "
-            + swap;
+                + swap;
         // A slow processor goes on writing in its own folder after the swap.
-        QTest::newRow("slow, still writing after the swap")
-            << "printf ne > \"$out\" && " + swap
+        QTest::newRow("slow, still writing after the swap") << "printf ne > \"$out\" && " + swap
                 + " && i=0 && while [ $i -lt 300 ]; do i=$((i+1)); done && printf w >> \"$d.away/out.xml\"";
     }
     void workFolderSwappedWhileProcessorRuns()
@@ -455,8 +475,10 @@ private slots:
         QFETCH(QByteArray, body);
         QTemporaryDir outside;
         fillOutside(outside.path());
+        // The work folder by its own path: the processor's path goes through the folder held.
         writeProcessor(path("bin/proc"),
-            "outside='" + outside.path().toUtf8() + "'\nd=$(dirname \"$out\")\n" + body);
+            "outside='" + outside.path().toUtf8() + "'\nparent='" + PrivateWorkFolder::parentPath().toUtf8()
+                + "'\nd=\"$parent/$(ls \"$parent\")\"\n" + body);
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
         writeFile(path("pkg/out.xml"), "stale");
 
@@ -488,8 +510,9 @@ private slots:
         QVERIFY(QFile::setPermissions(path("pkg"), QFileDevice::Permissions(0x7777)));
         // The other user acts before the processor writes; whatever they can't do fails.
         writeProcessor(path("bin/proc"),
-            "outside='" + outside.path().toUtf8() + "'\nd=$(dirname \"$out\")\nexport d outside\n"
-                "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '"
+            "outside='" + outside.path().toUtf8()
+                + "'\nd=$(dirname \"$out\")\nexport d outside\n"
+                  "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '"
                 + hostile + "' 2>/dev/null\nprintf new > \"$out\"");
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
 
@@ -507,7 +530,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("instead of the output") << QByteArray("ln -s \"$outside/out.xml\" \"$out\"");
-        QTest::newRow("over the output written") << QByteArray("printf new > \"$out\" && ln -sf \"$outside/out.xml\" \"$out\"");
+        QTest::newRow("over the output written")
+            << QByteArray("printf new > \"$out\" && ln -sf \"$outside/out.xml\" \"$out\"");
         QTest::newRow("dangling") << QByteArray("ln -s \"$outside/none.xml\" \"$out\"");
     }
     void linkAtOutputInWorkFolder()
@@ -569,12 +593,15 @@ private slots:
     // does not run and the line says why.
     void foreignWorkFolderRefused()
     {
+        // Made here, closed to others as this program makes it: only its owner is wrong.
         const QString parent = PrivateWorkFolder::parentPath();
-        QVERIFY(QDir().mkpath(parent));
+        QDir(parent).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(parent).absolutePath()));
+        QVERIFY(::mkdir(QFile::encodeName(parent).constData(), 0700) == 0);
+        QVERIFY(::chmod(QFile::encodeName(parent).constData(), 0700) == 0);
         QVERIFY(::chown(QFile::encodeName(parent).constData(), 65534, 65534) == 0);
-        const auto restore = qScopeGuard([&] {
-            ::chown(QFile::encodeName(parent).constData(), ::geteuid(), ::getegid());
-        });
+        const auto restore
+            = qScopeGuard([&] { ::chown(QFile::encodeName(parent).constData(), ::geteuid(), ::getegid()); });
         writeProcessor(path("bin/proc"), "printf new > \"$out\"");
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
 
@@ -585,6 +612,133 @@ private slots:
             QStringList { "Ошибка! Рабочая папка внешнего обработчика запросов " + QDir::toNativeSeparators(parent)
                 + " принадлежит другому пользователю или доступна другим: запрос не выполняется" });
         QVERIFY(!QFileInfo::exists(path("out.xml")));
+    }
+
+    // A run killed while its processor works: the processor goes with it, a run meanwhile
+    // leaves the live run's folder alone, and the next run after the kill removes it.
+    void killedRunLeavesNoWorkFolder()
+    {
+        writeProcessor(path("bin/proc"),
+            "printf 'package data' > \"$out\"\necho $$ > '" + path("pid.tmp").toUtf8() + "'\nmv '"
+                + path("pid.tmp").toUtf8() + "' '" + path("pid").toUtf8() + "'\nexec sleep 600");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VERDANO_KILLED_RUN_CHILD", m_dir->path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), { "killedRunChild" });
+        const auto stopChild = qScopeGuard([&] {
+            child.kill();
+            child.waitForFinished(hangCeilingMs);
+        });
+        VERDANO_TRY_VERIFY(QFile::exists(path("pid")));
+        const qint64 processor = readFile(path("pid")).trimmed().toLongLong();
+        QVERIFY(processAlive(processor));
+        const QStringList live = runFolders();
+        QCOMPARE(live.size(), 1);
+        const QString liveFolder = PrivateWorkFolder::parentPath() + "/" + live.first();
+        {
+            const PrivateWorkFolder other;
+            QVERIFY(other.isValid());
+            QCOMPARE(folderContent(liveFolder), QStringList { "out.xml: package data" });
+        }
+        QCOMPARE(runFolders(), live);
+
+        QVERIFY(::kill(pid_t(child.processId()), SIGKILL) == 0);
+        QVERIFY(child.waitForFinished(hangCeilingMs));
+        VERDANO_TRY_VERIFY(!processAlive(processor));
+        QCOMPARE(runFolders(), live);
+
+        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        QVERIFY2(ExternalQueryExecutor::executeQuery(
+                     fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {}),
+            qPrintable(StatusCollector::instance().lines().join('\n')));
+        QCOMPARE(readFile(path("out.xml")), QByteArray("new"));
+        QCOMPARE(runFolders(), QStringList());
+    }
+    void killedRunChild()
+    {
+        const QString dir = qEnvironmentVariable("VERDANO_KILLED_RUN_CHILD");
+        if (dir.isEmpty())
+            QSKIP("run by killedRunLeavesNoWorkFolder");
+        ExternalQueryExecutor::setSearchPath(dir + "/bin");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), dir + "/out.xml", "UTF-8", {});
+    }
+
+    // The cache lies in a folder others may write: another user swaps the folder of work
+    // folders for a link while the processor runs, to lead its output onto a file of the
+    // user's. The processor's path goes through the folder held, so the output arrives and
+    // the user's file stays.
+    void workFolderPathSwappedByAnotherUser()
+    {
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        const auto restoreCache = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", savedCache); });
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(path("shared")));
+        const QString parent = PrivateWorkFolder::parentPath();
+        QVERIFY(parent.startsWith(path("shared") + "/"));
+        const QString above = QFileInfo(parent).absolutePath();
+        QVERIFY(QDir().mkpath(above));
+        for (QString folder = above; folder != m_dir->path(); folder = QFileInfo(folder).absolutePath())
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QVERIFY(QDir().mkpath(path("pkg")));
+        QTemporaryDir outside;
+        fillOutside(outside.path());
+        writeProcessor(path("bin/proc"),
+            "parent='" + parent.toUtf8() + "'\noutside='" + outside.path().toUtf8()
+                + "'\nrun=$(ls \"$parent\")\nexport parent outside run\n"
+                  "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'mv \"$parent\" \"$parent.x\" && "
+                  "mkdir \"$parent.y\" && ln -s \"$outside\" \"$parent.y/$run\" && ln -s \"$parent.y\" \"$parent\"' "
+                  "|| exit 3\nprintf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+
+        QVERIFY2(ExternalQueryExecutor::executeQuery(
+                     fixture("source.xml"), fixture("cells.xq"), path("pkg/out.xml"), "UTF-8", {}),
+            qPrintable(StatusCollector::instance().lines().join('\n')));
+        QVERIFY(QFileInfo(parent).isSymLink());
+        QCOMPARE(readFile(path("pkg/out.xml")), QByteArray("new"));
+        QCOMPARE(folderContent(outside.path()), outsideExpected());
+        QCOMPARE(folderContent(parent + ".x"), QStringList());
+    }
+
+    // The result is synced before it replaces the output, and the output's folder after.
+    void resultSyncedBeforeItReplacesTheOutput_data()
+    {
+        QTest::addColumn<bool>("otherDisk");
+        QTest::newRow("same disk") << false;
+        QTest::newRow("another disk") << true;
+    }
+    void resultSyncedBeforeItReplacesTheOutput()
+    {
+        QFETCH(bool, otherDisk);
+        const std::unique_ptr<QTemporaryDir> disk(otherDisk ? otherDiskFolder() : nullptr);
+        if (otherDisk && !disk)
+            QSKIP("no second file system here");
+        const QString folder = otherDisk ? disk->path() : path("pkg");
+        writeFile(folder + "/out.xml", "stale");
+        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        clearSyncedFiles();
+        recordSyncs = true;
+        const auto stopRecording = qScopeGuard([] { recordSyncs = false; });
+        QVERIFY(ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), folder + "/out.xml", "UTF-8", {}));
+        recordSyncs = false;
+        QCOMPARE(readFile(folder + "/out.xml"), QByteArray("new"));
+        const std::vector<SyncedFile> synced = syncedFiles();
+        const auto wasSynced = [&](const QString& file) {
+            struct stat info = {};
+            if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+                return false;
+            for (const SyncedFile& one : synced) {
+                if (one.device == info.st_dev && one.inode == info.st_ino)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(wasSynced(folder + "/out.xml"));
+        QVERIFY(wasSynced(folder));
     }
 
     // The output cannot be made where it should go: the line names the file and why.
