@@ -20,6 +20,7 @@
 #include "testfiles.h"
 #include "treeitem.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -730,8 +731,7 @@ private slots:
         QCOMPARE(lines.last(),
             "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача"));
         QCOMPARE(snapshot(m_outside->path()), before);
-        outputsAreTheSignedPackage(
-            { "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "сдача/ON_tiny_v1.zip" },
+        outputsAreTheSignedPackage({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf.sig", "сдача/ON_tiny_v1.zip" },
             path("сдача/ON_tiny_v1.zip"));
     }
 
@@ -1036,11 +1036,11 @@ private slots:
             QTest::addRow("%s", qPrintable(d)) << d + ".txt" << d + ".txt" << device.arg(d);
         // Windows drops the spaces before the extension when it looks for a device.
         QTest::newRow("CON, a space before the extension") << "CON .pdf"
-                                                          << "CON .pdf" << device.arg("CON");
+                                                           << "CON .pdf" << device.arg("CON");
         QTest::newRow("nul, a space before the extension") << "docs/nul .txt"
-                                                          << "docs/nul .txt" << device.arg("nul");
+                                                           << "docs/nul .txt" << device.arg("nul");
         QTest::newRow("COM1, spaces before the extension") << "COM1  .txt"
-                                                          << "COM1  .txt" << device.arg("COM1");
+                                                           << "COM1  .txt" << device.arg("COM1");
         QTest::newRow("CONIN$") << "CONIN$"
                                 << "CONIN$" << device.arg("CONIN$");
         QTest::newRow("conout$ with an extension") << "conout$.log"
@@ -1061,9 +1061,9 @@ private slots:
     // Names only near the refused ones stay fit.
     void nearlyReservedNamesArchived()
     {
-        archivedUnderTheirNames({ "CONSOLE.pdf", "COM0.pdf", "LPT10.pdf", "con-1.pdf", "a.b.pdf", ".hidden",
-            "plan .pdf", "a'b.pdf", "CONSOLE .pdf", "COM0 .pdf", "LPT10 .pdf", "CON x.pdf", "CONIN.pdf",
-            "CONOUT$x.pdf", "$CONIN.pdf" });
+        archivedUnderTheirNames(
+            { "CONSOLE.pdf", "COM0.pdf", "LPT10.pdf", "con-1.pdf", "a.b.pdf", ".hidden", "plan .pdf", "a'b.pdf",
+                "CONSOLE .pdf", "COM0 .pdf", "LPT10 .pdf", "CON x.pdf", "CONIN.pdf", "CONOUT$x.pdf", "$CONIN.pdf" });
     }
 
     void noTwoEntriesUnderOneName_data()
@@ -1083,13 +1083,16 @@ private slots:
         // Unpacked where case does not count, a file and a folder would need one name.
         QTest::newRow("a folder named like an earlier file")
             << "docs/x"
-            << "DOCS/X/a.pdf" << "Ошибка! Папка файла: %1 попадает в архив под тем же именем, что и файл: %2!";
+            << "DOCS/X/a.pdf"
+            << "Ошибка! Папка файла: %1 попадает в архив под тем же именем, что и файл: %2!";
         QTest::newRow("a file named like an earlier folder")
             << "DOCS/X/a.pdf"
-            << "docs/x" << "Ошибка! Файл: %1 попадает в архив под тем же именем, что и папка файла: %2!";
+            << "docs/x"
+            << "Ошибка! Файл: %1 попадает в архив под тем же именем, что и папка файла: %2!";
         QTest::newRow("a file named like an earlier file's outer folder")
             << "a/b/c.pdf"
-            << "A" << "Ошибка! Файл: %1 попадает в архив под тем же именем, что и папка файла: %2!";
+            << "A"
+            << "Ошибка! Файл: %1 попадает в архив под тем же именем, что и папка файла: %2!";
     }
     void noTwoEntriesUnderOneName()
     {
@@ -1332,6 +1335,11 @@ private slots:
                 if (across)
                     QTest::addRow("%s, copy spoilt before it replaces anything", qPrintable(road))
                         << walk << across << "spoilt copy";
+                QTest::addRow("%s, swapped at the rename", qPrintable(road)) << walk << across << "at the rename";
+                QTest::addRow("%s, without rename flags, swapped at the rename", qPrintable(road))
+                    << walk << across << "no flags, at the rename";
+                QTest::addRow("%s, without rename flags, swapped at the move", qPrintable(road))
+                    << walk << across << "no flags, at the move";
             }
         }
     }
@@ -1378,15 +1386,31 @@ private slots:
             QCOMPARE(::pwrite(fd, "XX", 2, 0), ssize_t(2));
             ::close(fd);
         };
+        // A file put in place of what is renamed, after the last check before the rename.
+        static std::function<void(HeldMoveStage, int, const char*)> swapAtRename;
+        swapAtRename = [&](HeldMoveStage stage, int folderFd, const char* name) {
+            if (stage != HeldMoveStage::Renaming)
+                return;
+            QCOMPARE(::unlinkat(folderFd, name, 0), 0);
+            const int fd = ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "not the archive", 15), ssize_t(15));
+            ::close(fd);
+        };
+        renameFlagsUnsupported = refusal.startsWith("no flags");
         if (refusal == "before")
             swap();
         else if (refusal == "spoilt copy")
             heldMoveHook = [](HeldMoveStage stage, int folderFd, const char* name) { spoil(stage, folderFd, name); };
+        else if (refusal.endsWith("at the rename"))
+            heldMoveHook
+                = [](HeldMoveStage stage, int folderFd, const char* name) { swapAtRename(stage, folderFd, name); };
         else
             PackTransformer::handInHook = [&](const QString&) { swap(); };
         const auto restore = qScopeGuard([] {
             PackTransformer::handInHook = nullptr;
             heldMoveHook = nullptr;
+            renameFlagsUnsupported = false;
             PackageFolder::walkOnly = false;
         });
         StatusCollector::instance().clear();
@@ -1398,9 +1422,139 @@ private slots:
                 + " заменен после создания и не перемещается в папку: " + path("сдача");
         QCOMPARE(StatusCollector::instance().takeLines(), QStringList { line });
         QCOMPARE(readFile(older), QByteArray("older archive"));
-        QCOMPARE(QDir(path("сдача")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            QStringList { "ON_tiny_v1.zip" });
+        // Only the file the test put in place of the copy may stay beside it.
+        QStringList left
+            = QDir(path("сдача")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : QStringList(left)) {
+            if (isOwnTemporaryName(QFile::encodeName(name).constData())
+                && readFile(path("сдача/" + name)) == "not the archive")
+                left.removeOne(name);
+        }
+        QCOMPARE(left, QStringList { "ON_tiny_v1.zip" });
         QCOMPARE(readFile(m_outside->filePath("victim.txt")), QByteArray("victim"));
+    }
+
+    // A hand-in to another disk killed after its copy was written: the copy waits under its
+    // temporary name closed to others, and the next hand-in there removes it; what is not
+    // this program's, though named like it, stays.
+    void killedHandInTidiedNextTime()
+    {
+        const QString other = otherFileSystemFolder();
+        if (other.isEmpty())
+            QSKIP("no second file system here");
+        QTemporaryDir disk(other + "/handin-XXXXXX");
+        QVERIFY(disk.isValid());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VERDANO_KILLED_HANDIN_CHILD", disk.path() + "|" + path("copied"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), { "killedHandInChild" });
+        const auto stopChild = qScopeGuard([&] {
+            child.kill();
+            child.waitForFinished(hangCeilingMs);
+        });
+        VERDANO_TRY_VERIFY(QFile::exists(path("copied")));
+        const QString childPackage = QString::fromUtf8(readFile(path("copied")));
+        const auto removeChildPackage = qScopeGuard([&] { QDir(childPackage).removeRecursively(); });
+        QVERIFY(::kill(pid_t(child.processId()), SIGKILL) == 0);
+        QVERIFY(child.waitForFinished(hangCeilingMs));
+
+        const QStringList copies = QDir(disk.path()).entryList({ ".*.part" }, QDir::Files | QDir::Hidden);
+        QCOMPARE(copies.size(), 1);
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(disk.filePath(copies.first())).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QCOMPARE(::mkfifo(QFile::encodeName(disk.filePath(".0badf00d.part")).constData(), 0600), 0);
+        writeFile(m_outside->filePath("victim.txt"), "victim");
+        QVERIFY(makeLink(m_outside->filePath("victim.txt"), disk.filePath(".deadbeef.part")));
+
+        QVERIFY(makeLink(disk.path(), path("сдача")));
+        openTiny({});
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QCOMPARE(StatusCollector::instance().takeLines().last(),
+            "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList({ ".0badf00d.part", ".deadbeef.part", "ON_tiny_v1.zip" }));
+        QCOMPARE(readFile(m_outside->filePath("victim.txt")), QByteArray("victim"));
+    }
+    void killedHandInChild()
+    {
+        const QString given = qEnvironmentVariable("VERDANO_KILLED_HANDIN_CHILD");
+        if (given.isEmpty())
+            QSKIP("run by killedHandInTidiedNextTime");
+        static QString marker;
+        static QByteArray package;
+        marker = given.section('|', 1);
+        package = m_dir->path().toUtf8();
+        QVERIFY(makeLink(given.section('|', 0, 0), path("сдача")));
+        // Stopped for good once the copy is written, until the test kills it.
+        heldMoveHook = [](HeldMoveStage stage, int, const char*) {
+            if (stage != HeldMoveStage::Copied)
+                return;
+            writeFile(marker + ".tmp", package);
+            QFile::rename(marker + ".tmp", marker);
+            for (;;)
+                ::pause();
+        };
+        openTiny({});
+        switchOn({ Key::transformXml, Key::zipFiles, Key::moveZip, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+    }
+
+    // Descriptors run out just as each signature is put at its name: the signature written is
+    // still the one archived, and nothing is told wrongly for it.
+    void descriptorsRunOutAtEachSignature()
+    {
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        openTiny({ "docs/a.pdf" });
+        switchOn({ Key::transformXml, Key::signFiles, Key::zipFiles, Key::stopOnError });
+        // The sanitizer checks each virtual call's object once, through a pipe: a run with
+        // descriptors to spare comes first.
+        PackTransformer warmUp(m_holder.get(), m_root.get());
+        warmUp.transform();
+        StatusCollector::instance().clear();
+
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        QList<int> fillers;
+        const auto release = [&] {
+            for (const int fd : qAsConst(fillers))
+                ::close(fd);
+            fillers.clear();
+            setrlimit(RLIMIT_NOFILE, &saved);
+        };
+        // Every free descriptor taken until the run's events are next let through.
+        LinkSafeSaveFile::commitHook = [&](const QString& file) {
+            if (!file.endsWith(".sig"))
+                return;
+            int last = -1;
+            for (int i = 0; i < 4096; ++i) {
+                last = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                fillers << last;
+                if (::fcntl(last + 1, F_GETFD) < 0)
+                    break;
+            }
+            rlimit limit = saved;
+            limit.rlim_cur = rlim_t(last + 1);
+            setrlimit(RLIMIT_NOFILE, &limit);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), release, Qt::QueuedConnection);
+        };
+        const auto unhook = qScopeGuard([&] {
+            LinkSafeSaveFile::commitHook = nullptr;
+            release();
+        });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        const QStringList lines = StatusCollector::instance().takeLines();
+        QVERIFY2(lines.size() >= 2, qPrintable(lines.join('\n')));
+        QCOMPARE(lines.mid(lines.size() - 2),
+            QStringList(
+                { "Все файлы подписаны успешно", "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip") }));
+        QCOMPARE(entryNames(path("ON_tiny_v1.zip")),
+            QStringList({ "ON_tiny_v1.xml", "ON_tiny_v1.xml.sig", "docs/a.pdf", "docs/a.pdf.sig" }));
     }
 
     // The package folder renamed away while the run goes on, with a link of its name to another
@@ -1481,8 +1635,17 @@ private slots:
 
     // A killed run's temporary files go at the next run, in the folders it works in: only
     // this program's own names, and only regular files of the user's.
+    void staleTemporariesRemoved_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::newRow("openat2") << false;
+        QTest::newRow("walk") << true;
+    }
     void staleTemporariesRemoved()
     {
+        QFETCH(bool, walk);
+        PackageFolder::walkOnly = walk;
+        const auto restoreRoad = qScopeGuard([] { PackageFolder::walkOnly = false; });
         const QStringList own = { ".0123abcd.part", "docs/.89abcdef.part" };
         const QStringList kept = { ".0123ABCD.part", ".0123abc.part", "x.0123abcd.part", ".0123abcd.partial",
             "docs/.01234567.part/inside", ".fedcba98.part", ".76543210.part" };
@@ -1493,11 +1656,13 @@ private slots:
         writeFile(path(".76543210.part"), "someone else's");
         QCOMPARE(::chown(QFile::encodeName(path(".76543210.part")).constData(), 65534, 65534), 0);
         writeFile(path("docs/a.pdf"), "%PDF a");
+        // Named like ours, but no regular file: the user's pipes stay.
+        const QStringList pipes = { ".0badf00d.part", "docs/.00c0ffee.part" };
+        for (const QString& name : pipes)
+            QCOMPARE(::mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0);
         // Another instance at work in the same folders: a package being saved, and a
         // temporary file of its own held open. Theirs have this program's names too.
-        const auto hidden = [this] {
-            return QDir(m_dir->path()).entryList({ ".*.part" }, QDir::Files | QDir::Hidden);
-        };
+        const auto hidden = [this] { return QDir(m_dir->path()).entryList({ ".*.part" }, QDir::Files | QDir::Hidden); };
         const QStringList before = hidden();
         LinkSafeSaveFile save(path("other.vdp"));
         QVERIFY(save.open(QIODevice::WriteOnly));
@@ -1527,6 +1692,11 @@ private slots:
             QVERIFY2(!QFile::exists(path(name)), qPrintable(name));
         for (const QString& name : kept + busy)
             QVERIFY2(QFileInfo(path(name)).isFile(), qPrintable(name));
+        for (const QString& name : pipes) {
+            struct stat info = {};
+            QVERIFY2(::lstat(QFile::encodeName(path(name)).constData(), &info) == 0 && S_ISFIFO(info.st_mode),
+                qPrintable(name));
+        }
         QCOMPARE(readFile(m_outside->filePath("victim.txt")), QByteArray("victim"));
         QVERIFY2(save.commit(), strerror(save.errorNumber()));
         QCOMPARE(readFile(path("other.vdp")), QByteArray("<Pack/>"));
@@ -1599,9 +1769,27 @@ private slots:
             { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
         outputCounts.synced = 0;
         outputCounts.renamed = 0;
+        clearSyncedFiles();
+        recordSyncs = true;
+        const auto stopRecording = qScopeGuard([] { recordSyncs = false; });
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.transform();
+        recordSyncs = false;
         QVERIFY(QFile::exists(path("сдача/ON_tiny_v1.zip")));
+        // Each sync reached the file that takes the name, and the hand-in folder after the move.
+        const std::vector<SyncedFile> synced = syncedFiles();
+        const auto wasSynced = [&](const QString& file) {
+            struct stat info = {};
+            if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+                return false;
+            for (const SyncedFile& one : synced) {
+                if (one.device == info.st_dev && one.inode == info.st_ino)
+                    return true;
+            }
+            return false;
+        };
+        for (const QString file : { "ON_tiny_v1.xml", "сдача/ON_tiny_v1.zip", "сдача" })
+            QVERIFY2(wasSynced(path(file)), qPrintable(file));
         // The target, two signatures, the archive and, across disks, its copy.
         QCOMPARE(outputCounts.renamed.load(), other.isEmpty() ? 4u : 5u);
         QCOMPARE(outputCounts.synced.load(), outputCounts.renamed.load());

@@ -31,6 +31,31 @@ private slots:
         delete m_dir;
     }
 
+    // A stale temporary file replaced at its name between its open and its claim: the file
+    // now at the name is not the one claimed, and stays.
+    void tidyRemovesOnlyTheFileClaimed()
+    {
+        writeFile(path(".0123abcd.part"), "stale");
+        const int folderFd = ::open(QFile::encodeName(m_dir->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folderFd >= 0);
+        static int swaps = 0;
+        swaps = 0;
+        tidyHook = [](int fd, const char* name) {
+            ++swaps;
+            QCOMPARE(::renameat(fd, name, fd, "stale.away"), 0);
+            const int made = ::openat(fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            QVERIFY(made >= 0);
+            QCOMPARE(::write(made, "newcomer", 8), ssize_t(8));
+            ::close(made);
+        };
+        removeStaleTemporaries(folderFd);
+        tidyHook = nullptr;
+        ::close(folderFd);
+        QCOMPARE(swaps, 1);
+        QCOMPARE(readFile(path(".0123abcd.part")), QByteArray("newcomer"));
+        QCOMPARE(readFile(path("stale.away")), QByteArray("stale"));
+    }
+
     // Whatever sits at the name, the open returns at once: only a regular file opens.
     void onlyRegularFilesOpen_data()
     {
@@ -148,16 +173,17 @@ private slots:
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QList<int>>("primaryOf");
         QTest::addColumn<bool>("isPrivate");
-        const QList<int> anna = {1000};
+        const QList<int> anna = { 1000 };
         QTest::newRow("named like the user, hers alone") << "anna" << QStringList() << anna << true;
-        QTest::newRow("and lists her too") << "anna" << QStringList({"anna"}) << anna << true;
-        QTest::newRow("listing her only") << "anna" << QStringList({"anna"}) << QList<int>() << true;
+        QTest::newRow("and lists her too") << "anna" << QStringList({ "anna" }) << anna << true;
+        QTest::newRow("listing her only") << "anna" << QStringList({ "anna" }) << QList<int>() << true;
         QTest::newRow("named otherwise") << "staff" << QStringList() << anna << false;
         QTest::newRow("named like her in another case") << "Anna" << QStringList() << anna << false;
-        QTest::newRow("lists another member") << "anna" << QStringList({"boris"}) << anna << false;
-        QTest::newRow("lists her and another") << "anna" << QStringList({"anna", "boris"}) << anna << false;
-        QTest::newRow("another user's primary group too") << "anna" << QStringList() << QList<int>({1000, 1001}) << false;
-        QTest::newRow("only another user's primary group") << "anna" << QStringList() << QList<int>({1001}) << false;
+        QTest::newRow("lists another member") << "anna" << QStringList({ "boris" }) << anna << false;
+        QTest::newRow("lists her and another") << "anna" << QStringList({ "anna", "boris" }) << anna << false;
+        QTest::newRow("another user's primary group too")
+            << "anna" << QStringList() << QList<int>({ 1000, 1001 }) << false;
+        QTest::newRow("only another user's primary group") << "anna" << QStringList() << QList<int>({ 1001 }) << false;
         QTest::newRow("no member at all") << "anna" << QStringList() << QList<int>() << false;
     }
     void privateGroup()
@@ -184,9 +210,9 @@ private slots:
         QCOMPARE(QString::fromStdString(group.name), QStringLiteral("root"));
         QCOMPARE(QString::fromStdString(userNameOf(0)), QStringLiteral("root"));
         QVERIFY(std::find(group.primaryMembers.begin(), group.primaryMembers.end(), uid_t(0))
-                != group.primaryMembers.end());
+            != group.primaryMembers.end());
         QCOMPARE(isPrivateGroupOf(group, 0, "root"),
-                 group.listedMembers.empty() && group.primaryMembers == std::vector<uid_t>{0});
+            group.listedMembers.empty() && group.primaryMembers == std::vector<uid_t> { 0 });
         QVERIFY(!lookUpGroup(gid_t(-2), &group));
         QCOMPARE(userNameOf(uid_t(-2)), std::string());
     }
