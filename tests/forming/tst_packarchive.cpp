@@ -1389,7 +1389,8 @@ private slots:
         // A file put in place of what is renamed, after the last check before the rename.
         static std::function<void(HeldMoveStage, int, const char*)> swapAtRename;
         swapAtRename = [&](HeldMoveStage stage, int folderFd, const char* name) {
-            if (stage != HeldMoveStage::Renaming)
+            // The rename into the hand-in folder: across disks, that of the copy.
+            if (stage != HeldMoveStage::Renaming || isOwnTemporaryName(name) != across)
                 return;
             QCOMPARE(::unlinkat(folderFd, name, 0), 0);
             const int fd = ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
