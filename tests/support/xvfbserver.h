@@ -8,7 +8,32 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+// The server ends with the test process however that ends: a test killed or crashed leaves
+// no X server running.
+class XvfbProcess : public QProcess
+{
+public:
+    XvfbProcess()
+        : m_parent(::getpid())
+    { }
+
+protected:
+    void setupChildProcess() override
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The test may have ended before the signal was asked for.
+        if (::getppid() != m_parent)
+            ::_exit(1);
+    }
+
+private:
+    pid_t m_parent;
+};
 
 // A private X server for tests that need real key events and real windows;
 // xdotool drives it.
@@ -47,6 +72,7 @@ public:
     }
 
     QString display() const { return m_display; }
+    qint64 processId() const { return m_server.processId(); }
 
     // The environment of a program shown on this server.
     QProcessEnvironment environment() const
@@ -106,7 +132,7 @@ public:
     }
 
 private:
-    QProcess m_server;
+    XvfbProcess m_server;
     QString m_display;
 };
 
