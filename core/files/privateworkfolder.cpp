@@ -140,6 +140,8 @@ bool unchangeableByOthers(const QByteArray& path)
 
 } // namespace
 
+bool PrivateWorkFolder::withoutProc = false;
+
 QString PrivateWorkFolder::parentPath(bool fallback)
 {
     // The cache usually lies on the disk of the user's documents, where the result is
@@ -309,7 +311,7 @@ bool PrivateWorkFolder::makeChildPath(QString* refusal)
     if (::fstat(m_fd, &held) != 0)
         return false;
     // A description of its own, without the claim: the program may outlive nothing of ours.
-    m_childFd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_childFd = withoutProc ? -1 : ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat named = {};
     if (m_childFd >= 0) {
         const QString own = QStringLiteral("/proc/self/fd/%1").arg(m_childFd);

@@ -36,6 +36,8 @@ public:
     // The folder of the user's the run folders are made in; with fallback, the one used
     // where that one cannot be.
     static QString parentPath(bool fallback = false);
+    // Tests take the road of a system without /proc.
+    static bool withoutProc;
 
 private:
     // refused: a folder lies there that must not be used.

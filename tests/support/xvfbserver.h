@@ -54,10 +54,9 @@ public:
     bool start()
     {
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
+        m_server.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
         if (!m_server.waitForStarted(hangCeilingMs))
             return false;
         QByteArray out;
@@ -86,7 +85,7 @@ public:
     // Runs xdotool on this server; its standard output, trimmed. *ok tells whether it ended with 0,
     // *errors what it wrote on its error output.
     QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = hangCeilingMs,
-                       QByteArray* errors = nullptr) const
+        QByteArray* errors = nullptr) const
     {
         QProcess tool;
         tool.setProcessEnvironment(environment());
@@ -106,7 +105,7 @@ public:
     // search is run again, until one ends well or the time is up.
     QList<QByteArray> searchWindows(const QString& titlePattern, bool wait, int timeoutMs = hangCeilingMs) const
     {
-        QStringList arguments{QStringLiteral("search")};
+        QStringList arguments { QStringLiteral("search") };
         if (wait)
             arguments << QStringLiteral("--sync");
         arguments << QStringLiteral("--onlyvisible") << QStringLiteral("--name") << titlePattern;
@@ -144,20 +143,20 @@ inline XvfbServer*& testXServer()
 }
 
 // VERDANO_TEST_MAIN for tests that need real key events reaching their own windows.
-#define VERDANO_XVFB_TEST_MAIN(TestObject)                                                                 \
-    int main(int argc, char** argv)                                                                        \
-    {                                                                                                      \
-        TestEnvironment environment;                                                                       \
-        XvfbServer x;                                                                                      \
-        if (!x.start()) {                                                                                  \
-            fprintf(stderr, "Xvfb did not start\n");                                                       \
-            return 1;                                                                                      \
-        }                                                                                                  \
-        testXServer() = &x;                                                                                \
-        qputenv("DISPLAY", x.display().toLatin1());                                                        \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                                                 \
-        QApplication app(argc, argv);                                                                      \
-        environment.initApplication();                                                                     \
-        TestObject tc;                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                              \
+#define VERDANO_XVFB_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TestEnvironment environment;                                                                                   \
+        XvfbServer x;                                                                                                  \
+        if (!x.start()) {                                                                                              \
+            fprintf(stderr, "Xvfb did not start\n");                                                                   \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        testXServer() = &x;                                                                                            \
+        qputenv("DISPLAY", x.display().toLatin1());                                                                    \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                                             \
+        QApplication app(argc, argv);                                                                                  \
+        environment.initApplication();                                                                                 \
+        TestObject tc;                                                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

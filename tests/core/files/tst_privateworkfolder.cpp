@@ -204,6 +204,45 @@ private slots:
         QCOMPARE(outsideContent(), outsideExpected());
     }
 
+    // Without /proc the program gets the folder's own path, only where nobody else can swap
+    // a folder on the way to it.
+    void withoutProcOnlyAnUnchangeablePath_data()
+    {
+        QTest::addColumn<int>("sharedMode"); // of a folder above the cache; 0 for none
+        QTest::addColumn<bool>("given");
+        QTest::newRow("all folders the user's or root's alone") << 0 << true;
+        QTest::newRow("a folder above open to others") << 0777 << false;
+        QTest::newRow("a folder above open to its group") << 0775 << false;
+        QTest::newRow("a sticky folder above open to others") << 01777 << true;
+    }
+    void withoutProcOnlyAnUnchangeablePath()
+    {
+        QFETCH(int, sharedMode);
+        QFETCH(bool, given);
+        QTemporaryDir own;
+        QVERIFY(QDir().mkpath(own.filePath("shared/cache")));
+        if (sharedMode)
+            QVERIFY(::chmod(QFile::encodeName(own.filePath("shared")).constData(), mode_t(sharedMode)) == 0);
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        // Through a link of the user's: the path given is the folder's own.
+        QVERIFY(QFile::link(own.filePath("shared/cache"), own.filePath("cache")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(own.filePath("cache")));
+        PrivateWorkFolder::withoutProc = true;
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CACHE_HOME", savedCache);
+            PrivateWorkFolder::withoutProc = false;
+        });
+        const PrivateWorkFolder work;
+        QVERIFY2(work.isValid(), qPrintable(work.errorText()));
+        QCOMPARE(work.childDescriptor(), -1);
+        QCOMPARE(work.childPath(), QFileInfo(work.path()).canonicalFilePath());
+        // Where the cache cannot serve, the runtime folder does.
+        QCOMPARE(QFileInfo(work.path()).absolutePath(), PrivateWorkFolder::parentPath(!given));
+        QCOMPARE(work.childPath().contains("/shared/cache/"), given);
+        QCOMPARE(QDir(PrivateWorkFolder::parentPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+            given ? 1 : 0);
+    }
+
     // The folder is swapped while it is in use: what now lies at its name stays, and
     // only what lies in the folder made is removed.
     void swappedBeforeRemoval_data()
