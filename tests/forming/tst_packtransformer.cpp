@@ -599,11 +599,12 @@ private slots:
         const QStringList before = folderContent(outside.path());
         const QByteArray flag = path("flag").toUtf8();
         const QByteArray where = path("where").toUtf8();
-        // Writes its output, tells where, then waits until the test has swapped the folder.
+        // Writes its output, tells where (the folder's own path, not the one it was given through
+        // the folder held), then waits until the test has swapped the folder.
         writeFile(path("bin/proc"),
-            "#!/bin/sh\necho '<done/>' > \"$1\"\ndirname \"$1\" > '" + where + ".tmp' && mv '" + where + ".tmp' '"
-                + where + "'\ni=0\nwhile [ ! -f '" + flag + "' ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\n[ -f '"
-                + flag + "' ]\n");
+            "#!/bin/sh\necho '<done/>' > \"$1\"\nreadlink -f \"$(dirname \"$1\")\" > '" + where + ".tmp' && mv '"
+                + where + ".tmp' '" + where + "'\ni=0\nwhile [ ! -f '" + flag
+                + "' ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\n[ -f '" + flag + "' ]\n");
         QFile::setPermissions(path("bin/proc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ExternalQueryExecutor::setSearchPath(path("bin"));
         setProcessors({ { { "label", "Медленный" }, { "command", "proc %3" } } });
