@@ -114,6 +114,25 @@ private slots:
         QCOMPARE(info.st_mode & 0777, mode_t(0640));
     }
 
+    // The copy on another disk is the user's alone until it has its name: a run killed
+    // before leaves nothing others may read; named, it takes the file's permissions.
+    void copyClosedToOthersUntilNamed()
+    {
+        if (!prepare(true))
+            QSKIP("no second file system here");
+        mode_t copied = 0;
+        stageAction = [&](HeldMoveStage stage, int folderFd, const char* name) {
+            struct stat info = {};
+            if (stage == HeldMoveStage::Copied && ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                copied = info.st_mode & 0777;
+        };
+        QCOMPARE(move(), 0);
+        QCOMPARE(copied, mode_t(0600));
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(m_to->filePath("pack.zip")).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0640));
+    }
+
     void movesWithoutOlder_data() { roads(); }
     void movesWithoutOlder()
     {
