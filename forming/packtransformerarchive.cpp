@@ -444,7 +444,7 @@ bool PackTransformer::moveZip()
     }
     if (error) {
         showStatus(failedLine + QStringLiteral(" - ")
-            + (error == EIO ? QStringLiteral("копия архива не совпала с созданным архивом") : fileErrorCause(error)));
+            + (error == HeldCopyDiffers ? QStringLiteral("копия архива не совпала с созданным архивом") : fileErrorCause(error)));
         return false;
     }
     ::close(m_zipFd);

@@ -1,5 +1,7 @@
 #include "fileerrorcause.h"
 
+#include "heldmove.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -34,6 +36,8 @@ QString fileErrorCause(int error)
         return QStringLiteral("открыто слишком много файлов");
     case EIO:
         return QStringLiteral("ошибка ввода-вывода");
+    case HeldCopyDiffers:
+        return QStringLiteral("копия не совпала с исходным файлом");
     case ESTALE:
         return QStringLiteral("файл подменён во время записи");
     case 0:

@@ -156,7 +156,7 @@ int copyInto(int fd, int out)
     }
 }
 
-// Reads both files back from their starts: EIO where they differ in any byte or length.
+// Reads both files back from their starts: HeldCopyDiffers where they differ in any byte or length.
 int compareFiles(int a, int b)
 {
     char left[65536];
@@ -175,9 +175,9 @@ int compareFiles(int a, int b)
             other += more;
         }
         if (other != got || std::memcmp(left, right, size_t(got)) != 0)
-            return EIO;
+            return HeldCopyDiffers;
         if (got == 0)
-            return readAt(b, right, 1, offset) == 0 ? 0 : EIO;
+            return readAt(b, right, 1, offset) == 0 ? 0 : HeldCopyDiffers;
         offset += got;
     }
 }

@@ -5,6 +5,10 @@
 
 #include <sys/types.h>
 
+// What moveHeldFile returns for a copy that does not read back as the file: no errno says
+// that, and a real input-output error must keep its own cause.
+inline constexpr int HeldCopyDiffers = -1;
+
 // Moves the file open as fd, which lies at fromName beneath fromFolderFd, to toName
 // beneath toFolderFd. Nothing is reached by a path: both folders are held descriptors.
 // - Before anything moves, the file at fromName must be fd's file (ESTALE otherwise).
@@ -13,12 +17,12 @@
 //   else arrived there instead, everything is put back and ESTALE returned.
 // - Across file systems (EXDEV) fd's bytes are copied into a fresh temporary file beneath
 //   toFolderFd (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600), synced, read back and compared with
-//   fd's bytes (EIO when they differ), given fd's permissions only then (setOutputMode) and
+//   fd's bytes (HeldCopyDiffers when they differ), given fd's permissions only then (setOutputMode) and
 //   put at toName as above.
 //   The file at fromName is removed only then, and only while it still is fd's file.
 // A link at toName is replaced, never followed; a folder there gives EISDIR. On every
 // failure the older file at toName stays and the temporary copy is gone. fd stays open.
-// Returns 0, or the errno of the failure.
+// Returns 0, HeldCopyDiffers, or the errno of the failure.
 int moveHeldFile(int fromFolderFd, const char* fromName, int fd, int toFolderFd, const char* toName);
 
 // Where tests step in: after the check of the file at fromName (folder and name are the

@@ -1820,6 +1820,7 @@ private slots:
         QTest::newRow("a stick for everyone") << EPERM << true << "";
         QTest::newRow("own file refused") << EPERM << false << "нет прав доступа";
         QTest::newRow("read-only file system") << EROFS << false << "файловая система доступна только для чтения";
+        QTest::newRow("input-output error") << EIO << false << "ошибка ввода-вывода";
     }
     void handInToDiskForEveryone()
     {

@@ -211,7 +211,7 @@ private slots:
             }
         };
         const int result = move();
-        QCOMPARE(result, moment == "copied" ? EIO : ESTALE);
+        QCOMPARE(result, moment == "copied" ? HeldCopyDiffers : ESTALE);
         QCOMPARE(readFile(m_to->filePath("pack.zip")), QByteArray("старый архив"));
         QCOMPARE(namesIn(m_to->path()), QStringList({ "pack.zip" }));
         QCOMPARE(readFile(m_from->filePath("pack.zip")), QByteArray(moment == "copied" ? "новый архив" : "подмена"));
