@@ -242,6 +242,31 @@ private slots:
         QCOMPARE(late.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Ёлкино"));
     }
 
+    // Without an external filter the combo box's own list passes every row: the
+    // editor's opening and its first key put none of them through a filter, yet
+    // the list holds them all and a pick lands on the dictionary's row.
+    void firstKeyFiltersNoRowOfTheComboList()
+    {
+        const int rows = 50000;
+        LargeForm form(rows);
+        QVERIFY(form.show());
+        form.combo->setKeyText(QString::number(rows / 2));
+        QCOMPARE(form.combo->currentIndex(), rows / 2);
+        form.combo->lineEdit()->selectAll();
+        typeText(form.combo, QStringLiteral("Пункт 4999"));
+        QVERIFY(form.completion->popupView()->isVisible());
+        QCOMPARE(form.completion->comboProxyModel()->rowsTested(), 0);
+        QCOMPARE(form.combo->count(), rows);
+
+        QSignalSpy picked(form.completion, &SuggestCompletion::picked);
+        QTest::keyClick(form.completion->popupView(), Qt::Key_Down);
+        QTest::keyClick(form.completion->popupView(), Qt::Key_Return);
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(picked.at(0).at(0).toInt(), 4999);
+        QCOMPARE(form.combo->currentIndex(), 4999);
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Пункт 4999"));
+    }
+
     // A pop-up the user closed while the rest of a large dictionary was still
     // being read stays closed when the rest comes in; the next key opens it.
     void closedPopupStaysClosedWhenTheRestIsRead_data()
@@ -426,7 +451,8 @@ private slots:
         form.completion->setExternalValue(QStringLiteral("7"));
         QVERIFY(form.show());
         QCOMPARE(form.combo->count(), 1);
-        QVERIFY2(form.dictionary.valueReads <= rows, qPrintable(QString::number(form.dictionary.valueReads)));
+        // Beside the one walk, the combo box reads the first row it takes with the filtered list.
+        QVERIFY2(form.dictionary.valueReads <= rows + 10, qPrintable(QString::number(form.dictionary.valueReads)));
 
         QAbstractItemModelTester tester(form.completion->popupModel());
         typeText(form.combo, QStringLiteral("кт"));
