@@ -253,7 +253,8 @@ private slots:
         form.combo->setKeyText(QString::number(rows / 2));
         QCOMPARE(form.combo->currentIndex(), rows / 2);
         form.combo->lineEdit()->selectAll();
-        typeText(form.combo, QStringLiteral("Пункт 4999"));
+        // A row of the first slice: found whether the rest is read yet or not.
+        typeText(form.combo, QStringLiteral("Пункт 3999"));
         QVERIFY(form.completion->popupView()->isVisible());
         QCOMPARE(form.completion->comboProxyModel()->rowsTested(), 0);
         QCOMPARE(form.combo->count(), rows);
@@ -262,9 +263,9 @@ private slots:
         QTest::keyClick(form.completion->popupView(), Qt::Key_Down);
         QTest::keyClick(form.completion->popupView(), Qt::Key_Return);
         QCOMPARE(picked.count(), 1);
-        QCOMPARE(picked.at(0).at(0).toInt(), 4999);
-        QCOMPARE(form.combo->currentIndex(), 4999);
-        QCOMPARE(form.combo->currentText(), QStringLiteral("Пункт 4999"));
+        QCOMPARE(picked.at(0).at(0).toInt(), 3999);
+        QCOMPARE(form.combo->currentIndex(), 3999);
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Пункт 3999"));
     }
 
     // A pop-up the user closed while the rest of a large dictionary was still
@@ -636,6 +637,17 @@ private slots:
 
         typeText(form.combo, QStringLiteral("а"));
         QCOMPARE(form.popupTexts(), QStringList({ "Самара", "Татарстан" }));
+
+        // A pick lands on the filtered list's own row.
+        QSignalSpy picks(form.completion, &SuggestCompletion::picked);
+        QTest::keyClick(form.popup(), Qt::Key_Down);
+        QTest::keyClick(form.popup(), Qt::Key_Down);
+        QTest::keyClick(form.popup(), Qt::Key_Return);
+        QCOMPARE(picks.count(), 1);
+        QCOMPARE(picks.at(0).at(0).toInt(), 1);
+        QCOMPARE(form.combo->currentIndex(), 1);
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Татарстан"));
+        QCOMPARE(form.combo->keyText(), QStringLiteral("16"));
     }
 
     void externalComboGivesDependentSelects()
