@@ -35,7 +35,7 @@ public:
     // being read while the loop is idle, and the rows are filtered again then.
     bool filteringAhead() const { return m_partial; }
     // How many times a row was put to the filter, ever.
-    int rowsTested() const { return m_rowsTested; }
+    qint64 rowsTested() const { return m_rowsTested; }
 
     QComboBox* externalCombo = nullptr;
     int externalColumn = -1;
@@ -79,7 +79,7 @@ private:
     // While a typed text is filtered without an external filter: the first row left
     // for later, or -1.
     int m_deferFrom = -1;
-    mutable int m_rowsTested = 0;
+    mutable qint64 m_rowsTested = 0;
     mutable bool m_partial = false;
     // The texts came from another list and no filtering has gone over all rows yet.
     mutable bool m_adopted = false;

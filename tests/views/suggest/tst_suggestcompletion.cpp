@@ -256,7 +256,7 @@ private slots:
         // A row of the first slice: found whether the rest is read yet or not.
         typeText(form.combo, QStringLiteral("Пункт 3999"));
         QVERIFY(form.completion->popupView()->isVisible());
-        QCOMPARE(form.completion->comboProxyModel()->rowsTested(), 0);
+        QCOMPARE(form.completion->comboProxyModel()->rowsTested(), qint64(0));
         QCOMPARE(form.combo->count(), rows);
 
         QSignalSpy picked(form.completion, &SuggestCompletion::picked);
