@@ -1,7 +1,8 @@
 // Load, save and update-import speed of the package document against plain
 // Qt XML streaming over the same data, and the memory a stored cell costs.
 // Run by hand on a release build: bench_packholder [repetitions], or bench_packholder save [runs]
-// for the save against a raw synced write of the same bytes at 5 and 50 MB.
+// for the save against the plain road of the same bytes (write, sync, rename): the first save
+// of each of runs fresh processes at 5 MB, then later saves at 5 and 50 MB.
 
 #include "benchutil.h"
 #include "nesttable.h"
@@ -14,7 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -24,6 +25,9 @@
 #include <cstdio>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -189,16 +193,128 @@ void fillObjects(PackHolder& doc, int objects, const QVector<Row>& points)
     }
 }
 
-// The floor a save can reach: the same bytes written, synced and committed in one go.
+// The floor a save can reach, the plain road a safe save takes: the same bytes written in
+// one call to a new file beside the old one, synced, and renamed over it.
 double rawSavedWriteMs(const QString& path, const QByteArray& bytes)
 {
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray beside = target + ".new";
     QElapsedTimer timer;
     timer.start();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
-        || ::fsync(file.handle()) != 0 || !file.commit())
+    const int fd = ::open(beside.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0
+        || ::close(fd) != 0 || ::rename(beside.constData(), target.constData()) != 0)
         qFatal("cannot write %s", qPrintable(path));
     return timer.nsecsElapsed() / 1e6;
+}
+
+double processCpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Pages the process met for the first time, each a fault.
+long pageFaults()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// One fresh process: the package file is opened, one cell changed and saved, as a user
+// does after a start; the plain road writes the same bytes in the same process, before
+// or after the save as told. Prints the save's and the plain road's milliseconds and the
+// first and a second save's processor time.
+int firstSaveChild(PackControl* pack, const QString& source, const QString& work, bool rawFirst)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(source));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString docFile = work + "/first.vdp";
+    const QString rawFile = work + "/first-raw.vdp";
+    QFile::copy(source, docFile);
+    PackHolder doc(pack, nullptr);
+    if (!doc.load(docFile))
+        qFatal("cannot load %s", qPrintable(docFile));
+    // The same text again: the file's bytes stay those of the source.
+    NestTable* objects = doc.realChild("Objects");
+    objects->setData(0, 1, objects->data(0, 1).toString() + "x");
+    objects->setData(0, 1, objects->data(0, 1).toString().chopped(1));
+    const double rawBefore = rawFirst ? rawSavedWriteMs(rawFile, bytes) : 0;
+    const double cpuBefore = processCpuMs();
+    const long faultsBefore = pageFaults();
+    QElapsedTimer timer;
+    timer.start();
+    if (!doc.save(docFile))
+        qFatal("the save failed");
+    const double save = timer.nsecsElapsed() / 1e6;
+    const double cpu = processCpuMs() - cpuBefore;
+    const long faults = pageFaults() - faultsBefore;
+    const double raw = rawFirst ? rawBefore : rawSavedWriteMs(rawFile, bytes);
+    const double cpuAgainBefore = processCpuMs();
+    const long faultsAgainBefore = pageFaults();
+    doc.save(docFile);
+    const double cpuAgain = processCpuMs() - cpuAgainBefore;
+    const long faultsAgain = pageFaults() - faultsAgainBefore;
+    QFile saved(docFile);
+    saved.open(QIODevice::ReadOnly);
+    if (saved.readAll() != bytes)
+        std::printf("warning: the first save wrote other bytes than the file held\n");
+    std::printf("%f %f %f %f %ld %ld\n", save, raw, cpu, cpuAgain, faults, faultsAgain);
+    return 0;
+}
+
+// The first save of each of runs fresh processes against the plain road of the same bytes.
+void benchFirstSave(PackControl* pack, const QString& work, int megabytes, int runs)
+{
+    const int objects = megabytes * 1024 * 1024 / 20000;
+    const int perObject = 100;
+    QVector<Row> points;
+    points.reserve(objects * perObject);
+    for (int i = 0; i < objects * perObject; ++i)
+        points.append(pointRow(i));
+    const QString source = work + QString("/source%1.vdp").arg(megabytes);
+    {
+        PackHolder doc(pack, nullptr);
+        fillObjects(doc, objects, points);
+        if (!doc.save(source))
+            qFatal("cannot write %s", qPrintable(source));
+    }
+    QVector<double> saveMs, rawMs, ratios, cpuMs, cpuAgainMs, faults, faultsAgain;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+            { "--first-save", QDir(work).filePath("resources"), source, work, QString::number(run % 2) });
+        if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            qFatal("the first-save process failed");
+        const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            std::printf("%s\n", lines.at(i).constData());
+        const QList<QByteArray> values = lines.last().split(' ');
+        if (values.size() != 6)
+            qFatal("the first-save process told nothing");
+        saveMs << values.at(0).toDouble();
+        rawMs << values.at(1).toDouble();
+        cpuMs << values.at(2).toDouble();
+        cpuAgainMs << values.at(3).toDouble();
+        faults << values.at(4).toDouble();
+        faultsAgain << values.at(5).toDouble();
+        ratios << saveMs.last() / rawMs.last();
+    }
+    std::printf("first save of a process, %d MB opened, one cell changed, %d processes: save %.0f ms median, %.0f "
+                "worst; plain write, sync and rename %.0f ms median, %.0f worst; ratio %.2f median, %.2f worst "
+                "(goal <= 2); processor time of the first save %.0f ms median, %.0f worst, of the second %.0f ms "
+                "median; pages first met by the first save %.0f median, by the second %.0f\n",
+        megabytes, runs, median(saveMs), *std::max_element(saveMs.begin(), saveMs.end()), median(rawMs),
+        *std::max_element(rawMs.begin(), rawMs.end()), median(ratios), *std::max_element(ratios.begin(), ratios.end()),
+        median(cpuMs), *std::max_element(cpuMs.begin(), cpuMs.end()), median(cpuAgainMs), median(faults),
+        median(faultsAgain));
+    std::fflush(stdout);
 }
 
 // Saving a package of about the given size against the raw write of its bytes, paired in
@@ -242,8 +358,8 @@ void benchSave(PackControl* pack, const QString& work, int megabytes, int runs)
     again.open(QIODevice::ReadOnly);
     if (again.readAll() != bytes)
         std::printf("warning: the saves wrote different bytes\n");
-    std::printf("save of %.1f MB (%d objects x %d points), %d runs: save %.0f ms median, %.0f worst; raw synced "
-                "write %.0f ms median, %.0f worst; ratio %.2f median, %.2f worst (goal <= 2)\n",
+    std::printf("later saves of %.1f MB (%d objects x %d points), %d runs: save %.0f ms median, %.0f worst; plain "
+                "write, sync and rename %.0f ms median, %.0f worst; ratio %.2f median, %.2f worst (goal <= 2)\n",
         bytes.size() / 1048576.0, objects, perObject, runs, median(saveMs),
         *std::max_element(saveMs.begin(), saveMs.end()), median(rawMs), *std::max_element(rawMs.begin(), rawMs.end()),
         median(ratios), *std::max_element(ratios.begin(), ratios.end()));
@@ -255,6 +371,13 @@ void benchSave(PackControl* pack, const QString& work, int megabytes, int runs)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 6 && QByteArray(argv[1]) == "--first-save") {
+        globalResourcePaths() = QStringList { QString::fromLocal8Bit(argv[2]) };
+        auto* list = new PackListControl(nullptr);
+        list->readFromXmlFile("Verdano");
+        return firstSaveChild(list->setCurrentPack("Bench"), QString::fromLocal8Bit(argv[3]),
+            QString::fromLocal8Bit(argv[4]), QByteArray(argv[5]) == "1");
+    }
     std::printf("bench_packholder: ms to load, save and update-import package documents against plain Qt XML streaming "
                 "over the same data, and the bytes a stored cell costs\n");
     std::fflush(stdout);
@@ -267,6 +390,7 @@ int main(int argc, char** argv)
     // Only the save against the raw synced write: bench_packholder save [runs]
     if (argc > 1 && QByteArray(argv[1]) == "save") {
         const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+        benchFirstSave(pack, work, 5, runs);
         benchSave(pack, work, 5, runs);
         benchSave(pack, work, 50, runs);
         return 0;

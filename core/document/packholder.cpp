@@ -282,6 +282,9 @@ bool PackHolder::save(QString name)
     // The many small tokens reach the hash and the file in large blocks; a large table's
     // rows are formed on several threads.
     XmlBlockWriter writer(&bytes, 4);
+    // Pieces formed on those threads go on in their own bytes: a first save then needs
+    // little memory beyond them, and every fresh page it touches costs a fault.
+    writer.setBlockTaker([&bytes](QByteArray&& block) { return bytes.writeBlock(std::move(block)); });
     const ParallelTableWriter tableWriter;
     writer.writeStartDocument();
     writer.writeStartElement(TagName::PackTag);

@@ -124,7 +124,7 @@ bool ParallelTableWriter::writeTable(XmlBlockWriter& writer, const NestTable* ta
             taken = i + 1;
         }
         changed.notify_all();
-        written = written && writer.writeFormed(bytes);
+        written = written && writer.writeFormed(std::move(bytes));
         BlockPool::instance().give(bytes);
     }
     {

@@ -1,6 +1,7 @@
 #include "writebehinddevice.h"
 
 #include "blockpool.h"
+#include "xmlblockwriter.h"
 
 #include <QFileDevice>
 
@@ -28,9 +29,19 @@ qint64 WriteBehindDevice::writeData(const char* data, qint64 maxSize)
         return 0;
     // A block an earlier one was written from is filled again: fresh memory faults in every page.
     QByteArray block = BlockPool::instance().take();
+    // Fresh room as large as a usual block at once, so that blocks taken again need not grow.
+    if (block.capacity() < maxSize)
+        block.reserve(int(qMax<qint64>(maxSize, XmlBlockWriter::roomSize)));
     block.resize(int(maxSize));
     memcpy(block.data(), data, size_t(maxSize));
     return enqueue(std::move(block)) ? maxSize : -1;
+}
+
+bool WriteBehindDevice::writeBlock(QByteArray&& block)
+{
+    if (m_failed || !isWritable())
+        return false;
+    return block.isEmpty() || enqueue(std::move(block));
 }
 
 bool WriteBehindDevice::enqueue(QByteArray&& block)

@@ -24,6 +24,8 @@ public:
     ~WriteBehindDevice() override;
 
     bool isSequential() const override { return true; }
+    // Takes a whole block as written, without copying it; false once any block failed.
+    bool writeBlock(QByteArray&& block);
     // Waits until every block is hashed and written; false when any was not taken whole.
     // The inner device is the caller's again afterwards.
     bool finish();

@@ -45,8 +45,12 @@ XmlBlockWriter::XmlBlockWriter(int indent, QByteArray room)
     , m_blockSize(defaultBlockSize)
     , m_indentWidth(qMax(0, indent))
 {
-    // The room the earlier piece had is taken again without moving the bytes.
-    m_block.resize(qMax(int(m_block.capacity()), 4096));
+    // The room the earlier piece had is taken again without moving the bytes. Fresh room
+    // is made as large as a block at once: grown step by step, each step would copy the
+    // bytes into memory not touched before.
+    if (m_block.capacity() < roomSize)
+        m_block.reserve(roomSize);
+    m_block.resize(int(m_block.capacity()));
     m_data = m_block.data();
 }
 
@@ -294,14 +298,24 @@ QByteArray XmlBlockWriter::takeFormed()
     return formed;
 }
 
-bool XmlBlockWriter::writeFormed(const QByteArray& formed)
+bool XmlBlockWriter::writeFormed(QByteArray formed)
 {
     finishStartElement(false);
     if (formed.isEmpty())
         return !hasError();
     m_lastWasStartElement = false;
+    // A large piece is handed on in the room it was formed in: its bytes are not copied,
+    // and a save needs no memory for blocks beside its pieces'.
+    if (m_blockTaker && formed.size() >= m_blockSize / 4) {
+        if (!flush())
+            return false;
+        if (!m_blockTaker(std::move(formed)))
+            m_ioError = true;
+        return !hasError();
+    }
     // Small pieces reach the device in whole blocks all the same.
     append(formed.constData(), formed.size());
+    BlockPool::instance().give(formed);
     passBlockWhenFull();
     return !hasError();
 }

@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <cstring>
+#include <functional>
 
 class QIODevice;
 
@@ -19,6 +20,8 @@ class XmlBlockWriter
 {
 public:
     static constexpr int defaultBlockSize = 256 * 1024;
+    // What a block or a gathered piece usually fills, and the room each is given.
+    static constexpr int roomSize = 2 * defaultBlockSize;
 
     explicit XmlBlockWriter(QIODevice* device, int indent = 4, int blockSize = defaultBlockSize);
     // Gathers a piece for another writer in room: the bytes an earlier piece was taken
@@ -36,8 +39,12 @@ public:
     // What a writer without a device gathered, an empty element left open closed.
     QByteArray takeFormed();
     // Content another writer gathered for the element open here, at this writer's depth;
-    // afterwards it stands as after that content's last end tag.
-    bool writeFormed(const QByteArray& formed);
+    // afterwards it stands as after that content's last end tag. The bytes are this
+    // writer's: a large piece goes to the block taker whole.
+    bool writeFormed(QByteArray formed);
+    // Takes whole blocks for the device, in order with what reaches it by writes, without
+    // copying them; false when a block was not taken.
+    void setBlockTaker(std::function<bool(QByteArray&&)> taker) { m_blockTaker = std::move(taker); }
 
     void writeStartDocument();
     void writeStartElement(const QString& name);
@@ -84,6 +91,7 @@ private:
     void closeName();
 
     QIODevice* m_device;
+    std::function<bool(QByteArray&&)> m_blockTaker;
     // Written up to m_used; kept at its full size so appends are plain copies.
     QByteArray m_block;
     // m_block's bytes, kept apart from the checked access of a shared array.

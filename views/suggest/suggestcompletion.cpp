@@ -29,8 +29,10 @@ SuggestCompletion::SuggestCompletion(QComboBox* combo)
     comboModel = new SuggestProxyModel(this);
     comboModel->setSourceModel(m_sourceModel);
     comboModel->setFilterKeyColumn(column);
-    combo->setModel(comboModel);
-    combo->setModelColumn(column);
+    // The combo box shows the dictionary itself until an external value filters
+    // it: a proxy that passes every row still maps them all when the combo box
+    // first counts them, which over a large dictionary held up the key that
+    // opened the editor.
 
     comboView = new QTreeView;
     combo->setView(comboView);
@@ -128,8 +130,33 @@ void SuggestCompletion::fitColumns(QTreeView* view)
     m_applyingWidths = false;
 }
 
+void SuggestCompletion::filterComboList()
+{
+    if (editor->model() == comboModel)
+        return;
+    showInComboBox(comboModel);
+    // The list's header was made anew for the proxy.
+    readWidths(comboView);
+}
+
+void SuggestCompletion::showInComboBox(QAbstractItemModel* model)
+{
+    // The combo box takes the new model's first row: no typing to suggest for.
+    const int column = editor->modelColumn();
+    m_settingList = true;
+    editor->setModel(model);
+    editor->setModelColumn(column);
+    m_settingList = false;
+}
+
+QAbstractItemModel* SuggestCompletion::comboListModel() const
+{
+    return editor->model();
+}
+
 void SuggestCompletion::setExternalCombo(QComboBox* other)
 {
+    filterComboList();
     comboModel->externalCombo = other;
     m_popupModel->externalCombo = other;
     connect(
@@ -154,6 +181,8 @@ void SuggestCompletion::setSourceModel(QAbstractItemModel* model)
     if (model == m_sourceModel)
         return;
     m_sourceModel = model;
+    if (editor->model() != comboModel)
+        showInComboBox(model);
     comboModel->setSourceModel(model);
     m_popupModel->setSourceModel(model);
     m_popupModel->prepareTexts();
@@ -163,6 +192,7 @@ void SuggestCompletion::setSourceModel(QAbstractItemModel* model)
 
 void SuggestCompletion::setExternalValue(const QVariant& value)
 {
+    filterComboList();
     comboModel->externalValue = value;
     m_popupModel->externalValue = value;
     refilter();
@@ -235,6 +265,8 @@ void SuggestCompletion::resetSelectedInFiltered()
 
 void SuggestCompletion::autoSuggest()
 {
+    if (m_settingList)
+        return;
     // The flags are for the program's own text changes, which may come while
     // the combo box is hidden: they are used up in any case.
     if (skipNextSuggest || refreshing) {
@@ -247,7 +279,7 @@ void SuggestCompletion::autoSuggest()
     const QString text = editor->currentText();
     const int r1 = comboView->currentIndex().row();
     const QString t1
-        = r1 < 0 ? QString() : comboModel->index(r1, editor->modelColumn()).data(Qt::DisplayRole).toString();
+        = r1 < 0 ? QString() : comboListModel()->index(r1, editor->modelColumn()).data(Qt::DisplayRole).toString();
 
     if (text.isEmpty()) {
         if (popup->isVisible())
@@ -296,7 +328,8 @@ void SuggestCompletion::doneCompletion()
         return;
     // The pick belongs to the combo box's own row: the pop-up's rows move as
     // soon as its filter changes again.
-    const QModelIndex comboIndex = comboModel->mapFromSource(m_popupModel->mapToSource(current));
+    const QModelIndex source = m_popupModel->mapToSource(current);
+    const QModelIndex comboIndex = comboListModel() == comboModel ? comboModel->mapFromSource(source) : source;
     skipNextSuggest = editor->currentText() != text;
     selectedInFiltered = true;
     if (comboIndex.isValid())

@@ -65,6 +65,10 @@ private:
     void attachPopupModel();
     void fitColumns(QTreeView* view);
     void refilter();
+    // From the first external filter on, the combo box shows the dictionary through comboModel.
+    void filterComboList();
+    QAbstractItemModel* comboListModel() const;
+    void showInComboBox(QAbstractItemModel* model);
 
     QComboBox* editor;
     QTreeView* comboView = nullptr;
@@ -85,4 +89,5 @@ private:
     bool m_popupUnfitted = false;
     // The user closed the pop-up over the text typed last.
     bool m_dismissed = false;
+    bool m_settingList = false;
 };

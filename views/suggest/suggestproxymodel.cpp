@@ -165,9 +165,12 @@ void SuggestProxyModel::setFilterText(const QString& text)
         // keys filter the first rows, as if this list had read them itself.
         m_deferUnfolded = true;
     }
+    if (m_deferUnfolded && !externalCombo && externalValue.isNull())
+        m_deferFrom = m_foldedValid ? KeyFoldRows : m_foldedAhead;
     invalidate();
     rowCount(); // filter now, while the previous results are at hand
     m_deferUnfolded = false;
+    m_deferFrom = -1;
     m_previousResult.clear();
     if (m_partial)
         m_foldTimer.start();
@@ -219,6 +222,13 @@ bool SuggestProxyModel::textAccepts(int sourceRow, const QModelIndex& sourcePare
 
 bool SuggestProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
+    ++m_rowsTested;
+    // Most rows of a large dictionary wait for a key's text: they are left out before
+    // anything else is asked of them.
+    if (m_deferFrom >= 0 && sourceRow >= m_deferFrom && !sourceParent.isValid()) {
+        m_partial = true;
+        return false;
+    }
     if (!externalCombo && externalValue.isNull())
         return textAccepts(sourceRow, sourceParent);
 

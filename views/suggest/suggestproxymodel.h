@@ -34,6 +34,8 @@ public:
     // A typed text was first tried on the rows folded so far: the rest are
     // being read while the loop is idle, and the rows are filtered again then.
     bool filteringAhead() const { return m_partial; }
+    // How many times a row was put to the filter, ever.
+    qint64 rowsTested() const { return m_rowsTested; }
 
     QComboBox* externalCombo = nullptr;
     int externalColumn = -1;
@@ -74,6 +76,10 @@ private:
     // While a typed text is filtered, rows not folded yet are left out, not
     // folded at once: over a large dictionary that would hold the key up.
     bool m_deferUnfolded = false;
+    // While a typed text is filtered without an external filter: the first row left
+    // for later, or -1.
+    int m_deferFrom = -1;
+    mutable qint64 m_rowsTested = 0;
     mutable bool m_partial = false;
     // The texts came from another list and no filtering has gone over all rows yet.
     mutable bool m_adopted = false;

@@ -4,6 +4,7 @@
 #include "packholder.h"
 #include "paralleltablewriter.h"
 #include "testenvironment.h"
+#include "writebehinddevice.h"
 #include "xmlblockwriter.h"
 
 #include <QBuffer>
@@ -87,11 +88,16 @@ private:
     const int m_room;
 };
 
-QByteArray viaFormers(const PackHolder& doc, int formers, int pieceCells, bool* written)
+// With handed, through a write-behind device that takes large pieces whole, as a save does.
+QByteArray viaFormers(const PackHolder& doc, int formers, int pieceCells, bool* written, bool handed = false)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    XmlBlockWriter writer(&buffer, 4, 512);
+    WriteBehindDevice behind(&buffer);
+    behind.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    XmlBlockWriter writer(handed ? static_cast<QIODevice*>(&behind) : &buffer, 4, 512);
+    if (handed)
+        writer.setBlockTaker([&behind](QByteArray&& block) { return behind.writeBlock(std::move(block)); });
     writer.writeStartElement("Pack");
     *written = true;
     const ParallelTableWriter tables(formers, pieceCells);
@@ -101,6 +107,7 @@ QByteArray viaFormers(const PackHolder& doc, int formers, int pieceCells, bool* 
     }
     writer.writeEndElement();
     *written = writer.flush() && *written;
+    *written = behind.finish() && *written;
     return buffer.data();
 }
 
@@ -115,25 +122,30 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("formers");
         QTest::addColumn<int>("pieceCells");
-        QTest::newRow("a row a piece") << 40 << 3 << 1;
-        QTest::newRow("pieces of a few rows") << 200 << 4 << 30;
-        QTest::newRow("more formers than pieces") << 6 << 8 << 10;
-        QTest::newRow("one former writes directly") << 40 << 1 << 1;
-        QTest::newRow("one piece writes directly") << 40 << 4 << 1000000;
-        QTest::newRow("no rows") << 0 << 4 << 1;
-        QTest::newRow("many pieces through a short window") << 3000 << 2 << 7;
+        QTest::addColumn<bool>("handed");
+        QTest::newRow("a row a piece") << 40 << 3 << 1 << false;
+        QTest::newRow("pieces of a few rows") << 200 << 4 << 30 << false;
+        QTest::newRow("more formers than pieces") << 6 << 8 << 10 << false;
+        QTest::newRow("one former writes directly") << 40 << 1 << 1 << false;
+        QTest::newRow("one piece writes directly") << 40 << 4 << 1000000 << false;
+        QTest::newRow("no rows") << 0 << 4 << 1 << false;
+        QTest::newRow("many pieces through a short window") << 3000 << 2 << 7 << false;
+        // Small pieces copied into blocks and large ones handed whole, in between.
+        QTest::newRow("pieces handed whole or copied") << 600 << 4 << 9 << true;
+        QTest::newRow("large pieces handed whole") << 600 << 3 << 200 << true;
     }
     void sameBytesAsOneWriter()
     {
         QFETCH(int, rows);
         QFETCH(int, formers);
         QFETCH(int, pieceCells);
+        QFETCH(bool, handed);
         PackHolder doc(fixturePack("Sample"), nullptr);
         fillObjects(doc, rows);
         bool streamWritten = false;
         bool formersWritten = false;
         const QByteArray expected = viaStream(doc.tables, &streamWritten);
-        const QByteArray formed = viaFormers(doc, formers, pieceCells, &formersWritten);
+        const QByteArray formed = viaFormers(doc, formers, pieceCells, &formersWritten, handed);
         QVERIFY(streamWritten);
         QVERIFY(formersWritten);
         QCOMPARE(formed, expected);
@@ -142,24 +154,40 @@ private slots:
     void fullDeviceStopsTheFormers_data()
     {
         QTest::addColumn<int>("room");
-        QTest::newRow("nothing taken") << 0;
-        QTest::newRow("in the first pieces") << 3000;
-        QTest::newRow("near the end") << -2000;
+        QTest::addColumn<bool>("handed");
+        QTest::newRow("nothing taken") << 0 << false;
+        QTest::newRow("in the first pieces") << 3000 << false;
+        QTest::newRow("near the end") << -2000 << false;
+        QTest::newRow("pieces handed whole, in the first pieces") << 3000 << true;
+        QTest::newRow("pieces handed whole, near the end") << -2000 << true;
     }
     // A device that stops taking bytes fails the table; the formers stop and what the
     // device took is the start of the document.
     void fullDeviceStopsTheFormers()
     {
         QFETCH(int, room);
+        QFETCH(bool, handed);
         PackHolder doc(fixturePack("Sample"), nullptr);
         fillObjects(doc, 600);
         bool written = false;
         const QByteArray whole = viaStream({ doc.realChild("Objects") }, &written);
         QVERIFY(written);
         RoomDevice device(room >= 0 ? room : whole.size() + room);
-        XmlBlockWriter writer(&device, 4, 512);
+        WriteBehindDevice behind(&device, 2);
+        behind.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        XmlBlockWriter writer(handed ? static_cast<QIODevice*>(&behind) : &device, 4, 512);
+        if (handed)
+            writer.setBlockTaker([&behind](QByteArray&& block) { return behind.writeBlock(std::move(block)); });
         writer.writeStartElement("Pack");
-        QVERIFY(!ParallelTableWriter(4, 20).writeTable(writer, doc.realChild("Objects")));
+        if (handed) {
+            // The device behind tells its failure with a delay; the save sees it at the end.
+            const bool tableWritten = ParallelTableWriter(4, 20).writeTable(writer, doc.realChild("Objects"));
+            const bool flushed = writer.flush();
+            QVERIFY(!behind.finish() || !tableWritten || !flushed);
+            QVERIFY(!behind.finish());
+        } else {
+            QVERIFY(!ParallelTableWriter(4, 20).writeTable(writer, doc.realChild("Objects")));
+        }
         QVERIFY(whole.startsWith(device.bytes));
         QVERIFY(device.bytes.size() < whole.size());
     }

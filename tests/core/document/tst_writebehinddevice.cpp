@@ -60,24 +60,32 @@ private slots:
     {
         QTest::addColumn<int>("blocks");
         QTest::addColumn<int>("maxQueued");
-        QTest::newRow("nothing") << 0 << 2;
-        QTest::newRow("one block") << 1 << 2;
-        QTest::newRow("a queue's worth") << 3 << 3;
-        QTest::newRow("many through a short queue") << 200 << 1;
-        QTest::newRow("many through a long queue") << 200 << 4;
+        // Every other block handed over whole rather than written.
+        QTest::addColumn<bool>("handed");
+        QTest::newRow("nothing") << 0 << 2 << false;
+        QTest::newRow("one block") << 1 << 2 << false;
+        QTest::newRow("one block handed") << 1 << 2 << true;
+        QTest::newRow("a queue's worth") << 3 << 3 << false;
+        QTest::newRow("many through a short queue") << 200 << 1 << false;
+        QTest::newRow("many through a long queue") << 200 << 4 << false;
+        QTest::newRow("written and handed through a short queue") << 200 << 1 << true;
     }
     void bytesAndHashAsWritten()
     {
         QFETCH(int, blocks);
         QFETCH(int, maxQueued);
+        QFETCH(bool, handed);
         InnerDevice inner;
         QByteArray expected;
         WriteBehindDevice device(&inner, maxQueued);
         QVERIFY(device.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         for (int i = 0; i < blocks; ++i) {
-            const QByteArray bytes = block(i);
+            QByteArray bytes = block(i);
             expected += bytes;
-            QCOMPARE(device.write(bytes), qint64(bytes.size()));
+            if (handed && i % 2 == 0)
+                QVERIFY(device.writeBlock(std::move(bytes)));
+            else
+                QCOMPARE(device.write(bytes), qint64(bytes.size()));
         }
         QVERIFY(device.finish());
         QCOMPARE(inner.bytes, expected);
@@ -85,6 +93,7 @@ private slots:
         // Finishing twice, as the destructor does after a caller, changes nothing.
         QVERIFY(device.finish());
         QCOMPARE(device.write("more"), qint64(-1));
+        QVERIFY(!device.writeBlock(QByteArray("more")));
     }
 
     void failedBlockFailsTheWhole_data()
@@ -107,8 +116,10 @@ private slots:
         QVERIFY(device.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         for (int i = 0; i < blocks; ++i) {
             // Once the failure is seen every later write is refused.
-            if (device.write(block(i)) < 0)
+            if (device.write(block(i)) < 0) {
                 QCOMPARE(device.write(block(i)), qint64(-1));
+                QVERIFY(!device.writeBlock(block(i)));
+            }
         }
         QVERIFY(!device.finish());
         QCOMPARE(inner.bytes, before);

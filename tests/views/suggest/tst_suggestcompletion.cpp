@@ -242,6 +242,32 @@ private slots:
         QCOMPARE(late.completion->popupModel()->index(0, NameCol).data().toString(), QStringLiteral("Ёлкино"));
     }
 
+    // Without an external filter the combo box's own list passes every row: the
+    // editor's opening and its first key put none of them through a filter, yet
+    // the list holds them all and a pick lands on the dictionary's row.
+    void firstKeyFiltersNoRowOfTheComboList()
+    {
+        const int rows = 50000;
+        LargeForm form(rows);
+        QVERIFY(form.show());
+        form.combo->setKeyText(QString::number(rows / 2));
+        QCOMPARE(form.combo->currentIndex(), rows / 2);
+        form.combo->lineEdit()->selectAll();
+        // A row of the first slice: found whether the rest is read yet or not.
+        typeText(form.combo, QStringLiteral("Пункт 3999"));
+        QVERIFY(form.completion->popupView()->isVisible());
+        QCOMPARE(form.completion->comboProxyModel()->rowsTested(), qint64(0));
+        QCOMPARE(form.combo->count(), rows);
+
+        QSignalSpy picked(form.completion, &SuggestCompletion::picked);
+        QTest::keyClick(form.completion->popupView(), Qt::Key_Down);
+        QTest::keyClick(form.completion->popupView(), Qt::Key_Return);
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(picked.at(0).at(0).toInt(), 3999);
+        QCOMPARE(form.combo->currentIndex(), 3999);
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Пункт 3999"));
+    }
+
     // A pop-up the user closed while the rest of a large dictionary was still
     // being read stays closed when the rest comes in; the next key opens it.
     void closedPopupStaysClosedWhenTheRestIsRead_data()
@@ -426,7 +452,8 @@ private slots:
         form.completion->setExternalValue(QStringLiteral("7"));
         QVERIFY(form.show());
         QCOMPARE(form.combo->count(), 1);
-        QVERIFY2(form.dictionary.valueReads <= rows, qPrintable(QString::number(form.dictionary.valueReads)));
+        // Beside the one walk, the combo box reads the first row it takes with the filtered list.
+        QVERIFY2(form.dictionary.valueReads <= rows + 10, qPrintable(QString::number(form.dictionary.valueReads)));
 
         QAbstractItemModelTester tester(form.completion->popupModel());
         typeText(form.combo, QStringLiteral("кт"));
@@ -610,6 +637,17 @@ private slots:
 
         typeText(form.combo, QStringLiteral("а"));
         QCOMPARE(form.popupTexts(), QStringList({ "Самара", "Татарстан" }));
+
+        // A pick lands on the filtered list's own row.
+        QSignalSpy picks(form.completion, &SuggestCompletion::picked);
+        QTest::keyClick(form.popup(), Qt::Key_Down);
+        QTest::keyClick(form.popup(), Qt::Key_Down);
+        QTest::keyClick(form.popup(), Qt::Key_Return);
+        QCOMPARE(picks.count(), 1);
+        QCOMPARE(picks.at(0).at(0).toInt(), 1);
+        QCOMPARE(form.combo->currentIndex(), 1);
+        QCOMPARE(form.combo->currentText(), QStringLiteral("Татарстан"));
+        QCOMPARE(form.combo->keyText(), QStringLiteral("16"));
     }
 
     void externalComboGivesDependentSelects()
