@@ -2,6 +2,7 @@
 
 #include "delegatehelpers.h"
 #include "mycombobox.h"
+#include "mydateedit.h"
 #include "myspinbox.h"
 
 #include <QKeyEvent>
@@ -24,12 +25,16 @@ void FormItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         combo->commitTo(model, index);
         return;
     }
-    auto* spin = qobject_cast<MySpinBox*>(editor);
-    if (spin && !spin->textChangedSinceStored())
+    // Read as the grid's editors read them, not as raw text.
+    if (auto* spin = qobject_cast<MySpinBox*>(editor)) {
+        spin->commitTo(model, index);
         return;
+    }
+    if (auto* date = qobject_cast<MyDateEdit*>(editor)) {
+        date->commitTo(model, index);
+        return;
+    }
     QItemDelegate::setModelData(editor, model, index);
-    if (spin)
-        spin->markTextStored();
 }
 
 bool FormItemDelegate::eventFilter(QObject* object, QEvent* event)

@@ -1,9 +1,9 @@
 #include "../core/tabletrees.h"
-#include "samplepack.h"
-#include "testenvironment.h"
 #include "keystream.h"
-#include "typing.h"
+#include "samplepack.h"
 #include "statuscollector.h"
+#include "testenvironment.h"
+#include "typing.h"
 #include "viewsettings.h"
 
 #include "globalsettings.h"
@@ -334,19 +334,26 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<QVariant>("firstValue");
         QTest::addColumn<QVariant>("secondValue");
-        QTest::newRow("line") << int(LineCol) << "X" << "Y" << QVariant("X") << QVariant("Y");
-        QTest::newRow("spelled") << int(SpelledCol) << "X" << "Y" << QVariant("X") << QVariant("Y");
-        QTest::newRow("integer") << int(IntegerCol) << "5" << "7" << QVariant(5LL) << QVariant(7LL);
-        QTest::newRow("float") << int(FloatCol) << "5" << "7" << QVariant(5.0) << QVariant(7.0);
-        QTest::newRow("date") << int(DateCol) << "15.03.2025" << "16.03.2025" << QVariant(QDate(2025, 3, 15))
-                              << QVariant(QDate(2025, 3, 16));
+        QTest::newRow("line") << int(LineCol) << "X"
+                              << "Y" << QVariant("X") << QVariant("Y");
+        QTest::newRow("spelled") << int(SpelledCol) << "X"
+                                 << "Y" << QVariant("X") << QVariant("Y");
+        QTest::newRow("integer") << int(IntegerCol) << "5"
+                                 << "7" << QVariant(5LL) << QVariant(7LL);
+        QTest::newRow("float") << int(FloatCol) << "5"
+                               << "7" << QVariant(5.0) << QVariant(7.0);
+        QTest::newRow("date") << int(DateCol) << "15.03.2025"
+                              << "16.03.2025" << QVariant(QDate(2025, 3, 15)) << QVariant(QDate(2025, 3, 16));
         QTest::newRow("guid") << int(GuidCol) << "12345678-aaaa-bbbb-cccc-123456789abc"
                               << "12345678-aaaa-bbbb-cccc-123456789abd"
                               << QVariant("12345678-aaaa-bbbb-cccc-123456789abc")
                               << QVariant("12345678-aaaa-bbbb-cccc-123456789abd");
-        QTest::newRow("select") << int(SelectCol) << "Самара" << "Москва" << QVariant("2") << QVariant("1");
-        QTest::newRow("file") << int(FileCol) << "b.pdf" << "c.pdf" << QVariant("b.pdf") << QVariant("c.pdf");
-        QTest::newRow("query") << int(QueryCol) << "X" << "Y" << QVariant("X") << QVariant("Y");
+        QTest::newRow("select") << int(SelectCol) << "Самара"
+                                << "Москва" << QVariant("2") << QVariant("1");
+        QTest::newRow("file") << int(FileCol) << "b.pdf"
+                              << "c.pdf" << QVariant("b.pdf") << QVariant("c.pdf");
+        QTest::newRow("query") << int(QueryCol) << "X"
+                               << "Y" << QVariant("X") << QVariant("Y");
     }
 
     void keysAfterReturnReachTheNextRow()
@@ -387,7 +394,8 @@ private slots:
     {
         keysAfterReturnReachTheNextRow_data();
         // A plain select finds its entry by the key typed.
-        QTest::newRow("plain select") << int(PlainSelectCol) << "2" << "1" << QVariant("2") << QVariant("1");
+        QTest::newRow("plain select") << int(PlainSelectCol) << "2"
+                                      << "1" << QVariant("2") << QVariant("1");
     }
 
     void keysQueuedAfterReturnReachTheNextRow()
@@ -438,10 +446,14 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("offered");
-        QTest::newRow("over the first entry") << QVariant("1") << "са" << "Самара";
-        QTest::newRow("over the first entry, its own text") << QVariant("1") << "мо" << "Москва";
-        QTest::newRow("over the second entry") << QVariant("2") << "мо" << "Москва";
-        QTest::newRow("over an empty cell") << QVariant() << "са" << "Самара";
+        QTest::newRow("over the first entry") << QVariant("1") << "са"
+                                              << "Самара";
+        QTest::newRow("over the first entry, its own text") << QVariant("1") << "мо"
+                                                            << "Москва";
+        QTest::newRow("over the second entry") << QVariant("2") << "мо"
+                                               << "Москва";
+        QTest::newRow("over an empty cell") << QVariant() << "са"
+                                            << "Самара";
     }
 
     void typingOverASelectOffersTheMatches()
@@ -473,16 +485,21 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("unwalked");
         QTest::newRow("deep in the dictionary") << "2500"
-                                                << "" << "Пункт 2500" << true;
+                                                << ""
+                                                << "Пункт 2500" << true;
         QTest::newRow("the first row") << "1"
-                                       << "" << "Москва" << true;
+                                       << ""
+                                       << "Москва" << true;
         // Shown as the cell holds it, with no entry of the list current.
         QTest::newRow("no such key") << "нет такого"
-                                     << "" << "нет такого" << true;
+                                     << ""
+                                     << "нет такого" << true;
         QTest::newRow("a row inserted before it") << "2500"
-                                                  << "insert" << "Пункт 2500" << false;
+                                                  << "insert"
+                                                  << "Пункт 2500" << false;
         QTest::newRow("its key changed") << "2500"
-                                         << "rekey" << "Пункт 2499" << false;
+                                         << "rekey"
+                                         << "Пункт 2499" << false;
     }
 
     void firstOpeningFindsTheKeyWithoutWalking()
@@ -525,10 +542,10 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("no entry") << "маг" << false << int(Qt::Key_Return) << false << QVariant("1");
         QTest::newRow("no entry, Enter") << "маг" << false << int(Qt::Key_Enter) << false << QVariant("1");
-        QTest::newRow("part of an entry, no row chosen") << "Сам" << false << int(Qt::Key_Return) << false
-                                                         << QVariant("1");
-        QTest::newRow("part of an entry, its row chosen") << "Сам" << true << int(Qt::Key_Return) << true
-                                                          << QVariant("2");
+        QTest::newRow("part of an entry, no row chosen")
+            << "Сам" << false << int(Qt::Key_Return) << false << QVariant("1");
+        QTest::newRow("part of an entry, its row chosen")
+            << "Сам" << true << int(Qt::Key_Return) << true << QVariant("2");
         QTest::newRow("a whole entry") << "Самара" << false << int(Qt::Key_Return) << true << QVariant("2");
         QTest::newRow("the entry held") << "Москва" << false << int(Qt::Key_Return) << true << QVariant("1");
     }
@@ -590,6 +607,7 @@ private slots:
         const QString told
             = "В справочнике нет значения «" + unknown + "»: оно сохранено в ячейке и помечено как ошибочное";
         const QString refused = "В справочнике нет значения «" + unknown + "»: выберите его из списка";
+        const QString noNumber = QStringLiteral("«1e-» не число: оно сохранено в ячейке и помечено как ошибочное");
         for (const bool form : { false, true }) {
             const char* view = form ? "form" : "grid";
             for (const char* road : { "Return", "Tab", "Shift+Tab", "click", "save" }) {
@@ -597,9 +615,9 @@ private slots:
                 QTest::addRow("%s, select, %s", view, road)
                     << form << int(SelectCol) << QVariant("1") << unknown << road << !held << (held ? refused : told);
                 QTest::addRow("%s, integer, %s", view, road)
-                    << form << int(IntegerCol) << QVariant(5LL) << "1e-" << road << true << QString();
+                    << form << int(IntegerCol) << QVariant(5LL) << "1e-" << road << true << noNumber;
                 QTest::addRow("%s, float, %s", view, road)
-                    << form << int(FloatCol) << QVariant(5.0) << "1e-" << road << true << QString();
+                    << form << int(FloatCol) << QVariant(5.0) << "1e-" << road << true << noNumber;
             }
         }
     }
@@ -643,8 +661,8 @@ private slots:
             QTest::keyClick(KindGrid::keyTarget(), Qt::Key_Backtab, Qt::ShiftModifier);
         } else if (road == QLatin1String("click")) {
             QWidget* target = form ? shown->view.widgets().at(LineCol) : grid.view->viewport();
-            const QPoint where = form ? target->rect().center()
-                                      : grid.view->visualRect(grid.model->index(0, LineCol)).center();
+            const QPoint where
+                = form ? target->rect().center() : grid.view->visualRect(grid.model->index(0, LineCol)).center();
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, where);
         } else {
             // What the save does to commit an open editor.
@@ -686,10 +704,14 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         const QString grouped = QStringList({ "1", "200,00" }).join(QLocale().groupSeparator());
         QTest::newRow("F2, third decimal") << true << "7" << grouped << QVariant(1200.0);
-        QTest::newRow("F2, second decimal mended") << true << "\b5" << "1200,05" << QVariant(1200.05);
-        QTest::newRow("typed over, third decimal") << false << "1200,007" << "1200,00" << QVariant(1200.0);
-        QTest::newRow("typed over, two decimals") << false << "1200,01" << "1200,01" << QVariant(1200.01);
-        QTest::newRow("typed over, point") << false << "3.5" << "3,5" << QVariant(3.5);
+        QTest::newRow("F2, second decimal mended") << true << "\b5"
+                                                   << "1200,05" << QVariant(1200.05);
+        QTest::newRow("typed over, third decimal") << false << "1200,007"
+                                                   << "1200,00" << QVariant(1200.0);
+        QTest::newRow("typed over, two decimals") << false << "1200,01"
+                                                  << "1200,01" << QVariant(1200.01);
+        QTest::newRow("typed over, point") << false << "3.5"
+                                           << "3,5" << QVariant(3.5);
     }
 
     void decimalsBeyondTheColumnRefused()
@@ -728,8 +750,8 @@ private slots:
         QTest::addColumn<bool>("doubleClick");
         for (const bool click : { false, true }) {
             const char* how = click ? "double click" : "F2";
-            QTest::addRow("spelled, %s", how) << int(SpelledCol) << QVariant("Московская обл.") << "Московская обл."
-                                               << click;
+            QTest::addRow("spelled, %s", how)
+                << int(SpelledCol) << QVariant("Московская обл.") << "Московская обл." << click;
             QTest::addRow("multi-line, %s", how) << int(MultiCol) << QVariant("было") << "было" << click;
             QTest::addRow("integer, %s", how) << int(IntegerCol) << QVariant(1200LL) << "1200" << click;
             QTest::addRow("select, %s", how) << int(SelectCol) << QVariant("1") << "Москва" << click;
@@ -781,8 +803,7 @@ private slots:
         view.setColumnWidth(1, 60);
         view.setColumnWidth(2, 70);
         QVERIFY(readStoredColumnWidths(QStringLiteral("T"), g_curPackName).isEmpty());
-        VERDANO_TRY_COMPARE(
-            readStoredColumnWidths(QStringLiteral("T"), g_curPackName), QList<int>({ 50, 60, 70 }));
+        VERDANO_TRY_COMPARE(readStoredColumnWidths(QStringLiteral("T"), g_curPackName), QList<int>({ 50, 60, 70 }));
         MyTableView again(kind(0));
         again.setModel(&model);
         QCOMPARE(again.columnWidth(0), 50);

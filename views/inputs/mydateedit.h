@@ -4,7 +4,9 @@
 #include <QLineEdit>
 
 class MyDateValidator;
+class QAbstractItemModel;
 class QCalendarWidget;
+class QModelIndex;
 class QPushButton;
 
 // The date editor: a line edit in a short date format, stepping a section
@@ -27,6 +29,9 @@ public:
     void setDateFormat(const QString& format);
     void updateDateFormatFromLocale();
     void clear();
+    // Writes the text to the cell, completed as leaving the field completes it;
+    // text the cell keeps as no date is told on the status line.
+    void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
 
     QPushButton* button() const { return m_button; }
     QCalendarWidget* calendar() const { return m_calendar; }
