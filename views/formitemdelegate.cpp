@@ -45,6 +45,9 @@ bool FormItemDelegate::eventFilter(QObject* object, QEvent* event)
         if (combo && (key == Qt::Key_Return || key == Qt::Key_Enter) && combo->refuseUnmatchedText())
             return true;
     }
+    // What is no date yet leaves the field as typed, but on Return.
+    if (qobject_cast<MyDateEdit*>(object) && commitUnfinished(this, object, event))
+        return true;
     // A one-line text editor commits on Return by itself, keeping its cursor;
     // a multi-line one takes Return as a line break.
     if (!qobject_cast<QPlainTextEdit*>(object) && commitOnReturn(this, object, event))

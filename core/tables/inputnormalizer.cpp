@@ -22,7 +22,7 @@ namespace {
 
 using Type = InputControl::InputType;
 
-// cNotation, when given, tells whether the C locale read the text.
+// cNotation, when given, tells whether the C locale read the text (its comma a point).
 bool parseDouble(const QString& text, double* value, bool* cNotation = nullptr)
 {
     bool ok = false;
@@ -31,6 +31,13 @@ bool parseDouble(const QString& text, double* value, bool* cNotation = nullptr)
         *cNotation = ok;
     if (!ok)
         v = QLocale().toDouble(text, &ok);
+    // A lone comma between no groups of a locale that writes a point ("1,5"): the
+    // decimal separator, as the number editor takes either.
+    if (!ok && text.count(QLatin1Char(',')) == 1 && !text.contains(QLatin1Char('.'))) {
+        v = strictCLocale().toDouble(QString(text).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+        if (cNotation)
+            *cNotation = ok;
+    }
     // "inf" and "nan" parse, but are no numbers a cell can hold.
     if (!ok || !std::isfinite(v))
         return false;
@@ -70,7 +77,9 @@ bool parseDecimal(const QString& text, int decimals, double* value)
     bool cNotation = false;
     if (!parseDouble(text, &parsed, &cNotation))
         return false;
-    const QString plain = cNotation ? text.trimmed() : inCNotation(text, QLocale());
+    // The C notation has no comma but the lone decimal one parseDouble took.
+    const QString plain
+        = cNotation ? text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')) : inCNotation(text, QLocale());
     double rounded = 0;
     if (roundDecimalText(plain, decimals, &rounded)) {
         *value = rounded;

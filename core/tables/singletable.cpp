@@ -793,7 +793,8 @@ QString SingleTable::foreignData(int row, int col) const
     if (keyCol < 0 || keyCol >= table->colCount || valueCol < 0 || valueCol >= table->colCount)
         return QString();
     const QString key = data(row, col).toString();
-    const QSharedPointer<KeyValueDictionary> dictionary = table->getColPairKeyValueHash(keyCol, valueCol);
+    const QSharedPointer<KeyValueDictionary> dictionary
+        = table->getColPairKeyValueHash(keyCol, valueCol);
     // A key the dictionary lacks is shown as it is: the cell holds it, marked invalid.
     if (!dictionary || !dictionary->contains(key))
         return key;

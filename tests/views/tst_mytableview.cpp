@@ -1,9 +1,9 @@
 #include "../core/tabletrees.h"
-#include "keystream.h"
 #include "samplepack.h"
-#include "statuscollector.h"
 #include "testenvironment.h"
+#include "keystream.h"
 #include "typing.h"
+#include "statuscollector.h"
 #include "viewsettings.h"
 
 #include "globalsettings.h"
@@ -334,26 +334,19 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<QVariant>("firstValue");
         QTest::addColumn<QVariant>("secondValue");
-        QTest::newRow("line") << int(LineCol) << "X"
-                              << "Y" << QVariant("X") << QVariant("Y");
-        QTest::newRow("spelled") << int(SpelledCol) << "X"
-                                 << "Y" << QVariant("X") << QVariant("Y");
-        QTest::newRow("integer") << int(IntegerCol) << "5"
-                                 << "7" << QVariant(5LL) << QVariant(7LL);
-        QTest::newRow("float") << int(FloatCol) << "5"
-                               << "7" << QVariant(5.0) << QVariant(7.0);
-        QTest::newRow("date") << int(DateCol) << "15.03.2025"
-                              << "16.03.2025" << QVariant(QDate(2025, 3, 15)) << QVariant(QDate(2025, 3, 16));
+        QTest::newRow("line") << int(LineCol) << "X" << "Y" << QVariant("X") << QVariant("Y");
+        QTest::newRow("spelled") << int(SpelledCol) << "X" << "Y" << QVariant("X") << QVariant("Y");
+        QTest::newRow("integer") << int(IntegerCol) << "5" << "7" << QVariant(5LL) << QVariant(7LL);
+        QTest::newRow("float") << int(FloatCol) << "5" << "7" << QVariant(5.0) << QVariant(7.0);
+        QTest::newRow("date") << int(DateCol) << "15.03.2025" << "16.03.2025" << QVariant(QDate(2025, 3, 15))
+                              << QVariant(QDate(2025, 3, 16));
         QTest::newRow("guid") << int(GuidCol) << "12345678-aaaa-bbbb-cccc-123456789abc"
                               << "12345678-aaaa-bbbb-cccc-123456789abd"
                               << QVariant("12345678-aaaa-bbbb-cccc-123456789abc")
                               << QVariant("12345678-aaaa-bbbb-cccc-123456789abd");
-        QTest::newRow("select") << int(SelectCol) << "Самара"
-                                << "Москва" << QVariant("2") << QVariant("1");
-        QTest::newRow("file") << int(FileCol) << "b.pdf"
-                              << "c.pdf" << QVariant("b.pdf") << QVariant("c.pdf");
-        QTest::newRow("query") << int(QueryCol) << "X"
-                               << "Y" << QVariant("X") << QVariant("Y");
+        QTest::newRow("select") << int(SelectCol) << "Самара" << "Москва" << QVariant("2") << QVariant("1");
+        QTest::newRow("file") << int(FileCol) << "b.pdf" << "c.pdf" << QVariant("b.pdf") << QVariant("c.pdf");
+        QTest::newRow("query") << int(QueryCol) << "X" << "Y" << QVariant("X") << QVariant("Y");
     }
 
     void keysAfterReturnReachTheNextRow()
@@ -394,8 +387,7 @@ private slots:
     {
         keysAfterReturnReachTheNextRow_data();
         // A plain select finds its entry by the key typed.
-        QTest::newRow("plain select") << int(PlainSelectCol) << "2"
-                                      << "1" << QVariant("2") << QVariant("1");
+        QTest::newRow("plain select") << int(PlainSelectCol) << "2" << "1" << QVariant("2") << QVariant("1");
     }
 
     void keysQueuedAfterReturnReachTheNextRow()
@@ -446,14 +438,10 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("offered");
-        QTest::newRow("over the first entry") << QVariant("1") << "са"
-                                              << "Самара";
-        QTest::newRow("over the first entry, its own text") << QVariant("1") << "мо"
-                                                            << "Москва";
-        QTest::newRow("over the second entry") << QVariant("2") << "мо"
-                                               << "Москва";
-        QTest::newRow("over an empty cell") << QVariant() << "са"
-                                            << "Самара";
+        QTest::newRow("over the first entry") << QVariant("1") << "са" << "Самара";
+        QTest::newRow("over the first entry, its own text") << QVariant("1") << "мо" << "Москва";
+        QTest::newRow("over the second entry") << QVariant("2") << "мо" << "Москва";
+        QTest::newRow("over an empty cell") << QVariant() << "са" << "Самара";
     }
 
     void typingOverASelectOffersTheMatches()
@@ -485,21 +473,16 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("unwalked");
         QTest::newRow("deep in the dictionary") << "2500"
-                                                << ""
-                                                << "Пункт 2500" << true;
+                                                << "" << "Пункт 2500" << true;
         QTest::newRow("the first row") << "1"
-                                       << ""
-                                       << "Москва" << true;
+                                       << "" << "Москва" << true;
         // Shown as the cell holds it, with no entry of the list current.
         QTest::newRow("no such key") << "нет такого"
-                                     << ""
-                                     << "нет такого" << true;
+                                     << "" << "нет такого" << true;
         QTest::newRow("a row inserted before it") << "2500"
-                                                  << "insert"
-                                                  << "Пункт 2500" << false;
+                                                  << "insert" << "Пункт 2500" << false;
         QTest::newRow("its key changed") << "2500"
-                                         << "rekey"
-                                         << "Пункт 2499" << false;
+                                         << "rekey" << "Пункт 2499" << false;
     }
 
     void firstOpeningFindsTheKeyWithoutWalking()
@@ -542,10 +525,10 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("no entry") << "маг" << false << int(Qt::Key_Return) << false << QVariant("1");
         QTest::newRow("no entry, Enter") << "маг" << false << int(Qt::Key_Enter) << false << QVariant("1");
-        QTest::newRow("part of an entry, no row chosen")
-            << "Сам" << false << int(Qt::Key_Return) << false << QVariant("1");
-        QTest::newRow("part of an entry, its row chosen")
-            << "Сам" << true << int(Qt::Key_Return) << true << QVariant("2");
+        QTest::newRow("part of an entry, no row chosen") << "Сам" << false << int(Qt::Key_Return) << false
+                                                         << QVariant("1");
+        QTest::newRow("part of an entry, its row chosen") << "Сам" << true << int(Qt::Key_Return) << true
+                                                          << QVariant("2");
         QTest::newRow("a whole entry") << "Самара" << false << int(Qt::Key_Return) << true << QVariant("2");
         QTest::newRow("the entry held") << "Москва" << false << int(Qt::Key_Return) << true << QVariant("1");
     }
@@ -661,8 +644,8 @@ private slots:
             QTest::keyClick(KindGrid::keyTarget(), Qt::Key_Backtab, Qt::ShiftModifier);
         } else if (road == QLatin1String("click")) {
             QWidget* target = form ? shown->view.widgets().at(LineCol) : grid.view->viewport();
-            const QPoint where
-                = form ? target->rect().center() : grid.view->visualRect(grid.model->index(0, LineCol)).center();
+            const QPoint where = form ? target->rect().center()
+                                      : grid.view->visualRect(grid.model->index(0, LineCol)).center();
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, where);
         } else {
             // What the save does to commit an open editor.
@@ -704,14 +687,10 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         const QString grouped = QStringList({ "1", "200,00" }).join(QLocale().groupSeparator());
         QTest::newRow("F2, third decimal") << true << "7" << grouped << QVariant(1200.0);
-        QTest::newRow("F2, second decimal mended") << true << "\b5"
-                                                   << "1200,05" << QVariant(1200.05);
-        QTest::newRow("typed over, third decimal") << false << "1200,007"
-                                                   << "1200,00" << QVariant(1200.0);
-        QTest::newRow("typed over, two decimals") << false << "1200,01"
-                                                  << "1200,01" << QVariant(1200.01);
-        QTest::newRow("typed over, point") << false << "3.5"
-                                           << "3,5" << QVariant(3.5);
+        QTest::newRow("F2, second decimal mended") << true << "\b5" << "1200,05" << QVariant(1200.05);
+        QTest::newRow("typed over, third decimal") << false << "1200,007" << "1200,00" << QVariant(1200.0);
+        QTest::newRow("typed over, two decimals") << false << "1200,01" << "1200,01" << QVariant(1200.01);
+        QTest::newRow("typed over, point") << false << "3.5" << "3,5" << QVariant(3.5);
     }
 
     void decimalsBeyondTheColumnRefused()
@@ -741,6 +720,108 @@ private slots:
         QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
     }
 
+    // A date or a number is stored as the value it reads as in the forms the
+    // program shows and the file holds, in either locale, typed key by key or
+    // arriving at once, in the grid and in the form, as a paste would store
+    // it; any other text stays as typed, marked, with the reason told.
+    void typedDatesAndNumbersKeepTheirValue_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        // The value, or the text the cell keeps marked invalid.
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<bool>("burst");
+        struct Case
+        {
+            const char* name;
+            bool english;
+            int column;
+            const char* typed;
+            QVariant stored;
+            bool valid;
+        };
+        const QVariant march15(QDate(2025, 3, 15));
+        const Case cases[] = {
+            { "ru, date shown", false, DateCol, "15.03.2025", march15, true },
+            { "ru, ISO date", false, DateCol, "2025-03-15", march15, true },
+            { "ru, month first", false, DateCol, "03/15/2025", QVariant("03.15.2025"), false },
+            { "ru, no such day", false, DateCol, "31.02.2025", QVariant("31.02.2025"), false },
+            { "ru, decimal comma", false, FloatCol, "1200,5", QVariant(1200.5), true },
+            { "en, grouped decimal", true, FloatCol, "1,200.00", QVariant(1200.0), true },
+            { "en, grouped", true, FloatCol, "2,500", QVariant(2500.0), true },
+            { "en, grouped whole number", true, IntegerCol, "1,234", QVariant(1234LL), true },
+            { "en, decimal comma", true, FloatCol, "1,5", QVariant(1.5), true },
+            { "en, date shown", true, DateCol, "3/15/2025", march15, true },
+            { "en, ISO date", true, DateCol, "2025-03-15", march15, true },
+            { "en, no such day", true, DateCol, "2/31/2025", QVariant("2/31/2025"), false },
+        };
+        for (const Case& c : cases) {
+            for (const bool form : { false, true }) {
+                for (const bool burst : { false, true }) {
+                    QTest::addRow("%s, %s, %s", c.name, form ? "form" : "grid", burst ? "at once" : "key by key")
+                        << c.english << c.column << QString::fromUtf8(c.typed) << c.stored << c.valid << form << burst;
+                }
+            }
+        }
+    }
+
+    void typedDatesAndNumbersKeepTheirValue()
+    {
+        QFETCH(bool, english);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        QFETCH(bool, valid);
+        QFETCH(bool, form);
+        QFETCH(bool, burst);
+        struct DefaultLocale
+        {
+            ~DefaultLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+        } restore;
+        QLocale::setDefault(
+            english ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(QLocale::Russian, QLocale::Russia));
+        KindGrid grid(column, QVariant(), 2);
+        std::unique_ptr<KindForm> shown;
+        if (form) {
+            shown = std::make_unique<KindForm>(grid);
+            QVERIFY(shown->activate(column));
+        } else {
+            QVERIFY(grid.activate());
+        }
+        StatusCollector::instance().clear();
+        // Tab: Return keeps a date editor open over what is no date yet.
+        if (burst)
+            KeyStream().text(typed).key(Qt::Key_Tab).send();
+        else
+            KindGrid::type(typed);
+        QWidget* editor = form ? shown->view.widgets().at(column) : grid.view->indexWidget(grid.index);
+        if (!burst) {
+            QVERIFY(editor);
+            QVERIFY(grid.press(Qt::Key_Tab));
+        }
+        if (!form)
+            VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(grid.table->data(0, column), stored);
+        QCOMPARE(grid.table->invalidCells.contains(column), !valid);
+        QCOMPARE(savedColumn(grid.holder, column).value(0), stored);
+        QStringList told;
+        if (!valid) {
+            const QString forms = english ? "М/Д/ГГГГ или ГГГГ-ММ-ДД" : "ДД.ММ.ГГГГ или ГГГГ-ММ-ДД";
+            told << "«" + stored.toString() + "» не дата вида " + forms
+                    + ": оно сохранено в ячейке и помечено как ошибочное";
+        }
+        QCOMPARE(StatusCollector::instance().lines().filter("«"), told);
+
+        // A paste of the same text gives the same value, or keeps the text alike.
+        grid.model->setData(grid.model->index(1, column), typed, Qt::EditRole);
+        QCOMPARE(grid.table->invalidCells.contains(grid.table->colCount + column), !valid);
+        if (valid)
+            QCOMPARE(grid.table->data(1, column), stored);
+    }
+
     // F2 and a double click open the editor on the value as it is.
     void editKeyAndDoubleClickKeepTheValue_data()
     {
@@ -750,8 +831,8 @@ private slots:
         QTest::addColumn<bool>("doubleClick");
         for (const bool click : { false, true }) {
             const char* how = click ? "double click" : "F2";
-            QTest::addRow("spelled, %s", how)
-                << int(SpelledCol) << QVariant("Московская обл.") << "Московская обл." << click;
+            QTest::addRow("spelled, %s", how) << int(SpelledCol) << QVariant("Московская обл.") << "Московская обл."
+                                               << click;
             QTest::addRow("multi-line, %s", how) << int(MultiCol) << QVariant("было") << "было" << click;
             QTest::addRow("integer, %s", how) << int(IntegerCol) << QVariant(1200LL) << "1200" << click;
             QTest::addRow("select, %s", how) << int(SelectCol) << QVariant("1") << "Москва" << click;
@@ -803,7 +884,8 @@ private slots:
         view.setColumnWidth(1, 60);
         view.setColumnWidth(2, 70);
         QVERIFY(readStoredColumnWidths(QStringLiteral("T"), g_curPackName).isEmpty());
-        VERDANO_TRY_COMPARE(readStoredColumnWidths(QStringLiteral("T"), g_curPackName), QList<int>({ 50, 60, 70 }));
+        VERDANO_TRY_COMPARE(
+            readStoredColumnWidths(QStringLiteral("T"), g_curPackName), QList<int>({ 50, 60, 70 }));
         MyTableView again(kind(0));
         again.setModel(&model);
         QCOMPARE(again.columnWidth(0), 50);

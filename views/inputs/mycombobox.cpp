@@ -4,9 +4,9 @@
 #include "globalsettings.h"
 #include "helpers.h"
 #include "names.h"
-#include "singletable.h"
 #include "suggestcompletion.h"
 #include "suggestproxymodel.h"
+#include "singletable.h"
 #include "viewhelpers.h"
 
 #include <QApplication>

@@ -25,8 +25,13 @@ void MyDateEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     static_cast<MyDateEdit*>(editor)->commitTo(model, index);
 }
 
-void MyDateEditDelegate::updateEditorGeometry(
-    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+void MyDateEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                              const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
+}
+
+bool MyDateEditDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    return commitUnfinished(this, object, event) || InputDelegate::eventFilter(object, event);
 }

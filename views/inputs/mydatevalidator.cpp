@@ -78,8 +78,7 @@ void MyDateValidator::setDateFormat(const QString& format)
 
     const QString klass = QStringLiteral("[.,/-]").replace(QLatin1Char('.'), QStringLiteral("\\."));
     m_separatorClass = QRegExp(klass);
-    m_isoPattern
-        = QRegExp(QStringLiteral("\\d{4}") + klass + QStringLiteral("\\d{1,2}") + klass + QStringLiteral("\\d{1,2}"));
+    m_isoPattern = QRegExp(QStringLiteral("\\d{4}") + klass + QStringLiteral("\\d{1,2}") + klass + QStringLiteral("\\d{1,2}"));
     m_whiteSpace = QRegExp(QStringLiteral("\\s"));
     const QString sep = m_separator == QLatin1Char('.') ? QStringLiteral("\\.") : QString(m_separator);
     m_foreignCharacter = QRegExp(QStringLiteral("[^\\d") + sep + QLatin1Char(']'));

@@ -29,7 +29,8 @@ void MySpinDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
     static_cast<MySpinBox*>(editor)->commitTo(model, index);
 }
 
-void MySpinDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+void MySpinDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                          const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
 }

@@ -52,7 +52,10 @@ private slots:
         mutableGst.addGroup(behaviour);
     }
 
-    void init() { setUserForm(true); }
+    void init()
+    {
+        setUserForm(true);
+    }
 
     void validate_data()
     {
@@ -105,12 +108,9 @@ private slots:
         QTest::newRow("stored form") << iso << "2026-12-14" << 10 << "2026-12-14" << 10 << A << A;
         QTest::newRow("stored form, points") << iso << "2026.12.14" << 10 << "2026-12-14" << 10 << A << A;
         QTest::newRow("stored form, day first") << iso << "14.12.2026" << 10 << "14-12-2026" << 10 << X << I;
-        QTest::newRow("month first") << "MM/dd/yyyy"
-                                     << "2026-12-14" << 10 << "12/14/2026" << 10 << A << A;
-        QTest::newRow("english") << "M/d/yyyy"
-                                 << "2025-03-15" << 10 << "3/15/2025" << 9 << A << A;
-        QTest::newRow("no separator in format") << "d MMM yyyy"
-                                                << "2026.12.14" << 10 << "2026-12-14" << 10 << A << A;
+        QTest::newRow("month first") << "MM/dd/yyyy" << "2026-12-14" << 10 << "12/14/2026" << 10 << A << A;
+        QTest::newRow("english") << "M/d/yyyy" << "2025-03-15" << 10 << "3/15/2025" << 9 << A << A;
+        QTest::newRow("no separator in format") << "d MMM yyyy" << "2026.12.14" << 10 << "2026-12-14" << 10 << A << A;
     }
 
     void validate()
@@ -137,15 +137,11 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QList<int>>("sections"); // year, month, day
-        QTest::addColumn<QList<int>>("lengths"); // of positions 0, 1, 2
-        QTest::newRow("russian") << "dd.MM.yyyy"
-                                 << "." << QList<int> { 2, 1, 0 } << QList<int> { 2, 2, 4 };
-        QTest::newRow("iso") << "yyyy-MM-dd"
-                             << "-" << QList<int> { 0, 1, 2 } << QList<int> { 4, 2, 2 };
-        QTest::newRow("american") << "M/d/yy"
-                                  << "/" << QList<int> { 2, 0, 1 } << QList<int> { 1, 1, 2 };
-        QTest::newRow("spaces only") << "d MMM yyyy"
-                                     << "-" << QList<int> { 0, 1, 2 } << QList<int> { 4, 2, 2 };
+        QTest::addColumn<QList<int>>("lengths");  // of positions 0, 1, 2
+        QTest::newRow("russian") << "dd.MM.yyyy" << "." << QList<int>{ 2, 1, 0 } << QList<int>{ 2, 2, 4 };
+        QTest::newRow("iso") << "yyyy-MM-dd" << "-" << QList<int>{ 0, 1, 2 } << QList<int>{ 4, 2, 2 };
+        QTest::newRow("american") << "M/d/yy" << "/" << QList<int>{ 2, 0, 1 } << QList<int>{ 1, 1, 2 };
+        QTest::newRow("spaces only") << "d MMM yyyy" << "-" << QList<int>{ 0, 1, 2 } << QList<int>{ 4, 2, 2 };
     }
 
     void formatSections()
@@ -156,33 +152,23 @@ private slots:
         QFETCH(QList<int>, lengths);
         MyDateValidator validator(format);
         QCOMPARE(QString(validator.separator()), separator);
-        QCOMPARE((QList<int> { validator.yearSection(), validator.monthSection(), validator.daySection() }), sections);
-        QCOMPARE((QList<int> { validator.sectionLength(0), validator.sectionLength(1), validator.sectionLength(2) }),
-            lengths);
+        QCOMPARE((QList<int>{ validator.yearSection(), validator.monthSection(), validator.daySection() }), sections);
+        QCOMPARE((QList<int>{ validator.sectionLength(0), validator.sectionLength(1), validator.sectionLength(2) }), lengths);
     }
 
     void fixup_data()
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
-        QTest::newRow("short day and month") << "5.1.2026"
-                                             << "05.01.2026";
-        QTest::newRow("year 75") << "14.12.75"
-                                 << "14.12.1975";
-        QTest::newRow("year 49") << "14.12.49"
-                                 << "14.12.2049";
-        QTest::newRow("year 50") << "14.12.50"
-                                 << "14.12.1950";
-        QTest::newRow("one-digit year") << "14.12.5"
-                                        << "14.12.2005";
-        QTest::newRow("three-digit year") << "14.12.123"
-                                          << "14.12.123";
-        QTest::newRow("all short") << "1.2.3"
-                                   << "01.02.2003";
-        QTest::newRow("foreign character") << "1.2.x"
-                                           << "1.2.x";
-        QTest::newRow("iso, short parts") << "2026/1/5"
-                                          << "2026-01-05";
+        QTest::newRow("short day and month") << "5.1.2026" << "05.01.2026";
+        QTest::newRow("year 75") << "14.12.75" << "14.12.1975";
+        QTest::newRow("year 49") << "14.12.49" << "14.12.2049";
+        QTest::newRow("year 50") << "14.12.50" << "14.12.1950";
+        QTest::newRow("one-digit year") << "14.12.5" << "14.12.2005";
+        QTest::newRow("three-digit year") << "14.12.123" << "14.12.123";
+        QTest::newRow("all short") << "1.2.3" << "01.02.2003";
+        QTest::newRow("foreign character") << "1.2.x" << "1.2.x";
+        QTest::newRow("iso, short parts") << "2026/1/5" << "2026-01-05";
     }
 
     void fixup()
@@ -215,14 +201,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("one-digit day") << "5.12.2026"
-                                       << "05.12.2026" << QDate(2026, 12, 5);
-        QTest::newRow("year 75") << "1/2/75"
-                                 << "01.02.1975" << QDate(1975, 2, 1);
-        QTest::newRow("iso pasted") << "2026-3-8"
-                                    << "08.03.2026" << QDate(2026, 3, 8);
-        QTest::newRow("half a date stays") << "5.12"
-                                           << "5.12" << QDate();
+        QTest::newRow("one-digit day") << "5.12.2026" << "05.12.2026" << QDate(2026, 12, 5);
+        QTest::newRow("year 75") << "1/2/75" << "01.02.1975" << QDate(1975, 2, 1);
+        QTest::newRow("iso pasted") << "2026-3-8" << "08.03.2026" << QDate(2026, 3, 8);
+        QTest::newRow("half a date stays") << "5.12" << "5.12" << QDate();
     }
 
     void leavingCompletes()
@@ -250,24 +232,15 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("day up") << "14.12.2026" << 1 << int(Qt::Key_Up) << "15.12.2026"
-                                << "15";
-        QTest::newRow("day down") << "14.12.2026" << 0 << int(Qt::Key_Down) << "13.12.2026"
-                                  << "13";
-        QTest::newRow("day 1 down refused") << "01.12.2026" << 1 << int(Qt::Key_Down) << "01.12.2026"
-                                            << "";
-        QTest::newRow("December up refused") << "14.12.2026" << 4 << int(Qt::Key_Up) << "14.12.2026"
-                                             << "";
-        QTest::newRow("31 January up refused") << "31.01.2026" << 1 << int(Qt::Key_Up) << "31.01.2026"
-                                               << "";
-        QTest::newRow("month padded") << "14.1.2026" << 4 << int(Qt::Key_Up) << "14.02.2026"
-                                      << "02";
-        QTest::newRow("year up") << "14.12.2026" << 10 << int(Qt::Key_Up) << "14.12.2027"
-                                 << "2027";
-        QTest::newRow("empty year") << "14.12." << 6 << int(Qt::Key_Down) << "14.12.2000"
-                                    << "2000";
-        QTest::newRow("empty month up") << "14." << 3 << int(Qt::Key_Up) << "14.01"
-                                        << "01";
+        QTest::newRow("day up") << "14.12.2026" << 1 << int(Qt::Key_Up) << "15.12.2026" << "15";
+        QTest::newRow("day down") << "14.12.2026" << 0 << int(Qt::Key_Down) << "13.12.2026" << "13";
+        QTest::newRow("day 1 down refused") << "01.12.2026" << 1 << int(Qt::Key_Down) << "01.12.2026" << "";
+        QTest::newRow("December up refused") << "14.12.2026" << 4 << int(Qt::Key_Up) << "14.12.2026" << "";
+        QTest::newRow("31 January up refused") << "31.01.2026" << 1 << int(Qt::Key_Up) << "31.01.2026" << "";
+        QTest::newRow("month padded") << "14.1.2026" << 4 << int(Qt::Key_Up) << "14.02.2026" << "02";
+        QTest::newRow("year up") << "14.12.2026" << 10 << int(Qt::Key_Up) << "14.12.2027" << "2027";
+        QTest::newRow("empty year") << "14.12." << 6 << int(Qt::Key_Down) << "14.12.2000" << "2000";
+        QTest::newRow("empty month up") << "14." << 3 << int(Qt::Key_Up) << "14.01" << "01";
     }
 
     void arrowKeys()
@@ -341,7 +314,7 @@ private slots:
         QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
         QCOMPARE(calendar->selectedDate(), QDate(2026, 5, 20));
         QCOMPARE(calendar->geometry().topRight() + QPoint(1, 0),
-            w.edit->mapToGlobal(QPoint(w.edit->width(), w.edit->height())));
+                 w.edit->mapToGlobal(QPoint(w.edit->width(), w.edit->height())));
         QSignalSpy spy(w.edit, &MyDateEdit::dateChanged);
         emit calendar->clicked(QDate(2026, 3, 8));
         QVERIFY(!calendar->isVisible());
