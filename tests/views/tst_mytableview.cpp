@@ -792,14 +792,30 @@ private slots:
             QVERIFY(grid.activate());
         }
         StatusCollector::instance().clear();
-        // Tab: Return keeps a date editor open over what is no date yet.
-        if (burst)
-            KeyStream().text(typed).key(Qt::Key_Tab).send();
-        else
+        // Return keeps a date editor open over what is no date, and says why; Tab takes it.
+        const QString forms = english ? "М/Д/ГГГГ или ГГГГ-ММ-ДД" : "ДД.ММ.ГГГГ или ГГГГ-ММ-ДД";
+        QStringList told;
+        if (!valid)
+            told << "«" + stored.toString() + "» не дата вида " + forms + ": исправьте её";
+        if (burst) {
+            KeyStream keys;
+            keys.text(typed);
+            if (!valid)
+                keys.key(Qt::Key_Return);
+            keys.key(Qt::Key_Tab).send();
+        } else {
             KindGrid::type(typed);
+        }
         QWidget* editor = form ? shown->view.widgets().at(column) : grid.view->indexWidget(grid.index);
         if (!burst) {
             QVERIFY(editor);
+            if (!valid) {
+                QVERIFY(grid.press(Qt::Key_Return));
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(grid.table->data(0, column), QVariant());
+                QCOMPARE(StatusCollector::instance().lines().filter("«"), told);
+                QCOMPARE(form ? shown->view.widgets().at(column) : grid.view->indexWidget(grid.index), editor);
+            }
             QVERIFY(grid.press(Qt::Key_Tab));
         }
         if (!form)
@@ -807,12 +823,9 @@ private slots:
         QCOMPARE(grid.table->data(0, column), stored);
         QCOMPARE(grid.table->invalidCells.contains(column), !valid);
         QCOMPARE(savedColumn(grid.holder, column).value(0), stored);
-        QStringList told;
-        if (!valid) {
-            const QString forms = english ? "М/Д/ГГГГ или ГГГГ-ММ-ДД" : "ДД.ММ.ГГГГ или ГГГГ-ММ-ДД";
+        if (!valid)
             told << "«" + stored.toString() + "» не дата вида " + forms
                     + ": оно сохранено в ячейке и помечено как ошибочное";
-        }
         QCOMPARE(StatusCollector::instance().lines().filter("«"), told);
 
         // A paste of the same text gives the same value, or keeps the text alike.

@@ -46,8 +46,11 @@ bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* ev
     // then land in this editor. A plain-text editor's own answer to Return
     // would move the focus, so it only commits.
     if (!qobject_cast<QPlainTextEdit*>(editor)) {
-        if (!fixedUp(editor))
+        if (!fixedUp(editor)) {
+            // The editor stays open, and hears the key: it may say why.
+            static_cast<QObject*>(editor)->event(event);
             return true;
+        }
         const QPointer<QWidget> alive(editor);
         static_cast<QObject*>(editor)->event(event);
         if (!alive)

@@ -89,13 +89,17 @@ void MyDateEdit::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
     const QVariant held = index.data(Qt::EditRole);
     if (held == before || held.userType() != QMetaType::QString || held.toString() != text())
         return;
+    showStatus(tr("«%1» не дата вида %2: оно сохранено в ячейке и помечено как ошибочное").arg(text(), formsText()));
+}
+
+QString MyDateEdit::formsText() const
+{
     // The format in the letters a Russian user reads it by: ДД.ММ.ГГГГ.
     QString shown = m_dateFormat;
     shown.replace(QLatin1Char('d'), QChar(0x0414)).replace(QLatin1Char('M'), QChar(0x041C));
     shown.replace(QLatin1Char('y'), QChar(0x0413));
     const QString iso = QStringLiteral("ГГГГ-ММ-ДД");
-    const QString forms = shown == iso ? iso : tr("%1 или %2").arg(shown, iso);
-    showStatus(tr("«%1» не дата вида %2: оно сохранено в ячейке и помечено как ошибочное").arg(text(), forms));
+    return shown == iso ? iso : tr("%1 или %2").arg(shown, iso);
 }
 
 void MyDateEdit::setDateFormat(const QString& format)
@@ -118,6 +122,9 @@ void MyDateEdit::keyPressEvent(QKeyEvent* e)
         QLineEdit::keyPressEvent(e);
         interpretText();
         e->accept();
+        // The field stays open over what is no date yet: the user learns why.
+        if (!text().isEmpty() && !hasAcceptableInput())
+            showStatus(tr("«%1» не дата вида %2: исправьте её").arg(text(), formsText()));
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:

@@ -49,6 +49,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The forms a date is typed in, for the status line.
+    QString formsText() const;
+
     QDate m_date;
     QString m_dateFormat;
     MyDateValidator* m_validator;
