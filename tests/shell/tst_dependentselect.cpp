@@ -167,6 +167,72 @@ private slots:
         QCOMPARE(read->data(row, column), QVariant(shop));
         QVERIFY(read->invalidCells.contains(row * read->colCount + column));
     }
+
+    // Beside it the ordinary choices still work: part of a name picked from
+    // the pop-up, and a marked use mended by typing a use of the category.
+    void ordinaryChoicesStillWork_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("grid") << true;
+        QTest::newRow("form") << false;
+    }
+
+    void ordinaryChoicesStillWork()
+    {
+        QFETCH(bool, grid);
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        NestTable* usage = window.curHolder->realChild("Plots")->nestedChild(2, "Usage");
+        selectTable(window, usage);
+        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
+            window.toggleView();
+        const int column = usage->control->indexByNameReal("LandUse");
+        usage->setData(0, column, QStringLiteral("103"));
+        usage->setData(1, column, QStringLiteral("Магазины"));
+        QVERIFY(usage->invalidCells.contains(usage->colCount + column));
+
+        const auto focusCell = [&](int row) {
+            if (grid) {
+                auto* view = static_cast<MyTableView*>(window.splitter->widget(0));
+                view->setCurrentIndex(view->model()->index(row, column));
+                view->setFocus();
+                return;
+            }
+            window.tableEditor->setCurrentRowColumn(row, column, false);
+            static_cast<MyFormView*>(window.splitter->widget(0))->widgets().at(column)->setFocus();
+        };
+        focusCell(0);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
+        if (!grid) {
+            auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+            QVERIFY(combo);
+            QVERIFY(keys(window, { "ctrl+a" }));
+            VERDANO_TRY_VERIFY(combo->lineEdit()->selectedText() == combo->currentText());
+        }
+        // Part of the name of a use of category 01, taken from the pop-up.
+        for (const QChar key : QStringLiteral("живот"))
+            typeText(QApplication::focusWidget(), QString(key));
+        VERDANO_TRY_VERIFY(QApplication::activePopupWidget());
+        // The form's field keeps the pick until it is left.
+        QVERIFY(keys(window, grid ? QStringList { "Down", "Return" } : QStringList { "Down", "Return", "Tab" }));
+        VERDANO_TRY_COMPARE(usage->data(0, column), QVariant("102"));
+        QVERIFY(!usage->invalidCells.contains(column));
+
+        // The marked use mended by the key of a use of the category.
+        focusCell(1);
+        QVERIFY(keys(window,
+            QStringList(grid ? QStringList() : QStringList { "ctrl+a" }) + QStringList { "1", "0", "1", "Tab" }));
+        VERDANO_TRY_COMPARE(usage->data(1, column), QVariant("101"));
+        QVERIFY(usage->invalidCells.isEmpty());
+        QVERIFY(keys(window, { "ctrl+s" }));
+        VERDANO_TRY_VERIFY(!window.curHolder->modified);
+        const QByteArray saved = fileBytes(m_sample);
+        QVERIFY(saved.contains("<Cell Name=\"LandUse\">102</Cell>"));
+        QVERIFY(saved.contains("<Cell Name=\"LandUse\">101</Cell>"));
+    }
 };
 
 VERDANO_XVFB_TEST_MAIN(TestDependentSelect)
