@@ -35,6 +35,23 @@ bool controlsSelects(const FormTableControl* kind, const QString& name, int col)
     return false;
 }
 
+// The columns of a form table that control dependent selects, found once per
+// form table (definitions live as long as the process): every cell written asks.
+const QSet<int>& controllingColumns(const FormTableControl* kind)
+{
+    static QHash<const FormTableControl*, QSet<int>> known;
+    auto it = known.find(kind);
+    if (it == known.end()) {
+        QSet<int> columns;
+        for (int c = 0; c < kind->realChildren.size(); ++c) {
+            if (controlsSelects(kind, kind->name, c))
+                columns.insert(c);
+        }
+        it = known.insert(kind, columns);
+    }
+    return it.value();
+}
+
 } // namespace
 
 SingleTable::SingleTable(FormTableControl* control, QObject* parent)
@@ -99,7 +116,7 @@ bool SingleTable::setData(int row, int col, const QVariant& value)
     const bool isValid = ok && (norm ? norm->validateValue(v, rowFilter) : true);
     cells[index] = v;
     setCellInvalid(row, col, !isValid);
-    if (controlsSelects(control, objectName(), col))
+    if (controllingColumns(control).contains(col))
         recheckSelectsFilteredBy(this, row, col);
     if (loading)
         return true;
