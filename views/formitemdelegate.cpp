@@ -2,6 +2,7 @@
 
 #include "delegatehelpers.h"
 #include "mycombobox.h"
+#include "mydateedit.h"
 #include "myspinbox.h"
 
 #include <QKeyEvent>
@@ -35,12 +36,16 @@ void FormItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         combo->commitTo(model, index);
         return;
     }
-    auto* spin = qobject_cast<MySpinBox*>(editor);
-    if (spin && !spin->textChangedSinceStored())
+    // Read as the grid's editors read them, not as raw text.
+    if (auto* spin = qobject_cast<MySpinBox*>(editor)) {
+        spin->commitTo(model, index);
         return;
+    }
+    if (auto* date = qobject_cast<MyDateEdit*>(editor)) {
+        date->commitTo(model, index);
+        return;
+    }
     QItemDelegate::setModelData(editor, model, index);
-    if (spin)
-        spin->markTextStored();
 }
 
 bool FormItemDelegate::eventFilter(QObject* object, QEvent* event)
@@ -51,6 +56,9 @@ bool FormItemDelegate::eventFilter(QObject* object, QEvent* event)
         if (combo && (key == Qt::Key_Return || key == Qt::Key_Enter) && combo->refuseUnmatchedText())
             return true;
     }
+    // What is no date yet leaves the field as typed, but on Return.
+    if (qobject_cast<MyDateEdit*>(object) && commitUnfinished(this, object, event))
+        return true;
     // A one-line text editor commits on Return by itself, keeping its cursor;
     // a multi-line one takes Return as a line break.
     if (!qobject_cast<QPlainTextEdit*>(object) && commitOnReturn(this, object, event))

@@ -22,7 +22,7 @@ namespace {
 
 using Type = InputControl::InputType;
 
-// cNotation, when given, tells whether the C locale read the text.
+// cNotation, when given, tells whether the C locale read the text (its comma a point).
 bool parseDouble(const QString& text, double* value, bool* cNotation = nullptr)
 {
     bool ok = false;
@@ -31,6 +31,13 @@ bool parseDouble(const QString& text, double* value, bool* cNotation = nullptr)
         *cNotation = ok;
     if (!ok)
         v = QLocale().toDouble(text, &ok);
+    // A lone comma between no groups of a locale that writes a point ("1,5"): the
+    // decimal separator, as the number editor takes either.
+    if (!ok && text.count(QLatin1Char(',')) == 1 && !text.contains(QLatin1Char('.'))) {
+        v = strictCLocale().toDouble(QString(text).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+        if (cNotation)
+            *cNotation = ok;
+    }
     // "inf" and "nan" parse, but are no numbers a cell can hold.
     if (!ok || !std::isfinite(v))
         return false;
@@ -70,7 +77,9 @@ bool parseDecimal(const QString& text, int decimals, double* value)
     bool cNotation = false;
     if (!parseDouble(text, &parsed, &cNotation))
         return false;
-    const QString plain = cNotation ? text.trimmed() : inCNotation(text, QLocale());
+    // The C notation has no comma but the lone decimal one parseDouble took.
+    const QString plain
+        = cNotation ? text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')) : inCNotation(text, QLocale());
     double rounded = 0;
     if (roundDecimalText(plain, decimals, &rounded)) {
         *value = rounded;
@@ -278,9 +287,9 @@ void InputNormalizer::normalizeSpace(QString& text) const
     }
 }
 
-bool InputNormalizer::normalizeValue(QVariant& value) const
+bool InputNormalizer::normalizeValue(QVariant& value, const SelectFilter* filter) const
 {
-    const bool ok = normalizeTypedValue(value);
+    const bool ok = normalizeTypedValue(value, filter);
     // What a cell holds must always be writable to the package file.
     if (value.userType() == QMetaType::QString) {
         QString text = value.toString();
@@ -290,7 +299,7 @@ bool InputNormalizer::normalizeValue(QVariant& value) const
     return ok;
 }
 
-bool InputNormalizer::normalizeTypedValue(QVariant& value) const
+bool InputNormalizer::normalizeTypedValue(QVariant& value, const SelectFilter* filter) const
 {
     if (value.isNull()) {
         value = QVariant();
@@ -353,7 +362,7 @@ bool InputNormalizer::normalizeTypedValue(QVariant& value) const
     if (type == Type::FileRef)
         fixFileRef(text);
     else if (type == Type::Select)
-        fixSelectKey(text);
+        fixSelectKey(text, filter);
     bool ok = false;
     const QVariant typed = stringToVariant(text, &ok);
     if (ok)
@@ -392,48 +401,26 @@ void InputNormalizer::fixFileRef(QString& text) const
         text = relative;
 }
 
-void InputNormalizer::fixSelectKey(QString& text) const
+void InputNormalizer::fixSelectKey(QString& text, const SelectFilter* filter) const
 {
     if (!dictionary || dictionary->isEmpty() || dictionary->contains(text) || unknownKeys.contains(text))
         return;
     const auto fixed = fixedKeys.constFind(text);
-    if (fixed != fixedKeys.constEnd()) {
+    if (fixed != fixedKeys.constEnd() && (!filter || filter->fits(fixed.value()))) {
         text = fixed.value();
         return;
     }
-
-    const QStringList& keys = dictionary->keys();
-    QString key;
-    const QString number = normalizeIntegerString(text);
-    if (!number.isEmpty()) {
-        // 7 finds 007; display texts are not searched for numbers.
-        for (const QString& k : keys) {
-            if (k.endsWith(number) && isAllZeros(k.left(k.size() - number.size()))) {
-                key = k;
-                break;
-            }
-        }
-    } else {
-        for (const QString& k : keys) {
-            if (dictionary->value(k).compare(text, Qt::CaseInsensitive) == 0) {
-                key = k;
-                break;
-            }
-        }
-        if (key.isEmpty()) {
-            int matches = 0;
-            for (const QString& k : keys) {
-                if (dictionary->value(k).startsWith(text, Qt::CaseInsensitive)) {
-                    key = k;
-                    ++matches;
-                }
-            }
-            // An ambiguous beginning decides nothing and may be settled by more typing.
-            if (matches > 1)
-                return;
-        }
+    bool ambiguous = false;
+    const QString key = findKey(text, filter, &ambiguous);
+    // The entries a filter lets through change with the row: what they give is not kept.
+    if (filter) {
+        if (!key.isEmpty())
+            text = key;
+        return;
     }
-
+    // An ambiguous beginning decides nothing and may be settled by more typing.
+    if (ambiguous)
+        return;
     if (key.isEmpty()) {
         unknownKeys.insert(text);
         return;
@@ -442,7 +429,36 @@ void InputNormalizer::fixSelectKey(QString& text) const
     text = key;
 }
 
-bool InputNormalizer::validateValue(const QVariant& value) const
+QString InputNormalizer::findKey(const QString& text, const SelectFilter* filter, bool* ambiguous) const
+{
+    const QStringList& keys = dictionary->keys();
+    const auto passes = [filter](const QString& k) { return !filter || filter->fits(k); };
+    const QString number = normalizeIntegerString(text);
+    if (!number.isEmpty()) {
+        // 7 finds 007; display texts are not searched for numbers.
+        for (const QString& k : keys) {
+            if (k.endsWith(number) && isAllZeros(k.left(k.size() - number.size())) && passes(k))
+                return k;
+        }
+        return QString();
+    }
+    for (const QString& k : keys) {
+        if (dictionary->value(k).compare(text, Qt::CaseInsensitive) == 0 && passes(k))
+            return k;
+    }
+    QString key;
+    int matches = 0;
+    for (const QString& k : keys) {
+        if (dictionary->value(k).startsWith(text, Qt::CaseInsensitive) && passes(k)) {
+            key = k;
+            ++matches;
+        }
+    }
+    *ambiguous = matches > 1;
+    return *ambiguous ? QString() : key;
+}
+
+bool InputNormalizer::validateValue(const QVariant& value, const SelectFilter* filter) const
 {
     if (value.isNull())
         return !control->absolutelyRequired();
@@ -456,7 +472,8 @@ bool InputNormalizer::validateValue(const QVariant& value) const
         stored = variantToString(value, false);
     if (control->validator && !control->validator->exactMatch(stored))
         return false;
-    if (type == Type::Select && dictionary && !dictionary->isEmpty() && !dictionary->contains(stored))
+    if (type == Type::Select && dictionary && !dictionary->isEmpty()
+        && (!dictionary->contains(stored) || (filter && !filter->fits(stored))))
         return false;
     if (type == Type::FileRef)
         return checkFileRef(stored);

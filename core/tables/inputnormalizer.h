@@ -11,6 +11,17 @@
 
 class InputControl;
 
+// What a dependent select may hold in one row: the keys whose row of the
+// dictionary holds, in its filter column, the value of the row's controlling cell.
+struct SelectFilter
+{
+    // Key text to filter column text, shared with the dictionary.
+    QSharedPointer<KeyValueDictionary> filterOfKey;
+    QString value;
+
+    bool fits(const QString& key) const { return filterOfKey && filterOfKey->value(key) == value; }
+};
+
 // Turns what editors, pastes, imports and files deliver into the typed value of one
 // input, writes typed values back as stored or user text, and validates them.
 class InputNormalizer
@@ -27,10 +38,12 @@ public:
     int storedNumberChars(const QVariant& value, char (&buffer)[CFixedCharsSize]) const;
     bool isNormalizedByType(const QVariant& value) const;
     void normalizeSpace(QString& text) const;
-    bool normalizeValue(QVariant& value) const;
+    // With a filter a select text resolves only to an entry the filter lets
+    // through; one it keeps out stays as typed, and is no valid value.
+    bool normalizeValue(QVariant& value, const SelectFilter* filter = nullptr) const;
     void fixFileRef(QString& text) const;
-    void fixSelectKey(QString& text) const;
-    bool validateValue(const QVariant& value) const;
+    void fixSelectKey(QString& text, const SelectFilter* filter = nullptr) const;
+    bool validateValue(const QVariant& value, const SelectFilter* filter = nullptr) const;
     bool checkFileRef(const QString& path) const;
 
     // The default locale's short date format in digits, the year always in four; the ISO
@@ -45,7 +58,10 @@ public:
     static bool s_skipFileRef;
 
 private:
-    bool normalizeTypedValue(QVariant& value) const;
+    bool normalizeTypedValue(QVariant& value, const SelectFilter* filter) const;
+    // The key the text names, among the entries the filter lets through; empty when
+    // none does, or when several begin with it (*ambiguous).
+    QString findKey(const QString& text, const SelectFilter* filter, bool* ambiguous) const;
     int compareByType(const QVariant& a, const QVariant& b) const;
 
     // Outcomes of key resolution, kept for the life of the process.

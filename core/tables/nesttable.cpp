@@ -173,6 +173,33 @@ void NestTable::refreshPositions() const
     m_positionsStaleFrom = -1;
 }
 
+int NestTable::ownerRowIn(const SingleTable* ancestor) const
+{
+    // An instance sits in row position / nestedCount of the table that owns it.
+    const NestTable* table = this;
+    int row = -1;
+    while (table != ancestor) {
+        const NestTable* owner = table->parentTable();
+        if (!owner || table->position() < 0 || owner->nestedCount <= 0)
+            return -1;
+        row = table->position() / owner->nestedCount;
+        table = owner;
+    }
+    return row < ancestor->rowCount ? row : -1;
+}
+
+void NestTable::recheckSelectsFilteredBy(const SingleTable* external, int externalRow, int col)
+{
+    SingleTable::recheckSelectsFilteredBy(external, externalRow, col);
+    // Below the controlling table only the instances of its row depend on the cell.
+    const int first = external == this ? externalRow * nestedCount : 0;
+    const int end = external == this ? first + nestedCount : nestedChildren.size();
+    for (int i = first; i < end && i < nestedChildren.size(); ++i) {
+        if (NestTable* child = nestedChildren.at(i))
+            child->recheckSelectsFilteredBy(external, externalRow, col);
+    }
+}
+
 int NestTable::position() const
 {
     if (const NestTable* parentT = parentTable())

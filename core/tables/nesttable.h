@@ -36,6 +36,7 @@ public:
     bool checkEmptyRowsValid() const override;
     bool checkEmpty() const override;
     bool checkValid() const override;
+    int ownerRowIn(const SingleTable* ancestor) const override;
 
     const int nestedCount;
     GapVector<NestTable*> nestedChildren;
@@ -50,6 +51,7 @@ signals:
 protected:
     void removeRuns(const QVector<QPair<int, int>>& runs) override;
     SingleTable* childTableNamed(const QObject* child, const QString& name) const override;
+    void recheckSelectsFilteredBy(const SingleTable* external, int externalRow, int col) override;
     // The owning table hears first, as its first listener would: it is told by a
     // call, as connections would cost every nested table a dozen heap blocks.
     void announceFlag(Flag flag, bool value) override;

@@ -16,6 +16,42 @@ const QVariant& nullVariant()
     return value;
 }
 
+// Whether column col of a table of kind `name` controls a dependent select of
+// the form table or of one nested in it.
+bool controlsSelects(const FormTableControl* kind, const QString& name, int col)
+{
+    for (const AbstractControl* child : kind->realChildren) {
+        if (child->controlType() != AbstractControl::ControlType::Input)
+            continue;
+        const auto* input = static_cast<const InputControl*>(child);
+        if (input->inputType == InputControl::InputType::Select && input->extended && input->filterColumn >= 0
+            && input->externalColumn == col && input->externalFormTable == name)
+            return true;
+    }
+    for (const AbstractControl* nested : kind->nestedFormTables) {
+        if (controlsSelects(static_cast<const FormTableControl*>(nested), name, col))
+            return true;
+    }
+    return false;
+}
+
+// The columns of a form table that control dependent selects, found once per
+// form table (definitions live as long as the process): every cell written asks.
+const QSet<int>& controllingColumns(const FormTableControl* kind)
+{
+    static QHash<const FormTableControl*, QSet<int>> known;
+    auto it = known.find(kind);
+    if (it == known.end()) {
+        QSet<int> columns;
+        for (int c = 0; c < kind->realChildren.size(); ++c) {
+            if (controlsSelects(kind, kind->name, c))
+                columns.insert(c);
+        }
+        it = known.insert(kind, columns);
+    }
+    return it.value();
+}
+
 } // namespace
 
 SingleTable::SingleTable(FormTableControl* control, QObject* parent)
@@ -70,14 +106,18 @@ bool SingleTable::setData(int row, int col, const QVariant& value)
     if (row < 0 || row >= rowCount || col < 0 || col >= colCount)
         return false;
     const InputNormalizer* norm = normalizer(col);
+    SelectFilter filter;
+    const SelectFilter* rowFilter = selectFilter(row, col, &filter) ? &filter : nullptr;
     QVariant v = value;
-    const bool ok = norm ? norm->normalizeValue(v) : true;
+    const bool ok = norm ? norm->normalizeValue(v, rowFilter) : true;
     const int index = row * colCount + col;
     if (sameValue(cells.at(index), v))
         return false;
-    const bool isValid = ok && (norm ? norm->validateValue(v) : true);
+    const bool isValid = ok && (norm ? norm->validateValue(v, rowFilter) : true);
     cells[index] = v;
     setCellInvalid(row, col, !isValid);
+    if (controllingColumns(control).contains(col))
+        recheckSelectsFilteredBy(this, row, col);
     if (loading)
         return true;
 
@@ -116,8 +156,40 @@ void SingleTable::revalidateData(int row, int col)
     // The normaliser never passes a text kept from a failed conversion, so a value
     // that could not be normalised stays invalid here too.
     const InputNormalizer* norm = normalizer(col);
-    setCellInvalid(row, col, norm && !norm->validateValue(data(row, col)));
+    SelectFilter filter;
+    const SelectFilter* rowFilter = selectFilter(row, col, &filter) ? &filter : nullptr;
+    setCellInvalid(row, col, norm && !norm->validateValue(data(row, col), rowFilter));
     setValid(checkValid());
+}
+
+void SingleTable::recheckSelectsFilteredBy(const SingleTable* external, int externalRow, int col)
+{
+    for (int c = 0; c < colCount; ++c) {
+        const InputControl* input = inputControl(c);
+        if (!input || input->externalColumn != col || externalTables.value(c) != external)
+            continue;
+        // A select filtered by its own row's cell depends on that row alone.
+        const int first = external == this ? externalRow : 0;
+        const int last = external == this ? externalRow : rowCount - 1;
+        for (int r = first; r <= last; ++r)
+            recheckFilteredCell(r, c);
+    }
+}
+
+void SingleTable::recheckFilteredCell(int row, int col)
+{
+    const QVariant& value = data(row, col);
+    // An empty cell's validity owes nothing to the filter, and an empty row's cells are never marked.
+    if (value.isNull() || (!loading && emptyRows.contains(row)))
+        return;
+    const InputNormalizer* norm = normalizer(col);
+    if (!norm)
+        return;
+    SelectFilter filter;
+    const SelectFilter* rowFilter = selectFilter(row, col, &filter) ? &filter : nullptr;
+    setCellInvalid(row, col, !norm->validateValue(value, rowFilter));
+    if (!loading)
+        setValid(checkValid());
 }
 
 void SingleTable::revalidateRow(int row)
@@ -698,6 +770,33 @@ QSharedPointer<KeyValueDictionary> SingleTable::getColPairKeyValueHash(int keyCo
 {
     maybeFillKeyValueHash(keyCol, valueCol);
     return keyValueHash.value(qMakePair(keyCol, valueCol));
+}
+
+bool SingleTable::selectFilter(int row, int col, SelectFilter* filter) const
+{
+    const InputControl* input = inputControl(col);
+    if (!input || input->inputType != InputControl::InputType::Select || !input->extended || input->externalColumn < 0
+        || input->filterColumn < 0)
+        return false;
+    SingleTable* dictionary = foreignTables.value(col);
+    const SingleTable* external = externalTables.value(col);
+    if (!dictionary || !external || !dictionary->control->ref || input->foreignKeyColumn >= dictionary->colCount
+        || input->filterColumn >= dictionary->colCount)
+        return false;
+    const int externalRow = external == this ? row : ownerRowIn(external);
+    if (externalRow < 0 || externalRow >= external->rowCount)
+        return false;
+    const QString value = external->data(externalRow, input->externalColumn).toString();
+    if (value.isEmpty())
+        return false;
+    filter->filterOfKey = dictionary->getColPairKeyValueHash(input->foreignKeyColumn, input->filterColumn);
+    filter->value = value;
+    return !filter->filterOfKey->isEmpty();
+}
+
+int SingleTable::ownerRowIn(const SingleTable*) const
+{
+    return -1;
 }
 
 QString SingleTable::foreignData(int row, int col) const

@@ -18,6 +18,7 @@
 class EmptyRequiredItem;
 class FormTableControl;
 class InputNormalizer;
+struct SelectFilter;
 
 // The rows and cells of one instance of a form table, with the status of every
 // cell, row and of the table as a whole. Every change of status is announced
@@ -80,6 +81,12 @@ public:
     // read knows it; *known is false while none has been read.
     int firstRowOfKey(int keyCol, const QString& key, bool* known) const;
     QString foreignData(int row, int col) const;
+    // What a dependent select of the column may hold in the row; false where it
+    // depends on nothing: no filter, an external table that owns no row of this
+    // instance, or no value in the controlling cell yet.
+    bool selectFilter(int row, int col, SelectFilter* filter) const;
+    // The row of ancestor that owns this instance; -1 when ancestor owns none.
+    virtual int ownerRowIn(const SingleTable* ancestor) const;
 
     InputControl* inputControl(int col) const;
 
@@ -147,12 +154,17 @@ protected:
     // One step of an element path: Tag[@Name="name"] or Tag[position].
     static QString xmlStep(const QString& tag, const QString& name, int position, bool byName);
     bool hasGuidColumn() const { return !m_guidCols.isEmpty(); }
+    // The controlling cell (externalRow, col) of external changed: the dependent
+    // selects it filters, here and in the instances its row owns, are checked again.
+    virtual void recheckSelectsFilteredBy(const SingleTable* external, int externalRow, int col);
     // Both GUID sets are renumbered together and the regenerated cells are always
     // GUID cells of existing rows, so comparing sizes compares the sets.
     bool allOwnGuidsRegenerated() const { return guidCells.size() == regeneratedGuidCells.size(); }
 
 private:
     InputNormalizer* normalizer(int col) const;
+    // The cell's invalid mark as its row's filter has it now.
+    void recheckFilteredCell(int row, int col);
     void updateFlagsAfterRowChange();
     void addEmptyRow(int row);
     void removeEmptyRow(int row);

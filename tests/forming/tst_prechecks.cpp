@@ -1,8 +1,11 @@
 #include "formingfixture.h"
+#include "formtablecontrol.h"
 #include "nesttable.h"
 #include "packholder.h"
 #include "packtransformer.h"
+#include "samplepack.h"
 #include "statuscollector.h"
+#include "testenvironment.h"
 #include "testfiles.h"
 #include "treeitem.h"
 
@@ -25,6 +28,9 @@ class TestPreChecks : public QObject
 {
     Q_OBJECT
 private slots:
+    // The sample's structure list is read before the fixtures' list takes its place.
+    void initTestCase() { QVERIFY(samplePack()); }
+
     void cases_data()
     {
         QTest::addColumn<QString>("tables");
@@ -125,6 +131,55 @@ private slots:
         QCOMPARE(transformer.errorTable ? transformer.errorTable->objectName() : QString(), errorTable);
         QCOMPARE(transformer.errorRow, errorRow);
         QCOMPARE(transformer.errorColumn, errorColumn);
+    }
+
+    // A use the plot's category does not allow is an invalid cell, whether the
+    // category changed under it or the file brought it so: forming stops at it.
+    void useOutsideItsCategoryStopsForming_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("category changed") << false;
+        QTest::newRow("read from the file") << true;
+    }
+
+    void useOutsideItsCategoryStopsForming()
+    {
+        QFETCH(bool, fromFile);
+        QTemporaryDir dir;
+        PackHolder holder(samplePack(), nullptr);
+        QVERIFY(holder.load(TestEnvironment::sourcePath("resources/samples/MezhevoiPlan_obrazec.vdp")));
+        NestTable* plots = holder.realChild("Plots");
+        const int category = plots->control->indexByNameReal("Category");
+        // The third plot is of category 01 and its uses are of 01.
+        QCOMPARE(plots->data(2, category), QVariant("01"));
+        NestTable* usage = plots->nestedChild(2, "Usage");
+        {
+            std::unique_ptr<TreeItem> root(TreeItem::createPackNodeItem(&holder));
+            PackTransformer clean(&holder, root.get());
+            QVERIFY(clean.checkRequiredExclusive());
+        }
+        if (fromFile) {
+            usage->setData(1, 0, QStringLiteral("Магазины"));
+            QCOMPARE(usage->data(1, 0), QVariant("Магазины"));
+            usage->setData(1, 0, QStringLiteral("203"));
+            const QString path = dir.filePath("shop.vdp");
+            QVERIFY(holder.save(path));
+            QVERIFY(holder.load(path));
+            usage = holder.realChild("Plots")->nestedChild(2, "Usage");
+            QCOMPARE(usage->data(1, 0), QVariant("203"));
+        } else {
+            plots->setData(2, category, QStringLiteral("02"));
+        }
+        std::unique_ptr<TreeItem> root(TreeItem::createPackNodeItem(&holder));
+        StatusCollector::instance().clear();
+        PackTransformer transformer(&holder, root.get());
+        QVERIFY(!transformer.checkRequiredExclusive());
+        QCOMPARE(StatusCollector::instance().takeLines(),
+            QStringList("Ошибка! Форма-таблица: " + usage->control->labelPath(false, true, true)
+                + " имеет некорректно заполненные поля"));
+        QCOMPARE(transformer.errorTable, usage);
+        QCOMPARE(transformer.errorRow, fromFile ? 1 : 0);
+        QCOMPARE(transformer.errorColumn, 0);
     }
 };
 

@@ -893,6 +893,7 @@ private slots:
         const QString told
             = "В справочнике нет значения «" + unknown + "»: оно сохранено в ячейке и помечено как ошибочное";
         const QString refused = "В справочнике нет значения «" + unknown + "»: выберите его из списка";
+        const QString noNumber = QStringLiteral("«1e-» не число: оно сохранено в ячейке и помечено как ошибочное");
         for (const bool form : { false, true }) {
             const char* view = form ? "form" : "grid";
             for (const char* road : { "Return", "Tab", "Shift+Tab", "click", "save" }) {
@@ -900,9 +901,9 @@ private slots:
                 QTest::addRow("%s, select, %s", view, road)
                     << form << int(SelectCol) << QVariant("1") << unknown << road << !held << (held ? refused : told);
                 QTest::addRow("%s, integer, %s", view, road)
-                    << form << int(IntegerCol) << QVariant(5LL) << "1e-" << road << true << QString();
+                    << form << int(IntegerCol) << QVariant(5LL) << "1e-" << road << true << noNumber;
                 QTest::addRow("%s, float, %s", view, road)
-                    << form << int(FloatCol) << QVariant(5.0) << "1e-" << road << true << QString();
+                    << form << int(FloatCol) << QVariant(5.0) << "1e-" << road << true << noNumber;
             }
         }
     }
@@ -1020,6 +1021,121 @@ private slots:
         QVERIFY(grid.press(Qt::Key_Return));
         VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
         QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
+    }
+
+    // A date or a number is stored as the value it reads as in the forms the
+    // program shows and the file holds, in either locale, typed key by key or
+    // arriving at once, in the grid and in the form, as a paste would store
+    // it; any other text stays as typed, marked, with the reason told.
+    void typedDatesAndNumbersKeepTheirValue_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        // The value, or the text the cell keeps marked invalid.
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<bool>("burst");
+        struct Case
+        {
+            const char* name;
+            bool english;
+            int column;
+            const char* typed;
+            QVariant stored;
+            bool valid;
+        };
+        const QVariant march15(QDate(2025, 3, 15));
+        const Case cases[] = {
+            { "ru, date shown", false, DateCol, "15.03.2025", march15, true },
+            { "ru, ISO date", false, DateCol, "2025-03-15", march15, true },
+            { "ru, month first", false, DateCol, "03/15/2025", QVariant("03.15.2025"), false },
+            { "ru, no such day", false, DateCol, "31.02.2025", QVariant("31.02.2025"), false },
+            { "ru, decimal comma", false, FloatCol, "1200,5", QVariant(1200.5), true },
+            { "en, grouped decimal", true, FloatCol, "1,200.00", QVariant(1200.0), true },
+            { "en, grouped", true, FloatCol, "2,500", QVariant(2500.0), true },
+            { "en, grouped whole number", true, IntegerCol, "1,234", QVariant(1234LL), true },
+            { "en, decimal comma", true, FloatCol, "1,5", QVariant(1.5), true },
+            { "en, date shown", true, DateCol, "3/15/2025", march15, true },
+            { "en, ISO date", true, DateCol, "2025-03-15", march15, true },
+            { "en, no such day", true, DateCol, "2/31/2025", QVariant("2/31/2025"), false },
+        };
+        for (const Case& c : cases) {
+            for (const bool form : { false, true }) {
+                for (const bool burst : { false, true }) {
+                    QTest::addRow("%s, %s, %s", c.name, form ? "form" : "grid", burst ? "at once" : "key by key")
+                        << c.english << c.column << QString::fromUtf8(c.typed) << c.stored << c.valid << form << burst;
+                }
+            }
+        }
+    }
+
+    void typedDatesAndNumbersKeepTheirValue()
+    {
+        QFETCH(bool, english);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        QFETCH(bool, valid);
+        QFETCH(bool, form);
+        QFETCH(bool, burst);
+        struct DefaultLocale
+        {
+            ~DefaultLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+        } restore;
+        QLocale::setDefault(
+            english ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(QLocale::Russian, QLocale::Russia));
+        KindGrid grid(column, QVariant(), 2);
+        std::unique_ptr<KindForm> shown;
+        if (form) {
+            shown = std::make_unique<KindForm>(grid);
+            QVERIFY(shown->activate(column));
+        } else {
+            QVERIFY(grid.activate());
+        }
+        StatusCollector::instance().clear();
+        // Return keeps a date editor open over what is no date, and says why; Tab takes it.
+        const QString forms = english ? "М/Д/ГГГГ или ГГГГ-ММ-ДД" : "ДД.ММ.ГГГГ или ГГГГ-ММ-ДД";
+        QStringList told;
+        if (!valid)
+            told << "«" + stored.toString() + "» не дата вида " + forms + ": исправьте её";
+        if (burst) {
+            KeyStream keys;
+            keys.text(typed);
+            if (!valid)
+                keys.key(Qt::Key_Return);
+            keys.key(Qt::Key_Tab).send();
+        } else {
+            KindGrid::type(typed);
+        }
+        QWidget* editor = form ? shown->view.widgets().at(column) : grid.view->indexWidget(grid.index);
+        if (!burst) {
+            QVERIFY(editor);
+            if (!valid) {
+                QVERIFY(grid.press(Qt::Key_Return));
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(grid.table->data(0, column), QVariant());
+                QCOMPARE(StatusCollector::instance().lines().filter("«"), told);
+                QCOMPARE(form ? shown->view.widgets().at(column) : grid.view->indexWidget(grid.index), editor);
+            }
+            QVERIFY(grid.press(Qt::Key_Tab));
+        }
+        if (!form)
+            VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
+        QCOMPARE(grid.table->data(0, column), stored);
+        QCOMPARE(grid.table->invalidCells.contains(column), !valid);
+        QCOMPARE(savedColumn(grid.holder, column).value(0), stored);
+        if (!valid)
+            told << "«" + stored.toString() + "» не дата вида " + forms
+                    + ": оно сохранено в ячейке и помечено как ошибочное";
+        QCOMPARE(StatusCollector::instance().lines().filter("«"), told);
+
+        // A paste of the same text gives the same value, or keeps the text alike.
+        grid.model->setData(grid.model->index(1, column), typed, Qt::EditRole);
+        QCOMPARE(grid.table->invalidCells.contains(grid.table->colCount + column), !valid);
+        if (valid)
+            QCOMPARE(grid.table->data(1, column), stored);
     }
 
     // F2 and a double click open the editor on the value as it is.

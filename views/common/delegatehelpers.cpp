@@ -1,6 +1,7 @@
 #include "delegatehelpers.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QModelIndex>
@@ -45,8 +46,11 @@ bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* ev
     // then land in this editor. A plain-text editor's own answer to Return
     // would move the focus, so it only commits.
     if (!qobject_cast<QPlainTextEdit*>(editor)) {
-        if (!fixedUp(editor))
+        if (!fixedUp(editor)) {
+            // The editor stays open, and hears the key: it may say why.
+            static_cast<QObject*>(editor)->event(event);
             return true;
+        }
         const QPointer<QWidget> alive(editor);
         static_cast<QObject*>(editor)->event(event);
         if (!alive)
@@ -55,4 +59,36 @@ bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* ev
     emit delegate->commitData(editor);
     emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
     return true;
+}
+
+bool commitUnfinished(QAbstractItemDelegate* delegate, QObject* object, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::FocusOut)
+        return false;
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    if (!edit || edit->text().isEmpty() || edit->hasAcceptableInput())
+        return false;
+    if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
+            return false;
+        if (fixedUp(edit))
+            return false;
+        emit delegate->commitData(edit);
+        emit delegate->closeEditor(
+            edit, key == Qt::Key_Tab ? QAbstractItemDelegate::EditNextItem : QAbstractItemDelegate::EditPreviousItem);
+        return true;
+    }
+    // As Qt's filter tells a focus leaving the editor from one moving inside it
+    // (to its calendar, say); the editor is closed there after this commit.
+    if (edit->isActiveWindow() && QApplication::focusWidget() == edit)
+        return false;
+    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w == edit)
+            return false;
+    }
+    if (!fixedUp(edit))
+        emit delegate->commitData(edit);
+    return false;
 }

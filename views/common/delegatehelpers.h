@@ -16,3 +16,10 @@ QFont cellFont(const QModelIndex& index);
 // editor. A line edit whose text stays unacceptable keeps the key and stays
 // open. True when the key was taken.
 bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* event);
+
+// Text a line edit's validator leaves unfinished (no date, say) goes to the cell
+// as typed on every road out but Return, which keeps the editor open over it:
+// Tab and Shift+Tab commit and move on, and a focus that leaves the editor
+// commits before it closes. Qt's own delegates would drop the text. True when
+// the event was taken.
+bool commitUnfinished(QAbstractItemDelegate* delegate, QObject* object, QEvent* event);

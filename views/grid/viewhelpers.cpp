@@ -62,16 +62,5 @@ int externalOwnerRow(const SingleTable* edited, int column)
     const SingleTable* external = edited ? edited->externalTables.value(column) : nullptr;
     if (!external || external == edited)
         return -1;
-    // A nested instance sits in row position / nestedCount of the table that owns it.
-    const SingleTable* table = edited;
-    int row = -1;
-    while (table != external) {
-        const auto* nest = qobject_cast<const NestTable*>(table);
-        const auto* owner = nest ? qobject_cast<const NestTable*>(nest->parent()) : nullptr;
-        if (!owner || nest->position() < 0 || owner->nestedCount <= 0)
-            return -1;
-        row = nest->position() / owner->nestedCount;
-        table = owner;
-    }
-    return row < external->rowCount ? row : -1;
+    return edited->ownerRowIn(external);
 }

@@ -245,8 +245,27 @@ void MyComboBox::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
     markCommitted();
     // The cell's own rules may still find the entry; when they do not, the
     // cell keeps the text as typed, marked invalid, and the user learns why.
-    if (m_unmatched && index.data(Qt::EditRole).toString() == typed)
+    if (!m_unmatched || index.data(Qt::EditRole).toString() != typed)
+        return;
+    if (isKeptOut(typed))
+        showStatus(tr("Значение «%1» не допускается для этой записи: оно сохранено в ячейке и помечено как ошибочное")
+                       .arg(typed));
+    else
         showStatus(tr("В справочнике нет значения «%1»: оно сохранено в ячейке и помечено как ошибочное").arg(typed));
+}
+
+bool MyComboBox::isKeptOut(const QString& text) const
+{
+    const SuggestCompletion* c = completion();
+    const QAbstractItemModel* all = c ? c->sourceModel() : nullptr;
+    if (!all || all == model() || !columnsFit(all))
+        return false;
+    const int rows = all->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (keyAt(all, r) == text || all->index(r, modelColumn()).data(Qt::DisplayRole).toString() == text)
+            return true;
+    }
+    return false;
 }
 
 bool MyComboBox::refuseUnmatchedText()
@@ -259,7 +278,10 @@ bool MyComboBox::refuseUnmatchedText()
         return false;
     m_unmatched = true;
     updateMark();
-    showStatus(tr("В справочнике нет значения «%1»: выберите его из списка").arg(currentText()));
+    if (isKeptOut(currentText()))
+        showStatus(tr("Значение «%1» не допускается для этой записи: выберите значение из списка").arg(currentText()));
+    else
+        showStatus(tr("В справочнике нет значения «%1»: выберите его из списка").arg(currentText()));
     return true;
 }
 

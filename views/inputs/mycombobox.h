@@ -60,6 +60,8 @@ private:
     QString keyAt(const QAbstractItemModel* model, int row) const;
     int rowOfKey(const QString& key) const;
     QString keyForText(const QString& text, bool* found) const;
+    // The text names an entry of the dictionary that the row's filter keeps out of the lists.
+    bool isKeptOut(const QString& text) const;
     void updateMark();
     void moveTo(int row);
     void searchAfresh(const QString& text);

@@ -2,11 +2,13 @@
 
 #include "displaylocale.h"
 #include "globalsettings.h"
+#include "helpers.h"
 #include "inputnormalizer.h"
 #include "mydatevalidator.h"
 #include "names.h"
 #include "subbuttonrect.h"
 
+#include <QAbstractItemModel>
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -72,6 +74,34 @@ void MyDateEdit::clear()
     emit dateChanged(m_date);
 }
 
+void MyDateEdit::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
+{
+    // The editor may go before it loses the focus, which would complete the text.
+    if (!hasAcceptableInput()) {
+        QString completed = text();
+        m_validator->fixup(completed);
+        int pos = completed.size();
+        if (m_validator->validate(completed, pos) == QValidator::Acceptable)
+            setText(completed);
+    }
+    const QVariant before = index.data(Qt::EditRole);
+    cells->setData(index, text(), Qt::EditRole);
+    const QVariant held = index.data(Qt::EditRole);
+    if (held == before || held.userType() != QMetaType::QString || held.toString() != text())
+        return;
+    showStatus(tr("«%1» не дата вида %2: оно сохранено в ячейке и помечено как ошибочное").arg(text(), formsText()));
+}
+
+QString MyDateEdit::formsText() const
+{
+    // The format in the letters a Russian user reads it by: ДД.ММ.ГГГГ.
+    QString shown = m_dateFormat;
+    shown.replace(QLatin1Char('d'), QChar(0x0414)).replace(QLatin1Char('M'), QChar(0x041C));
+    shown.replace(QLatin1Char('y'), QChar(0x0413));
+    const QString iso = QStringLiteral("ГГГГ-ММ-ДД");
+    return shown == iso ? iso : tr("%1 или %2").arg(shown, iso);
+}
+
 void MyDateEdit::setDateFormat(const QString& format)
 {
     m_dateFormat = format;
@@ -92,6 +122,9 @@ void MyDateEdit::keyPressEvent(QKeyEvent* e)
         QLineEdit::keyPressEvent(e);
         interpretText();
         e->accept();
+        // The field stays open over what is no date yet: the user learns why.
+        if (!text().isEmpty() && !hasAcceptableInput())
+            showStatus(tr("«%1» не дата вида %2: исправьте её").arg(text(), formsText()));
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -136,7 +169,7 @@ void MyDateEdit::incDecSection(int pos, bool up)
     QString check = stepped;
     int checkPos = pos;
     // Stepping never wraps: a 13th month or a 32nd day is refused and the text stays.
-    if (m_validator->validate(check, checkPos) == QValidator::Invalid)
+    if (m_validator->check(check, checkPos) == QValidator::Invalid)
         return;
     setText(stepped);
     int start = 0;

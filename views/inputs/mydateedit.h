@@ -4,7 +4,9 @@
 #include <QLineEdit>
 
 class MyDateValidator;
+class QAbstractItemModel;
 class QCalendarWidget;
+class QModelIndex;
 class QPushButton;
 
 // The date editor: a line edit in a short date format, stepping a section
@@ -27,6 +29,9 @@ public:
     void setDateFormat(const QString& format);
     void updateDateFormatFromLocale();
     void clear();
+    // Writes the text to the cell, completed as leaving the field completes it;
+    // text the cell keeps as no date is told on the status line.
+    void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
 
     QPushButton* button() const { return m_button; }
     QCalendarWidget* calendar() const { return m_calendar; }
@@ -44,6 +49,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The forms a date is typed in, for the status line.
+    QString formsText() const;
+
     QDate m_date;
     QString m_dateFormat;
     MyDateValidator* m_validator;

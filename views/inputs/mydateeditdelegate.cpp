@@ -22,11 +22,16 @@ void MyDateEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 
 void MyDateEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    model->setData(index, static_cast<MyDateEdit*>(editor)->text(), Qt::EditRole);
+    static_cast<MyDateEdit*>(editor)->commitTo(model, index);
 }
 
 void MyDateEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                               const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
+}
+
+bool MyDateEditDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    return commitUnfinished(this, object, event) || InputDelegate::eventFilter(object, event);
 }

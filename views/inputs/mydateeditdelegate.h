@@ -14,4 +14,8 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+
+protected:
+    // What is no date yet leaves the editor as typed, but on Return.
+    bool eventFilter(QObject* object, QEvent* event) override;
 };

@@ -1,5 +1,6 @@
 #include "mydatevalidator.h"
 
+#include <QDate>
 #include <QStringList>
 
 namespace {
@@ -100,26 +101,75 @@ void MyDateValidator::normalize(QString& input, int& pos) const
 
 QValidator::State MyDateValidator::validate(QString& input, int& pos) const
 {
+    const State state = check(input, pos);
+    if (state != Invalid)
+        return state;
+    // A key that would make no date is kept all the same: refusing it would leave
+    // another date, or other text, than the one typed. A letter is still refused.
+    static const QRegExp letter(QStringLiteral("[^\\d\\s.,/-]"));
+    return input.contains(letter) ? Invalid : Intermediate;
+}
+
+QValidator::State MyDateValidator::check(QString& input, int& pos) const
+{
     if (input.isEmpty())
         return Acceptable;
+    if (isIsoStart(input))
+        return checkIso(input, pos);
     normalize(input, pos);
     if (input.contains(m_foreignCharacter))
         return Invalid;
-    maybeIso(input);
     return checkSections(input, pos, false);
+}
+
+bool MyDateValidator::isIsoStart(const QString& input) const
+{
+    // Three digits start no day or month: only a year, and no year starts with 0.
+    static const QRegExp start(QStringLiteral("\\s*[1-9]\\d{2,3}(\\s*[.,/-].*)?"));
+    return m_yearSection != 0 && start.exactMatch(input);
+}
+
+QValidator::State MyDateValidator::checkIso(QString& input, int& pos) const
+{
+    int spaces = 0;
+    for (int i = 0; i < pos && i < input.size(); ++i) {
+        if (m_whiteSpace.exactMatch(input.at(i)))
+            ++spaces;
+    }
+    input.remove(m_whiteSpace);
+    pos = qMin(qMax(pos - spaces, 0), input.size());
+    for (QChar& c : input) {
+        if (separatorSet.contains(c))
+            c = QLatin1Char('-');
+    }
+    static const QRegExp letters(QStringLiteral("[^\\d-]"));
+    if (input.contains(letters))
+        return Invalid;
+    static const QRegExp whole(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
+    static const QRegExp begun(QStringLiteral("\\d{3,4}(-(\\d{1,2}(-\\d{0,2})?)?)?"));
+    if (!whole.exactMatch(input))
+        return begun.exactMatch(input) ? Intermediate : Invalid;
+    const QStringList parts = input.split(QLatin1Char('-'));
+    const int y = parts.at(0).toInt();
+    const int m = parts.at(1).toInt();
+    const int d = parts.at(2).toInt();
+    if (!QDate::isValid(y, m, d))
+        return Invalid;
+    maybeIso(input);
+    pos = input.size();
+    return Acceptable;
 }
 
 void MyDateValidator::maybeIso(QString& input) const
 {
-    if (m_yearSection == 0 || !m_isoPattern.exactMatch(input))
+    const QStringList parts = input.split(QLatin1Char('-'));
+    if (m_yearSection == 0 || parts.size() != 3)
         return;
-    const QStringList parts = input.split(m_separator);
-    if (parts.size() != 3)
-        return;
-    const QString& a = parts.at(1);
-    const QString& b = parts.at(2);
-    input = m_daySection == 0 ? b + m_separator + a + m_separator + parts.at(0)
-                              : a + m_separator + b + m_separator + parts.at(0);
+    QStringList sections({ QString(), QString(), QString() });
+    sections[m_yearSection] = parts.at(0);
+    sections[m_monthSection] = QString::number(parts.at(1).toInt()).rightJustified(m_monthLength, QLatin1Char('0'));
+    sections[m_daySection] = QString::number(parts.at(2).toInt()).rightJustified(m_dayLength, QLatin1Char('0'));
+    input = sections.join(m_separator);
 }
 
 QValidator::State MyDateValidator::checkSections(QString& input, int& pos, bool fix) const
@@ -210,6 +260,15 @@ QValidator::State MyDateValidator::checkSections(QString& input, int& pos, bool 
 
 void MyDateValidator::fixup(QString& input) const
 {
+    // A whole ISO date with a one-digit month or day: completed, it turns into the format.
+    QString bare = input;
+    bare.remove(m_whiteSpace);
+    if (isIsoStart(bare) && m_isoPattern.exactMatch(bare)) {
+        const QStringList parts = bare.split(m_separatorClass);
+        input = parts.at(0) + QLatin1Char('-') + parts.at(1).rightJustified(2, QLatin1Char('0')) + QLatin1Char('-')
+            + parts.at(2).rightJustified(2, QLatin1Char('0'));
+        return;
+    }
     if (input.contains(m_foreignCharacter))
         return;
     int scratch = 0;

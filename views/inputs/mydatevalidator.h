@@ -4,7 +4,8 @@
 #include <QValidator>
 
 // Shapes a date typed in a short date format: the user's own separators, an
-// ISO-ordered date, short years, months and days completed on leaving.
+// ISO-ordered date, short years, months and days completed on leaving. What is
+// no date is kept as typed, never cut back to one: the cell marks it.
 class MyDateValidator : public QValidator
 {
     Q_OBJECT
@@ -15,6 +16,8 @@ public:
     void setDateFormat(const QString& format);
     State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
+    // As validate, but Invalid for text that is no date nor the start of one.
+    State check(QString& input, int& pos) const;
 
     QChar separator() const { return m_separator; }
     int yearSection() const { return m_yearSection; }
@@ -26,6 +29,10 @@ public:
 private:
     void normalize(QString& input, int& pos) const;
     void maybeIso(QString& input) const;
+    // Text that starts as an ISO date (year, month, day) in a format whose year is not
+    // first: its separators become "-", and a whole date turns into the format.
+    bool isIsoStart(const QString& input) const;
+    State checkIso(QString& input, int& pos) const;
     State checkSections(QString& input, int& pos, bool fix) const;
 
     QChar m_separator;

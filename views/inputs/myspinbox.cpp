@@ -3,6 +3,7 @@
 #include "displaylocale.h"
 #include "helpers.h"
 
+#include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QRegExpValidator>
 #include <QWheelEvent>
@@ -69,6 +70,25 @@ int decimalsTyped(const QString& input)
     return ok ? digits - exponent : 0;
 }
 
+// The group separator a typed number may hold: the one the user's locale writes
+// between groups, where it is no white space (which goes anyway).
+QChar typedGroupSeparator()
+{
+    const QLocale locale = displayLocale();
+    const QChar group = locale.groupSeparator();
+    if (locale.language() == QLocale::C || group.isSpace() || group == locale.decimalPoint())
+        return QChar();
+    return group;
+}
+
+// The locale checks that every group separator stands between groups of three.
+bool isGroupedNumber(const QString& text)
+{
+    bool ok = false;
+    displayLocale().toDouble(text, &ok);
+    return ok;
+}
+
 QString withoutSpaces(const QString& text)
 {
     QString bare;
@@ -108,6 +128,7 @@ QValidator::State MySpinBox::validate(QString& input, int& pos) const
 QValidator::State MySpinBox::validateBare(QString& input, int& pos) const
 {
     const QChar point = displayLocale().decimalPoint();
+    const QChar group = typedGroupSeparator();
 
     int spaces = 0;
     QString compact;
@@ -122,9 +143,11 @@ QValidator::State MySpinBox::validateBare(QString& input, int& pos) const
         input = compact;
     }
 
-    if (point == QLatin1Char(','))
+    // Either separator is the decimal one, except the locale's group separator,
+    // which "1,200.00" holds as the grid shows it.
+    if (point == QLatin1Char(',') && group != QLatin1Char('.'))
         input.replace(QLatin1Char('.'), QLatin1Char(','));
-    else if (point == QLatin1Char('.'))
+    else if (point == QLatin1Char('.') && group != QLatin1Char(','))
         input.replace(QLatin1Char(','), QLatin1Char('.'));
 
     if (input.startsWith(point)) {
@@ -137,6 +160,35 @@ QValidator::State MySpinBox::validateBare(QString& input, int& pos) const
             ++pos;
     }
 
+    if (!group.isNull() && input.contains(group))
+        return validateGrouped(input);
+    return validatePlain(input, pos);
+}
+
+QValidator::State MySpinBox::validateGrouped(const QString& input) const
+{
+    const QChar group = typedGroupSeparator();
+    QString plain = input;
+    plain.remove(group);
+    int scratch = plain.size();
+    const QValidator::State state = validatePlain(plain, scratch);
+    if (isGroupedNumber(input))
+        return state;
+    // A lone separator that stands between no groups is the decimal one.
+    if (input.count(group) == 1 && !input.contains(displayLocale().decimalPoint())) {
+        QString single = input;
+        single.replace(group, displayLocale().decimalPoint());
+        scratch = single.size();
+        if (validatePlain(single, scratch) == QValidator::Acceptable)
+            return QValidator::Acceptable;
+    }
+    // Groups not in their places yet: "1,2" may become "1,234". Kept as typed,
+    // a text that never gets there is no number, which the cell marks.
+    return state == QValidator::Invalid ? QValidator::Invalid : QValidator::Intermediate;
+}
+
+QValidator::State MySpinBox::validatePlain(QString& input, int& pos) const
+{
     if (m_minimum.isValid() && compareNumbers(m_minimum, 0) >= 0 && input.startsWith(QLatin1Char('-')))
         return QValidator::Invalid;
 
@@ -224,7 +276,25 @@ QString MySpinBox::textFromValue(const QVariant& value) const
 
 QVariant MySpinBox::valueFromText(const QString& text) const
 {
-    return textToVariantNumber(withoutSpaces(text), m_decimals);
+    const QString bare = withoutSpaces(text);
+    const QChar group = typedGroupSeparator();
+    if (group.isNull() || !bare.contains(group))
+        return textToVariantNumber(bare, m_decimals);
+    if (isGroupedNumber(bare)) {
+        QString plain = bare;
+        plain.remove(group);
+        return textToVariantNumber(plain, m_decimals);
+    }
+    // The decimal separator as typing allows either; no digit past the column's
+    // is rounded away here: such a text is no number of the cell.
+    const QChar point = displayLocale().decimalPoint();
+    if (bare.count(group) == 1 && !bare.contains(point)) {
+        QString single = bare;
+        single.replace(group, point);
+        if (decimalsTyped(single) <= m_decimals)
+            return textToVariantNumber(single, m_decimals);
+    }
+    return QVariant();
 }
 
 bool MySpinBox::hasUnreadableText() const
@@ -235,6 +305,18 @@ bool MySpinBox::hasUnreadableText() const
 QVariant MySpinBox::cellValue() const
 {
     return hasUnreadableText() ? QVariant(text()) : m_value;
+}
+
+void MySpinBox::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
+{
+    if (!textChangedSinceStored())
+        return;
+    interpretText();
+    cells->setData(index, cellValue(), Qt::EditRole);
+    markTextStored();
+    const QVariant held = index.data(Qt::EditRole);
+    if (hasUnreadableText() && held.userType() == QMetaType::QString && held.toString() == text())
+        showStatus(tr("«%1» не число: оно сохранено в ячейке и помечено как ошибочное").arg(text()));
 }
 
 void MySpinBox::interpretText()

@@ -3,6 +3,8 @@
 #include <QAbstractSpinBox>
 #include <QVariant>
 
+class QAbstractItemModel;
+class QModelIndex;
 class QRegExpValidator;
 
 // The editor of integer and floating inputs: a spin box whose value may be
@@ -34,6 +36,9 @@ public:
     // last written to it must not write its empty value over that text.
     void markTextStored() { m_storedText = text(); }
     bool textChangedSinceStored() const { return text() != m_storedText; }
+    // Writes the cell value unless the text is as loaded or last written; text
+    // the cell keeps as no number is told on the status line.
+    void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
     QString textFromValue(const QVariant& value) const;
     QVariant valueFromText(const QString& text) const;
 
@@ -56,6 +61,10 @@ protected:
 
 private:
     QValidator::State validateBare(QString& input, int& pos) const;
+    // A text holding the locale's group separator: read as the locale groups
+    // numbers, or, with a lone separator in no group's place, as a decimal one.
+    QValidator::State validateGrouped(const QString& input) const;
+    QValidator::State validatePlain(QString& input, int& pos) const;
 
     int m_decimals;
     QVariant m_value;

@@ -26,12 +26,7 @@ void MySpinDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
 
 void MySpinDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    auto* spin = static_cast<MySpinBox*>(editor);
-    if (!spin->textChangedSinceStored())
-        return;
-    spin->interpretText();
-    model->setData(index, spin->cellValue(), Qt::EditRole);
-    spin->markTextStored();
+    static_cast<MySpinBox*>(editor)->commitTo(model, index);
 }
 
 void MySpinDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -496,6 +496,32 @@ private slots:
         QCOMPARE(n->variantToString(QVariant(QDate(1999, 3, 4)), true), QString("04.03.1999"));
     }
 
+    // English session: a comma between groups of three, else the decimal separator.
+    void englishNumbers_data()
+    {
+        QTest::addColumn<Type>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("grouped decimal") << Type::Float << "1,200.00" << QVariant(1200.0);
+        QTest::newRow("grouped") << Type::Float << "2,500" << QVariant(2500.0);
+        QTest::newRow("grouped whole number") << Type::Integer << "1,234" << QVariant(1234LL);
+        QTest::newRow("lone comma") << Type::Float << "1,5" << QVariant(1.5);
+        QTest::newRow("comma in no group's place") << Type::Float << "12,34" << QVariant(12.34);
+        QTest::newRow("groups misplaced") << Type::Float << "1,23,4" << QVariant("1,23,4");
+    }
+
+    void englishNumbers()
+    {
+        QFETCH(Type, type);
+        QFETCH(QString, text);
+        QFETCH(QVariant, value);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVariant typed(text);
+        QCOMPARE(normalizer(type, type == Type::Float ? 2 : 0)->normalizeValue(typed),
+            value.userType() != QMetaType::QString);
+        QCOMPARE(typed, value);
+    }
+
     void selectResolvesKeys_data()
     {
         QTest::addColumn<QString>("text");

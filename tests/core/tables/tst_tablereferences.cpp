@@ -4,6 +4,7 @@
 
 #include "inputnormalizer.h"
 #include "nesttable.h"
+#include "packholder.h"
 
 #include <QtTest>
 
@@ -33,6 +34,65 @@ void fill(SingleTable& table, const QList<QPair<QString, QString>>& rows)
     table.finishLoading();
 }
 
+enum LandColumn { CategoryCol, MainUseCol };
+
+// Plots of a land category; the uses of a plot, nested, and its main use, in
+// its own row, may only be uses of that category.
+PackControl* landTree()
+{
+    static PackControl* root = [] {
+        PackControl* p = pack(QStringLiteral("Land"));
+        FormTableControl* plots = formTable(p, QStringLiteral("Plots"));
+        select(plots, QStringLiteral("Category"), QStringLiteral("dCategories"));
+        const auto dependent = [](AbstractControl* parent, const QString& name) {
+            InputControl* use = select(parent, name, QStringLiteral("dUses"));
+            use->extended = true;
+            use->externalFormTable = QStringLiteral("Plots");
+            use->externalColumn = CategoryCol;
+            use->filterColumn = 2;
+        };
+        dependent(plots, QStringLiteral("MainUse"));
+        FormTableControl* uses = formTable(plots, QStringLiteral("Usage"));
+        dependent(uses, QStringLiteral("LandUse"));
+        codeTable(p, QStringLiteral("dCategories"), true);
+        FormTableControl* dUses = codeTable(p, QStringLiteral("dUses"), true);
+        input(dUses, QStringLiteral("Category"));
+        initTree(p);
+        return p;
+    }();
+    return root;
+}
+
+// The land package with its dictionaries and one plot of category 01 with one use.
+struct Land
+{
+    Land()
+        : holder(landTree(), nullptr)
+    {
+        NestTable* categories = holder.realChild(QStringLiteral("dCategories"));
+        fill(*categories, { { "01", "Сельскохозяйственного назначения" }, { "02", "Населенных пунктов" } });
+        NestTable* uses = holder.realChild(QStringLiteral("dUses"));
+        uses->startLoading();
+        const char* rows[][3] = { { "101", "Растениеводство", "01" }, { "102", "Магазин сельский", "01" },
+            { "203", "Магазины", "02" }, { "204", "Растениеводство в теплицах", "02" } };
+        for (const auto& row : rows) {
+            uses->appendRows(1);
+            for (int c = 0; c < 3; ++c)
+                uses->setData(uses->rowCount - 1, c, QString::fromUtf8(row[c]));
+        }
+        uses->finishLoading();
+        plots = holder.realChild(QStringLiteral("Plots"));
+        plots->appendRows(1);
+        plots->setData(0, CategoryCol, QStringLiteral("01"));
+        usage = plots->nestedChild(0, QStringLiteral("Usage"));
+        usage->appendRows(1);
+    }
+
+    PackHolder holder;
+    NestTable* plots = nullptr;
+    NestTable* usage = nullptr;
+};
+
 } // namespace
 
 class TestTableReferences : public QObject
@@ -51,6 +111,10 @@ private slots:
     void findTableOnParents();
     void indexesByInputType_data();
     void indexesByInputType();
+    void dependentSelectTakesOnlyItsFiltersEntries_data();
+    void dependentSelectTakesOnlyItsFiltersEntries();
+    void controllingChangeMarksTheUsesThatNoLongerFit();
+    void loadedUseOutsideItsFilterIsMarked();
 };
 
 void TestTableReferences::binding()
@@ -281,6 +345,114 @@ void TestTableReferences::indexesByInputType()
         found.append(index.row * 10 + index.col);
     }
     QCOMPARE(found, expected);
+}
+
+void TestTableReferences::dependentSelectTakesOnlyItsFiltersEntries_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("a name of the category") << "Растениеводство"
+                                            << "101" << true;
+    QTest::newRow("a key of the category") << "101"
+                                           << "101" << true;
+    QTest::newRow("a name of another category") << "Магазины"
+                                                << "Магазины" << false;
+    QTest::newRow("a key of another category") << "203"
+                                               << "203" << false;
+    QTest::newRow("a beginning shared with another category") << "маг"
+                                                              << "102" << true;
+    QTest::newRow("a beginning of another category alone") << "Растениеводство в"
+                                                           << "Растениеводство в" << false;
+    QTest::newRow("a number naming no key of the category") << "3"
+                                                            << "3" << false;
+}
+
+// Typed, pasted or imported, a dependent select's text becomes a key only of
+// an entry its row's filter lets through; any other stays as typed, invalid,
+// also after the same text was resolved where nothing filtered it.
+void TestTableReferences::dependentSelectTakesOnlyItsFiltersEntries()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(bool, valid);
+    Land land;
+    land.plots->appendRows(1);
+    NestTable* unfiltered = land.plots->nestedChild(1, QStringLiteral("Usage"));
+    unfiltered->appendRows(1);
+    unfiltered->setData(0, 0, typed);
+    land.plots->removeRows(1, 1);
+
+    for (NestTable* table : { land.usage, static_cast<NestTable*>(land.plots) }) {
+        const int col = table == land.usage ? 0 : int(MainUseCol);
+        QVERIFY(table->setData(0, col, typed));
+        QCOMPARE(table->data(0, col), QVariant(stored));
+        QCOMPARE(table->invalidCells.contains(col), !valid);
+        QCOMPARE(table->valid, valid);
+        QCOMPARE(land.holder.valid, valid);
+        table->setData(0, col, QVariant());
+    }
+}
+
+void TestTableReferences::controllingChangeMarksTheUsesThatNoLongerFit()
+{
+    Land land;
+    land.usage->appendRows(1);
+    land.usage->setData(0, 0, QStringLiteral("101"));
+    land.usage->setData(1, 0, QStringLiteral("102"));
+    land.plots->setData(0, MainUseCol, QStringLiteral("101"));
+    land.plots->appendRows(1);
+    land.plots->setData(1, CategoryCol, QStringLiteral("01"));
+    NestTable* otherUsage = land.plots->nestedChild(1, QStringLiteral("Usage"));
+    otherUsage->appendRows(1);
+    otherUsage->setData(0, 0, QStringLiteral("101"));
+    QVERIFY(land.holder.valid);
+    SignalLog log(land.usage);
+
+    land.plots->setData(0, CategoryCol, QStringLiteral("02"));
+    QCOMPARE(land.usage->invalidCells, QSet<int>({ 0, 1 }));
+    QVERIFY(land.plots->invalidCells.contains(MainUseCol));
+    QVERIFY(!land.usage->valid);
+    QVERIFY(!land.holder.valid);
+    QVERIFY(log.take().contains(QStringLiteral("cell:0,0")));
+    // Another plot's uses follow their own plot.
+    QVERIFY(otherUsage->invalidCells.isEmpty());
+
+    land.plots->setData(0, CategoryCol, QStringLiteral("01"));
+    QVERIFY(land.usage->invalidCells.isEmpty());
+    QVERIFY(land.plots->invalidCells.isEmpty());
+    QVERIFY(land.holder.valid);
+
+    // Without a category nothing is filtered yet: the category cell itself is what is missing.
+    land.plots->setData(0, CategoryCol, QStringLiteral("02"));
+    land.plots->setData(0, CategoryCol, QVariant());
+    QVERIFY(land.usage->invalidCells.isEmpty());
+    QVERIFY(!land.plots->invalidCells.contains(MainUseCol));
+}
+
+void TestTableReferences::loadedUseOutsideItsFilterIsMarked()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("land.vdp"));
+    {
+        Land land;
+        land.usage->setData(0, 0, QStringLiteral("101"));
+        land.plots->setData(0, MainUseCol, QStringLiteral("101"));
+        land.plots->appendRows(1);
+        land.plots->setData(1, CategoryCol, QStringLiteral("02"));
+        // Held by the file from before: the plot's category was changed elsewhere.
+        land.plots->setData(0, CategoryCol, QStringLiteral("02"));
+        QVERIFY(!land.holder.valid);
+        QVERIFY(land.holder.save(file));
+    }
+    Land again;
+    QVERIFY(again.holder.load(file));
+    NestTable* usage = again.plots->nestedChild(0, QStringLiteral("Usage"));
+    QCOMPARE(usage->data(0, 0), QVariant(QStringLiteral("101")));
+    QCOMPARE(usage->invalidCells, QSet<int> { 0 });
+    QVERIFY(again.plots->invalidCells.contains(MainUseCol));
+    QVERIFY(!again.holder.valid);
+    QVERIFY(!again.holder.modified);
 }
 
 VERDANO_TEST_MAIN(TestTableReferences)

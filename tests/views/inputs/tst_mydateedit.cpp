@@ -64,41 +64,53 @@ private slots:
         QTest::addColumn<int>("pos");
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("outPos");
+        // As a date or its start (check), and what typing keeps (validate).
         QTest::addColumn<QValidator::State>("state");
+        QTest::addColumn<QValidator::State>("kept");
         const auto A = QValidator::Acceptable;
         const auto I = QValidator::Intermediate;
         const auto X = QValidator::Invalid;
         const QString ru = "dd.MM.yyyy";
-        QTest::newRow("empty") << ru << "" << 0 << "" << 0 << A;
-        QTest::newRow("slashes") << ru << "14/12/2026" << 10 << "14.12.2026" << 10 << A;
-        QTest::newRow("comma and hyphen") << ru << "14,12-2026" << 10 << "14.12.2026" << 10 << A;
-        QTest::newRow("spaces vanish") << ru << "1 4" << 3 << "14" << 2 << I;
-        QTest::newRow("letter") << ru << "1a" << 2 << "1a" << 2 << X;
-        QTest::newRow("four sections") << ru << "01.02.2026.1" << 12 << "01.02.2026.1" << 12 << X;
-        QTest::newRow("double zero") << ru << "001" << 3 << "001" << 3 << X;
-        QTest::newRow("30 February") << ru << "30.02.2026" << 10 << "30.02.2026" << 10 << X;
-        QTest::newRow("31 April") << ru << "31.04.2026" << 10 << "31.04.2026" << 10 << X;
-        QTest::newRow("13th month") << ru << "01.13.2026" << 10 << "01.13.2026" << 10 << X;
-        QTest::newRow("32nd day") << ru << "32" << 2 << "32" << 2 << X;
-        QTest::newRow("long day") << ru << "012.01.2026" << 11 << "012.01.2026" << 11 << X;
-        QTest::newRow("long year") << ru << "01.01.20260" << 11 << "01.01.20260" << 11 << X;
+        QTest::newRow("empty") << ru << "" << 0 << "" << 0 << A << A;
+        QTest::newRow("slashes") << ru << "14/12/2026" << 10 << "14.12.2026" << 10 << A << A;
+        QTest::newRow("comma and hyphen") << ru << "14,12-2026" << 10 << "14.12.2026" << 10 << A << A;
+        QTest::newRow("spaces vanish") << ru << "1 4" << 3 << "14" << 2 << I << I;
+        QTest::newRow("letter") << ru << "1a" << 2 << "1a" << 2 << X << X;
+        QTest::newRow("four sections") << ru << "01.02.2026.1" << 12 << "01.02.2026.1" << 12 << X << I;
+        QTest::newRow("double zero") << ru << "001" << 3 << "001" << 3 << X << I;
+        QTest::newRow("30 February") << ru << "30.02.2026" << 10 << "30.02.2026" << 10 << X << I;
+        QTest::newRow("31 April") << ru << "31.04.2026" << 10 << "31.04.2026" << 10 << X << I;
+        QTest::newRow("13th month") << ru << "01.13.2026" << 10 << "01.13.2026" << 10 << X << I;
+        QTest::newRow("32nd day") << ru << "32" << 2 << "32" << 2 << X << I;
+        QTest::newRow("long day") << ru << "012.01.2026" << 11 << "012.01.2026" << 11 << X << I;
+        QTest::newRow("long year") << ru << "01.01.20260" << 11 << "01.01.20260" << 11 << X << I;
         // Sections past the range of an int, as a paste brings them.
-        QTest::newRow("day past int") << ru << "99999999999.12.2020" << 19 << "99999999999.12.2020" << 19 << X;
-        QTest::newRow("month past int") << ru << "01.99999999999.2020" << 19 << "01.99999999999.2020" << 19 << X;
-        QTest::newRow("year past int") << ru << "01.12.99999999999" << 17 << "01.12.99999999999" << 17 << X;
-        QTest::newRow("29 February, any year") << ru << "29.02.2023" << 10 << "29.02.2023" << 10 << A;
-        QTest::newRow("iso") << ru << "2026-12-14" << 10 << "14.12.2026" << 10 << A;
-        QTest::newRow("iso, short parts") << ru << "2026/1/5" << 8 << "5.1.2026" << 8 << I;
-        QTest::newRow("one-digit day") << ru << "5" << 1 << "5" << 1 << I;
-        QTest::newRow("one-digit month") << ru << "05.1" << 4 << "05.1" << 4 << I;
-        QTest::newRow("two-digit year") << ru << "05.01.26" << 8 << "05.01.26" << 8 << I;
-        QTest::newRow("two sections") << ru << "05.01" << 5 << "05.01" << 5 << I;
+        QTest::newRow("day past int") << ru << "99999999999.12.2020" << 19 << "99999999999.12.2020" << 19 << X << I;
+        QTest::newRow("month past int") << ru << "01.99999999999.2020" << 19 << "01.99999999999.2020" << 19 << X << I;
+        QTest::newRow("year past int") << ru << "01.12.99999999999" << 17 << "01.12.99999999999" << 17 << X << I;
+        QTest::newRow("29 February, any year") << ru << "29.02.2023" << 10 << "29.02.2023" << 10 << A << A;
+        QTest::newRow("iso") << ru << "2026-12-14" << 10 << "14.12.2026" << 10 << A << A;
+        QTest::newRow("iso, short parts") << ru << "2026/1/5" << 8 << "2026-1-5" << 8 << I << I;
+        // The form the file holds, typed key by key: kept as typed until whole.
+        QTest::newRow("iso, year begun") << ru << "202" << 3 << "202" << 3 << I << I;
+        QTest::newRow("iso, year") << ru << "2025" << 4 << "2025" << 4 << I << I;
+        QTest::newRow("iso, month begun") << ru << "2025-0" << 6 << "2025-0" << 6 << I << I;
+        QTest::newRow("iso, day begun") << ru << "2025-03-1" << 9 << "2025-03-1" << 9 << I << I;
+        QTest::newRow("iso, no such day") << ru << "2025-02-31" << 10 << "2025-02-31" << 10 << X << I;
+        QTest::newRow("iso, too long") << ru << "2025-03-155" << 11 << "2025-03-155" << 11 << X << I;
+        QTest::newRow("iso, letter") << ru << "2025-0x" << 7 << "2025-0x" << 7 << X << X;
+        QTest::newRow("month first, no such month") << ru << "03/15/2025" << 10 << "03.15.2025" << 10 << X << I;
+        QTest::newRow("one-digit day") << ru << "5" << 1 << "5" << 1 << I << I;
+        QTest::newRow("one-digit month") << ru << "05.1" << 4 << "05.1" << 4 << I << I;
+        QTest::newRow("two-digit year") << ru << "05.01.26" << 8 << "05.01.26" << 8 << I << I;
+        QTest::newRow("two sections") << ru << "05.01" << 5 << "05.01" << 5 << I << I;
         const QString iso = "yyyy-MM-dd";
-        QTest::newRow("stored form") << iso << "2026-12-14" << 10 << "2026-12-14" << 10 << A;
-        QTest::newRow("stored form, points") << iso << "2026.12.14" << 10 << "2026-12-14" << 10 << A;
-        QTest::newRow("stored form, day first") << iso << "14.12.2026" << 10 << "14-12-2026" << 10 << X;
-        QTest::newRow("month first") << "MM/dd/yyyy" << "2026-12-14" << 10 << "12/14/2026" << 10 << A;
-        QTest::newRow("no separator in format") << "d MMM yyyy" << "2026.12.14" << 10 << "2026-12-14" << 10 << A;
+        QTest::newRow("stored form") << iso << "2026-12-14" << 10 << "2026-12-14" << 10 << A << A;
+        QTest::newRow("stored form, points") << iso << "2026.12.14" << 10 << "2026-12-14" << 10 << A << A;
+        QTest::newRow("stored form, day first") << iso << "14.12.2026" << 10 << "14-12-2026" << 10 << X << I;
+        QTest::newRow("month first") << "MM/dd/yyyy" << "2026-12-14" << 10 << "12/14/2026" << 10 << A << A;
+        QTest::newRow("english") << "M/d/yyyy" << "2025-03-15" << 10 << "3/15/2025" << 9 << A << A;
+        QTest::newRow("no separator in format") << "d MMM yyyy" << "2026.12.14" << 10 << "2026-12-14" << 10 << A << A;
     }
 
     void validate()
@@ -109,10 +121,15 @@ private slots:
         QFETCH(QString, output);
         QFETCH(int, outPos);
         QFETCH(QValidator::State, state);
+        QFETCH(QValidator::State, kept);
         MyDateValidator validator(format);
-        QCOMPARE(validator.validate(input, pos), state);
+        QString typed = input;
+        int typedPos = pos;
+        QCOMPARE(validator.check(input, pos), state);
         QCOMPARE(input, output);
         QCOMPARE(pos, outPos);
+        QCOMPARE(validator.validate(typed, typedPos), kept);
+        QCOMPARE(typed, output);
     }
 
     void formatSections_data()
@@ -151,6 +168,7 @@ private slots:
         QTest::newRow("three-digit year") << "14.12.123" << "14.12.123";
         QTest::newRow("all short") << "1.2.3" << "01.02.2003";
         QTest::newRow("foreign character") << "1.2.x" << "1.2.x";
+        QTest::newRow("iso, short parts") << "2026/1/5" << "2026-01-05";
     }
 
     void fixup()

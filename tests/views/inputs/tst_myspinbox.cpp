@@ -112,6 +112,43 @@ private slots:
         QCOMPARE(pos, outPos);
     }
 
+    // English: the comma between groups of three is kept as typed; a lone one
+    // in no group's place is the decimal separator; neither is ever rounded away.
+    void englishGrouping_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QValidator::State>("state");
+        QTest::addColumn<QVariant>("value");
+        const auto A = QValidator::Acceptable;
+        const auto I = QValidator::Intermediate;
+        const auto X = QValidator::Invalid;
+        QTest::newRow("grouped decimal") << 2 << "1,200.00" << A << QVariant(1200.0);
+        QTest::newRow("grouped") << 2 << "2,500" << A << QVariant(2500.0);
+        QTest::newRow("grouped whole number") << 0 << "1,234" << A << QVariant(1234LL);
+        QTest::newRow("on the way to a group") << 0 << "1,2" << I << QVariant();
+        QTest::newRow("decimal comma") << 2 << "1,5" << A << QVariant(1.5);
+        QTest::newRow("decimal comma past the column") << 2 << "12,3456" << I << QVariant();
+        QTest::newRow("point after a misplaced group") << 2 << "12,34.5" << I << QVariant();
+        QTest::newRow("third decimal of a grouped number") << 2 << "1,200.005" << X << QVariant(1200.01);
+        QTest::newRow("letter") << 2 << "1,2a" << X << QVariant();
+    }
+
+    void englishGrouping()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QString, input);
+        QFETCH(QValidator::State, state);
+        QFETCH(QVariant, value);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        MySpinBox spin(decimals);
+        QString typed = input;
+        int pos = typed.size();
+        QCOMPARE(spin.validate(typed, pos), state);
+        QCOMPARE(typed, input);
+        QCOMPARE(spin.valueFromText(input), value);
+    }
+
     void typing()
     {
         MySpinBox spin(2);

@@ -48,6 +48,25 @@ QStandardItemModel* cells(QObject* parent, const QStringList& keys, const QStrin
     return model;
 }
 
+// A second dictionary of as many rows, whose texts share nothing with the regions'.
+QStandardItemModel* rivers(QObject* parent)
+{
+    auto* model = new QStandardItemModel(0, 3, parent);
+    model->setObjectName(QStringLiteral("Реки"));
+    const char* rows[][3] = {
+        { "1", "Волга", "ПФО" },
+        { "2", "Ока", "ЦФО" },
+        { "3", "Кама", "ПФО" },
+    };
+    for (const auto& row : rows) {
+        QList<QStandardItem*> items;
+        for (const char* text : row)
+            items << new QStandardItem(QString::fromUtf8(text));
+        model->appendRow(items);
+    }
+    return model;
+}
+
 } // namespace
 
 class TestSelectInput : public QObject
@@ -56,6 +75,53 @@ class TestSelectInput : public QObject
 
 private slots:
     void init() { ViewSettings::reset(); }
+
+    // The texts one select read of its dictionary serve later selects over that
+    // dictionary only: a select over another one filters by its own texts.
+    void eachDictionaryFiltersByItsOwnTexts()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QStandardItemModel* first = regions(&window);
+        QStandardItemModel* second = rivers(&window);
+        const auto openOver = [&window, layout](QStandardItemModel* dictionary) {
+            auto* combo = new MyComboBox(&window);
+            layout->addWidget(combo);
+            combo->setModel(dictionary);
+            combo->setKeyColumn(KeyCol);
+            combo->setModelColumn(NameCol);
+            auto* completion = new SuggestCompletion(combo);
+            combo->show();
+            return completion;
+        };
+        const auto offered = [](SuggestCompletion* completion, const QString& typed) {
+            auto* combo = static_cast<MyComboBox*>(completion->parent());
+            combo->setFocus();
+            combo->lineEdit()->clear();
+            typeText(combo, typed);
+            QStringList texts;
+            for (int row = 0; row < completion->popupModel()->rowCount(); ++row)
+                texts << completion->popupModel()->index(row, NameCol).data().toString();
+            completion->popupView()->hide();
+            return texts;
+        };
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
+
+        SuggestCompletion* overRegions = openOver(first);
+        QCOMPARE(offered(overRegions, QStringLiteral("ма")), QStringList({ "Самара" }));
+        VERDANO_TRY_VERIFY(overRegions->popupModel()->textsReady());
+        SuggestCompletion* overRivers = openOver(second);
+        QCOMPARE(offered(overRivers, QStringLiteral("ма")), QStringList({ "Кама" }));
+        QCOMPARE(offered(overRivers, QStringLiteral("мос")), QStringList());
+        // Opened after both were read, each list again takes its own dictionary's texts.
+        delete overRegions->parent();
+        delete overRivers->parent();
+        QCOMPARE(offered(openOver(second), QStringLiteral("ок")), QStringList({ "Ока" }));
+        QCOMPARE(offered(openOver(first), QStringLiteral("моск")), QStringList({ "Москва", "Подмосковье" }));
+        QCOMPARE(offered(openOver(first), QStringLiteral("вол")), QStringList());
+    }
 
     void keyRoundTrip_data()
     {

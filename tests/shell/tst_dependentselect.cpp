@@ -1,0 +1,239 @@
+#include "../views/typing.h"
+#include "documentfixture.h"
+#include "myformview.h"
+#include "mytableeditor.h"
+#include "mytableview.h"
+#include "screenshot.h"
+#include "xvfbserver.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+
+// Real keys from the X server into the uses of a plot of category 01: the name
+// of a use of category 02 is no choice there, on any road out of the editor.
+// It stays as typed, marked, and told; the saved file holds it as typed.
+class TestDependentSelect : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QString m_sample;
+
+    static bool xdotool(const QStringList& arguments)
+    {
+        bool ok = false;
+        testXServer()->xdotool(arguments, &ok);
+        return ok;
+    }
+
+    static bool keys(MainWindow& window, const QStringList& keys)
+    {
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window, hangCeilingMs)
+            && xdotool(QStringList { "key", "--clearmodifiers", "--delay", "0" } + keys);
+    }
+
+    static bool click(QWidget* widget, const QPoint& where)
+    {
+        const QPoint global = widget->mapToGlobal(where);
+        return xdotool(
+            { "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click", "1" });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initShellResourcePaths();
+        installQtRussian();
+    }
+
+    void init()
+    {
+        clearGlobalSettings();
+        QSettings().clear();
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        m_sample = copySample(m_dir->path());
+    }
+
+    void cleanup() { m_dir->setAutoRemove(!QTest::currentTestFailed()); }
+
+    void useOfAnotherCategoryKeptAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("row");
+        // The key of the shops from the X server, and their name as the key events Qt makes of it.
+        for (const QString& typed : { QStringLiteral("203"), QStringLiteral("Магазины") }) {
+            for (const bool grid : { true, false }) {
+                const char* view = grid ? "grid" : "form";
+                for (const char* road : { "Tab", "shift+Tab", "click", "ctrl+s" })
+                    QTest::addRow("%s, %s, %s", qPrintable(typed), view, road) << typed << grid << road << 0;
+            }
+            QTest::addRow("%s, form, alt+Left", qPrintable(typed)) << typed << false << "alt+Left" << 1;
+            QTest::addRow("%s, form, alt+Right", qPrintable(typed)) << typed << false << "alt+Right" << 0;
+        }
+    }
+
+    void useOfAnotherCategoryKeptAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, grid);
+        QFETCH(QString, road);
+        QFETCH(int, row);
+        // A use of category 02.
+        const QString shop = typed;
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        // The third plot is of category 01; its uses are 102 and 103.
+        QCOMPARE(plots->data(2, plots->control->indexByNameReal("Category")), QVariant("01"));
+        NestTable* usage = plots->nestedChild(2, "Usage");
+        selectTable(window, usage);
+        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
+            window.toggleView();
+        const int column = usage->control->indexByNameReal("LandUse");
+        const QVariant before = usage->data(row, column);
+        QWidget* editor = nullptr;
+        if (grid) {
+            auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
+            QVERIFY(view);
+            view->setCurrentIndex(view->model()->index(row, column));
+            view->setFocus();
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
+        } else {
+            auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
+            QVERIFY(form);
+            window.tableEditor->setCurrentRowColumn(row, column, false);
+            editor = form->widgets().at(column);
+            editor->setFocus();
+            QVERIFY(keys(window, { "ctrl+a", "BackSpace" }));
+            VERDANO_TRY_VERIFY(qobject_cast<QComboBox*>(editor)->currentText().isEmpty());
+        }
+        if (typed == QLatin1String("203")) {
+            QVERIFY(keys(window, { "2", "0", "3" }));
+        } else {
+            // The first key opens the grid's editor, which takes the rest.
+            for (const QChar key : typed)
+                typeText(QApplication::focusWidget(), QString(key));
+        }
+        if (grid) {
+            auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
+            VERDANO_TRY_VERIFY(view->indexWidget(view->model()->index(row, column)));
+            editor = view->indexWidget(view->model()->index(row, column));
+        }
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        QVERIFY(combo);
+        VERDANO_TRY_COMPARE(combo->currentText(), shop);
+        // Its category's own lists offer no such use: the name is refused here.
+        QVERIFY(keys(window, { "Return" }));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(usage->data(row, column), before);
+        QCOMPARE(combo->currentText(), shop);
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains(
+            "Значение «" + shop + "» не допускается для этой записи: выберите значение из списка"));
+
+        if (road == QLatin1String("click")) {
+            // Into the document of the same use, beside it.
+            if (grid) {
+                auto* view = static_cast<MyTableView*>(window.splitter->widget(0));
+                QVERIFY(click(view->viewport(), view->visualRect(view->model()->index(row, column + 1)).center()));
+            } else {
+                QWidget* other = static_cast<MyFormView*>(window.splitter->widget(0))->widgets().at(column + 1);
+                QVERIFY(click(other, other->rect().center()));
+            }
+        } else {
+            QVERIFY(keys(window, { road }));
+        }
+        VERDANO_TRY_COMPARE(usage->data(row, column), QVariant(shop));
+        QVERIFY(usage->invalidCells.contains(row * usage->colCount + column));
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains(
+            "Значение «" + shop + "» не допускается для этой записи: оно сохранено в ячейке и помечено как ошибочное"));
+
+        if (road != QLatin1String("ctrl+s"))
+            QVERIFY(keys(window, { "ctrl+s" }));
+        VERDANO_TRY_VERIFY(
+            fileBytes(m_sample).contains(QStringLiteral("<Cell Name=\"LandUse\">%1</Cell>").arg(shop).toUtf8()));
+        VERDANO_TRY_VERIFY(!window.curHolder->modified);
+        PackHolder again(window.curHolder->packControl, nullptr);
+        QVERIFY(again.load(m_sample));
+        NestTable* read = again.realChild("Plots")->nestedChild(2, "Usage");
+        QCOMPARE(read->data(row, column), QVariant(shop));
+        QVERIFY(read->invalidCells.contains(row * read->colCount + column));
+    }
+
+    // Beside it the ordinary choices still work: part of a name picked from
+    // the pop-up, and a marked use mended by typing a use of the category.
+    void ordinaryChoicesStillWork_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("grid") << true;
+        QTest::newRow("form") << false;
+    }
+
+    void ordinaryChoicesStillWork()
+    {
+        QFETCH(bool, grid);
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        NestTable* usage = window.curHolder->realChild("Plots")->nestedChild(2, "Usage");
+        selectTable(window, usage);
+        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
+            window.toggleView();
+        const int column = usage->control->indexByNameReal("LandUse");
+        usage->setData(0, column, QStringLiteral("103"));
+        usage->setData(1, column, QStringLiteral("Магазины"));
+        QVERIFY(usage->invalidCells.contains(usage->colCount + column));
+
+        const auto focusCell = [&](int row) {
+            if (grid) {
+                auto* view = static_cast<MyTableView*>(window.splitter->widget(0));
+                view->setCurrentIndex(view->model()->index(row, column));
+                view->setFocus();
+                return;
+            }
+            window.tableEditor->setCurrentRowColumn(row, column, false);
+            static_cast<MyFormView*>(window.splitter->widget(0))->widgets().at(column)->setFocus();
+        };
+        focusCell(0);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
+        if (!grid) {
+            auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+            QVERIFY(combo);
+            QVERIFY(keys(window, { "ctrl+a" }));
+            VERDANO_TRY_VERIFY(combo->lineEdit()->selectedText() == combo->currentText());
+        }
+        // Part of the name of a use of category 01, taken from the pop-up.
+        for (const QChar key : QStringLiteral("живот"))
+            typeText(QApplication::focusWidget(), QString(key));
+        VERDANO_TRY_VERIFY(QApplication::activePopupWidget());
+        // The form's field keeps the pick until it is left.
+        QVERIFY(keys(window, grid ? QStringList { "Down", "Return" } : QStringList { "Down", "Return", "Tab" }));
+        VERDANO_TRY_COMPARE(usage->data(0, column), QVariant("102"));
+        QVERIFY(!usage->invalidCells.contains(column));
+
+        // The marked use mended by the key of a use of the category.
+        focusCell(1);
+        QVERIFY(keys(window,
+            QStringList(grid ? QStringList() : QStringList { "ctrl+a" }) + QStringList { "1", "0", "1", "Tab" }));
+        VERDANO_TRY_COMPARE(usage->data(1, column), QVariant("101"));
+        QVERIFY(usage->invalidCells.isEmpty());
+        QVERIFY(keys(window, { "ctrl+s" }));
+        VERDANO_TRY_VERIFY(!window.curHolder->modified);
+        const QByteArray saved = fileBytes(m_sample);
+        QVERIFY(saved.contains("<Cell Name=\"LandUse\">102</Cell>"));
+        QVERIFY(saved.contains("<Cell Name=\"LandUse\">101</Cell>"));
+    }
+};
+
+VERDANO_XVFB_TEST_MAIN(TestDependentSelect)
+#include "tst_dependentselect.moc"
