@@ -17,6 +17,7 @@
 #include "packtransformer.h"
 #include "settingsdefaults.h"
 #include "statuscollector.h"
+#include "syncedfiles.h"
 #include "testfiles.h"
 #include "treeitem.h"
 
@@ -130,6 +131,23 @@ private:
         QVERIFY(m_holder->load(path("tiny.vdp")));
         m_root.reset(TreeItem::createPackNodeItem(m_holder.get()));
         StatusCollector::instance().clear();
+    }
+
+    // The tiny package with one attachment, every step up to the hand-in on.
+    void openSignedHandIn()
+    {
+        writeFile(path("docs/a.pdf"), "%PDF a");
+        openTiny({ "docs/a.pdf" });
+        switchOn(
+            { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
+    }
+
+    // The archive of openSignedHandIn unpacks, and openssl takes each signature in it.
+    void signedEntriesVerify(const QString& zip)
+    {
+        QCOMPARE(runTool("unzip", { "-q", zip, "-d", path("out") }), QByteArray());
+        for (const QString name : { "ON_tiny_v1.xml", "docs/a.pdf" })
+            QVERIFY2(opensslVerifies(path("out/" + name), path("out/" + name + ".sig")), qPrintable(name));
     }
 
     static void switchOn(const QStringList& keys)
@@ -1298,10 +1316,7 @@ private slots:
         QVERIFY(disk.isValid());
         QVERIFY(makeLink(disk.path(), path("сдача")));
         writeFile(disk.filePath("ON_tiny_v1.zip"), "older archive");
-        writeFile(path("docs/a.pdf"), "%PDF a");
-        openTiny({ "docs/a.pdf" });
-        switchOn(
-            { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
+        openSignedHandIn();
         PackTransformer transformer(m_holder.get(), m_root.get());
         transformer.transform();
         QCOMPARE(StatusCollector::instance().takeLines().last(),
@@ -1313,9 +1328,7 @@ private slots:
             QStringList { "ON_tiny_v1.zip" });
         QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
-        QCOMPARE(runTool("unzip", { "-q", zip, "-d", path("out") }), QByteArray());
-        for (const QString name : { "ON_tiny_v1.xml", "docs/a.pdf" })
-            QVERIFY2(opensslVerifies(path("out/" + name), path("out/" + name + ".sig")), qPrintable(name));
+        signedEntriesVerify(zip);
     }
 
     // An older archive in the hand-in folder survives every refused hand-in, on this disk and
@@ -1764,10 +1777,7 @@ private slots:
             disk.reset(new QTemporaryDir(other + "/handin-XXXXXX"));
             QVERIFY(makeLink(disk->path(), path("сдача")));
         }
-        writeFile(path("docs/a.pdf"), "%PDF a");
-        openTiny({ "docs/a.pdf" });
-        switchOn(
-            { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
+        openSignedHandIn();
         outputCounts.synced = 0;
         outputCounts.renamed = 0;
         clearSyncedFiles();
@@ -1779,18 +1789,8 @@ private slots:
         QVERIFY(QFile::exists(path("сдача/ON_tiny_v1.zip")));
         // Each sync reached the file that takes the name, and the hand-in folder after the move.
         const std::vector<SyncedFile> synced = syncedFiles();
-        const auto wasSynced = [&](const QString& file) {
-            struct stat info = {};
-            if (::stat(QFile::encodeName(file).constData(), &info) != 0)
-                return false;
-            for (const SyncedFile& one : synced) {
-                if (one.device == info.st_dev && one.inode == info.st_ino)
-                    return true;
-            }
-            return false;
-        };
         for (const QString file : { "ON_tiny_v1.xml", "сдача/ON_tiny_v1.zip", "сдача" })
-            QVERIFY2(wasSynced(path(file)), qPrintable(file));
+            QVERIFY2(wasSynced(synced, path(file)), qPrintable(file));
         // The target, two signatures, the archive and, across disks, its copy.
         QCOMPARE(outputCounts.renamed.load(), other.isEmpty() ? 4u : 5u);
         QCOMPARE(outputCounts.synced.load(), outputCounts.renamed.load());
@@ -1836,10 +1836,7 @@ private slots:
         QVERIFY(disk.isValid());
         QVERIFY(makeLink(disk.path(), path("сдача")));
         writeFile(disk.filePath("ON_tiny_v1.zip"), "older archive");
-        writeFile(path("docs/a.pdf"), "%PDF a");
-        openTiny({ "docs/a.pdf" });
-        switchOn(
-            { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles, Key::moveZip, Key::stopOnError });
+        openSignedHandIn();
         {
             const ModeChangeRefused stick(error, foreignFiles);
             PackTransformer transformer(m_holder.get(), m_root.get());
@@ -1860,9 +1857,7 @@ private slots:
             return;
         }
         QVERIFY(!QFile::exists(path("ON_tiny_v1.zip")));
-        QCOMPARE(runTool("unzip", { "-q", zip, "-d", path("out") }), QByteArray());
-        for (const QString name : { "ON_tiny_v1.xml", "docs/a.pdf" })
-            QVERIFY2(opensslVerifies(path("out/" + name), path("out/" + name + ".sig")), qPrintable(name));
+        signedEntriesVerify(zip);
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hangceiling.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,6 +22,35 @@ inline QString runPeer(const QString& program, const QStringList& arguments, con
         return QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAll()));
     return QString();
 }
+
+// Writes `geoJson` as `stem`.geojson into `folder` and has ogr2ogr turn it into a drawing there:
+// `arguments` name the format and the files. An empty result means it did.
+inline QString ogr2ogrFromGeoJson(
+    const QString& folder, const QString& stem, const char* geoJson, const QStringList& arguments)
+{
+    writeFile(folder + QLatin1Char('/') + stem + QStringLiteral(".geojson"), geoJson);
+    const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+    if (ogr2ogr.isEmpty())
+        return QStringLiteral("ogr2ogr (gdal-bin) is needed");
+    return runPeer(ogr2ogr, arguments, folder);
+}
+
+// The same for a MIF file `stem`.mif with its MID file, as MapInfo writes them.
+inline QString mifFromGeoJson(
+    const QString& folder, const QString& stem, const char* geoJson, const QStringList& options = {})
+{
+    return ogr2ogrFromGeoJson(folder, stem, geoJson,
+        QStringList({ QStringLiteral("-f"), QStringLiteral("MapInfo File"), stem + QStringLiteral(".mif"),
+            stem + QStringLiteral(".geojson"), QStringLiteral("-dsco"), QStringLiteral("FORMAT=MIF") })
+            + options);
+}
+
+// Three objects of a one-column table of numbers, the last without its value.
+const char* const nullLastGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"n":1},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},
+{"type":"Feature","properties":{"n":2},"geometry":{"type":"Polygon","coordinates":[[[10,0],[20,0],[20,10],[10,10],[10,0]]]}},
+{"type":"Feature","properties":{"n":null},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[7,26]]}}
+]})";
 
 // The Python that has ezdxf: Debian's, which a Python of the user's may shadow on the path.
 inline QString ezdxfPython()

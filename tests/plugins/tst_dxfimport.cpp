@@ -188,11 +188,8 @@ private slots:
     void ogr2ogrLines()
     {
         const QString folder = m_dir.filePath(QStringLiteral("ogr"));
-        QVERIFY(QDir().mkpath(folder));
-        writeFile(folder + QStringLiteral("/lines.geojson"), linesGeoJson);
-        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
-        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
-        const QString failure = runPeer(ogr2ogr, { "-f", "DXF", "lines.dxf", "lines.geojson" }, folder);
+        const QString failure = ogr2ogrFromGeoJson(
+            folder, QStringLiteral("lines"), linesGeoJson, { "-f", "DXF", "lines.dxf", "lines.geojson" });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         DxfImport reader;
         configure(reader, folder + QStringLiteral("/lines.dxf"));

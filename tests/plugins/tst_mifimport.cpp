@@ -22,13 +22,6 @@ const char* const peerInput = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"т1","area":0},"geometry":{"type":"Point","coordinates":[10,10]}}
 ]})";
 
-// Three objects of a one-column table of numbers, the last without its value.
-const char* const nullLastGeoJson = R"({"type":"FeatureCollection","features":[
-{"type":"Feature","properties":{"n":1},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},
-{"type":"Feature","properties":{"n":2},"geometry":{"type":"Polygon","coordinates":[[[10,0],[20,0],[20,10],[10,10],[10,0]]]}},
-{"type":"Feature","properties":{"n":null},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[7,26]]}}
-]})";
-
 // Names with quotes inside, at the start and with a delimiter after them.
 const char* const quotedNamesGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"ЗУ \"шестой\"","kind":"a"},"geometry":{"type":"LineString","coordinates":[[0,0],[1,1]]}},
@@ -65,6 +58,13 @@ private:
         configureReader(reader, m_result, mif, QStringLiteral(":ЗУ"));
     }
 
+    void configure(MifImport& reader, const QString& mif, bool pointSearch, bool objectSearch)
+    {
+        configure(reader, mif);
+        reader.searchPointDefs = pointSearch;
+        reader.searchObjectDefs = objectSearch;
+    }
+
     QString writeDrawing(const QString& name, const QByteArray& mif, const QByteArray& mid)
     {
         const QString path = m_dir.filePath(name + QStringLiteral(".mif"));
@@ -96,13 +96,7 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QByteArray, encoding);
         const QString folder = m_dir.filePath(QString::fromLatin1(encoding));
-        QVERIFY(QDir().mkpath(folder));
-        writeFile(folder + QStringLiteral("/plots.geojson"), peerInput);
-        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
-        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
-        const QString failure = runPeer(ogr2ogr,
-            QStringList({ "-f", "MapInfo File", "plots.mif", "plots.geojson", "-dsco", "FORMAT=MIF" }) + options,
-            folder);
+        const QString failure = mifFromGeoJson(folder, QStringLiteral("plots"), peerInput, options);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         MifImport reader;
@@ -151,12 +145,7 @@ private slots:
     void nullLastValueOfOneColumn()
     {
         const QString folder = m_dir.filePath(QStringLiteral("null"));
-        QVERIFY(QDir().mkpath(folder));
-        writeFile(folder + QStringLiteral("/null.geojson"), nullLastGeoJson);
-        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
-        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
-        const QString failure
-            = runPeer(ogr2ogr, { "-f", "MapInfo File", "null.mif", "null.geojson", "-dsco", "FORMAT=MIF" }, folder);
+        const QString failure = mifFromGeoJson(folder, QStringLiteral("null"), nullLastGeoJson);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString mif = folder + QStringLiteral("/null.mif");
         QVERIFY(readFile(folder + QStringLiteral("/null.mid")).endsWith("\n\n"));
@@ -166,9 +155,7 @@ private slots:
                 const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
                 writeFile(mif, whole);
                 MifImport reader;
-                configure(reader, mif);
-                reader.searchPointDefs = pointSearch;
-                reader.searchObjectDefs = objectSearch;
+                configure(reader, mif, pointSearch, objectSearch);
                 const bool read = reader.importMap();
                 const QStringList status = takeReaderStatus();
                 QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
@@ -185,9 +172,7 @@ private slots:
                 // The last object cut away: the blank record is left over.
                 writeFile(mif, whole.left(whole.indexOf("Pline")));
                 MifImport cut;
-                configure(cut, mif);
-                cut.searchPointDefs = pointSearch;
-                cut.searchObjectDefs = objectSearch;
+                configure(cut, mif, pointSearch, objectSearch);
                 QVERIFY2(!cut.importMap(), qPrintable(at));
                 QVERIFY2(cut.fileCut(), qPrintable(at + takeReaderStatus().join('|')));
                 takeReaderStatus();
@@ -199,12 +184,7 @@ private slots:
     void quotesInNamesFromOgr2ogr()
     {
         const QString folder = m_dir.filePath(QStringLiteral("quotes"));
-        QVERIFY(QDir().mkpath(folder));
-        writeFile(folder + QStringLiteral("/quotes.geojson"), quotedNamesGeoJson);
-        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
-        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
-        const QString failure
-            = runPeer(ogr2ogr, { "-f", "MapInfo File", "quotes.mif", "quotes.geojson", "-dsco", "FORMAT=MIF" }, folder);
+        const QString failure = mifFromGeoJson(folder, QStringLiteral("quotes"), quotedNamesGeoJson);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         MifImport reader;
         configure(reader, folder + QStringLiteral("/quotes.mif"));
@@ -251,9 +231,7 @@ private slots:
             for (const bool objectSearch : { false, true }) {
                 const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
                 MifImport reader;
-                configure(reader, path);
-                reader.searchPointDefs = pointSearch;
-                reader.searchObjectDefs = objectSearch;
+                configure(reader, path, pointSearch, objectSearch);
                 const bool read = reader.importMap();
                 const QStringList status = takeReaderStatus();
                 // Without a MID file the names cannot be searched at all.
@@ -298,9 +276,7 @@ private slots:
                                            .arg(pointSearch)
                                            .arg(objectSearch);
                     MifImport reader;
-                    configure(reader, path);
-                    reader.searchPointDefs = pointSearch;
-                    reader.searchObjectDefs = objectSearch;
+                    configure(reader, path, pointSearch, objectSearch);
                     QVERIFY2(!reader.importMap(), qPrintable(at));
                     const QStringList status = takeReaderStatus();
                     QVERIFY2(reader.fileCut() && status.size() == 1
@@ -448,9 +424,7 @@ private slots:
                 // The whole pair.
                 writeFile(mif, mifHeader + lines);
                 MifImport whole;
-                configure(whole, mif);
-                whole.searchPointDefs = pointSearch;
-                whole.searchObjectDefs = objectSearch;
+                configure(whole, mif, pointSearch, objectSearch);
                 const bool read = whole.importMap();
                 const QStringList status = takeReaderStatus();
                 if (found == -2) {
@@ -474,9 +448,7 @@ private slots:
                 // Cut between its objects: told, from the MID file's count when it is not read.
                 writeFile(mif, mifHeader + "Line 0 0 1 1\n");
                 MifImport cut;
-                configure(cut, mif);
-                cut.searchPointDefs = pointSearch;
-                cut.searchObjectDefs = objectSearch;
+                configure(cut, mif, pointSearch, objectSearch);
                 QCOMPARE(cut.importMap(), found == -1);
                 QCOMPARE(cut.fileCut(), found != -1);
                 QCOMPARE(takeReaderStatus(),

@@ -63,13 +63,6 @@ msp.add_line((7, 8), (9, 10))
 doc.saveas(sys.argv[1])
 )";
 
-// Three objects of a one-column table of numbers, the last without its value.
-const char* const nullLastGeoJson = R"({"type":"FeatureCollection","features":[
-{"type":"Feature","properties":{"n":1},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},
-{"type":"Feature","properties":{"n":2},"geometry":{"type":"Polygon","coordinates":[[[10,0],[20,0],[20,10],[10,10],[10,0]]]}},
-{"type":"Feature","properties":{"n":null},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[7,26]]}}
-]})";
-
 void chooseFile(QDialog* dialog, const QString& path)
 {
     answerNextFileQuestion(path);
@@ -94,6 +87,20 @@ QStringList tableRows(QDialog* dialog)
     return rows;
 }
 
+// The dialog's message line as the user sees it: empty while hidden.
+QString shownMessage(QDialog* dialog)
+{
+    auto* label = child<QLabel>(dialog, "messageLabel");
+    return label->isVisible() ? label->text() : QString();
+}
+
+// What the dialog shows once a file is chosen: its message line and the table's rows.
+struct ChosenFileShown
+{
+    QString message;
+    QStringList rows;
+};
+
 } // namespace
 
 class TestPointfeedPlugin : public QObject
@@ -116,6 +123,19 @@ private:
         const QString path = m_dir.filePath(name);
         writeFile(path, content);
         return path;
+    }
+
+    // Chooses one file in the dialog of `op`, and cancels it.
+    ChosenFileShown chooseAlone(const QString& op, const QString& path)
+    {
+        ChosenFileShown shown;
+        run(op, [&](QDialog* d) {
+            chooseFile(d, path);
+            shown.message = shownMessage(d);
+            shown.rows = tableRows(d);
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        return shown;
     }
 
 private slots:
@@ -290,14 +310,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, rows);
         const QString path = content.isEmpty() ? m_dir.filePath(fileName) : drawing(fileName, content);
-        QStringList seen;
-        run(fromDxf, [&](QDialog* d) {
-            chooseFile(d, path);
-            auto* label = child<QLabel>(d, "messageLabel");
-            seen << (label->isVisible() ? label->text() : QString()) << QString::number(tableRows(d).size());
-            clickButton(d, QDialogButtonBox::Cancel);
-        });
-        QCOMPARE(seen, QStringList({ message.arg(QDir::toNativeSeparators(path)), QString::number(rows) }));
+        const ChosenFileShown shown = chooseAlone(fromDxf, path);
+        QCOMPARE(shown.message, message.arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(shown.rows.size(), rows);
     }
 
     // A drawing cut at any byte of its last lines is told and taken back out of the table,
@@ -397,8 +412,7 @@ private slots:
                 chooseFile(d, before);
                 chooseFile(d, chosenPath);
                 rows = tableRows(d);
-                auto* label = child<QLabel>(d, "messageLabel");
-                message = label->isVisible() ? label->text() : QString();
+                message = shownMessage(d);
                 clickButton(d, QDialogButtonBox::Cancel);
             });
             const QString at = QStringLiteral("%1 cut at byte %2: ").arg(cutFile).arg(size);
@@ -443,26 +457,18 @@ private slots:
         const QByteArray mif = drawingFixture(QStringLiteral("plots.mif"));
         for (const int size : { int(mif.size()), int(mif.indexOf("Pline 3")) }) {
             writeFile(path, mif.left(size));
-            QString message;
-            int rows = 0;
-            run(fromMif, [&](QDialog* d) {
-                chooseFile(d, path);
-                auto* label = child<QLabel>(d, "messageLabel");
-                message = label->isVisible() ? label->text() : QString();
-                rows = tableRows(d).size();
-                clickButton(d, QDialogButtonBox::Cancel);
-            });
+            const ChosenFileShown shown = chooseAlone(fromMif, path);
             const QString at = QStringLiteral("cut at byte %1: ").arg(size);
             if (several) {
-                QCOMPARE(message, MidRecords::sameButCaseLine(path, midPaths));
+                QCOMPARE(shown.message, MidRecords::sameButCaseLine(path, midPaths));
                 continue;
             }
             if (size == mif.size()) {
-                QVERIFY2(message.isEmpty(), qPrintable(at + message));
-                QCOMPARE(rows, 12);
+                QVERIFY2(shown.message.isEmpty(), qPrintable(at + shown.message));
+                QCOMPARE(shown.rows.size(), 12);
             } else {
-                QCOMPARE(message, cutDrawingLine(path, mif.left(size).count('\n')));
-                QCOMPARE(rows, 0);
+                QCOMPARE(shown.message, cutDrawingLine(path, mif.left(size).count('\n')));
+                QCOMPARE(shown.rows.size(), 0);
             }
         }
     }
@@ -473,12 +479,7 @@ private slots:
     void nullLastValueOfOneColumn()
     {
         const QString folder = m_dir.filePath(QStringLiteral("null"));
-        QVERIFY(QDir().mkpath(folder));
-        writeFile(folder + QStringLiteral("/null.geojson"), nullLastGeoJson);
-        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
-        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
-        const QString failure
-            = runPeer(ogr2ogr, { "-f", "MapInfo File", "null.mif", "null.geojson", "-dsco", "FORMAT=MIF" }, folder);
+        const QString failure = mifFromGeoJson(folder, QStringLiteral("null"), nullLastGeoJson);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString path = folder + QStringLiteral("/null.mif");
         QVERIFY(readFile(folder + QStringLiteral("/null.mid")).endsWith("\n\n"));
@@ -552,15 +553,7 @@ private slots:
         QFETCH(int, references);
         QFETCH(int, rows);
         const QString path = drawing(QStringLiteral("blocks.dxf"), dxfHead + entities + dxfTail);
-        QString message;
-        int read = 0;
-        run(fromDxf, [&](QDialog* d) {
-            chooseFile(d, path);
-            auto* label = child<QLabel>(d, "messageLabel");
-            message = label->isVisible() ? label->text() : QString();
-            read = tableRows(d).size();
-            clickButton(d, QDialogButtonBox::Cancel);
-        });
+        const ChosenFileShown shown = chooseAlone(fromDxf, path);
         QStringList lines;
         if (references > 0)
             lines.append(skippedBlocksLine(path, references));
@@ -568,8 +561,8 @@ private slots:
             lines.append(
                 QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
                     .arg(QDir::toNativeSeparators(path)));
-        QCOMPARE(message, lines.join(QLatin1Char('\n')));
-        QCOMPARE(read, rows);
+        QCOMPARE(shown.message, lines.join(QLatin1Char('\n')));
+        QCOMPARE(shown.rows.size(), rows);
     }
 
     // A MIF file cut anywhere before its objects, in its header or its Data line, is told as
@@ -581,19 +574,11 @@ private slots:
         drawing(QStringLiteral("header.mid"), "a\n");
         for (int size = 0; size <= dataEnd; ++size) {
             const QString path = drawing(QStringLiteral("header.mif"), mif.left(size));
-            QString message;
-            int rows = 0;
-            run(fromMif, [&](QDialog* d) {
-                chooseFile(d, path);
-                auto* label = child<QLabel>(d, "messageLabel");
-                message = label->isVisible() ? label->text() : QString();
-                rows = tableRows(d).size();
-                clickButton(d, QDialogButtonBox::Cancel);
-            });
+            const ChosenFileShown shown = chooseAlone(fromMif, path);
             const QString at = QStringLiteral("cut at byte %1: ").arg(size);
-            QVERIFY2(message.startsWith(cutPrefix) && message.contains(QDir::toNativeSeparators(path)),
-                qPrintable(at + message));
-            QCOMPARE(rows, 0);
+            QVERIFY2(shown.message.startsWith(cutPrefix) && shown.message.contains(QDir::toNativeSeparators(path)),
+                qPrintable(at + shown.message));
+            QCOMPARE(shown.rows.size(), 0);
         }
     }
 
@@ -615,28 +600,15 @@ private slots:
         const QString path = drawing(QStringLiteral("quoted.mif"),
             "Version 300\nCharset \"Neutral\"\nDelimiter \"" + delimiter + "\"\nData\nLine 0 0 1 1\nLine 2 2 3 3\n");
         drawing(QStringLiteral("quoted.mid"), records);
-        QString message;
-        int rows = 0;
-        run(fromMif, [&](QDialog* d) {
-            chooseFile(d, path);
-            auto* label = child<QLabel>(d, "messageLabel");
-            message = label->isVisible() ? label->text() : QString();
-            rows = tableRows(d).size();
-            clickButton(d, QDialogButtonBox::Cancel);
-        });
-        QCOMPARE(message, QString());
-        QCOMPARE(rows, 5);
+        const ChosenFileShown whole = chooseAlone(fromMif, path);
+        QCOMPARE(whole.message, QString());
+        QCOMPARE(whole.rows.size(), 5);
 
         // A record more than objects: the MIF file lost its end.
         drawing(QStringLiteral("quoted.mid"), records + "d\n");
-        run(fromMif, [&](QDialog* d) {
-            chooseFile(d, path);
-            message = child<QLabel>(d, "messageLabel")->text();
-            rows = tableRows(d).size();
-            clickButton(d, QDialogButtonBox::Cancel);
-        });
-        QCOMPARE(message, cutDrawingLine(path, 6));
-        QCOMPARE(rows, 0);
+        const ChosenFileShown cut = chooseAlone(fromMif, path);
+        QCOMPARE(cut.message, cutDrawingLine(path, 6));
+        QCOMPARE(cut.rows.size(), 0);
     }
 
     // A file that adds no row is told by its name, among the rows of another file too; a DXF
@@ -976,11 +948,7 @@ private slots:
     // switch back and forth; the result keeps every digit the view rounds away.
     void peerDrawingsAndResult()
     {
-        writeFile(m_dir.filePath(QStringLiteral("peer.geojson")), peerGeoJson);
-        const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
-        QVERIFY2(!ogr2ogr.isEmpty(), "ogr2ogr (gdal-bin) is needed");
-        QString failure = runPeer(
-            ogr2ogr, { "-f", "MapInfo File", "peer.mif", "peer.geojson", "-dsco", "FORMAT=MIF" }, m_dir.path());
+        QString failure = mifFromGeoJson(m_dir.path(), QStringLiteral("peer"), peerGeoJson);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString python = ezdxfPython();
         QVERIFY2(!python.isEmpty(), "python3-ezdxf is needed");

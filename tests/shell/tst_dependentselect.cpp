@@ -1,10 +1,7 @@
 #include "../views/typing.h"
+#include "cellkeyboard.h"
 #include "documentfixture.h"
-#include "myformview.h"
-#include "mytableeditor.h"
-#include "mytableview.h"
 #include "screenshot.h"
-#include "xvfbserver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,20 +17,6 @@ class TestDependentSelect : public QObject
 
     QScopedPointer<QTemporaryDir> m_dir;
     QString m_sample;
-
-    static bool xdotool(const QStringList& arguments)
-    {
-        bool ok = false;
-        testXServer()->xdotool(arguments, &ok);
-        return ok;
-    }
-
-    static bool keys(MainWindow& window, const QStringList& keys)
-    {
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window, hangCeilingMs)
-            && xdotool(QStringList { "key", "--clearmodifiers", "--delay", "0" } + keys);
-    }
 
     static bool click(QWidget* widget, const QPoint& where)
     {
@@ -51,9 +34,7 @@ private slots:
 
     void init()
     {
-        clearGlobalSettings();
-        QSettings().clear();
-        m_dir.reset(new QTemporaryDir);
+        startAfresh(m_dir);
         QVERIFY(m_dir->isValid());
         m_sample = copySample(m_dir->path());
     }
@@ -95,29 +76,22 @@ private slots:
         QCOMPARE(plots->data(2, plots->control->indexByNameReal("Category")), QVariant("01"));
         NestTable* usage = plots->nestedChild(2, "Usage");
         selectTable(window, usage);
-        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
-            window.toggleView();
+        showGridOrForm(window, grid);
         const int column = usage->control->indexByNameReal("LandUse");
         const QVariant before = usage->data(row, column);
-        QWidget* editor = nullptr;
+        QWidget* editor = keyboardToCell(window, row, column);
+        QVERIFY(editor);
         if (grid) {
-            auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
-            QVERIFY(view);
-            view->setCurrentIndex(view->model()->index(row, column));
-            view->setFocus();
+            QVERIFY(qobject_cast<MyTableView*>(editor));
             window.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         } else {
-            auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
-            QVERIFY(form);
-            window.tableEditor->setCurrentRowColumn(row, column, false);
-            editor = form->widgets().at(column);
-            editor->setFocus();
-            QVERIFY(keys(window, { "ctrl+a", "BackSpace" }));
+            QVERIFY(qobject_cast<MyFormView*>(window.splitter->widget(0)));
+            QVERIFY(sendKeys(window, { "ctrl+a", "BackSpace" }));
             VERDANO_TRY_VERIFY(qobject_cast<QComboBox*>(editor)->currentText().isEmpty());
         }
         if (typed == QLatin1String("203")) {
-            QVERIFY(keys(window, { "2", "0", "3" }));
+            QVERIFY(sendKeys(window, { "2", "0", "3" }));
         } else {
             // The first key opens the grid's editor, which takes the rest.
             for (const QChar key : typed)
@@ -132,7 +106,7 @@ private slots:
         QVERIFY(combo);
         VERDANO_TRY_COMPARE(combo->currentText(), shop);
         // Its category's own lists offer no such use: the name is refused here.
-        QVERIFY(keys(window, { "Return" }));
+        QVERIFY(sendKeys(window, { "Return" }));
         QCoreApplication::sendPostedEvents();
         QCOMPARE(usage->data(row, column), before);
         QCOMPARE(combo->currentText(), shop);
@@ -149,7 +123,7 @@ private slots:
                 QVERIFY(click(other, other->rect().center()));
             }
         } else {
-            QVERIFY(keys(window, { road }));
+            QVERIFY(sendKeys(window, { road }));
         }
         VERDANO_TRY_COMPARE(usage->data(row, column), QVariant(shop));
         QVERIFY(usage->invalidCells.contains(row * usage->colCount + column));
@@ -157,7 +131,7 @@ private slots:
             "Значение «" + shop + "» не допускается для этой записи: оно сохранено в ячейке и помечено как ошибочное"));
 
         if (road != QLatin1String("ctrl+s"))
-            QVERIFY(keys(window, { "ctrl+s" }));
+            QVERIFY(sendKeys(window, { "ctrl+s" }));
         VERDANO_TRY_VERIFY(
             fileBytes(m_sample).contains(QStringLiteral("<Cell Name=\"LandUse\">%1</Cell>").arg(shop).toUtf8()));
         VERDANO_TRY_VERIFY(!window.curHolder->modified);
@@ -186,30 +160,19 @@ private slots:
         window.openFileName(m_sample);
         NestTable* usage = window.curHolder->realChild("Plots")->nestedChild(2, "Usage");
         selectTable(window, usage);
-        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
-            window.toggleView();
+        showGridOrForm(window, grid);
         const int column = usage->control->indexByNameReal("LandUse");
         usage->setData(0, column, QStringLiteral("103"));
         usage->setData(1, column, QStringLiteral("Магазины"));
         QVERIFY(usage->invalidCells.contains(usage->colCount + column));
 
-        const auto focusCell = [&](int row) {
-            if (grid) {
-                auto* view = static_cast<MyTableView*>(window.splitter->widget(0));
-                view->setCurrentIndex(view->model()->index(row, column));
-                view->setFocus();
-                return;
-            }
-            window.tableEditor->setCurrentRowColumn(row, column, false);
-            static_cast<MyFormView*>(window.splitter->widget(0))->widgets().at(column)->setFocus();
-        };
-        focusCell(0);
+        QVERIFY(keyboardToCell(window, 0, column));
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         if (!grid) {
             auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
             QVERIFY(combo);
-            QVERIFY(keys(window, { "ctrl+a" }));
+            QVERIFY(sendKeys(window, { "ctrl+a" }));
             VERDANO_TRY_VERIFY(combo->lineEdit()->selectedText() == combo->currentText());
         }
         // Part of the name of a use of category 01, taken from the pop-up.
@@ -217,17 +180,17 @@ private slots:
             typeText(QApplication::focusWidget(), QString(key));
         VERDANO_TRY_VERIFY(QApplication::activePopupWidget());
         // The form's field keeps the pick until it is left.
-        QVERIFY(keys(window, grid ? QStringList { "Down", "Return" } : QStringList { "Down", "Return", "Tab" }));
+        QVERIFY(sendKeys(window, grid ? QStringList { "Down", "Return" } : QStringList { "Down", "Return", "Tab" }));
         VERDANO_TRY_COMPARE(usage->data(0, column), QVariant("102"));
         QVERIFY(!usage->invalidCells.contains(column));
 
         // The marked use mended by the key of a use of the category.
-        focusCell(1);
-        QVERIFY(keys(window,
+        QVERIFY(keyboardToCell(window, 1, column));
+        QVERIFY(sendKeys(window,
             QStringList(grid ? QStringList() : QStringList { "ctrl+a" }) + QStringList { "1", "0", "1", "Tab" }));
         VERDANO_TRY_COMPARE(usage->data(1, column), QVariant("101"));
         QVERIFY(usage->invalidCells.isEmpty());
-        QVERIFY(keys(window, { "ctrl+s" }));
+        QVERIFY(sendKeys(window, { "ctrl+s" }));
         VERDANO_TRY_VERIFY(!window.curHolder->modified);
         const QByteArray saved = fileBytes(m_sample);
         QVERIFY(saved.contains("<Cell Name=\"LandUse\">102</Cell>"));

@@ -2,6 +2,7 @@
 #include "annexrenamer.h"
 #include "annexwatcher.h"
 #include "appipcmanager.h"
+#include "cellkeyboard.h"
 #include "documentfixture.h"
 #include "formtablecontrol.h"
 #include "globalsettings.h"
@@ -54,6 +55,23 @@ const QString unknownStructureText
     = "Структура загружаемого файла не указана или не найдена - попробовать загрузить в существующую?";
 const QString saveQuestion = "Данные в пакете модифицированы.\nХотите сохранить?";
 
+// Gives the keyboard to the first row's cell in `column` of the grid or the form that `grid` says
+// is shown; in the form the field's text is selected, as a user does to type over it. `keyboard`
+// is the widget that has it, left null when it did not come.
+void keyboardToFirstRow(MainWindow& window, bool grid, int column, QWidget*& keyboard)
+{
+    QWidget* shown = keyboardToCell(window, 0, column);
+    if (auto* view = qobject_cast<MyTableView*>(shown)) {
+        QVERIFY(grid);
+        VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+    } else {
+        QVERIFY(shown && !grid);
+        VERDANO_TRY_VERIFY(shown->hasFocus());
+        QTest::keyClick(shown, Qt::Key_A, Qt::ControlModifier);
+    }
+    keyboard = shown;
+}
+
 // Key by key to whatever holds the focus; QTest's own key clicks take ASCII only.
 void typeKeys(const QString& text)
 {
@@ -63,6 +81,18 @@ void typeKeys(const QString& text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(QApplication::focusWidget(), &release);
     }
+}
+
+// The grid kept the keyboard on `cell`: the next key opens it, and Escape closes it again.
+void nextKeyOpensTheCell(QWidget* keyboard, const QModelIndex& cell)
+{
+    auto* view = qobject_cast<MyTableView*>(keyboard);
+    QVERIFY(view);
+    QCOMPARE(view->currentIndex(), cell);
+    typeKeys(QStringLiteral("7"));
+    QVERIFY(view->indexWidget(cell));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!view->indexWidget(cell));
 }
 
 // The line edit of the shown form that holds `text`.
@@ -429,26 +459,12 @@ private slots:
             shown = plots->nestedChild(0, table);
         QVERIFY(shown);
         selectTable(window, shown);
-        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
-            window.toggleView();
+        showGridOrForm(window, grid);
         const int column = shown->control->indexByNameReal(field);
         QWidget* editor = nullptr;
-        QModelIndex cell;
-        if (auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0))) {
-            QVERIFY(grid);
-            cell = view->model()->index(0, column);
-            view->setCurrentIndex(cell);
-            view->setFocus();
-            VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
-            editor = view;
-        } else {
-            auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
-            QVERIFY(form && !grid);
-            editor = form->widgets().at(column);
-            editor->setFocus();
-            VERDANO_TRY_VERIFY(editor->hasFocus());
-            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        }
+        keyboardToFirstRow(window, grid, column, editor);
+        QVERIFY(editor);
+        const QModelIndex cell = grid ? static_cast<MyTableView*>(editor)->model()->index(0, column) : QModelIndex();
         typeKeys(typed);
         QVERIFY(QApplication::focusWidget() != window.treeView);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
@@ -460,15 +476,8 @@ private slots:
             VERDANO_TRY_VERIFY2(
                 window.statusEdit->toPlainText().contains(told), qPrintable(window.statusEdit->toPlainText()));
         QCOMPARE(QApplication::focusWidget(), editor);
-        if (grid) {
-            auto* view = static_cast<MyTableView*>(editor);
-            QCOMPARE(view->currentIndex(), cell);
-            // The next key opens the same cell.
-            typeKeys(QStringLiteral("7"));
-            QVERIFY(view->indexWidget(cell));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            QVERIFY(!view->indexWidget(cell));
-        }
+        if (grid)
+            nextKeyOpensTheCell(editor, cell);
     }
 
     // Cancelling the save question of a command that would close the package
@@ -499,26 +508,12 @@ private slots:
         QVERIFY(!window.curHolder->modified);
         NestTable* plots = window.curHolder->realChild("Plots");
         selectTable(window, plots);
-        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
-            window.toggleView();
+        showGridOrForm(window, grid);
         const int column = plots->control->indexByNameReal("Address");
         QWidget* keyboard = nullptr;
-        QModelIndex cell;
-        if (auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0))) {
-            QVERIFY(grid);
-            cell = view->model()->index(0, column);
-            view->setCurrentIndex(cell);
-            view->setFocus();
-            VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
-            keyboard = view;
-        } else {
-            auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
-            QVERIFY(form && !grid);
-            keyboard = form->widgets().at(column);
-            keyboard->setFocus();
-            VERDANO_TRY_VERIFY(keyboard->hasFocus());
-            QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
-        }
+        keyboardToFirstRow(window, grid, column, keyboard);
+        QVERIFY(keyboard);
+        const QModelIndex cell = grid ? static_cast<MyTableView*>(keyboard)->model()->index(0, column) : QModelIndex();
         typeKeys("село Новое");
         QVERIFY(QApplication::focusWidget() != keyboard || !grid);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(command), Qt::ControlModifier);
@@ -528,12 +523,7 @@ private slots:
         QCOMPARE(plots->data(0, column).toString(), QString("село Новое"));
         QCOMPARE(QApplication::focusWidget(), keyboard);
         if (grid) {
-            auto* view = static_cast<MyTableView*>(keyboard);
-            QCOMPARE(view->currentIndex(), cell);
-            // The next key opens the same cell.
-            typeKeys(QStringLiteral("7"));
-            QVERIFY(view->indexWidget(cell));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            nextKeyOpensTheCell(keyboard, cell);
         } else {
             typeKeys(QStringLiteral("7"));
             QCOMPARE(qobject_cast<QPlainTextEdit*>(keyboard)->toPlainText(), QString("село Новое7"));

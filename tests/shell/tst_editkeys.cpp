@@ -1,15 +1,9 @@
+#include "cellkeyboard.h"
 #include "documentfixture.h"
 #include "formtablecontrol.h"
-#include "globalsettingsreset.h"
-#include "myformview.h"
-#include "mytableview.h"
 #include "nesttable.h"
 #include "packholder.h"
 #include "screenshot.h"
-#include "xvfbserver.h"
-
-#include <QSettings>
-#include <QSplitter>
 
 // Real keys from the X server, sent in one burst as a busy program gets them:
 // what follows Return reaches the next row, and what follows Ctrl+S reaches
@@ -21,15 +15,6 @@ class TestEditKeys : public QObject
     QScopedPointer<QTemporaryDir> m_dir;
     QString m_sample;
 
-    void keys(MainWindow& window, const QStringList& keys)
-    {
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
-        bool ok = false;
-        testXServer()->xdotool(QStringList{ "key", "--clearmodifiers", "--delay", "0" } + keys, &ok);
-        QVERIFY(ok);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -39,9 +24,7 @@ private slots:
 
     void init()
     {
-        clearGlobalSettings();
-        QSettings().clear();
-        m_dir.reset(new QTemporaryDir);
+        startAfresh(m_dir);
         QVERIFY(m_dir->isValid());
         m_sample = copySample(m_dir->path());
     }
@@ -64,17 +47,16 @@ private slots:
         NestTable* plots = window.curHolder->realChild("Plots");
         plots->appendRows(1);
         selectTable(window, plots);
-        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
-            window.toggleView();
+        showGridOrForm(window, grid);
         const int column = plots->control->indexByNameReal("Inaccuracy");
+        QWidget* keyboard = keyboardToCell(window, 0, column);
+        QVERIFY(keyboard);
         if (grid) {
-            auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
+            auto* view = qobject_cast<MyTableView*>(keyboard);
             QVERIFY(view);
-            view->setCurrentIndex(view->model()->index(0, column));
-            view->setFocus();
             // A number, Return, Down, the next row's number, Return, Ctrl+S,
             // and one more number for the row the grid is on.
-            keys(window, { "5", "Return", "Down", "7", "Return", "ctrl+s", "9", "Return" });
+            QVERIFY(sendKeys(window, { "5", "Return", "Down", "7", "Return", "ctrl+s", "9", "Return" }));
             VERDANO_TRY_COMPARE(plots->data(1, column), QVariant(9.0));
             QCOMPARE(plots->data(0, column), QVariant(5.0));
             QCOMPARE(view->currentIndex(), view->model()->index(1, column));
@@ -83,10 +65,8 @@ private slots:
             QVERIFY(saved.contains("<Cell Name=\"Inaccuracy\">7.00</Cell>"));
             return;
         }
-        auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
-        QVERIFY(form);
-        form->widgets().at(column)->setFocus();
-        keys(window, { "ctrl+a", "5", "Return", "ctrl+s", "ctrl+a", "9", "Return" });
+        QVERIFY(qobject_cast<MyFormView*>(window.splitter->widget(0)));
+        QVERIFY(sendKeys(window, { "ctrl+a", "5", "Return", "ctrl+s", "ctrl+a", "9", "Return" }));
         VERDANO_TRY_COMPARE(plots->data(0, column), QVariant(9.0));
         QVERIFY(fileBytes(m_sample).contains("<Cell Name=\"Inaccuracy\">5.00</Cell>"));
     }
@@ -114,8 +94,7 @@ private slots:
         window.openFileName(m_sample);
         NestTable* plots = window.curHolder->realChild("Plots");
         selectTable(window, plots);
-        if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
-            window.toggleView();
+        showGridOrForm(window, grid);
         const int area = plots->control->indexByNameReal("Area");
         const int inaccuracy = plots->control->indexByNameReal("Inaccuracy");
         const int address = plots->control->indexByNameReal("Address");
@@ -124,22 +103,15 @@ private slots:
         for (const QChar c : QStringLiteral("Novyi adres"))
             typed << (c == QLatin1Char(' ') ? QStringLiteral("space") : QString(c));
         typed << "Tab";
+        QWidget* keyboard = keyboardToCell(window, 0, area);
+        QVERIFY(keyboard);
         if (grid) {
-            auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
-            QVERIFY(view);
-            view->setCurrentIndex(view->model()->index(0, area));
-            view->setFocus();
+            QVERIFY(qobject_cast<MyTableView*>(keyboard));
         } else {
-            auto* form = qobject_cast<MyFormView*>(window.splitter->widget(0));
-            QVERIFY(form);
-            form->widgets().at(area)->setFocus();
+            QVERIFY(qobject_cast<MyFormView*>(window.splitter->widget(0)));
             typed.prepend("ctrl+a");
         }
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
-        bool ok = false;
-        testXServer()->xdotool(QStringList { "key", "--clearmodifiers", "--delay", delay } + typed, &ok);
-        QVERIFY(ok);
+        QVERIFY(sendKeys(window, typed, delay));
         VERDANO_TRY_COMPARE(plots->data(0, address), QVariant("Novyi adres"));
         QCOMPARE(plots->data(0, area), QVariant(77.0));
         QCOMPARE(plots->data(0, inaccuracy), QVariant(3.0));

@@ -275,6 +275,36 @@ struct KindForm
     MyFormView view;
 };
 
+// Leaves the open editor of the row's cell by `road`: Tab, Shift+Tab or Return, a click on the
+// cell `other` of the row (its field in the form), or "save", the commit a save makes. Whether
+// the key reached the window.
+bool leaveEditor(KindGrid& grid, KindForm* form, const QString& road, int other)
+{
+    if (road == QLatin1String("Tab"))
+        return grid.press(Qt::Key_Tab);
+    if (road == QLatin1String("Return"))
+        return grid.press(Qt::Key_Return);
+    if (road == QLatin1String("Shift+Tab")) {
+        QTest::keyClick(KindGrid::keyTarget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (road == QLatin1String("click")) {
+        QWidget* target = form ? form->view.widgets().at(other) : grid.view->viewport();
+        const QPoint where
+            = form ? target->rect().center() : grid.view->visualRect(grid.model->index(0, other)).center();
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, where);
+    } else {
+        // What the save does to commit an open editor.
+        QApplication::focusWidget()->clearFocus();
+    }
+    return true;
+}
+
+// The default locale as it was, back when the test ends.
+struct LocaleBack
+{
+    QLocale locale;
+    ~LocaleBack() { QLocale::setDefault(locale); }
+};
+
 // The values of one column as a saved package file gives them back.
 QVariantList savedColumn(PackHolder& holder, int column)
 {
@@ -380,19 +410,7 @@ private slots:
             editor = grid.view->indexWidget(grid.index);
         QVERIFY(editor);
         QCOMPARE(editorText(editor), showing);
-        if (road == QLatin1String("Tab")) {
-            QVERIFY(grid.press(Qt::Key_Tab));
-        } else if (road == QLatin1String("Return")) {
-            QVERIFY(grid.press(Qt::Key_Return));
-        } else if (road == QLatin1String("click")) {
-            QWidget* target = form ? shown->view.widgets().at(other) : grid.view->viewport();
-            const QPoint where
-                = form ? target->rect().center() : grid.view->visualRect(grid.model->index(0, other)).center();
-            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, where);
-        } else {
-            // What the save does to commit an open editor.
-            QApplication::focusWidget()->clearFocus();
-        }
+        QVERIFY(leaveEditor(grid, shown.get(), road, other));
         if (!form)
             VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.index));
         QCOMPARE(grid.model->data(grid.index, Qt::EditRole), expected);
@@ -447,11 +465,7 @@ private slots:
         QFETCH(QVariant, expected);
         QFETCH(bool, english);
         // The locale of the other tests comes back after this one.
-        struct LocaleBack
-        {
-            QLocale locale;
-            ~LocaleBack() { QLocale::setDefault(locale); }
-        } localeBack { QLocale() };
+        const LocaleBack localeBack { QLocale() };
         if (english)
             QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         KindGrid grid(column, stored);
@@ -939,21 +953,7 @@ private slots:
         QVERIFY(editor);
         QCOMPARE(editorText(editor), typed);
 
-        if (road == QLatin1String("Return")) {
-            QVERIFY(grid.press(Qt::Key_Return));
-        } else if (road == QLatin1String("Tab")) {
-            QVERIFY(grid.press(Qt::Key_Tab));
-        } else if (road == QLatin1String("Shift+Tab")) {
-            QTest::keyClick(KindGrid::keyTarget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        } else if (road == QLatin1String("click")) {
-            QWidget* target = form ? shown->view.widgets().at(LineCol) : grid.view->viewport();
-            const QPoint where = form ? target->rect().center()
-                                      : grid.view->visualRect(grid.model->index(0, LineCol)).center();
-            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, where);
-        } else {
-            // What the save does to commit an open editor.
-            QApplication::focusWidget()->clearFocus();
-        }
+        QVERIFY(leaveEditor(grid, shown.get(), road, LineCol));
 
         const int cell = column;
         if (!kept) {
@@ -1080,10 +1080,7 @@ private slots:
         QFETCH(bool, valid);
         QFETCH(bool, form);
         QFETCH(bool, burst);
-        struct DefaultLocale
-        {
-            ~DefaultLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
-        } restore;
+        const LocaleBack localeBack { QLocale() };
         QLocale::setDefault(
             english ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(QLocale::Russian, QLocale::Russia));
         KindGrid grid(column, QVariant(), 2);

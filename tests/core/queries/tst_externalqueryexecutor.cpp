@@ -6,6 +6,7 @@
 #include "otherfilesystem.h"
 #include "privateworkfolder.h"
 #include "statuscollector.h"
+#include "syncedfiles.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -70,6 +71,16 @@ private:
             return nullptr;
         auto* folder = new QTemporaryDir(other + "/tst_externalqueryexecutor-XXXXXX");
         return folder->isValid() ? folder : (delete folder, nullptr);
+    }
+    // The output's folder, on the other disk or beside the package, holding an older output; the
+    // processor writes "new".
+    QString staleOutputFolder(const QTemporaryDir* disk)
+    {
+        const QString folder = disk ? disk->path() : path("pkg");
+        writeFile(folder + "/out.xml", "stale");
+        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        return folder;
     }
     static QStringList workFoldersLeft() { return folderContent(PrivateWorkFolder::parentPath()); }
     static QStringList runFolders()
@@ -566,10 +577,7 @@ private slots:
         const std::unique_ptr<QTemporaryDir> disk(otherDisk ? otherDiskFolder() : nullptr);
         if (otherDisk && !disk)
             QSKIP("no second file system here");
-        const QString folder = otherDisk ? disk->path() : path("pkg");
-        writeFile(folder + "/out.xml", "stale");
-        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
-        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        const QString folder = staleOutputFolder(disk.get());
         heldMoveHook = [](HeldMoveStage stage, int folderFd, const char* name) {
             if (stage != HeldMoveStage::Checked)
                 return;
@@ -703,22 +711,14 @@ private slots:
     }
 
     // The result is synced before it replaces the output, and the output's folder after.
-    void resultSyncedBeforeItReplacesTheOutput_data()
-    {
-        QTest::addColumn<bool>("otherDisk");
-        QTest::newRow("same disk") << false;
-        QTest::newRow("another disk") << true;
-    }
+    void resultSyncedBeforeItReplacesTheOutput_data() { resultSwappedBeforeMove_data(); }
     void resultSyncedBeforeItReplacesTheOutput()
     {
         QFETCH(bool, otherDisk);
         const std::unique_ptr<QTemporaryDir> disk(otherDisk ? otherDiskFolder() : nullptr);
         if (otherDisk && !disk)
             QSKIP("no second file system here");
-        const QString folder = otherDisk ? disk->path() : path("pkg");
-        writeFile(folder + "/out.xml", "stale");
-        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
-        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        const QString folder = staleOutputFolder(disk.get());
         clearSyncedFiles();
         recordSyncs = true;
         const auto stopRecording = qScopeGuard([] { recordSyncs = false; });
@@ -727,18 +727,8 @@ private slots:
         recordSyncs = false;
         QCOMPARE(readFile(folder + "/out.xml"), QByteArray("new"));
         const std::vector<SyncedFile> synced = syncedFiles();
-        const auto wasSynced = [&](const QString& file) {
-            struct stat info = {};
-            if (::stat(QFile::encodeName(file).constData(), &info) != 0)
-                return false;
-            for (const SyncedFile& one : synced) {
-                if (one.device == info.st_dev && one.inode == info.st_ino)
-                    return true;
-            }
-            return false;
-        };
-        QVERIFY(wasSynced(folder + "/out.xml"));
-        QVERIFY(wasSynced(folder));
+        QVERIFY(wasSynced(synced, folder + "/out.xml"));
+        QVERIFY(wasSynced(synced, folder));
     }
 
     // The output cannot be made where it should go: the line names the file and why.

@@ -1,3 +1,4 @@
+#include "dictionarymodel.h"
 #include "testenvironment.h"
 #include "typing.h"
 #include "viewsettings.h"
@@ -22,20 +23,8 @@ enum DictColumn { KeyCol, NameCol, RegionCol };
 
 QStandardItemModel* regions(QObject* parent)
 {
-    auto* model = new QStandardItemModel(0, 3, parent);
-    model->setObjectName(QStringLiteral("Регионы"));
-    const char* rows[][3] = {
-        { "77", "Москва", "ЦФО" },
-        { "50", "Подмосковье", "ЦФО" },
-        { "63", "Самара", "ПФО" },
-    };
-    for (const auto& row : rows) {
-        QList<QStandardItem*> items;
-        for (const char* text : row)
-            items << new QStandardItem(QString::fromUtf8(text));
-        model->appendRow(items);
-    }
-    return model;
+    return dictionaryModel(parent, QStringLiteral("Регионы"),
+        { { "77", "Москва", "ЦФО" }, { "50", "Подмосковье", "ЦФО" }, { "63", "Самара", "ПФО" } });
 }
 
 // The grid's side: a table of cells holding region keys, and the district in
@@ -51,20 +40,8 @@ QStandardItemModel* cells(QObject* parent, const QStringList& keys, const QStrin
 // A second dictionary of as many rows, whose texts share nothing with the regions'.
 QStandardItemModel* rivers(QObject* parent)
 {
-    auto* model = new QStandardItemModel(0, 3, parent);
-    model->setObjectName(QStringLiteral("Реки"));
-    const char* rows[][3] = {
-        { "1", "Волга", "ПФО" },
-        { "2", "Ока", "ЦФО" },
-        { "3", "Кама", "ПФО" },
-    };
-    for (const auto& row : rows) {
-        QList<QStandardItem*> items;
-        for (const char* text : row)
-            items << new QStandardItem(QString::fromUtf8(text));
-        model->appendRow(items);
-    }
-    return model;
+    return dictionaryModel(
+        parent, QStringLiteral("Реки"), { { "1", "Волга", "ПФО" }, { "2", "Ока", "ЦФО" }, { "3", "Кама", "ПФО" } });
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "dictionarymodel.h"
 #include "testenvironment.h"
 #include "typing.h"
 #include "viewsettings.h"
@@ -31,21 +32,9 @@ enum Column { KeyCol, NameCol, RegionCol };
 // filters by.
 QStandardItemModel* regions(QObject* parent)
 {
-    auto* model = new QStandardItemModel(0, 3, parent);
-    model->setObjectName(QStringLiteral("Регионы"));
-    const char* rows[][3] = {
-        { "77", "Москва", "ЦФО" },
-        { "50", "Подмосковье", "ЦФО" },
-        { "63", "Самара", "ПФО" },
-        { "16", "Татарстан", "ПФО" },
-    };
-    for (const auto& row : rows) {
-        QList<QStandardItem*> items;
-        for (const char* text : row)
-            items << new QStandardItem(QString::fromUtf8(text));
-        model->appendRow(items);
-    }
-    return model;
+    return dictionaryModel(parent, QStringLiteral("Регионы"),
+        { { "77", "Москва", "ЦФО" }, { "50", "Подмосковье", "ЦФО" }, { "63", "Самара", "ПФО" },
+            { "16", "Татарстан", "ПФО" } });
 }
 
 // A shown window holding one extended select over the regions.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "hangceiling.h"
+#include "mainwindow.h"
+#include "myformview.h"
+#include "mytableeditor.h"
+#include "mytableview.h"
+#include "xvfbserver.h"
+
+#include <QSplitter>
+#include <QStringList>
+#include <QTest>
+
+// Shows the current table as the grid or as the form.
+inline void showGridOrForm(MainWindow& window, bool grid)
+{
+    if (grid != bool(qobject_cast<MyTableView*>(window.splitter->widget(0))))
+        window.toggleView();
+}
+
+// Gives the keyboard to a cell of the current table: to the grid, current on the cell, or to the
+// form's field of the cell's column, on its row. The widget that has it; none when neither shows.
+inline QWidget* keyboardToCell(MainWindow& window, int row, int column)
+{
+    QWidget* shown = window.splitter->widget(0);
+    if (auto* view = qobject_cast<MyTableView*>(shown)) {
+        view->setCurrentIndex(view->model()->index(row, column));
+        view->setFocus();
+        return view;
+    }
+    auto* form = qobject_cast<MyFormView*>(shown);
+    if (!form)
+        return nullptr;
+    window.tableEditor->setCurrentRowColumn(row, column, false);
+    QWidget* field = form->widgets().at(column);
+    field->setFocus();
+    return field;
+}
+
+// Runs xdotool on the test's X server; whether it ended well.
+inline bool xdotool(const QStringList& arguments)
+{
+    bool ok = false;
+    testXServer()->xdotool(arguments, &ok);
+    return ok;
+}
+
+// Real keys from the X server to the window, made active first, `delayMs` apart: "0" sends
+// them in one burst, as a busy program gets them.
+inline bool sendKeys(MainWindow& window, const QStringList& keys, const QString& delayMs = QStringLiteral("0"))
+{
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window, hangCeilingMs)
+        && xdotool(QStringList { "key", "--clearmodifiers", "--delay", delayMs } + keys);
+}
