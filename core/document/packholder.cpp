@@ -275,17 +275,18 @@ bool PackHolder::save(QString name)
         showStatus(QStringLiteral("Ошибка открытия файла для записи: %1").arg(shownPath));
         return false;
     }
-    // The bytes are stamped as they are written: the file is not read back. Hashing and
-    // writing go on beside the forming of the next block.
-    WriteBehindDevice bytes(&file);
+    // The bytes are stamped as they are written: the file is not read back. For a large
+    // package, hashing and writing go on beside the forming of the next block, and the
+    // rows are formed on several threads; a smaller one is done on this thread alone.
+    const bool helped = ParallelTableWriter::holdCells(tables, ParallelTableWriter::helpedCells);
+    WriteBehindDevice bytes(&file, helped ? 4 : 0);
     bytes.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    // The many small tokens reach the hash and the file in large blocks; a large table's
-    // rows are formed on several threads.
+    // The many small tokens reach the hash and the file in large blocks.
     XmlBlockWriter writer(&bytes, 4);
     // Pieces formed on those threads go on in their own bytes: a first save then needs
     // little memory beyond them, and every fresh page it touches costs a fault.
     writer.setBlockTaker([&bytes](QByteArray&& block) { return bytes.writeBlock(std::move(block)); });
-    const ParallelTableWriter tableWriter;
+    const ParallelTableWriter tableWriter(helped ? ParallelTableWriter::idealFormers() : 0);
     writer.writeStartDocument();
     writer.writeStartElement(TagName::PackTag);
     writer.writeAttribute(AttrName::NameAttr, objectName());

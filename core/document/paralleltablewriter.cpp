@@ -63,6 +63,19 @@ int ParallelTableWriter::idealFormers()
     return qBound(0, QThread::idealThreadCount() - 2, 4);
 }
 
+bool ParallelTableWriter::holdCells(const QVector<NestTable*>& tables, qint64 cells)
+{
+    // Counted only as far as the answer needs: a save pays for the count too.
+    qint64 counted = 0;
+    for (const NestTable* table : tables) {
+        if (!table || table->control->ref)
+            continue;
+        for (int row = 0; row < table->rowCount && counted < cells; ++row)
+            counted += rowCells(table, row);
+    }
+    return counted >= cells;
+}
+
 bool ParallelTableWriter::writeTable(XmlBlockWriter& writer, const NestTable* table) const
 {
     if (m_formers < 2 || table->control->ref || table->empty)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVector>
+
 class NestTable;
 class XmlBlockWriter;
 
@@ -19,6 +21,15 @@ public:
     // What the machine has beside the thread that waits for the pieces and the one
     // that writes the file.
     static int idealFormers();
+
+    // Whether the tables written hold at least this many cells, counted as pieces count
+    // them: a row's cells and the rows of its nested tables one level down.
+    static bool holdCells(const QVector<NestTable*>& tables, qint64 cells);
+    // Below about this many cells (some 10 MB of file) formers and a write-behind device
+    // cost more than they save: threads, and the fresh memory their pieces need, are
+    // dear to start, above all at a process's first save, and on a busy machine every
+    // hand-off waits for a core. Above it, formers win even against a warm single thread.
+    static constexpr qint64 helpedCells = 192 * 1024;
 
 private:
     int m_formers;

@@ -13,7 +13,7 @@
 
 WriteBehindDevice::WriteBehindDevice(QIODevice* inner, int maxQueued)
     : m_inner(inner)
-    , m_maxQueued(std::size_t(qMax(1, maxQueued)))
+    , m_maxQueued(std::size_t(qMax(0, maxQueued)))
 { }
 
 WriteBehindDevice::~WriteBehindDevice()
@@ -27,6 +27,8 @@ qint64 WriteBehindDevice::writeData(const char* data, qint64 maxSize)
         return -1;
     if (maxSize <= 0)
         return 0;
+    if (m_maxQueued == 0)
+        return passOn(data, maxSize) ? maxSize : -1;
     // A block an earlier one was written from is filled again: fresh memory faults in every page.
     QByteArray block = BlockPool::instance().take();
     // Fresh room as large as a usual block at once, so that blocks taken again need not grow.
@@ -46,6 +48,11 @@ bool WriteBehindDevice::writeBlock(QByteArray&& block)
 
 bool WriteBehindDevice::enqueue(QByteArray&& block)
 {
+    if (m_maxQueued == 0) {
+        const bool passed = passOn(block.constData(), block.size());
+        BlockPool::instance().give(block);
+        return passed;
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_closing)
         return false;
@@ -88,19 +95,33 @@ void WriteBehindDevice::run(Stage& stage)
 
 void WriteBehindDevice::process(const Stage& stage, const QByteArray& block)
 {
-    if (&stage == &m_hashing) {
+    if (&stage == &m_hashing)
         m_hash.addData(block.constData(), block.size());
-        return;
-    }
-    if (m_inner->write(block.constData(), block.size()) != block.size()) {
+    else
+        writeThrough(block.constData(), block.size());
+}
+
+bool WriteBehindDevice::passOn(const char* data, qint64 size)
+{
+    // Only this thread touches the state: no worker was started.
+    if (m_closing || m_failed || !writeThrough(data, size))
+        return false;
+    m_hash.addData(data, size);
+    return true;
+}
+
+bool WriteBehindDevice::writeThrough(const char* data, qint64 size)
+{
+    if (m_inner->write(data, size) != size) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_failed = true;
         }
         m_room.notify_all();
-        return;
+        return false;
     }
-    startWriteback(block.size());
+    startWriteback(size);
+    return true;
 }
 
 void WriteBehindDevice::startWriteback(qint64 size)

@@ -16,6 +16,8 @@
 // them, so the thread producing the bytes waits on neither the disk nor the hash, and
 // neither waits on the other. At most a few blocks wait in between, so memory stays
 // bounded however large the file.
+// With no room for waiting blocks there are no workers: each block is written and hashed
+// on the producing thread before the call returns, from where it lies.
 // The inner device belongs to the workers from the first write until finish() returns.
 class WriteBehindDevice : public QIODevice
 {
@@ -46,6 +48,9 @@ private:
     };
     void run(Stage& stage);
     void process(const Stage& stage, const QByteArray& block);
+    // Without workers: written and hashed at once; false once closing or failed.
+    bool passOn(const char* data, qint64 size);
+    bool writeThrough(const char* data, qint64 size);
     // Waits for room in the queues; false once closing or failed.
     bool enqueue(QByteArray&& block);
     void startWriteback(qint64 size);

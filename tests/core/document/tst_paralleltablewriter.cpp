@@ -151,6 +151,24 @@ private slots:
         QCOMPARE(formed, expected);
     }
 
+    // The count a save chooses its helpers by: dictionaries are never written, nested
+    // rows are.
+    void holdCellsCountsWhatIsWritten()
+    {
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        doc.realChild("Dict")->appendRows(1000);
+        NestTable* objects = doc.realChild("Objects");
+        objects->appendRows(3);
+        NestTable* points = objects->nestedChild(1, "Points");
+        points->appendRows(50);
+        const NestTable* main = doc.realChild("Main");
+        const qint64 cells = main->rowCount * (main->colCount + 1) + 3 * (objects->colCount + 1)
+            + 50 * (points->colCount + 1);
+        QVERIFY(ParallelTableWriter::holdCells(doc.tables, cells));
+        QVERIFY(!ParallelTableWriter::holdCells(doc.tables, cells + 1));
+        QVERIFY(ParallelTableWriter::holdCells(doc.tables, 0));
+    }
+
     void fullDeviceStopsTheFormers_data()
     {
         QTest::addColumn<int>("room");

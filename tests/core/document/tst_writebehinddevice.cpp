@@ -22,6 +22,8 @@ public:
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
     QByteArray bytes;
+    // The thread of each write that reached the device.
+    std::vector<std::thread::id> writers;
     std::atomic<int> entered { 0 };
     QSemaphore release;
 
@@ -35,6 +37,7 @@ protected:
         if (index == m_failAt)
             return -1;
         bytes.append(data, int(size));
+        writers.push_back(std::this_thread::get_id());
         return size;
     }
 
@@ -69,6 +72,8 @@ private slots:
         QTest::newRow("many through a short queue") << 200 << 1 << false;
         QTest::newRow("many through a long queue") << 200 << 4 << false;
         QTest::newRow("written and handed through a short queue") << 200 << 1 << true;
+        QTest::newRow("one block in place") << 1 << 0 << false;
+        QTest::newRow("written and handed in place") << 200 << 0 << true;
     }
     void bytesAndHashAsWritten()
     {
@@ -96,23 +101,49 @@ private slots:
         QVERIFY(!device.writeBlock(QByteArray("more")));
     }
 
+    // Without room for waiting blocks, every block has reached the device, on the
+    // producing thread, by the time its write returns.
+    void inPlaceWritesOnTheProducingThread()
+    {
+        InnerDevice inner;
+        WriteBehindDevice device(&inner, 0);
+        QVERIFY(device.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QByteArray expected;
+        for (int i = 0; i < 6; ++i) {
+            QByteArray bytes = block(i);
+            expected += bytes;
+            if (i % 2 == 0)
+                QVERIFY(device.writeBlock(std::move(bytes)));
+            else
+                QCOMPARE(device.write(bytes), qint64(bytes.size()));
+            QCOMPARE(inner.entered.load(), i + 1);
+        }
+        QVERIFY(device.finish());
+        QCOMPARE(inner.bytes, expected);
+        QCOMPARE(inner.writers, std::vector<std::thread::id>(6, std::this_thread::get_id()));
+    }
+
     void failedBlockFailsTheWhole_data()
     {
         QTest::addColumn<int>("failAt");
-        QTest::newRow("first block") << 0;
-        QTest::newRow("middle block") << 10;
-        QTest::newRow("last block") << 19;
+        QTest::addColumn<int>("maxQueued");
+        QTest::newRow("first block") << 0 << 2;
+        QTest::newRow("middle block") << 10 << 2;
+        QTest::newRow("last block") << 19 << 2;
+        QTest::newRow("first block in place") << 0 << 0;
+        QTest::newRow("middle block in place") << 10 << 0;
     }
     // The first refused block fails the finish, and nothing after it reaches the device.
     void failedBlockFailsTheWhole()
     {
         QFETCH(int, failAt);
+        QFETCH(int, maxQueued);
         const int blocks = 20;
         InnerDevice inner(failAt);
         QByteArray before;
         for (int i = 0; i < failAt; ++i)
             before += block(i);
-        WriteBehindDevice device(&inner, 2);
+        WriteBehindDevice device(&inner, maxQueued);
         QVERIFY(device.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         for (int i = 0; i < blocks; ++i) {
             // Once the failure is seen every later write is refused.
