@@ -94,6 +94,60 @@ namespace {
         return keyFile == certFile || stemOf(keyFile) == stemOf(certFile);
     }
 
+    // A PKCS#8 key decoded as the type its algorithm names; null, with `another` set, when that
+    // is not the certificate's algorithm, for then it cannot be its key and is not decoded.
+    KeyPtr pkcs8Key(const unsigned char* der, long length, X509* cert, bool* another)
+    {
+        const unsigned char* p = der;
+        PKCS8_PRIV_KEY_INFO* info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, length);
+        const ASN1_OBJECT* keyAlgorithm = nullptr;
+        ASN1_OBJECT* certAlgorithm = nullptr;
+        const bool named = info && PKCS8_pkey_get0(&keyAlgorithm, nullptr, nullptr, nullptr, info)
+            && X509_PUBKEY_get0_param(&certAlgorithm, nullptr, nullptr, nullptr, X509_get_X509_PUBKEY(cert));
+        *another = named && OBJ_cmp(keyAlgorithm, certAlgorithm) != 0;
+        const int type = named ? EVP_PKEY_type(OBJ_obj2nid(keyAlgorithm)) : NID_undef;
+        PKCS8_PRIV_KEY_INFO_free(info);
+        if (*another || type == NID_undef)
+            return nullptr;
+        p = der;
+        return KeyPtr(d2i_PrivateKey_ex(type, nullptr, &p, length, nullptr, nullptr));
+    }
+
+    // The first private key of a key file's text, as the library's own reader takes it. That
+    // reader tries every decoder there is, which costs a third of a signature for each key file
+    // of the store; a PKCS#8 key goes to the decoders of its type alone. `another` as above.
+    KeyPtr readPrivateKey(const std::string& text, X509* cert, bool* another)
+    {
+        *another = false;
+        const auto input = [&text] {
+            return memoryInput(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()));
+        };
+        BioPtr bio = input();
+        KeyPtr key;
+        bool seen = false;
+        char* name = nullptr;
+        char* header = nullptr;
+        unsigned char* der = nullptr;
+        long length = 0;
+        while (!seen && bio && PEM_read_bio(bio.get(), &name, &header, &der, &length) == 1) {
+            static const std::string privateKey = "PRIVATE KEY";
+            const std::string label = name;
+            seen = label.size() >= privateKey.size()
+                && label.compare(label.size() - privateKey.size(), privateKey.size(), privateKey) == 0;
+            if (label == privateKey)
+                key = pkcs8Key(der, length, cert, another);
+            OPENSSL_free(name);
+            OPENSSL_free(header);
+            OPENSSL_clear_free(der, static_cast<size_t>(length));
+        }
+        ERR_clear_error();
+        if (key || *another)
+            return key;
+        // Any other form, or a PKCS#8 key the type's decoders do not take, goes the whole way.
+        bio = input();
+        return KeyPtr(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr) : nullptr);
+    }
+
     struct BnFree
     {
         void operator()(BIGNUM* p) const { BN_clear_free(p); }
@@ -128,8 +182,8 @@ namespace {
         if (!n || !e || !d || !p || !q || !dp || !dq || !qinv || morePrimes)
             return -1;
         const std::unique_ptr<BN_CTX, BnFree> ctx(BN_CTX_secure_new());
-        BnPtr p1(BN_secure_new()), q1(BN_secure_new()), value(BN_secure_new()), lambda(BN_secure_new());
-        if (!ctx || !p1 || !q1 || !value || !lambda)
+        BnPtr p1(BN_secure_new()), q1(BN_secure_new()), value(BN_secure_new());
+        if (!ctx || !p1 || !q1 || !value)
             return -1;
         BN_CTX* c = ctx.get();
         const auto is = [](const BIGNUM* a, const BIGNUM* b) { return BN_cmp(a, b) == 0; };
@@ -142,12 +196,12 @@ namespace {
             return 0;
         bool fits = BN_mul(value.get(), p.get(), q.get(), c) && is(value.get(), n.get());
         fits = fits && BN_sub(p1.get(), p.get(), BN_value_one()) && BN_sub(q1.get(), q.get(), BN_value_one());
-        // lcm(p−1, q−1) = (p−1)(q−1) / gcd(p−1, q−1)
-        fits = fits && BN_gcd(value.get(), p1.get(), q1.get(), c) && BN_mul(lambda.get(), p1.get(), q1.get(), c)
-            && BN_div(lambda.get(), nullptr, lambda.get(), value.get(), c);
-        fits = fits && BN_mod_mul(value.get(), d.get(), e.get(), lambda.get(), c) && BN_is_one(value.get());
         fits = fits && BN_mod(value.get(), d.get(), p1.get(), c) && is(value.get(), dp.get());
         fits = fits && BN_mod(value.get(), d.get(), q1.get(), c) && is(value.get(), dq.get());
+        // d·e ≡ 1 mod lcm(p−1, q−1) exactly when it holds mod p−1 and mod q−1, where dp and dq
+        // now stand for d; this spares the greatest common divisor, the dearest step by far.
+        fits = fits && BN_mod_mul(value.get(), dp.get(), e.get(), p1.get(), c) && BN_is_one(value.get());
+        fits = fits && BN_mod_mul(value.get(), dq.get(), e.get(), q1.get(), c) && BN_is_one(value.get());
         fits = fits && BN_mod_mul(value.get(), qinv.get(), q.get(), p.get(), c) && BN_is_one(value.get());
         ERR_clear_error();
         return fits ? 1 : 0;
@@ -296,6 +350,7 @@ std::string CertStore::folderOf(int store)
 
 void CertStore::clear()
 {
+    m_parsed.clear();
     m_entries.clear();
     m_keyFiles.clear();
     m_links.clear();
@@ -311,6 +366,7 @@ void CertStore::refuse(int reason, const std::string& path, const char* why) con
 
 bool CertStore::open(int store)
 {
+    const std::vector<ParsedFile> before = std::move(m_parsed);
     clear();
     loadOptionalEngines();
     if (store < 0)
@@ -342,11 +398,11 @@ bool CertStore::open(int store)
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
-        readFile(folder + '/' + name);
+        readFile(folder + '/' + name, before);
     return true;
 }
 
-void CertStore::readFile(const std::string& path)
+void CertStore::readFile(const std::string& path, const std::vector<ParsedFile>& before)
 {
     std::string content;
     struct stat info = {};
@@ -363,24 +419,52 @@ void CertStore::readFile(const std::string& path)
     // Certificates in the same file (a combined PEM) are listed like any other.
     if (content.find("PRIVATE KEY-----") != std::string::npos)
         m_keyFiles.push_back(path);
-    const bool pem = content.find("-----BEGIN") != std::string::npos;
-    BioPtr bio = memoryInput(reinterpret_cast<const unsigned char*>(content.data()), static_cast<long>(content.size()));
-    auto add = [this, &path](X509* cert) {
+    ParsedFile parsed;
+    SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), parsed.textDigest);
+    const auto known = std::find_if(before.begin(), before.end(), [&](const ParsedFile& file) {
+        return std::memcmp(file.textDigest, parsed.textDigest, sizeof parsed.textDigest) == 0;
+    });
+    // Takes over one reference to the certificate; the entry kept for the next opening gets its own.
+    const auto add = [&](X509* cert, const unsigned char* hash) {
         StoreEntry entry;
         entry.cert.reset(cert);
         entry.file = path;
-        if (certificateHash(cert, entry.hash))
-            m_entries.push_back(std::move(entry));
+        std::memcpy(entry.hash, hash, sizeof entry.hash);
+        StoreEntry kept;
+        X509_up_ref(cert);
+        kept.cert.reset(cert);
+        std::memcpy(kept.hash, hash, sizeof kept.hash);
+        parsed.entries.push_back(std::move(kept));
+        m_entries.push_back(std::move(entry));
+    };
+    if (known != before.end()) {
+        wipe(content);
+        for (const StoreEntry& entry : known->entries) {
+            X509_up_ref(entry.cert.get());
+            add(entry.cert.get(), entry.hash);
+        }
+        m_parsed.push_back(std::move(parsed));
+        return;
+    }
+    const bool pem = content.find("-----BEGIN") != std::string::npos;
+    BioPtr bio = memoryInput(reinterpret_cast<const unsigned char*>(content.data()), static_cast<long>(content.size()));
+    const auto take = [&](X509* cert) {
+        unsigned char hash[20];
+        if (certificateHash(cert, hash))
+            add(cert, hash);
+        else
+            X509_free(cert);
     };
     if (pem) {
         while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, noPassphrase, nullptr))
-            add(cert);
+            take(cert);
     } else if (X509* cert = d2i_X509_bio(bio.get(), nullptr)) {
-        add(cert);
+        take(cert);
     }
     bio.reset();
     wipe(content);
     ERR_clear_error();
+    m_parsed.push_back(std::move(parsed));
 }
 
 const StoreEntry* CertStore::find(const unsigned char* hash) const
@@ -440,16 +524,14 @@ KeyPtr CertStore::keyFor(
         const bool encrypted = text.find("ENCRYPTED") != std::string::npos;
         const bool pkcs8 = text.find("-----BEGIN PRIVATE KEY-----") != std::string::npos;
         KeyPtr key;
-        if (!encrypted) {
-            BioPtr bio
-                = memoryInput(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()));
-            key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr));
-        }
+        bool another = false;
+        if (!encrypted)
+            key = readPrivateKey(text, entry.cert.get(), &another);
         wipe(text);
         ERR_clear_error();
         // Another certificate's key is none of this one's business, whatever is wrong with it;
         // a key that cannot be read is taken as its neighbour's by file name.
-        if (key ? EVP_PKEY_eq(key.get(), publicKey) != 1 : !sameIdentity(path, entry.file))
+        if (another || (key ? EVP_PKEY_eq(key.get(), publicKey) != 1 : !sameIdentity(path, entry.file)))
             continue;
         // As ssh does: a key others can read, or that another user may replace, is not used.
         // The user's private group (umask 002) holds the user alone.

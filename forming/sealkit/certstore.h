@@ -42,6 +42,14 @@ struct StoreEntry
     std::string file; // the store file it was read from
 };
 
+// The certificates one store file gave, by the digest of its text: parsing a certificate costs
+// a good part of a signature, and the store is opened again at each preparation.
+struct ParsedFile
+{
+    unsigned char textDigest[SHA256_DIGEST_LENGTH];
+    std::vector<StoreEntry> entries;
+};
+
 // One store folder: its certificates in file-name order, and the key files that may
 // pair with them. Keys are read only when a certificate's key is asked for.
 class CertStore
@@ -72,7 +80,8 @@ public:
     static std::string folderOf(int store);
 
 private:
-    void readFile(const std::string& path);
+    // `before` holds what the last opening parsed, for files whose text has not changed since.
+    void readFile(const std::string& path, const std::vector<ParsedFile>& before);
     // Said on stderr for whoever runs the library without a window, and kept for the caller.
     void refuse(int reason, const std::string& path, const char* why) const;
 
@@ -81,6 +90,7 @@ private:
     std::vector<StoreEntry> m_entries;
     std::vector<std::string> m_keyFiles;
     std::vector<std::string> m_links;
+    std::vector<ParsedFile> m_parsed;
 };
 
 } // namespace sealkit

@@ -115,6 +115,9 @@ private slots:
     void keyDamagedAfterUseRefused();
     void keyStateOfItsOwnCertificate_data();
     void keyStateOfItsOwnCertificate();
+    void keysOfOtherAlgorithmsPassedOver_data();
+    void keysOfOtherAlgorithmsPassedOver();
+    void certificateRewrittenInPlaceReread();
     void storeFolderRule_data();
     void storeFolderRule();
 
@@ -123,6 +126,8 @@ private:
     // A certificate in the store with its key beside it; returns its hash.
     QByteArray addIdentity(const QString& kind, const QString& name, const QString& subject);
     void skipWithoutGost(const QString& kind);
+    // Signs with the certificate of `hash` and checks with openssl that it signed, and nothing else.
+    void signsAsItself(const QString& kind, const QByteArray& hash);
     // Every refusal not handed out before, as reason and subject.
     QList<Refusal> takeRefusals() const;
 
@@ -170,6 +175,24 @@ QByteArray TestSealkit::addIdentity(const QString& kind, const QString& name, co
         || !makeCertificate(kind, subject, key, cert))
         return {};
     return fingerprint(cert);
+}
+
+void TestSealkit::signsAsItself(const QString& kind, const QByteArray& hash)
+{
+    const QByteArray data("подписываемое");
+    QVERIFY(MySignPrepare(bytes(hash)));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MySignMessage(bytes(data), data.size(), &out, &outLength));
+    const QString dataFile = m_dir->path() + "/signed.bin";
+    writeFile(dataFile, data);
+    writeFile(dataFile + ".sig", taken(out, outLength));
+    const QString signers = m_dir->path() + "/signers.pem";
+    const Run verified = openssl(QStringList { "cms", "-verify" } + engine(kind)
+        + QStringList { "-binary", "-inform", "DER", "-in", dataFile + ".sig", "-content", dataFile, "-noverify",
+            "-signer", signers, "-out", "/dev/null" });
+    QVERIFY2(verified.exitCode == 0, verified.err.constData());
+    QCOMPARE(fingerprint(signers), hash);
 }
 
 QList<Refusal> TestSealkit::takeRefusals() const
@@ -1180,6 +1203,93 @@ void TestSealkit::keyStateOfItsOwnCertificate()
 
     QCOMPARE(MyCertKeyState(bytes(neighbour), &found, &about), 0);
     QCOMPARE(found, int(MyRefusedKeyAccess));
+}
+
+void TestSealkit::keysOfOtherAlgorithmsPassedOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("other"); // the neighbour's
+    QTest::newRow("rsa beside ec") << "rsa"
+                                   << "ec";
+    QTest::newRow("ec beside rsa") << "ec"
+                                   << "rsa";
+    QTest::newRow("rsa beside gost") << "rsa"
+                                     << "gost";
+    QTest::newRow("gost beside rsa") << "gost"
+                                     << "rsa";
+    QTest::newRow("rsa beside rsa") << "rsa"
+                                    << "rsa";
+}
+
+// Each certificate finds its own key among keys of other algorithms, met first; a key of
+// another algorithm under its name is none of its own, however its name reads.
+void TestSealkit::keysOfOtherAlgorithmsPassedOver()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, other);
+    skipWithoutGost(kind);
+    skipWithoutGost(other);
+    const QByteArray neighbour = addIdentity(other, "a-neighbour", "/CN=Сосед");
+    const QByteArray hash = addIdentity(kind, "signer", "/CN=Подписант");
+    QVERIFY(MyCertSetStore(0));
+    signsAsItself(kind, hash);
+    signsAsItself(other, neighbour);
+    QCOMPARE(takeRefusals(), QList<Refusal>());
+
+    const QString key = storeFolder() + "/signer.key";
+    QVERIFY(QFile::remove(key));
+    QVERIFY(QFile::copy(storeFolder() + "/a-neighbour.key", key));
+    QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(MyCertSetStore(0));
+    QCOMPARE(MySignPrepare(bytes(hash)), 0);
+    QCOMPARE(takeRefusals(), only(MyRefusedNoKey, storeFolder() + "/signer.crt"));
+    signsAsItself(other, neighbour);
+}
+
+// A certificate file written over with another certificate of the same size, its modification
+// time put back, shows the new one at the next opening, and signs with it.
+void TestSealkit::certificateRewrittenInPlaceReread()
+{
+    QDir().mkpath(storeFolder());
+    QFile::setPermissions(storeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString key = storeFolder() + "/signer.key";
+    const QString cert = storeFolder() + "/signer.crt";
+    QVERIFY(makeKey("rsa", key));
+    const auto made = [&](const QString& serial, const QString& path) {
+        return openssl({ "req", "-new", "-x509", "-utf8", "-key", key, "-subj", "/CN=Подписант", "-days", "365",
+                           "-set_serial", serial, "-out", path })
+                   .exitCode
+            == 0;
+    };
+    const QString second = m_dir->path() + "/second.crt";
+    QVERIFY(made("1", cert));
+    QVERIFY(made("2", second));
+    const QByteArray firstHash = fingerprint(cert);
+    const QByteArray secondHash = fingerprint(second);
+    QVERIFY(firstHash != secondHash);
+    QCOMPARE(QFileInfo(second).size(), QFileInfo(cert).size());
+
+    QVERIFY(MyCertSetStore(0));
+    MYCERTINFO info;
+    QVERIFY(MyCertGetInfo(bytes(firstHash), &info));
+    signsAsItself("rsa", firstHash);
+    MyCryptFinish();
+
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(cert).constData(), &before), 0);
+    writeFile(cert, readFile(second));
+    const struct timespec times[2] = { before.st_atim, before.st_mtim };
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(cert).constData(), times, 0), 0);
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(cert).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(!MyCertGetInfo(bytes(firstHash), &info));
+    QVERIFY(MyCertGetInfo(bytes(secondHash), &info));
+    QCOMPARE(taken(info.hash, 20), secondHash);
+    signsAsItself("rsa", secondHash);
 }
 
 void TestSealkit::storeFolderRule_data()
