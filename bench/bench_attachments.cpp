@@ -397,11 +397,12 @@ PagingRun benchPaging(const QString& folder, int pictures, bool directFirst)
 constexpr int wallRows = 15;
 // The kinds of a row's cells, column by column: J a photo, P a page scanned to PNG, D a
 // page scanned to PDF.
-constexpr char wallKinds[] = "JJPJJDJJPJJJPDJ";
+constexpr char wallKinds[] = "JJDJJPJJPJJJPDJ";
 constexpr int wallColumns = int(sizeof(wallKinds)) - 1;
-// The plan takes a PDF cell of a late row: it is paged past just before the end.
-constexpr int planRow = 13;
-constexpr int planColumn = 5;
+// The plan takes a PDF cell on screen when the list opens: its render is under way while the
+// user pages on.
+constexpr int planRow = 0;
+constexpr int planColumn = 2;
 constexpr int planStrokes = 20000;
 // Holding the mouse in the scroll bar's trough turns a page this often.
 constexpr int pageMs = 50;
@@ -534,6 +535,8 @@ struct WallRun
     double mostBlocked = 0;
     double mostWaiting = 0;
     int offScreenReads = 0; // pictures not on screen read after the last page
+    qint64 planRead = -1;   // the plan's first read from the first page on; -1: not read
+    qint64 lastPage = -1;   // from the first page on
 };
 
 // Pages the wall from the top to its last rows, a page each pageMs, and times the pictures then
@@ -567,10 +570,13 @@ void pageWall(PaintedList& view, int ceilingMs, WallRun& run, QStringList& onScr
         if (lastPage >= 0 && onScreenKeys.contains(key))
             run.stored = clock.elapsed() - lastPage;
     });
+    const QString plan = boxes.at(planRow * wallColumns + planColumn).key;
     ImageCache::setReadHook([&](const QString& path) {
         QMutexLocker lock(&readsMutex);
         if (lastPage >= 0 && !onScreenKeys.contains(path))
             offScreenRead.insert(path);
+        if (path == plan && run.planRead < 0 && clock.isValid())
+            run.planRead = clock.elapsed();
     });
 
     view.painted = [&](const QRegion& region) {
@@ -618,7 +624,10 @@ void pageWall(PaintedList& view, int ceilingMs, WallRun& run, QStringList& onScr
     });
     QTimer::singleShot(0, [&] {
         probe.start();
-        clock.start();
+        {
+            QMutexLocker lock(&readsMutex);
+            clock.start();
+        }
         pager.start();
     });
     QApplication::exec();
@@ -632,6 +641,7 @@ void pageWall(PaintedList& view, int ceilingMs, WallRun& run, QStringList& onScr
     drainCache(cache);
     ImageCache::setReadHook({});
     run.offScreenReads = offScreenRead.size();
+    run.lastPage = lastPage;
     onScreen.clear();
     for (const auto& box : qAsConst(last))
         onScreen << box.first.key;
@@ -712,11 +722,10 @@ void benchWall(const QString& folder, int runs, int ceilingMs)
         int(std::count(wallKinds, wallKinds + wallColumns, 'P')) * wallRows,
         int(std::count(wallKinds, wallKinds + wallColumns, 'D')) * wallRows - 1, planStrokes, cache->scaledWidth,
         cache->scaledHeight, cache->pdfDpi, cache->loadPool()->maxThreadCount(), pageMs, listHeight);
-    // What each kind costs alone: the plan's share of what holds the others.
+    // What one picture of each kind costs alone (the plan would take the run's time).
     QStringList alone;
-    for (const char* name : { "r01c01.jpg", "r01c03.png", "r01c06.pdf" })
+    for (const char* name : { "r01c01.jpg", "r01c06.png", "r01c14.pdf" })
         alone << annexKey(QString::fromLatin1(name));
-    alone << annexKey(cells.at(planRow).at(planColumn));
     std::printf("  one of each kind alone in a fresh cache:");
     for (const QString& key : qAsConst(alone))
         std::printf(" %s %lld ms;", qPrintable(QFileInfo(key).fileName()), loadDirectly({ key }, ceilingMs));
@@ -744,7 +753,11 @@ void benchWall(const QString& folder, int runs, int ceilingMs)
                     "%lld ms; ratio %s%.2f\n",
             run.paged < 0 ? "over " : "", shown, run.stored, run.direct, run.paged < 0 ? "over " : "",
             double(shown) / std::max<qint64>(1, run.direct));
-        std::printf("  pictures not on screen read after the last page: %d\n", run.offScreenReads);
+        std::printf("  pictures not on screen read after the last page: %d; the plan %s\n", run.offScreenReads,
+            run.planRead < 0 ? "not read"
+                             : qPrintable(QStringLiteral("read %1 ms %2 the last page")
+                                              .arg(std::abs(run.lastPage - run.planRead))
+                                              .arg(run.planRead <= run.lastPage ? "before" : "after")));
         std::printf("  longest GUI thread stall from the first page to %d ms after the pictures: %lld ms (%s); most "
                     "of one tick blocked %.1f ms, waiting for a core %.1f ms\n",
             tailMs, run.stall, qPrintable(StallProbe::describe(run.stallSplit)), run.mostBlocked, run.mostWaiting);
