@@ -40,6 +40,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
@@ -49,6 +50,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include <unistd.h>
@@ -467,9 +469,28 @@ void writeVectorPlan(const QString& path)
     painter.drawText(QRect(100, 100, 2280, 200), QStringLiteral("Схема расположения земельного участка"));
 }
 
-// The wall's files in the folder, written once a process; the cells' names, row by row.
-// Cells of one kind are links to one file: as hard to decode, with no disk to fill.
-QVector<QStringList> writeWall(const QString& folder)
+// The cells' names, row by row.
+QVector<QStringList> wallCells()
+{
+    QVector<QStringList> rows;
+    for (int r = 0; r < wallRows; ++r) {
+        QStringList cells;
+        for (int c = 0; c < wallColumns; ++c) {
+            const char kind = wallKinds[c];
+            const QString base = QString("r%1c%2").arg(r + 1, 2, 10, QLatin1Char('0')).arg(c + 1, 2, 10, QLatin1Char('0'));
+            if (r == planRow && c == planColumn)
+                cells << base + "-plan.pdf";
+            else
+                cells << base + (kind == 'J' ? ".jpg" : kind == 'P' ? ".png" : ".pdf");
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+// The wall's files in the folder, written once a process. Cells of one kind are links to one
+// file: as hard to decode, with no disk to fill.
+void writeWall(const QString& folder, const QVector<QStringList>& cells)
 {
     const QString photo = folder + "/photo.jpg";
     const QString png = folder + "/page.png";
@@ -482,80 +503,105 @@ QVector<QStringList> writeWall(const QString& folder)
             qFatal("cannot write %s", qPrintable(png));
         writeScannedPdf(scan, page);
     }
-    QVector<QStringList> rows;
-    for (int r = 0; r < wallRows; ++r) {
-        QStringList cells;
+    for (int r = 0; r < cells.size(); ++r) {
         for (int c = 0; c < wallColumns; ++c) {
+            const QString path = folder + '/' + cells.at(r).at(c);
             const char kind = wallKinds[c];
-            const QString base = QString("r%1c%2").arg(r + 1, 2, 10, QLatin1Char('0')).arg(c + 1, 2, 10, QLatin1Char('0'));
             if (r == planRow && c == planColumn) {
-                cells << base + "-plan.pdf";
-                if (!QFile::exists(folder + '/' + cells.last()))
-                    writeVectorPlan(folder + '/' + cells.last());
-                continue;
+                if (!QFile::exists(path))
+                    writeVectorPlan(path);
+            } else {
+                linkOrDie(kind == 'J' ? photo : kind == 'P' ? png : scan, path);
             }
-            cells << base + (kind == 'J' ? ".jpg" : kind == 'P' ? ".png" : ".pdf");
-            linkOrDie(kind == 'J' ? photo : kind == 'P' ? png : scan, folder + '/' + cells.last());
         }
-        rows << cells;
     }
-    return rows;
 }
 
-// The key and the thumbnail box of each attachment cell of the wall.
-struct WallBox
+// The wall as the program shows it: the table, its grid model and the attachment list, three
+// pictures high as beside a table on a 1920x1080 screen, with the program's default settings.
+struct WallList
 {
-    QString key;
-    int row;
-    int slot;
+    explicit WallList(const QVector<QStringList>& cells)
+        : table(attachmentTable(cells, &owner))
+        , model(table, nullptr)
+        , selection(&model)
+        , view(ImageCache::instance())
+    {
+        ImageCache* cache = ImageCache::instance();
+        cache->setScaledSize(gst[Key::thumbWidth].toInt(), gst[Key::thumbHeight].toInt());
+        cache->setPdfDpi(gst[Key::pdfDpi].toInt());
+        cache->setPdfRendering(true);
+        view.setModel(&model);
+        view.setSelectionModel(&selection);
+        QObject::connect(cache, &ImageCache::imageLoaded, &view, &AnnexListView::imageArrived);
+        const int margin = view.delegate->margin;
+        height = margin + 3 * (cache->scaledHeight + margin);
+        view.resize(view.sizeHintForIndex(model.index(0, 0)).width() + 60, height + 2 * view.frameWidth());
+    }
+
+    QObject owner;
+    NestTable* table;
+    MyTableModel model;
+    QItemSelectionModel selection;
+    PaintedList view;
+    int height = 0; // of the viewport
 };
 
-// The boxes of the cells whose box shows on screen, at least in part; in viewport coordinates.
-QVector<QPair<WallBox, QRect>> boxesOnScreen(const PaintedList& view, const QVector<WallBox>& boxes,
-                                              const QRect& within)
+// The boxes of the cells whose box shows on screen, at least in part, with their keys; in
+// viewport coordinates.
+QVector<QPair<QString, QRect>> boxesOnScreen(const WallList& wall, const QRect& within)
 {
-    QVector<QPair<WallBox, QRect>> shown;
-    for (const WallBox& box : boxes) {
-        const QRect item = view.visualRect(view.model()->index(box.row, view.modelColumn()));
-        const QRect rect = view.delegate->boxRect(item, box.slot);
-        if (rect.intersects(within))
-            shown.append({ box, rect });
+    QVector<QPair<QString, QRect>> shown;
+    const PaintedList& view = wall.view;
+    const QList<int>& columns = view.delegate->annexColumns;
+    for (int r = 0; r < wall.model.rowCount(); ++r) {
+        const QRect item = view.visualRect(wall.model.index(r, view.modelColumn()));
+        if (!item.intersects(within))
+            continue;
+        for (int k = 0; k < columns.size(); ++k) {
+            const QRect box = view.delegate->boxRect(item, k);
+            if (box.intersects(within))
+                shown.append({ annexKey(wall.model.index(r, columns.at(k)).data().toString()), box });
+        }
     }
     return shown;
 }
 
-struct WallRun
+// A run's figures, handed from the process that ran it as name=value fields.
+using Fields = QHash<QString, qint64>;
+
+void printResult(const Fields& fields, const QStringList& onScreen)
 {
-    qint64 paged = -1;  // last page to the pictures on screen painted; -1: not within the ceiling
-    qint64 stored = -1; // last page to the last of them stored
-    qint64 direct = -1; // the same pictures alone in a fresh cache
-    int pages = 0;
-    qint64 stall = 0;
-    StallProbe::Split stallSplit;
-    double mostBlocked = 0;
-    double mostWaiting = 0;
-    int offScreenReads = 0; // pictures not on screen read after the last page
-    qint64 planRead = -1;   // the plan's first read from the first page on; -1: not read
-    qint64 lastPage = -1;   // from the first page on
-};
+    for (const QString& key : onScreen)
+        std::printf("on-screen %s\n", qPrintable(key));
+    std::printf("result");
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        std::printf(" %s=%lld", qPrintable(it.key()), it.value());
+    std::printf("\n");
+    std::fflush(stdout);
+    // The exit would wait for loads still under way, a render that cannot be stopped among them.
+    std::_Exit(0);
+}
 
 // Pages the wall from the top to its last rows, a page each pageMs, and times the pictures then
-// on screen from the last page until a paint has drawn each of them whole; the stalls are watched
-// from the first page until a while after. Fills onScreen with the keys of those pictures.
-void pageWall(PaintedList& view, int ceilingMs, WallRun& run, QStringList& onScreen, const QVector<WallBox>& boxes)
+// on screen from the last page until a paint has drawn each of them whole; the stalls are
+// watched from the first page until tailMs after. Ends the process.
+void pageWall(const QString& folder, int ceilingMs)
 {
+    QDir::setCurrent(folder);
+    WallList wall(wallCells());
+    PaintedList& view = wall.view;
     ImageCache* cache = ImageCache::instance();
     QScrollBar* bar = view.verticalScrollBar();
-    drainCache(cache);
-    view.show();
-    bar->setValue(0);
-    QCoreApplication::processEvents();
 
+    Fields run{ { "paged", -1 }, { "stored", -1 }, { "pages", 0 }, { "planRead", -1 } };
     // Where each picture was painted while it was in the cache, in content coordinates: a
     // scroll moves what was painted along, an arrival or an eviction makes it void.
     QHash<QString, QRegion> painted;
-    QVector<QPair<WallBox, QRect>> last;
+    QVector<QPair<QString, QRect>> last;
+    // From the list's show on; no load runs before it.
     QElapsedTimer clock;
+    clock.start();
     qint64 lastPage = -1;
     QTimer ceiling;
     ceiling.setSingleShot(true);
@@ -564,41 +610,45 @@ void pageWall(PaintedList& view, int ceilingMs, WallRun& run, QStringList& onScr
     QMutex readsMutex;
     QSet<QString> offScreenRead;
     QSet<QString> onScreenKeys;
-    QObject context;
-    QObject::connect(cache, &ImageCache::imageLoaded, &context, [&](const QString& key) {
+    qint64 planRead = -1;
+    QObject::connect(cache, &ImageCache::imageLoaded, &view, [&](const QString& key) {
         painted.remove(key);
         if (lastPage >= 0 && onScreenKeys.contains(key))
-            run.stored = clock.elapsed() - lastPage;
+            run["stored"] = clock.elapsed() - lastPage;
     });
-    const QString plan = boxes.at(planRow * wallColumns + planColumn).key;
+    const QString plan = annexKey(wall.model.index(planRow, planColumn).data().toString());
     ImageCache::setReadHook([&](const QString& path) {
         QMutexLocker lock(&readsMutex);
         if (lastPage >= 0 && !onScreenKeys.contains(path))
             offScreenRead.insert(path);
-        if (path == plan && run.planRead < 0 && clock.isValid())
-            run.planRead = clock.elapsed();
+        if (path == plan && planRead < 0)
+            planRead = clock.elapsed();
     });
+    view.show();
+    QCoreApplication::processEvents();
+    if (view.viewport()->height() != wall.height)
+        qFatal("the list is %d pixels high, not %d", view.viewport()->height(), wall.height);
 
     view.painted = [&](const QRegion& region) {
         const QPoint offset = view.offset();
-        for (const auto& box : boxesOnScreen(view, boxes, region.boundingRect())) {
+        for (const auto& box : boxesOnScreen(wall, region.boundingRect())) {
             const QRegion part = region.intersected(box.second).translated(offset);
             if (part.isEmpty())
                 continue;
             // Asked as the paint just did: nothing was stored between the two.
-            if (cache->getScaled(box.first.key).isNull())
-                painted[box.first.key] -= part;
+            if (cache->getScaled(box.first).isNull())
+                painted[box.first] -= part;
             else
-                painted[box.first.key] += part;
+                painted[box.first] += part;
         }
-        if (lastPage < 0 || run.paged >= 0)
+        if (lastPage < 0 || run["paged"] >= 0)
             return;
         for (const auto& box : qAsConst(last)) {
             const QRect visible = box.second.intersected(view.viewport()->rect()).translated(offset);
-            if (!QRegion(visible).subtracted(painted.value(box.first.key)).isEmpty())
+            if (!QRegion(visible).subtracted(painted.value(box.first)).isEmpty())
                 return;
         }
-        run.paged = clock.elapsed() - lastPage;
+        run["paged"] = clock.elapsed() - lastPage;
         ceiling.start(tailMs);
     };
 
@@ -608,184 +658,194 @@ void pageWall(PaintedList& view, int ceilingMs, WallRun& run, QStringList& onScr
     pager.setInterval(pageMs);
     QObject::connect(&pager, &QTimer::timeout, [&] {
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        ++run.pages;
+        ++run["pages"];
         if (bar->value() < bar->maximum())
             return;
         pager.stop();
-        last = boxesOnScreen(view, boxes, view.viewport()->rect());
-        {
-            QMutexLocker lock(&readsMutex);
-            onScreenKeys.clear();
-            for (const auto& box : qAsConst(last))
-                onScreenKeys.insert(box.first.key);
-            lastPage = clock.elapsed();
-        }
+        last = boxesOnScreen(wall, view.viewport()->rect());
+        QMutexLocker lock(&readsMutex);
+        for (const auto& box : qAsConst(last))
+            onScreenKeys.insert(box.first);
+        lastPage = clock.elapsed();
         ceiling.start(ceilingMs);
     });
     QTimer::singleShot(0, [&] {
         probe.start();
-        {
-            QMutexLocker lock(&readsMutex);
-            clock.start();
-        }
         pager.start();
     });
     QApplication::exec();
-    run.stall = probe.stop();
-    run.stallSplit = probe.worstSplit();
-    run.mostBlocked = probe.mostBlocked();
-    run.mostWaiting = probe.mostWaiting();
-    view.painted = nullptr;
-    view.hide();
-    // The hook and what it fills must outlive every load that may still call it.
-    drainCache(cache);
-    ImageCache::setReadHook({});
-    run.offScreenReads = offScreenRead.size();
-    run.lastPage = lastPage;
-    onScreen.clear();
-    for (const auto& box : qAsConst(last))
-        onScreen << box.first.key;
+    run["stall"] = probe.stop();
+    const StallProbe::Split split = probe.worstSplit();
+    run["running"] = qRound64(split.running * 1000);
+    run["waiting"] = qRound64(split.waiting * 1000);
+    run["blocked"] = qRound64(split.blocked * 1000);
+    run["mostBlocked"] = qRound64(probe.mostBlocked() * 1000);
+    run["mostWaiting"] = qRound64(probe.mostWaiting() * 1000);
+    QMutexLocker lock(&readsMutex);
+    run["offScreen"] = offScreenRead.size();
+    run["planRead"] = planRead;
+    run["lastPage"] = lastPage;
+    QStringList onScreen;
+    run["missing"] = 0;
+    for (const auto& box : qAsConst(last)) {
+        onScreen << box.first;
+        if (cache->getScaled(box.first).isNull())
+            ++run["missing"];
+    }
+    printResult(run, onScreen);
 }
 
-// The same pictures asked for alone in a fresh cache: until the last of them is stored.
-qint64 loadDirectly(const QStringList& keys, int ceilingMs)
+// The same pictures asked for alone in a fresh cache: until the last of them is stored. Ends
+// the process.
+void loadAlone(const QString& folder, const QStringList& keys, int ceilingMs)
 {
+    QDir::setCurrent(folder);
+    WallList wall(wallCells());
     ImageCache* cache = ImageCache::instance();
-    drainCache(cache);
     QSet<QString> waiting(keys.begin(), keys.end());
     QElapsedTimer clock;
     qint64 done = -1;
-    QObject context;
-    QObject::connect(cache, &ImageCache::imageLoaded, &context, [&](const QString& key) {
+    QObject::connect(cache, &ImageCache::imageLoaded, &wall.owner, [&](const QString& key) {
         if (waiting.remove(key) && waiting.isEmpty()) {
             done = clock.elapsed();
             QCoreApplication::quit();
         }
     });
-    QTimer::singleShot(ceilingMs, &context, [] { QCoreApplication::quit(); });
-    QTimer::singleShot(0, &context, [&] {
+    QTimer::singleShot(ceilingMs, &wall.owner, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(0, &wall.owner, [&] {
         clock.start();
         for (const QString& key : keys)
             cache->getScaled(key);
     });
     QApplication::exec();
-    return done;
+    printResult({ { "alone", done } }, {});
 }
 
-QString kindsOf(const QStringList& keys)
+// Runs a part of the wall in a process of its own, so that what one run leaves loading dies
+// with it instead of holding the next; its fields and the pictures it had on screen.
+Fields runApart(const QStringList& args, int ceilingMs, QStringList* onScreen = nullptr)
 {
-    QStringList kinds;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    // Paging and its tail come on top of the wait.
+    if (!child.waitForFinished(ceilingMs + 120000)) {
+        child.kill();
+        child.waitForFinished();
+        qFatal("a run of the wall did not end");
+    }
+    Fields fields;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("on-screen ") && onScreen)
+            *onScreen << QString::fromLocal8Bit(line.mid(10));
+        if (!line.startsWith("result "))
+            continue;
+        for (const QByteArray& field : line.mid(7).split(' ')) {
+            const int eq = field.indexOf('=');
+            fields.insert(QString::fromLatin1(field.left(eq)), field.mid(eq + 1).toLongLong());
+        }
+    }
+    if (fields.isEmpty())
+        qFatal("a run of the wall failed");
+    return fields;
+}
+
+QString namesOf(const QStringList& keys)
+{
+    QStringList names;
     for (const QString& key : keys)
-        kinds << QFileInfo(key).fileName();
-    return kinds.join(QStringLiteral(", "));
+        names << QFileInfo(key).fileName();
+    return names.join(QStringLiteral(", "));
+}
+
+template <typename Values>
+auto worst(const Values& values)
+{
+    return *std::max_element(values.begin(), values.end());
 }
 
 // The pictures on screen after paging the wall to its last rows, against the same pictures
-// loaded alone; the longest stall of the GUI thread meanwhile.
+// loaded alone; the longest stall of the GUI thread meanwhile. Each part of each run runs in
+// a fresh process.
 void benchWall(const QString& folder, int runs, int ceilingMs)
 {
-    QDir::setCurrent(folder);
-    const QVector<QStringList> cells = writeWall(folder);
-    QVector<WallBox> boxes;
-    for (int r = 0; r < cells.size(); ++r) {
-        for (int c = 0; c < wallColumns; ++c)
-            boxes.append({ annexKey(cells.at(r).at(c)), r, c });
+    const QVector<QStringList> cells = wallCells();
+    writeWall(folder, cells);
+    {
+        QDir::setCurrent(folder);
+        WallList wall(cells);
+        ImageCache* cache = ImageCache::instance();
+        const auto kinds = [](char kind) { return int(std::count(wallKinds, wallKinds + wallColumns, kind)) * wallRows; };
+        std::printf("the wall: %d rows of %d attachment columns (%d photos 4000x3000, %d PNG and %d PDF pages "
+                    "scanned at 300 dpi, one PDF plan of %d strokes on the first screen), thumbnails %dx%d, PDF at "
+                    "%d dpi, %d pool threads; paged from the top, a page each %d ms, in a list %d pixels high; each "
+                    "run's paging and loading alone in processes of their own\n",
+            wallRows, wallColumns, kinds('J'), kinds('P'), kinds('D') - 1, planStrokes, cache->scaledWidth,
+            cache->scaledHeight, cache->pdfDpi, cache->loadPool()->maxThreadCount(), pageMs, wall.height);
+        std::fflush(stdout);
     }
-    QObject owner;
-    NestTable* table = attachmentTable(cells, &owner);
-    MyTableModel model(table, nullptr);
-    QItemSelectionModel selection(&model);
-    ImageCache* cache = ImageCache::instance();
-    // The program's settings as it starts with them.
-    cache->setScaledSize(gst[Key::thumbWidth].toInt(), gst[Key::thumbHeight].toInt());
-    cache->setPdfDpi(gst[Key::pdfDpi].toInt());
-    cache->setPdfRendering(true);
-    PaintedList view(cache);
-    view.setModel(&model);
-    view.setSelectionModel(&selection);
-    QObject::connect(cache, &ImageCache::imageLoaded, &view, &AnnexListView::imageArrived);
-    // Three pictures high, as the list beside a table on a 1920x1080 screen.
-    const QSize item = view.sizeHintForIndex(model.index(0, 0));
-    const int margin = view.delegate->margin;
-    const int listHeight = margin + 3 * (cache->scaledHeight + margin);
-    view.resize(item.width() + 60, listHeight + 2 * view.frameWidth());
-    view.show();
-    QCoreApplication::processEvents();
-    if (view.viewport()->height() != listHeight)
-        qFatal("the list is %d pixels high, not %d", view.viewport()->height(), listHeight);
-    view.hide();
 
-    std::printf("the wall: %d rows of %d attachment columns (%d photos 4000x3000, %d PNG and %d PDF pages scanned "
-                "at 300 dpi, one PDF plan of %d strokes), thumbnails %dx%d, PDF at %d dpi, %d pool threads; paged "
-                "from the top, a page each %d ms, in a list %d pixels high\n",
-        wallRows, wallColumns, int(std::count(wallKinds, wallKinds + wallColumns, 'J')) * wallRows,
-        int(std::count(wallKinds, wallKinds + wallColumns, 'P')) * wallRows,
-        int(std::count(wallKinds, wallKinds + wallColumns, 'D')) * wallRows - 1, planStrokes, cache->scaledWidth,
-        cache->scaledHeight, cache->pdfDpi, cache->loadPool()->maxThreadCount(), pageMs, listHeight);
-    // What one picture of each kind costs alone (the plan would take the run's time).
-    QStringList alone;
-    for (const char* name : { "r01c01.jpg", "r01c06.png", "r01c14.pdf" })
-        alone << annexKey(QString::fromLatin1(name));
-    std::printf("  one of each kind alone in a fresh cache:");
-    for (const QString& key : qAsConst(alone))
-        std::printf(" %s %lld ms;", qPrintable(QFileInfo(key).fileName()), loadDirectly({ key }, ceilingMs));
-    std::printf("\n");
-    std::fflush(stdout);
-
-    QVector<qint64> paged, direct, overs, stalls;
+    QVector<qint64> paged, alone, overs, stalls;
     QVector<double> ratios, blocked, waiting;
     QStringList keys;
+    const QString ceiling = QString::number(ceilingMs);
     for (int r = 0; r < runs; ++r) {
-        WallRun run;
         // The order alternates once the pictures on screen at the end are known.
-        const bool directFirst = r % 2 == 1;
-        if (directFirst)
-            run.direct = loadDirectly(keys, ceilingMs);
-        pageWall(view, ceilingMs, run, keys, boxes);
-        if (!directFirst)
-            run.direct = loadDirectly(keys, ceilingMs);
-        if (run.direct < 0)
+        const bool aloneFirst = r % 2 == 1;
+        Fields run;
+        qint64 direct = -1;
+        if (aloneFirst)
+            direct = runApart(QStringList{ "wall-run", folder, "alone", ceiling } + keys, ceilingMs).value("alone");
+        keys.clear();
+        run = runApart({ "wall-run", folder, "paged", ceiling }, ceilingMs, &keys);
+        if (!aloneFirst)
+            direct = runApart(QStringList{ "wall-run", folder, "alone", ceiling } + keys, ceilingMs).value("alone");
+        if (direct < 0)
             qFatal("the pictures on screen did not load alone within %d ms", ceilingMs);
-        const qint64 shown = run.paged < 0 ? ceilingMs : run.paged;
-        std::printf("run %d of %d: %d pages; on screen at the end: %s\n", r + 1, runs, run.pages,
-            qPrintable(kindsOf(keys)));
-        std::printf("  painted %s%lld ms after the last page (the last stored at %lld ms); alone in a fresh cache: "
-                    "%lld ms; ratio %s%.2f\n",
-            run.paged < 0 ? "over " : "", shown, run.stored, run.direct, run.paged < 0 ? "over " : "",
-            double(shown) / std::max<qint64>(1, run.direct));
-        std::printf("  pictures not on screen read after the last page: %d; the plan %s\n", run.offScreenReads,
-            run.planRead < 0 ? "not read"
-                             : qPrintable(QStringLiteral("read %1 ms %2 the last page")
-                                              .arg(std::abs(run.lastPage - run.planRead))
-                                              .arg(run.planRead <= run.lastPage ? "before" : "after")));
-        std::printf("  longest GUI thread stall from the first page to %d ms after the pictures: %lld ms (%s); most "
-                    "of one tick blocked %.1f ms, waiting for a core %.1f ms\n",
-            tailMs, run.stall, qPrintable(StallProbe::describe(run.stallSplit)), run.mostBlocked, run.mostWaiting);
+        const bool capped = run.value("paged") < 0;
+        const qint64 shown = capped ? ceilingMs : run.value("paged");
+        const double ratio = double(shown) / std::max<qint64>(1, direct);
+        const qint64 planRead = run.value("planRead");
+        std::printf("run %d of %d: %lld pages; on screen at the end: %s\n", r + 1, runs, run.value("pages"),
+            qPrintable(namesOf(keys)));
+        const QString stored = run.value("missing") > 0
+            ? QStringLiteral("%1 of them not even stored then").arg(run.value("missing"))
+            : QStringLiteral("the last stored at %1 ms").arg(run.value("stored"));
+        std::printf("  painted %s%lld ms after the last page (%s); alone in a fresh process: %lld ms; ratio %s%.2f\n",
+            capped ? "over " : "", shown, qPrintable(stored), direct, capped ? "over " : "", ratio);
+        std::printf("  pictures not on screen read after the last page: %lld; the plan %s\n", run.value("offScreen"),
+            planRead < 0 ? "not read"
+                         : qPrintable(QStringLiteral("first read %1 ms after the list was shown, the last page "
+                                                     "at %2 ms")
+                                          .arg(planRead)
+                                          .arg(run.value("lastPage"))));
+        std::printf("  longest GUI thread stall from the first page to %d ms after the pictures: %lld ms (running "
+                    "%.1f ms, waiting for a core %.1f ms, blocked %.1f ms); most of one tick blocked %.1f ms, "
+                    "waiting for a core %.1f ms\n",
+            tailMs, run.value("stall"), run.value("running") / 1000.0, run.value("waiting") / 1000.0,
+            run.value("blocked") / 1000.0, run.value("mostBlocked") / 1000.0, run.value("mostWaiting") / 1000.0);
         std::fflush(stdout);
         paged << shown;
-        direct << run.direct;
-        overs << shown - run.direct;
-        ratios << double(shown) / std::max<qint64>(1, run.direct);
-        stalls << run.stall;
-        blocked << run.mostBlocked;
-        waiting << run.mostWaiting;
+        alone << direct;
+        overs << shown - direct;
+        ratios << ratio;
+        stalls << run.value("stall");
+        blocked << run.value("mostBlocked") / 1000.0;
+        waiting << run.value("mostWaiting") / 1000.0;
     }
-    const bool capped = *std::max_element(paged.begin(), paged.end()) >= ceilingMs;
     std::printf("the wall over %d runs%s:\n", runs,
-        capped ? qPrintable(QStringLiteral(" (a run not done within %1 s counts as %1 s)").arg(ceilingMs / 1000)) : "");
-    std::printf("  pictures on screen after the last page: %.0f ms median, %lld ms worst; alone in a fresh cache: "
-                "%.0f ms median, %lld ms worst\n",
-        median(paged), *std::max_element(paged.begin(), paged.end()), median(direct),
-        *std::max_element(direct.begin(), direct.end()));
+        worst(paged) >= ceilingMs
+            ? qPrintable(QStringLiteral(" (a run not done within %1 s counts as %1 s)").arg(ceilingMs / 1000))
+            : "");
+    std::printf("  pictures on screen after the last page: %.0f ms median, %lld ms worst; alone in a fresh "
+                "process: %.0f ms median, %lld ms worst\n",
+        median(paged), worst(paged), median(alone), worst(alone));
     std::printf("  ratio %.2f median, %.2f worst; beyond their own decode time %.0f ms median, %lld ms worst "
                 "(goal: <= 500 ms)\n",
-        median(ratios), *std::max_element(ratios.begin(), ratios.end()), median(overs),
-        *std::max_element(overs.begin(), overs.end()));
+        median(ratios), worst(ratios), median(overs), worst(overs));
     std::printf("  longest GUI thread stall: %.0f ms median, %lld ms worst (goal: <= 50 ms); most of one tick "
                 "blocked %.1f ms median, %.1f ms worst; waiting for a core %.1f ms median, %.1f ms worst\n",
-        median(stalls), *std::max_element(stalls.begin(), stalls.end()), median(blocked),
-        *std::max_element(blocked.begin(), blocked.end()), median(waiting),
-        *std::max_element(waiting.begin(), waiting.end()));
+        median(stalls), worst(stalls), median(blocked), worst(blocked), median(waiting), worst(waiting));
     std::fflush(stdout);
 }
 
@@ -874,6 +934,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     addDefaultSettingsGroups(mutableGst);
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("all");
+    // A part of a run of the wall, started by the run itself: wall-run folder paged|alone ms [keys].
+    if (which == QLatin1String("wall-run") && argc > 4) {
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        const int ceilingMs = atoi(argv[4]);
+        if (qstrcmp(argv[3], "paged") == 0)
+            pageWall(folder, ceilingMs);
+        QStringList keys;
+        for (int i = 5; i < argc; ++i)
+            keys << QString::fromLocal8Bit(argv[i]);
+        loadAlone(folder, keys, ceilingMs);
+    }
     const QStringList cases{ "all", "wall", "column", "list", "watcher" };
     if (!cases.contains(which)) {
         std::fprintf(stderr, "usage: bench_attachments [all|wall|column|list|watcher] [runs] [more]\n");
@@ -890,9 +961,8 @@ int main(int argc, char** argv)
     QDir(dir.path()).mkdir("package");
     const QString images = QDir(dir.path() + "/images").canonicalPath();
 
-    if (all || which == QLatin1String("wall")) {
-        benchWall(QDir(dir.path() + "/wall").canonicalPath(), runs, 1000 * number(3, 30));
-    }
+    if (all || which == QLatin1String("wall"))
+        benchWall(QDir(dir.path() + "/wall").canonicalPath(), runs, 1000 * number(3, 20));
     if (all || which == QLatin1String("column")) {
         const int pictures = 225;
         std::printf("paging through %d photos to the end of a list that shows three, as quickly as it follows\n",
