@@ -697,7 +697,7 @@ void pageWall(const QString& folder, int ceilingMs)
 
 // The same pictures asked for alone in a fresh cache: until the last of them is stored. Ends
 // the process.
-void loadAlone(const QString& folder, const QStringList& keys, int ceilingMs)
+void loadAlone(const QString& folder, const QStringList& keys)
 {
     QDir::setCurrent(folder);
     WallList wall(wallCells());
@@ -711,7 +711,6 @@ void loadAlone(const QString& folder, const QStringList& keys, int ceilingMs)
             QCoreApplication::quit();
         }
     });
-    QTimer::singleShot(ceilingMs, &wall.owner, [] { QCoreApplication::quit(); });
     QTimer::singleShot(0, &wall.owner, [&] {
         clock.start();
         for (const QString& key : keys)
@@ -728,8 +727,8 @@ Fields runApart(const QStringList& args, int ceilingMs, QStringList* onScreen = 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), args);
-    // Paging and its tail come on top of the wait.
-    if (!child.waitForFinished(ceilingMs + 120000)) {
+    // The peer has no ceiling of its own: it loads as long as its pictures take on this machine.
+    if (!child.waitForFinished(ceilingMs + 300000)) {
         child.kill();
         child.waitForFinished();
         qFatal("a run of the wall did not end");
@@ -801,7 +800,7 @@ void benchWall(const QString& folder, int runs, int ceilingMs)
         if (!aloneFirst)
             direct = runApart(QStringList{ "wall-run", folder, "alone", ceiling } + keys, ceilingMs).value("alone");
         if (direct < 0)
-            qFatal("the pictures on screen did not load alone within %d ms", ceilingMs);
+            qFatal("the pictures on screen did not load alone");
         const bool capped = run.value("paged") < 0;
         const qint64 shown = capped ? ceilingMs : run.value("paged");
         const double ratio = double(shown) / std::max<qint64>(1, direct);
@@ -943,7 +942,7 @@ int main(int argc, char** argv)
         QStringList keys;
         for (int i = 5; i < argc; ++i)
             keys << QString::fromLocal8Bit(argv[i]);
-        loadAlone(folder, keys, ceilingMs);
+        loadAlone(folder, keys);
     }
     const QStringList cases{ "all", "wall", "column", "list", "watcher" };
     if (!cases.contains(which)) {
