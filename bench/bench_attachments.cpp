@@ -3,7 +3,8 @@
 // and to PDF, a vector plan), paged to its last rows as a user holds the scroll bar's
 // trough: from the last page until the pictures then on screen are painted, beside the
 // same pictures loaded alone in a fresh cache; the longest stall of the GUI thread
-// meanwhile, its time blocked apart from its time waiting for a core.
+// meanwhile, its time blocked apart from its time waiting for a core. Each run pages in a
+// process of its own and its peer loads in another; a run waits 20 s at most unless told.
 // column: the same after paging as quickly as the list follows to the end of a column of
 // 225 photos, beside the same pictures shown at once.
 // list (run only when asked: it takes minutes): showing a list of 200 photos and 20 PDF
