@@ -682,9 +682,11 @@ void pageWall(const QString& folder, int ceilingMs)
     run["blocked"] = qRound64(split.blocked * 1000);
     run["mostBlocked"] = qRound64(probe.mostBlocked() * 1000);
     run["mostWaiting"] = qRound64(probe.mostWaiting() * 1000);
-    QMutexLocker lock(&readsMutex);
-    run["offScreen"] = offScreenRead.size();
-    run["planRead"] = planRead;
+    {
+        QMutexLocker lock(&readsMutex);
+        run["offScreen"] = offScreenRead.size();
+        run["planRead"] = planRead;
+    }
     run["lastPage"] = lastPage;
     QStringList onScreen;
     run["missing"] = 0;
