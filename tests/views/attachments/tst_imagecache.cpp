@@ -438,8 +438,10 @@ private slots:
         QPainter(&expected).drawImage(0, 0, whole);
         qint64 differing = 0;
         for (int y = 0; y < page.height(); ++y) {
+            const auto* got = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+            const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
             for (int x = 0; x < page.width(); ++x)
-                differing += qAbs(qGray(page.pixel(x, y)) - qGray(expected.pixel(x, y))) > 24;
+                differing += qAbs(qGray(got[x]) - qGray(want[x])) > 24;
         }
         QVERIFY2(differing * 1000 < qint64(page.width()) * page.height(), qPrintable(QString::number(differing)));
         cache()->setShown(&imageView, {});
