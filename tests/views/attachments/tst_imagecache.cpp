@@ -97,6 +97,52 @@ void writeScan(const QString& path)
     painter.drawImage(QRectF(0, 0, 150, 200), scan);
 }
 
+// A page turned a quarter by its /Rotate entry, with a few strokes and a filled corner.
+void writeTurnedPage(const QString& path)
+{
+    const QByteArray content = "2 w 0 0 m 595 842 l S 50 50 m 300 700 l S 0 0 100 200 re f";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate 90 /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : qAsConst(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(pdf), qint64(pdf.size()));
+}
+
+// Pixels of a page rendered in bands that differ from the library's rendering in one piece.
+qint64 differingFromOnePiece(const QString& path, const QImage& page)
+{
+    QPdfDocument document;
+    document.load(path);
+    const QImage whole = document.render(0, page.size());
+    QImage expected(page.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter(&expected).drawImage(0, 0, whole);
+    qint64 differing = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        const auto* got = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < page.width(); ++x)
+            differing += qAbs(qGray(got[x]) - qGray(want[x])) > 24;
+    }
+    return differing;
+}
+
 // Added before the cache adds its own teardown routine, so Qt calls it after that one: by then
 // every load must have ended, with nothing left queued or running on the pool.
 void checkNoLoadOutlivesTheApplication()
@@ -430,22 +476,24 @@ private slots:
         const QImage page = cache()->getOrigin(plan);
         QCOMPARE(page.size(), QSize(1652, 2338));
         // The bands join into the page the library renders in one piece.
-        QPdfDocument document;
-        document.load(plan);
-        const QImage whole = document.render(0, page.size());
-        QImage expected(page.size(), QImage::Format_RGB32);
-        expected.fill(Qt::white);
-        QPainter(&expected).drawImage(0, 0, whole);
-        qint64 differing = 0;
-        for (int y = 0; y < page.height(); ++y) {
-            const auto* got = reinterpret_cast<const QRgb*>(page.constScanLine(y));
-            const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
-            for (int x = 0; x < page.width(); ++x)
-                differing += qAbs(qGray(got[x]) - qGray(want[x])) > 24;
-        }
+        const qint64 differing = differingFromOnePiece(plan, page);
         QVERIFY2(differing * 1000 < qint64(page.width()) * page.height(), qPrintable(QString::number(differing)));
         cache()->setShown(&imageView, {});
         cache()->setShown(&list, {});
+    }
+
+    // A page turned by its /Rotate entry renders in bands as in one piece.
+    void turnedPageRendersInBands()
+    {
+        const QString path = file("turned.pdf");
+        writeTurnedPage(path);
+        const QImage page = renderPdf(path, 200);
+        QCOMPARE(page.size(), QSize(2338, 1652));
+        const qint64 differing = differingFromOnePiece(path, page);
+        QVERIFY2(differing * 1000 < qint64(page.width()) * page.height(), qPrintable(QString::number(differing)));
+        // The filled corner is where the turned page has it.
+        QCOMPARE(QColor(page.pixel(20, 20)), QColor(Qt::black));
+        QCOMPARE(QColor(page.pixel(page.width() - 20, page.height() - 20)), QColor(Qt::white));
     }
 
     // A thumbnail of a PDF is rendered at the size it is shown at, not at the resolution of the
