@@ -19,8 +19,14 @@ public:
     {
         ImageCache::setReadHook([this](const QString& path) {
             const QMutexLocker lock(&m_mutex);
-            if (!m_reads.contains(path))
+            if (!m_reads.contains(path)) {
                 m_reads << path;
+                m_log << path;
+            }
+        });
+        ImageCache::setFreedHook([this] {
+            const QMutexLocker lock(&m_mutex);
+            m_log << QStringLiteral("freed");
         });
         m_pool->setMaxThreadCount(1);
         m_pool->start([this] {
@@ -33,6 +39,7 @@ public:
         release();
         m_pool->waitForDone();
         ImageCache::setReadHook({});
+        ImageCache::setFreedHook({});
         m_pool->setMaxThreadCount(m_threads);
     }
     // Whether the thread is held now.
@@ -50,6 +57,12 @@ public:
         const QMutexLocker lock(&m_mutex);
         return m_reads;
     }
+    // The same with "freed" wherever the thread freed pictures the cache let go.
+    QStringList log()
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_log;
+    }
 
 private:
     QThreadPool* m_pool;
@@ -60,4 +73,5 @@ private:
     bool m_releasedOnce = false;
     QMutex m_mutex;
     QStringList m_reads;
+    QStringList m_log;
 };

@@ -41,9 +41,14 @@ void AnnexDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QColor currentColor = gst[Key::imgCurrentColor].value<QColor>();
     const QColor selectedColor = gst[Key::imgSelectedColor].value<QColor>();
 
+    // On the view's own screen a box out of view asks for no picture: a row taller than the
+    // screen would load pictures nobody sees.
+    const QWidget* screen = view && painter->device() == view->viewport() ? view->viewport() : nullptr;
     for (int k = 0; k < annexColumns.size(); ++k) {
         const int c = annexColumns.at(k);
         const QRect box = boxRect(option.rect, k);
+        if (screen && !screen->rect().intersects(box))
+            continue;
         const QModelIndex cell = model ? model->index(index.row(), c) : QModelIndex();
         const QString text = cell.data(Qt::DisplayRole).toString();
         const QString key = annexKey(text);

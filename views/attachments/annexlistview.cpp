@@ -96,9 +96,14 @@ void AnnexListView::paintArrivals()
 
 void AnnexListView::reportShown()
 {
+    // A row of several file columns can be taller than the screen: only its boxes in view count.
     QSet<QString> shown;
+    const QRect screen = viewport()->rect();
     for (const auto& item : itemsOnScreen()) {
-        for (int column : qAsConst(delegate->annexColumns)) {
+        for (int k = 0; k < delegate->annexColumns.size(); ++k) {
+            if (!delegate->boxRect(item.second, k).intersects(screen))
+                continue;
+            const int column = delegate->annexColumns.at(k);
             const QString text = model()->index(item.first, column, rootIndex()).data().toString();
             if (!text.isEmpty())
                 shown.insert(annexKey(text));

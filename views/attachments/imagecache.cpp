@@ -1,23 +1,18 @@
 #include "imagecache.h"
 
-#include "cancellabledevice.h"
-#include "helpers.h"
 #include "imageloadtask.h"
+#include "pdfrender.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutexLocker>
-#include <QPainter>
 #include <QScreen>
 #include <QThread>
 #include <QThreadPool>
-#include <QtPdf/QPdfDocument>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -47,6 +42,12 @@ void removePdfKeys(QHash<QString, T>& hash)
     }
 }
 
+std::function<void()>& freedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Freeing a full-size image returns tens of megabytes to the system, which
 // takes milliseconds: the GUI thread hands that to the pool.
 void releaseElsewhere(QThreadPool& pool, QVector<QImage>&& images)
@@ -58,7 +59,13 @@ void releaseElsewhere(QThreadPool& pool, QVector<QImage>&& images)
     if (images.isEmpty())
         return;
     // Ahead of queued loads, so the memory comes back before more is taken.
-    pool.start([dropped = std::move(images)]() mutable { dropped.clear(); }, 1);
+    pool.start(
+        [dropped = std::move(images)]() mutable {
+            dropped.clear();
+            if (const auto& hook = freedHook())
+                hook();
+        },
+        1);
 }
 
 // Runs while the application object is torn down: loads must not outlive the
@@ -70,58 +77,12 @@ void endLoads()
     cache->loadPool()->waitForDone();
 }
 
-int truncated(double value)
-{
-    // Products like 842 * (1200 / 72) * (8192 / 14033.33) land a hair below the whole number they stand for.
-    return int(std::floor(value + 1e-6));
-}
-
 } // namespace
 
 QImage renderPdf(const QString& fileName, int dpi, const std::atomic<bool>* cancelled,
                  const std::function<void()>& beforeRead)
 {
-    // Opened as for a picture: only a regular file, never waiting on a FIFO.
-    QFile file;
-    if (!openRegularFile(file, fileName))
-        return QImage();
-    static const std::atomic<bool> never{false};
-    // The document reads its file as it needs it, through this view: leaving the program
-    // makes the next read fail. The rasterizing itself cannot be stopped.
-    CancellableDevice device(&file, cancelled ? *cancelled : never, beforeRead);
-    QPdfDocument document;
-    document.load(&device);
-    if (document.status() != QPdfDocument::Ready || document.pageCount() < 1)
-        return QImage();
-    const QSizeF page = document.pageSize(0);
-    if (page.width() < 0 || page.height() < 0)
-        return QImage();
-    const double scale = dpi / 72.0;
-    const double width = scale * page.width();
-    const double height = scale * page.height();
-    double factor = 1;
-    if (width > 8192 || height > 8192)
-        factor = qMin(8192 / width, 8192 / height);
-    const QSize size(truncated(width * factor), truncated(height * factor));
-    if (size.isEmpty())
-        return QImage();
-    if (cancelled && cancelled->load())
-        return QImage();
-    const QImage rendering = document.render(0, size);
-    if (cancelled && cancelled->load())
-        return QImage();
-    if (rendering.isNull())
-        return QImage();
-    QImage image(rendering.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.drawImage(0, 0, rendering);
-    }
-    const int dotsPerMetre = int(std::lround(factor * dpi / 0.0254));
-    image.setDotsPerMeterX(dotsPerMetre);
-    image.setDotsPerMeterY(dotsPerMetre);
-    return image;
+    return renderPdfPage(fileName, dpi, QSize(), cancelled, PdfRenderHooks{beforeRead, {}}).image;
 }
 
 double imageDpi(const QImage& image)
@@ -150,6 +111,10 @@ ImageCache::ImageCache()
     m_pixelRatio = primaryPixelRatio();
     // Every core decoding pictures leaves none for the window: it keeps one.
     m_pool.setMaxThreadCount(loadThreads());
+    m_retryQueue = new QTimer(this);
+    m_retryQueue->setSingleShot(true);
+    m_retryQueue->setInterval(1);
+    connect(m_retryQueue, &QTimer::timeout, this, &ImageCache::applyQueueChanges);
     qAddPostRoutine(endLoads);
 }
 
@@ -157,12 +122,13 @@ ImageCache::~ImageCache() = default;
 
 void ImageCache::cancelLoads()
 {
-    QMutexLocker lock(&mutex);
+    // The program ends: here the window's thread may wait for the queue.
+    QMutexLocker lock(&m_queueMutex);
     m_cancelled = true;
     m_pool.clear();
     m_queued.clear();
-    for (ImageLoadTask* task : qAsConst(m_running))
-        task->stop = true;
+    for (const auto& stop : qAsConst(m_running))
+        *stop = true;
 }
 
 std::function<void(const QString&)>& ImageCache::readHook()
@@ -174,6 +140,33 @@ std::function<void(const QString&)>& ImageCache::readHook()
 void ImageCache::setReadHook(std::function<void(const QString&)> hook)
 {
     readHook() = std::move(hook);
+}
+
+std::function<void(const QString&)>& ImageCache::takeHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void ImageCache::setTakeHook(std::function<void(const QString&)> hook)
+{
+    takeHook() = std::move(hook);
+}
+
+std::function<void(const QString&, const QRect&, const QSize&)>& ImageCache::bandHook()
+{
+    static std::function<void(const QString&, const QRect&, const QSize&)> hook;
+    return hook;
+}
+
+void ImageCache::setBandHook(std::function<void(const QString&, const QRect&, const QSize&)> hook)
+{
+    bandHook() = std::move(hook);
+}
+
+void ImageCache::setFreedHook(std::function<void()> hook)
+{
+    freedHook() = std::move(hook);
 }
 
 ImageCache::Failure ImageCache::fileStamp(const QString& path)
@@ -209,7 +202,6 @@ bool ImageCache::needsLoad(const QString& path)
 
 QPixmap ImageCache::getScaled(const QString& path)
 {
-    QMutexLocker lock(&mutex);
     if (const QPixmap* pixmap = scaledCache.object(path, now()))
         return *pixmap;
     needsLoad(path);
@@ -218,16 +210,16 @@ QPixmap ImageCache::getScaled(const QString& path)
 
 QImage ImageCache::getOrigin(const QString& path)
 {
-    QMutexLocker lock(&mutex);
     if (const QImage* image = originCache.object(path, now()))
         return *image;
+    if (isPdf(path))
+        m_originAsked.insert(path);
     needsLoad(path);
     return QImage();
 }
 
 ImageInfo ImageCache::getInfo(const QString& path)
 {
-    QMutexLocker lock(&mutex);
     const auto it = infos.constFind(path);
     if (it != infos.constEnd())
         return *it;
@@ -237,16 +229,61 @@ ImageInfo ImageCache::getInfo(const QString& path)
 
 bool ImageCache::isLoading(const QString& path) const
 {
-    QMutexLocker lock(&mutex);
     return pending.contains(path);
 }
 
 void ImageCache::startLoad(const QString& path)
 {
-    // Each task takes whichever queued load is most wanted when a thread is free for it:
-    // there are never fewer tasks than queued loads.
-    m_queued.append(path);
-    m_pool.start(new ImageLoadTask(this), 0);
+    ImageLoadJob job;
+    job.path = path;
+    job.needInfo = !infos.contains(path);
+    job.needScaled = !scaledCache.contains(path);
+    // A PDF page is rendered at full size only for a view that asked for it.
+    job.needOrigin = !originCache.contains(path) && (!isPdf(path) || m_originAsked.contains(path));
+    job.scaledTarget = QSize(int(scaledWidth * m_pixelRatio), int(scaledHeight * m_pixelRatio));
+    job.pdfOn = pdfRendering;
+    job.pdfDpi = pdfDpi;
+    job.generation = m_generation;
+    job.sizeGeneration = m_sizeGeneration;
+    job.stop = std::make_shared<std::atomic<bool>>(false);
+    withQueue([this, job] { m_queued.append(job); });
+}
+
+void ImageCache::withQueue(std::function<void()> change)
+{
+    m_queueChanges.append(std::move(change));
+    applyQueueChanges();
+}
+
+void ImageCache::applyQueueChanges()
+{
+    if (m_queueChanges.isEmpty())
+        return;
+    if (!m_queueMutex.tryLock()) {
+        m_retryQueue->start();
+        return;
+    }
+    const QVector<std::function<void()>> changes = std::exchange(m_queueChanges, {});
+    for (const auto& change : changes)
+        change();
+    // Each task takes whichever queued load is most wanted when a thread is free for it.
+    const int tasks = m_cancelled ? 0 : qMax(0, startableLoads() - m_tasks);
+    m_tasks += tasks;
+    m_queueMutex.unlock();
+    for (int i = 0; i < tasks; ++i)
+        m_pool.start(new ImageLoadTask(this), 0);
+}
+
+int ImageCache::startableLoads() const
+{
+    int pdfsRunning = 0;
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
+        pdfsRunning += isPdf(it.key());
+    int pdfs = 0;
+    int others = 0;
+    for (const ImageLoadJob& job : m_queued)
+        ++(isPdf(job.path) ? pdfs : others);
+    return others + qBound(0, maxPdfLoads - pdfsRunning, pdfs);
 }
 
 bool ImageCache::isShown(const QString& path) const
@@ -258,34 +295,68 @@ bool ImageCache::isShown(const QString& path) const
     return false;
 }
 
-QString ImageCache::takeNextLoad()
+bool ImageCache::takeJob(ImageLoadJob& job)
 {
+    QMutexLocker lock(&m_queueMutex);
+    --m_tasks;
+    if (m_cancelled)
+        return false;
+    int pdfsRunning = 0;
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
+        pdfsRunning += isPdf(it.key());
+    const auto startable = [&](const ImageLoadJob& queued) {
+        return pdfsRunning < maxPdfLoads || !isPdf(queued.path);
+    };
     // After paging through a long list the pictures on screen were asked for last; they
     // must not wait behind everything asked for on the way.
-    for (int i = 0; i < m_queued.size(); ++i) {
-        if (isShown(m_queued.at(i)))
-            return m_queued.takeAt(i);
+    int next = -1;
+    for (int i = 0; i < m_queued.size() && next < 0; ++i) {
+        if (m_shownNow.contains(m_queued.at(i).path) && startable(m_queued.at(i)))
+            next = i;
     }
-    return m_queued.isEmpty() ? QString() : m_queued.takeFirst();
+    for (int i = 0; i < m_queued.size() && next < 0; ++i) {
+        if (startable(m_queued.at(i)))
+            next = i;
+    }
+    if (next < 0)
+        return false;
+    job = m_queued.takeAt(next);
+    m_running.insert(job.path, job.stop);
+    return true;
 }
 
 void ImageCache::setShown(const QObject* viewer, const QSet<QString>& paths)
 {
-    QMutexLocker lock(&mutex);
     const QSet<QString> before = paths.isEmpty() ? m_shown.take(viewer) : m_shown.value(viewer);
     if (!paths.isEmpty())
         m_shown.insert(viewer, paths);
+    QSet<QString> gone;
     for (const QString& path : before) {
         if (paths.contains(path) || isShown(path))
             continue;
-        if (m_queued.removeOne(path)) {
-            pending.remove(path);
-            m_wanted.remove(path);
-        } else if (ImageLoadTask* task = m_running.value(path)) {
-            // Its thread is wanted for what is on screen now.
-            task->stop = true;
-        }
+        // Asked for while it loaded, but for a screen that is gone: only a new request
+        // loads it again.
+        m_wanted.remove(path);
+        m_originAsked.remove(path);
+        gone.insert(path);
     }
+    QSet<QString> shownNow;
+    for (const QSet<QString>& shown : qAsConst(m_shown))
+        shownNow.unite(shown);
+    withQueue([this, gone, shownNow] {
+        m_shownNow = shownNow;
+        for (const QString& path : gone) {
+            const auto queued = std::find_if(m_queued.begin(), m_queued.end(),
+                                             [&](const ImageLoadJob& job) { return job.path == path; });
+            if (queued != m_queued.end()) {
+                m_queued.erase(queued);
+                pending.remove(path);
+            } else if (const auto stop = m_running.value(path)) {
+                // Its thread is wanted for what is on screen now.
+                *stop = true;
+            }
+        }
+    });
 }
 
 bool ImageCache::isStale(const ImageLoadResult& result) const
@@ -298,39 +369,51 @@ bool ImageCache::isStale(const ImageLoadResult& result) const
 
 void ImageCache::storeLoadedImage(ImageLoadResult result)
 {
-    QPixmap pixmap;
-    if (result.hasScaled) {
-        pixmap = QPixmap::fromImage(result.scaledImage);
-        pixmap.setDevicePixelRatio(primaryPixelRatio());
-    }
+    const QString& path = result.path;
+    if (m_cancelled)
+        return;
+    // A PDF's place among those rendering is free for the next.
+    withQueue([this, path] { m_running.remove(path); });
+    pending.remove(path);
+    const bool wanted = m_wanted.remove(path);
     QVector<QImage> dropped{std::move(result.image)};
     bool stored = false;
-    {
-        QMutexLocker lock(&mutex);
-        const QString& path = result.path;
-        pending.remove(path);
-        const bool wanted = m_wanted.remove(path);
-        if (isStale(result)) {
-            // The file or the settings changed while it loaded: load it afresh if it is still shown.
-            if (wanted) {
-                pending.insert(path);
-                startLoad(path);
-            }
-        } else if (!result.loaded) {
-            m_failed.insert(path, Failure{now(), result.fileSize, result.fileModified, result.fileExists});
-        } else {
-            const qint64 t = now();
-            if (result.hasInfo && !infos.contains(path))
-                infos.insert(path, result.info);
-            if (result.needOrigin && !originCache.contains(path)) {
-                const QImage& image = dropped.first();
-                originCache.insert(path, image, image.sizeInBytes(), t, &dropped);
-            }
-            // A thumbnail made for a former size is not shown; the next paint asks for the new one.
-            if (result.hasScaled && result.sizeGeneration == m_sizeGeneration && !scaledCache.contains(path))
-                scaledCache.insert(path, pixmap, result.scaledImage.sizeInBytes(), t);
-            stored = true;
+    if (result.stopped) {
+        // Stopped when it went off screen; not a failure of the file. Asked for again
+        // since, it is loaded afresh.
+        if (wanted || isShown(path)) {
+            pending.insert(path);
+            startLoad(path);
         }
+    } else if (isStale(result)) {
+        // The file or the settings changed while it loaded: load it afresh if it is still wanted.
+        if (wanted) {
+            pending.insert(path);
+            startLoad(path);
+        }
+    } else if (!result.loaded) {
+        m_failed.insert(path, Failure{now(), result.fileSize, result.fileModified, result.fileExists});
+    } else {
+        const qint64 t = now();
+        if (result.hasInfo && !infos.contains(path))
+            infos.insert(path, result.info);
+        if (result.needOrigin && !originCache.contains(path)) {
+            const QImage& image = dropped.first();
+            originCache.insert(path, image, image.sizeInBytes(), t, &dropped);
+            m_originAsked.remove(path);
+        }
+        // A thumbnail made for a former size is not shown; the next paint asks for the new one.
+        if (result.hasScaled && result.sizeGeneration == m_sizeGeneration && !scaledCache.contains(path)) {
+            QPixmap pixmap = QPixmap::fromImage(result.scaledImage);
+            pixmap.setDevicePixelRatio(primaryPixelRatio());
+            scaledCache.insert(path, pixmap, result.scaledImage.sizeInBytes(), t);
+        }
+        // A full-size page asked for while its thumbnail rendered comes next.
+        if (m_originAsked.contains(path) && !originCache.contains(path)) {
+            pending.insert(path);
+            startLoad(path);
+        }
+        stored = true;
     }
     releaseElsewhere(m_pool, std::move(dropped));
     if (stored)
@@ -344,7 +427,6 @@ void ImageCache::setScaledSize(int w, int h)
     const qreal ratio = primaryPixelRatio();
     if (w == scaledWidth && h == scaledHeight && ratio == m_pixelRatio)
         return;
-    QMutexLocker lock(&mutex);
     scaledWidth = w;
     scaledHeight = h;
     m_pixelRatio = ratio;
@@ -356,20 +438,17 @@ void ImageCache::setPdfDpi(int dpi)
 {
     if (dpi == pdfDpi)
         return;
-    QMutexLocker lock(&mutex);
     pdfDpi = dpi;
     QVector<QImage> dropped;
     originCache.removeIf(isPdf, &dropped);
     removePdfKeys(infos);
     removePdfKeys(m_failed);
     m_pdfChangedAt = ++m_generation;
-    lock.unlock();
     releaseElsewhere(m_pool, std::move(dropped));
 }
 
 void ImageCache::setPdfRendering(bool on)
 {
-    QMutexLocker lock(&mutex);
     if (on == pdfRendering)
         return;
     pdfRendering = on;
@@ -382,13 +461,11 @@ void ImageCache::setPdfRendering(bool on)
     originCache.removeIf(isPdf, &dropped);
     removePdfKeys(infos);
     m_pdfChangedAt = ++m_generation;
-    lock.unlock();
     releaseElsewhere(m_pool, std::move(dropped));
 }
 
 void ImageCache::setMemoryLimits(qint64 scaledBytes, qint64 originBytes, qint64 protectMs)
 {
-    QMutexLocker lock(&mutex);
     scaledCache.setLimits(100, scaledBytes, protectMs);
     originCache.setLimits(10, originBytes, protectMs);
 }
@@ -396,14 +473,12 @@ void ImageCache::setMemoryLimits(qint64 scaledBytes, qint64 originBytes, qint64 
 void ImageCache::remove(const QString& path)
 {
     QVector<QImage> dropped;
-    QMutexLocker lock(&mutex);
     scaledCache.remove(path);
     originCache.remove(path, &dropped);
     infos.remove(path);
     m_failed.remove(path);
     m_wanted.remove(path);
     m_removedAt.insert(path, ++m_generation);
-    lock.unlock();
     releaseElsewhere(m_pool, std::move(dropped));
     emit imageRemoved(path);
 }
@@ -411,14 +486,13 @@ void ImageCache::remove(const QString& path)
 void ImageCache::clear()
 {
     QVector<QImage> dropped;
-    QMutexLocker lock(&mutex);
     scaledCache.clear();
     originCache.clear(&dropped);
     infos.clear();
     m_failed.clear();
     m_wanted.clear();
+    m_originAsked.clear();
     m_removedAt.clear();
     m_clearedAt = ++m_generation;
-    lock.unlock();
     releaseElsewhere(m_pool, std::move(dropped));
 }

@@ -1,22 +1,24 @@
 #pragma once
 
 #include "imageinfo.h"
+#include "imageloadtask.h"
 #include "imagestore.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QRect>
 #include <QObject>
 #include <QPixmap>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
-
-class ImageLoadTask;
-struct ImageLoadResult;
+#include <memory>
 
 // The first page of a PDF file as an image; reads stop, and nothing is rendered, once
 // cancelled is set.
@@ -26,7 +28,9 @@ double imageDpi(const QImage& image);
 
 // Thumbnails, full-size images and image information of attachment files,
 // loaded on a thread pool of their own and announced with imageLoaded. The
-// getters answer at once, from memory or with an empty result.
+// getters answer at once, from memory or with an empty result. The stores are the
+// window's thread's alone; the loading threads share only the queue of loads, which
+// the window's thread never waits for, and hand back their results by queued calls.
 class ImageCache : public QObject
 {
     Q_OBJECT
@@ -42,9 +46,18 @@ public:
     void cancelLoads();
     // Called on the loading thread before each read of a picture or PDF file, with its path.
     static void setReadHook(std::function<void(const QString& path)> hook);
+    // Called on a loading thread when it takes up a picture, with its path.
+    static void setTakeHook(std::function<void(const QString& path)> hook);
+    // Called on the loading thread before each band of a PDF page it renders, with the band
+    // and the size of the whole rendering in pixels.
+    static void setBandHook(std::function<void(const QString& path, const QRect& band, const QSize& page)> hook);
+    // Called on a loading thread after it freed pictures the cache let go.
+    static void setFreedHook(std::function<void()> hook);
     ~ImageCache() override;
 
     QPixmap getScaled(const QString& path);
+    // A PDF page at full size is rendered only once this asked for it; a thumbnail is
+    // rendered at its own size.
     QImage getOrigin(const QString& path);
     ImageInfo getInfo(const QString& path);
 
@@ -53,7 +66,8 @@ public:
 
     // The pictures a view has on screen now, in place of what it reported before; none when
     // it is hidden or gone. Their loads go first; a queued load of a picture that was shown
-    // and no view shows any more is dropped, to be asked for again when it comes back.
+    // and no view shows any more is dropped, and a running one stopped, to be asked for
+    // again when it comes back.
     void setShown(const QObject* viewer, const QSet<QString>& paths);
 
     void setScaledSize(int w, int h);
@@ -64,8 +78,11 @@ public:
 
     // An image with more pixels than this is refused before it is decoded.
     static constexpr qint64 maxPixels = 100'000'000;
+    // PDF pages rendered at once: the library renders one band at a time in the whole
+    // process, so more would only hold threads that pictures need.
+    static constexpr int maxPdfLoads = 2;
 
-    // Read by the views on the GUI thread; written only there, under the mutex.
+    // Read by the views; written only on the window's thread.
     int scaledWidth = 120;
     int scaledHeight = 120;
     bool pdfRendering = true;
@@ -95,33 +112,50 @@ private:
     ImageCache();
     bool needsLoad(const QString& path);
     void startLoad(const QString& path);
-    // The next queued load for a thread that is free, or an empty path; under the mutex.
-    QString takeNextLoad();
+    // Runs the change of the shared queue now or, when a loading thread holds the queue, as
+    // soon as it is free: the window's thread never waits for a thread that runs lowered.
+    void withQueue(std::function<void()> change);
+    void applyQueueChanges();
+    // On a loading thread: the most wanted queued load, registered as running; false when
+    // none is there for it.
+    bool takeJob(ImageLoadJob& job);
+    // Under the queue's mutex: loads a thread is free to start now.
+    int startableLoads() const;
     bool isShown(const QString& path) const;
     void storeLoadedImage(ImageLoadResult result);
     bool isStale(const ImageLoadResult& result) const;
     static Failure fileStamp(const QString& path);
     static std::function<void(const QString&)>& readHook();
+    static std::function<void(const QString&)>& takeHook();
+    static std::function<void(const QString&, const QRect&, const QSize&)>& bandHook();
     qint64 now() const { return m_clock.elapsed(); }
 
+    // The window's thread only.
     ImageStore<QPixmap> scaledCache;
     ImageStore<QImage> originCache;
     QHash<QString, ImageInfo> infos;
     QSet<QString> pending;
-    mutable QMutex mutex;
-
     qreal m_pixelRatio = 1;
     quint64 m_generation = 0;
     quint64 m_clearedAt = 0;
     quint64 m_pdfChangedAt = 0;
     quint64 m_sizeGeneration = 0;
     QHash<QString, quint64> m_removedAt;
-    QSet<QString> m_wanted; // asked for while a load was under way
-    QStringList m_queued;   // loads waiting for a thread, in the order asked for
-    QHash<QString, ImageLoadTask*> m_running;
+    QSet<QString> m_wanted;      // asked for while a load was under way
+    QSet<QString> m_originAsked; // PDF pages asked for at full size
     QHash<const QObject*, QSet<QString>> m_shown;
     QHash<QString, Failure> m_failed;
     QElapsedTimer m_clock;
+    QVector<std::function<void()>> m_queueChanges; // waiting for the queue to be free
+    QTimer* m_retryQueue = nullptr;
+
+    // Shared with the loading threads, under m_queueMutex: short bookkeeping only.
+    QMutex m_queueMutex;
+    QVector<ImageLoadJob> m_queued; // loads waiting for a thread, in the order asked for
+    QSet<QString> m_shownNow;       // what any view shows
+    QHash<QString, std::shared_ptr<std::atomic<bool>>> m_running;
+    int m_tasks = 0; // tasks started that have not looked at the queue yet
+
     std::atomic<bool> m_cancelled{false};
     QThreadPool m_pool;
 };

@@ -3,11 +3,11 @@
 #include "cancellabledevice.h"
 #include "helpers.h"
 #include "imagecache.h"
+#include "pdfrender.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <cmath>
@@ -66,7 +66,7 @@ QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const 
 } // namespace
 
 ImageLoadTask::ImageLoadTask(ImageCache* cache)
-    : cache(cache)
+    : m_cache(cache)
 {
     setAutoDelete(true);
 }
@@ -77,49 +77,24 @@ void ImageLoadTask::run()
     // The load most wanted when a thread is free, not the one this task was queued for.
     // One load a task: work queued ahead of loads, such as freeing pictures, comes
     // between them.
-    {
-        QMutexLocker lock(&cache->mutex);
-        path = cache->takeNextLoad();
-        if (path.isEmpty())
-            return;
-        cache->m_running.insert(path, this);
-        stop = cache->m_cancelled.load();
-    }
-    loadOne();
+    ImageLoadJob job;
+    if (!m_cache->takeJob(job))
+        return;
+    if (const auto& hook = ImageCache::takeHook())
+        hook(job.path);
+    load(job);
 }
 
-void ImageLoadTask::loadOne()
+void ImageLoadTask::load(const ImageLoadJob& job)
 {
     ImageLoadResult result;
-    result.cache = cache;
-    result.path = path;
-    bool needInfo;
-    bool needScaled;
-    int width;
-    int height;
-    bool pdfOn;
-    int dpi;
-    qreal ratio;
-    {
-        QMutexLocker lock(&cache->mutex);
-        needInfo = !cache->infos.contains(path);
-        needScaled = !cache->scaledCache.contains(path);
-        result.needOrigin = !cache->originCache.contains(path);
-        if (!needInfo && !needScaled && !result.needOrigin) {
-            cache->m_running.remove(path);
-            cache->pending.remove(path);
-            cache->m_wanted.remove(path);
-            return;
-        }
-        width = cache->scaledWidth;
-        height = cache->scaledHeight;
-        pdfOn = cache->pdfRendering;
-        dpi = cache->pdfDpi;
-        ratio = cache->m_pixelRatio;
-        result.generation = cache->m_generation;
-        result.sizeGeneration = cache->m_sizeGeneration;
-    }
+    result.cache = m_cache;
+    result.path = job.path;
+    result.needOrigin = job.needOrigin;
+    result.generation = job.generation;
+    result.sizeGeneration = job.sizeGeneration;
 
+    const QString& path = job.path;
     const QFileInfo file(path);
     result.fileExists = file.exists();
     result.fileSize = file.size();
@@ -127,54 +102,54 @@ void ImageLoadTask::loadOne()
 
     std::function<void()> beforeRead;
     if (const auto& hook = ImageCache::readHook())
-        beforeRead = [&hook, this] { hook(path); };
+        beforeRead = [&hook, &path] { hook(path); };
+    const std::atomic<bool>& stop = *job.stop;
     QImage image;
+    // The size and resolution the information tells: for a PDF those of the page at the
+    // configured resolution, whatever size it was rendered at.
+    QSize fullSize;
+    double resolution = 100;
     if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        if (pdfOn)
-            image = renderPdf(path, dpi, &stop, beforeRead);
+        if (job.pdfOn) {
+            PdfRenderHooks hooks;
+            hooks.beforeRead = beforeRead;
+            if (const auto& hook = ImageCache::bandHook())
+                hooks.beforeBand = [&hook, &path](const QRect& band, const QSize& page) { hook(path, band, page); };
+            // A thumbnail needs a fraction of the resolution of the full-size view.
+            const QSize fitInto = job.needOrigin ? QSize() : job.scaledTarget;
+            PdfPage page = renderPdfPage(path, job.pdfDpi, fitInto, &stop, hooks);
+            image = std::move(page.image);
+            fullSize = page.size;
+            resolution = page.dotsPerMetre * 0.0254;
+        }
     } else {
         image = loadImage(path, stop, beforeRead);
+        fullSize = image.size();
+        resolution = imageDpi(image);
     }
-    {
-        QMutexLocker lock(&cache->mutex);
-        cache->m_running.remove(path);
-        if (cache->m_cancelled)
-            return;
-        if (stop) {
-            // Stopped when it went off screen; not a failure of the file. Shown again
-            // meanwhile, it is loaded afresh.
-            cache->pending.remove(path);
-            if (cache->m_wanted.remove(path) || cache->isShown(path)) {
-                cache->pending.insert(path);
-                cache->startLoad(path);
-            }
-            return;
-        }
-    }
+    result.stopped = stop.load() && !m_cache->m_cancelled;
+    if (m_cache->m_cancelled)
+        return;
 
-    result.loaded = !image.isNull();
+    result.loaded = !image.isNull() && !result.stopped;
     if (result.loaded) {
-        if (needInfo) {
-            const double resolution = imageDpi(image);
-            result.info.widthPx = image.width();
-            result.info.heightPx = image.height();
-            result.info.widthMm = int(std::lround(image.width() * 25.4 / resolution));
-            result.info.heightMm = int(std::lround(image.height() * 25.4 / resolution));
+        if (job.needInfo) {
+            result.info.widthPx = fullSize.width();
+            result.info.heightPx = fullSize.height();
+            result.info.widthMm = int(std::lround(fullSize.width() * 25.4 / resolution));
+            result.info.heightMm = int(std::lround(fullSize.height() * 25.4 / resolution));
             result.info.dpi = int(std::lround(resolution));
             result.hasInfo = true;
         }
-        if (needScaled) {
-            const QSize target(int(width * ratio), int(height * ratio));
-            if (!target.isEmpty()) {
-                result.scaledImage = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                result.hasScaled = true;
-            }
+        if (job.needScaled && !job.scaledTarget.isEmpty()) {
+            result.scaledImage = image.scaled(job.scaledTarget, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            result.hasScaled = true;
         }
-        if (result.needOrigin)
+        if (job.needOrigin)
             result.image = std::move(image);
     }
 
-    ImageCache* target = cache;
+    ImageCache* target = m_cache;
     QMetaObject::invokeMethod(
         target, [target, r = std::move(result)]() mutable { target->storeLoadedImage(std::move(r)); },
         Qt::QueuedConnection);

@@ -4,11 +4,30 @@
 
 #include <QImage>
 #include <QRunnable>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class ImageCache;
+
+// A queued load: what a loading thread is to do, as the window's thread saw it when asked.
+struct ImageLoadJob
+{
+    QString path; // empty: nothing to load
+    bool needInfo = false;
+    bool needScaled = false;
+    bool needOrigin = false;
+    QSize scaledTarget; // the thumbnail box in device pixels
+    bool pdfOn = true;
+    int pdfDpi = 200;
+    quint64 generation = 0;
+    quint64 sizeGeneration = 0;
+    // Set on the cache's thread when the program ends or the picture went off screen: the
+    // file's next read fails and a PDF page stops at its next band.
+    std::shared_ptr<std::atomic<bool>> stop;
+};
 
 // What a load task hands back to the cache's thread.
 struct ImageLoadResult
@@ -16,6 +35,7 @@ struct ImageLoadResult
     ImageCache* cache = nullptr;
     QString path;
     bool loaded = false;
+    bool stopped = false;
     ImageInfo info;
     bool hasInfo = false;
     bool needOrigin = false;
@@ -39,12 +59,8 @@ public:
     explicit ImageLoadTask(ImageCache* cache);
     void run() override;
 
-    QString path; // the file being loaded
-    ImageCache* cache;
-    // Set, under the cache's mutex, when the program ends or the picture went off screen:
-    // the file's next read fails.
-    std::atomic<bool> stop{false};
-
 private:
-    void loadOne();
+    void load(const ImageLoadJob& job);
+
+    ImageCache* m_cache;
 };

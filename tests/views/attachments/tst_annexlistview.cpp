@@ -174,6 +174,7 @@ private slots:
     void arrivalsPaintOnlyTheirItems();
     void arrivalsOffScreenPaintNothing();
     void picturesOnScreenLoadFirst();
+    void onlyBoxesOnScreenAreShown();
 };
 
 void TestAnnexListView::sizeHint_data()
@@ -574,7 +575,7 @@ void TestAnnexListView::picturesOnScreenLoadFirst()
     const QRect screen = f.view.viewport()->rect();
     for (int row = 0; row < rows; ++row) {
         const QString key = folder.file(QStringLiteral("p%1.png").arg(row));
-        (screen.intersects(f.view.visualRect(f.cell(row, 3))) ? onScreen : scrolledPast) << key;
+        (screen.intersects(f.box(row, 0)) ? onScreen : scrolledPast) << key;
     }
     QVERIFY(!onScreen.isEmpty());
     QVERIFY(scrolledPast.contains(folder.file(QStringLiteral("p0.png"))));
@@ -591,6 +592,52 @@ void TestAnnexListView::picturesOnScreenLoadFirst()
     bar->setValue(0);
     const QPoint centre = f.box(0, 0).center();
     VERDANO_TRY_COMPARE(f.view.viewport()->grab().toImage().pixelColor(centre), QColor(Qt::darkCyan));
+}
+
+// A row of several file columns is taller than the screen: only the boxes in the viewport
+// count as shown and are read, not every file column of the rows on screen.
+void TestAnnexListView::onlyBoxesOnScreenAreShown()
+{
+    PackageFolder folder;
+    ImageCache* cache = ImageCache::instance();
+    const int rows = 6;
+    Fixture f(rows);
+    const QList<int> columns{3, 5};
+    for (int row = 0; row < rows; ++row) {
+        for (int column : columns) {
+            const QString name = QStringLiteral("p%1-%2.png").arg(row).arg(column);
+            writeImage(folder.file(name), QSize(8, 8), Qt::darkCyan);
+            f.model.setData(f.cell(row, column), name, Qt::EditRole);
+        }
+    }
+    f.view.resize(200, 200);
+    HeldPictureThread thread;
+    QVERIFY(thread.holding());
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    // The second box of row 2 at the top: its first box is above the screen.
+    f.view.verticalScrollBar()->setValue(f.box(2, 1).top() + f.view.verticalScrollBar()->value());
+    f.view.viewport()->repaint();
+    const QRect screen = f.view.viewport()->rect();
+    QVERIFY(!screen.intersects(f.box(2, 0)));
+    QVERIFY(screen.intersects(f.box(2, 1)));
+    QVERIFY(screen.intersects(f.view.visualRect(f.cell(2, 3))));
+    QStringList onScreen;
+    for (int row = 0; row < rows; ++row) {
+        for (int k = 0; k < columns.size(); ++k) {
+            if (screen.intersects(f.box(row, k)))
+                onScreen << folder.file(QStringLiteral("p%1-%2.png").arg(row).arg(columns.at(k)));
+        }
+    }
+
+    thread.release();
+    for (const QString& key : qAsConst(onScreen))
+        VERDANO_TRY_VERIFY2(!cache->isLoading(key), qPrintable(key));
+    cache->loadPool()->waitForDone();
+    QStringList reads = thread.reads();
+    std::sort(reads.begin(), reads.end());
+    std::sort(onScreen.begin(), onScreen.end());
+    QCOMPARE(reads, onScreen);
 }
 
 VERDANO_TEST_MAIN(TestAnnexListView)

@@ -65,6 +65,84 @@ void writePdf(const QString& path, const QSizeF& points)
     painter.fillRect(QRect(0, 0, 200, 200), Qt::blue);
 }
 
+// A drawing of many thin strokes on an A4 page: slow to rasterise at a high resolution.
+void writePlan(const QString& path, int strokes)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.setPen(QPen(Qt::black, 0.3));
+    QRandomGenerator random(7);
+    for (int i = 0; i < strokes; ++i)
+        painter.drawLine(QPointF(random.bounded(595.0), random.bounded(842.0)),
+                         QPointF(random.bounded(595.0), random.bounded(842.0)));
+}
+
+// A small scanned page: one picture on the page.
+void writeScan(const QString& path)
+{
+    QImage scan(150, 200, QImage::Format_RGB32);
+    QRandomGenerator random(3);
+    for (int y = 0; y < scan.height(); ++y) {
+        for (int x = 0; x < scan.width(); ++x)
+            scan.setPixel(x, y, random.generate() | 0xff000000u);
+    }
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QSizeF(150, 200), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.drawImage(QRectF(0, 0, 150, 200), scan);
+}
+
+// A page turned a quarter by its /Rotate entry, with a few strokes and a filled corner.
+void writeTurnedPage(const QString& path)
+{
+    const QByteArray content = "2 w 0 0 m 595 842 l S 50 50 m 300 700 l S 0 0 100 200 re f";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate 90 /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : qAsConst(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(pdf), qint64(pdf.size()));
+}
+
+// Pixels of a page rendered in bands that differ from the library's rendering in one piece.
+qint64 differingFromOnePiece(const QString& path, const QImage& page)
+{
+    QPdfDocument document;
+    document.load(path);
+    const QImage whole = document.render(0, page.size());
+    QImage expected(page.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter(&expected).drawImage(0, 0, whole);
+    qint64 differing = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        const auto* got = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < page.width(); ++x)
+            differing += qAbs(qGray(got[x]) - qGray(want[x])) > 24;
+    }
+    return differing;
+}
+
 // Added before the cache adds its own teardown routine, so Qt calls it after that one: by then
 // every load must have ended, with nothing left queued or running on the pool.
 void checkNoLoadOutlivesTheApplication()
@@ -201,7 +279,8 @@ private slots:
             loading = getpriority(PRIO_PROCESS, self);
         }));
         thread->start();
-        QVERIFY(thread->wait(hangCeilingMs));
+        // The window's thread hands the load over: events are handled meanwhile.
+        VERDANO_TRY_VERIFY(thread->isFinished());
         hold.release();
         QCOMPARE(lowered, qMin(own + 3, 19));
         QCOMPARE(loading, qMin(lowered + 10, 19));
@@ -246,9 +325,18 @@ private slots:
 
     // A picture that goes off screen while its file is read stops at the next read, so its
     // thread is free for what is on screen; that is no failure of the file, which loads
-    // when asked for again.
+    // when asked for again. Painted again while it loaded, it is still not loaded again
+    // once no view shows it.
+    void loadOfAPictureGoneOffScreenStops_data()
+    {
+        QTest::addColumn<bool>("askedAgain");
+        QTest::newRow("asked once") << false;
+        QTest::newRow("asked again while loading") << true;
+    }
+
     void loadOfAPictureGoneOffScreenStops()
     {
+        QFETCH(bool, askedAgain);
         const QString a = file("a.png");
         writeImage(a, 20, 20, 0);
         QSemaphore reading;
@@ -269,7 +357,10 @@ private slots:
         QObject list;
         cache()->getScaled(a);
         cache()->setShown(&list, {a});
-        QVERIFY(reading.tryAcquire(1, hangCeilingMs));
+        // The window's thread hands the load over: events are handled meanwhile.
+        VERDANO_TRY_VERIFY(reading.tryAcquire());
+        if (askedAgain)
+            QVERIFY(cache()->getScaled(a).isNull());
         cache()->setShown(&list, {});
         goOn.release();
         VERDANO_TRY_VERIFY(!cache()->isLoading(a));
@@ -279,6 +370,227 @@ private slots:
         QVERIFY(cache()->getScaled(a).isNull());
         VERDANO_TRY_COMPARE(spy.count(), 1);
         QVERIFY(!cache()->getScaled(a).isNull());
+    }
+
+    // A shown picture is read before pictures asked for earlier that no view shows, even
+    // when none of those was ever shown (and so none is dropped).
+    void shownPictureGoesBeforeEarlierRequests()
+    {
+        QStringList paths;
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+            paths << file(name);
+            writeImage(paths.last(), 20, 20, 0);
+        }
+        const QString &a = paths.at(0), &b = paths.at(1), &c = paths.at(2), &d = paths.at(3);
+        HeldPictureThread thread;
+        QVERIFY(thread.holding());
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        for (const QString& path : paths)
+            cache()->getScaled(path);
+        QObject list;
+        cache()->setShown(&list, {c});
+        for (const QString& path : paths)
+            QVERIFY2(cache()->isLoading(path), qPrintable(path));
+        thread.release();
+        VERDANO_TRY_COMPARE(spy.count(), 4);
+        QCOMPARE(thread.reads(), (QStringList{c, a, b, d}));
+        cache()->setShown(&list, {});
+    }
+
+    // Full-size pictures the cache lets go are freed before the loads queued ahead of that,
+    // so their memory is back before more is taken.
+    void freeingGoesAheadOfQueuedLoads()
+    {
+        QStringList paths;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            paths << file(name);
+            writeImage(paths.last(), 400, 300, 0);
+        }
+        const QString &a = paths.at(0), &b = paths.at(1), &c = paths.at(2);
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        cache()->getScaled(a);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
+        HeldPictureThread thread;
+        QVERIFY(thread.holding());
+        cache()->getScaled(b);
+        cache()->getScaled(c);
+        cache()->remove(a);
+        thread.release();
+        VERDANO_TRY_COMPARE(spy.count(), 3);
+        QCOMPARE(thread.log(), (QStringList{QStringLiteral("freed"), b, c}));
+    }
+
+    // A long rendering of one PDF holds no other: while the plan shown at full size is held
+    // in a read of its file or between the bands of its page, a scan on screen arrives.
+    void pdfRenderingHoldsNoOther_data()
+    {
+        QTest::addColumn<bool>("betweenBands");
+        QTest::newRow("held reading its file") << false;
+        QTest::newRow("held between bands") << true;
+    }
+
+    void pdfRenderingHoldsNoOther()
+    {
+        QFETCH(bool, betweenBands);
+        const QString plan = file("plan.pdf");
+        const QString scan = file("scan.pdf");
+        writePlan(plan, 2000);
+        writeScan(scan);
+        QSemaphore held;
+        QSemaphore goOn;
+        std::atomic<bool> first{true};
+        if (betweenBands) {
+            ImageCache::setBandHook([&](const QString& path, const QRect& band, const QSize&) {
+                if (path == plan && band.top() > 0 && first.exchange(false)) {
+                    held.release();
+                    goOn.acquire();
+                }
+            });
+        } else {
+            ImageCache::setReadHook([&](const QString& path) {
+                if (path == plan && first.exchange(false)) {
+                    held.release();
+                    goOn.acquire();
+                }
+            });
+        }
+        const auto restore = qScopeGuard([&] {
+            goOn.release();
+            cache()->loadPool()->waitForDone();
+            ImageCache::setReadHook({});
+            ImageCache::setBandHook({});
+        });
+        QObject imageView;
+        QObject list;
+        cache()->setShown(&imageView, {plan});
+        QVERIFY(cache()->getOrigin(plan).isNull());
+        VERDANO_TRY_VERIFY2(held.tryAcquire(), "the plan was never held");
+
+        cache()->setShown(&list, {scan});
+        QVERIFY(cache()->getScaled(scan).isNull());
+        VERDANO_TRY_VERIFY2(!cache()->getScaled(scan).isNull(), "the scan waited for the plan");
+        QVERIFY(cache()->isLoading(plan));
+
+        goOn.release();
+        VERDANO_TRY_VERIFY(!cache()->getOrigin(plan).isNull());
+        const QImage page = cache()->getOrigin(plan);
+        QCOMPARE(page.size(), QSize(1652, 2338));
+        // The bands join into the page the library renders in one piece.
+        const qint64 differing = differingFromOnePiece(plan, page);
+        QVERIFY2(differing * 1000 < qint64(page.width()) * page.height(), qPrintable(QString::number(differing)));
+        cache()->setShown(&imageView, {});
+        cache()->setShown(&list, {});
+    }
+
+    // A page turned by its /Rotate entry renders in bands as in one piece.
+    void turnedPageRendersInBands()
+    {
+        const QString path = file("turned.pdf");
+        writeTurnedPage(path);
+        const QImage page = renderPdf(path, 200);
+        QCOMPARE(page.size(), QSize(2338, 1652));
+        const qint64 differing = differingFromOnePiece(path, page);
+        QVERIFY2(differing * 1000 < qint64(page.width()) * page.height(), qPrintable(QString::number(differing)));
+        // The filled corner is where the turned page has it.
+        QCOMPARE(QColor(page.pixel(20, 20)), QColor(Qt::black));
+        QCOMPARE(QColor(page.pixel(page.width() - 20, page.height() - 20)), QColor(Qt::white));
+    }
+
+    // A thumbnail of a PDF is rendered at the size it is shown at, not at the resolution of the
+    // full-size view; its information is still that of the page at that resolution, and the
+    // full-size page comes when it is asked for.
+    void pdfThumbnailRendersAtItsOwnSize()
+    {
+        const QString plan = file("plan.pdf");
+        writePlan(plan, 200);
+        QMutex mutex;
+        QVector<QSize> pages;
+        ImageCache::setBandHook([&](const QString& path, const QRect&, const QSize& page) {
+            const QMutexLocker lock(&mutex);
+            if (path == plan && !pages.contains(page))
+                pages << page;
+        });
+        const auto restore = qScopeGuard([&] {
+            cache()->loadPool()->waitForDone();
+            ImageCache::setBandHook({});
+        });
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        QVERIFY(cache()->getScaled(plan).isNull());
+        VERDANO_TRY_COMPARE(spy.count(), 1);
+        const QPixmap thumb = cache()->getScaled(plan);
+        const qreal ratio = thumb.devicePixelRatio();
+        QCOMPARE(thumb.size(), QSize(int(120 * 595 / 842.0 * ratio), int(120 * ratio)));
+        const ImageInfo info = cache()->getInfo(plan);
+        QCOMPARE(info.widthPx, 1652);
+        QCOMPARE(info.heightPx, 2338);
+        QCOMPARE(info.widthMm, 210);
+        QCOMPARE(info.heightMm, 297);
+        QCOMPARE(info.dpi, 200);
+        {
+            const QMutexLocker lock(&mutex);
+            QCOMPARE(pages.size(), 1);
+            QVERIFY2(pages.first().height() <= int(120 * ratio), qPrintable(QString::number(pages.first().height())));
+        }
+
+        QVERIFY(cache()->getOrigin(plan).isNull());
+        QVERIFY(cache()->isLoading(plan));
+        VERDANO_TRY_VERIFY(!cache()->getOrigin(plan).isNull());
+        QCOMPARE(cache()->getOrigin(plan).size(), QSize(1652, 2338));
+        const QMutexLocker lock(&mutex);
+        QCOMPARE(pages.last(), QSize(1652, 2338));
+    }
+
+    // The window never waits for a loading thread: whatever a thread that took up a picture is
+    // held at, every call of the window answers. A watchdog lets the thread go should the
+    // window wait, so that the test ends with its own message.
+    void windowNeverWaitsForALoadingThread()
+    {
+        const QString a = file("a.png");
+        const QString b = file("b.png");
+        writeImage(a, 20, 20, 0);
+        writeImage(b, 20, 20, 0);
+        QSemaphore taken;
+        QSemaphore goOn;
+        ImageCache::setTakeHook([&](const QString& path) {
+            if (path == a) {
+                taken.release();
+                goOn.acquire();
+            }
+        });
+        const auto restore = qScopeGuard([&] {
+            goOn.release();
+            cache()->loadPool()->waitForDone();
+            ImageCache::setTakeHook({});
+        });
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        QVERIFY(cache()->getScaled(a).isNull());
+        VERDANO_TRY_VERIFY2(taken.tryAcquire(), "no thread took up the picture");
+
+        QSemaphore answered;
+        std::atomic<bool> waited{false};
+        std::unique_ptr<QThread> watchdog(QThread::create([&] {
+            if (!answered.tryAcquire(1, hangCeilingMs)) {
+                waited = true;
+                goOn.release();
+            }
+        }));
+        watchdog->start();
+        QObject list;
+        cache()->setShown(&list, {a, b});
+        cache()->getScaled(b);
+        cache()->getOrigin(a);
+        cache()->getInfo(a);
+        cache()->isLoading(a);
+        cache()->setShown(&list, {b});
+        cache()->remove(b);
+        answered.release();
+        QVERIFY(watchdog->wait(hangCeilingMs));
+        QVERIFY2(!waited, "the window waited for a loading thread");
+
+        goOn.release();
+        cache()->setShown(&list, {});
+        VERDANO_TRY_VERIFY(!cache()->isLoading(a));
+        VERDANO_TRY_VERIFY(!cache()->isLoading(b));
     }
 
     // Freeing full-size pictures is queued ahead of the loads: it must run between two loads,
@@ -319,7 +631,8 @@ private slots:
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
         for (const QString& path : paths)
             cache()->getScaled(path);
-        QVERIFY(reading.tryAcquire(1, hangCeilingMs));
+        // The window's thread hands the load over: events are handled meanwhile.
+        VERDANO_TRY_VERIFY(reading.tryAcquire());
         pool->start(
             [&] {
                 const QMutexLocker lock(&mutex);
@@ -399,6 +712,8 @@ private slots:
         QCOMPARE(info.widthMm, expected.widthMm);
         QCOMPARE(info.heightMm, expected.heightMm);
         QCOMPARE(info.dpi, expected.dpi);
+        // A PDF page is rendered at full size once asked for.
+        VERDANO_TRY_VERIFY(!cache()->getOrigin(path).isNull());
         const QImage origin = cache()->getOrigin(path);
         QCOMPARE(origin.size(), QSize(expected.widthPx, expected.heightPx));
         if (dotsPerMetre < 0) {

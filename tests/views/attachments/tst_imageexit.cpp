@@ -102,7 +102,8 @@ private slots:
         QSignalSpy loaded(cache, &ImageCache::imageLoaded);
         cache->getScaled(r.heldPicture);
         cache->getScaled(r.heldPage);
-        const bool held = r.holding.tryAcquire(2, hangCeilingMs);
+        // The window's thread hands the loads over: events are handled meanwhile.
+        const bool held = HangCeiling::waitFor([&] { return r.holding.tryAcquire(2); }, hangCeilingMs);
         for (const QString& path : qAsConst(queued))
             cache->getScaled(path);
         for (const QString& path : qAsConst(queued))
