@@ -210,6 +210,17 @@ class TestImageCache : public QObject
 
     QString file(const QString& name) const { return m_dir->filePath(name); }
 
+    // a.png to d.png, small, in the order asked for.
+    QStringList fourPictures() const
+    {
+        QStringList paths;
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+            paths << file(name);
+            writeImage(paths.last(), 20, 20, 0);
+        }
+        return paths;
+    }
+
 private slots:
     void initTestCase() { qAddPostRoutine(checkNoLoadOutlivesTheApplication); }
 
@@ -292,11 +303,7 @@ private slots:
     // dropped from the queue, and loads again when asked for.
     void shownPicturesLoadFirst()
     {
-        QStringList paths;
-        for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
-            paths << file(name);
-            writeImage(paths.last(), 20, 20, 0);
-        }
+        const QStringList paths = fourPictures();
         const QString &a = paths.at(0), &b = paths.at(1), &c = paths.at(2), &d = paths.at(3);
         HeldPictureThread thread;
         QVERIFY(thread.holding());
@@ -376,11 +383,7 @@ private slots:
     // when none of those was ever shown (and so none is dropped).
     void shownPictureGoesBeforeEarlierRequests()
     {
-        QStringList paths;
-        for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
-            paths << file(name);
-            writeImage(paths.last(), 20, 20, 0);
-        }
+        const QStringList paths = fourPictures();
         const QString &a = paths.at(0), &b = paths.at(1), &c = paths.at(2), &d = paths.at(3);
         HeldPictureThread thread;
         QVERIFY(thread.holding());
