@@ -9,6 +9,8 @@
 #include <QVarLengthArray>
 #include <QXmlStreamWriter>
 
+#include <type_traits>
+
 void NativeTableWriter::writeText(XmlBlockWriter& writer, const QString& text)
 {
     writer.writeCharactersKeepingCarriageReturns(text);
@@ -62,24 +64,39 @@ bool NativeTableWriter::writeRows(Writer& writer, const NestTable* table, int fi
         const InputControl* input = userForm ? nullptr : table->inputControl(col);
         numberWriters[col] = input ? input->normalizer : nullptr;
     }
-    for (int row = first; row < end; ++row) {
-        if (table->checkEmptyRow(row)) {
-            writer.writeEmptyElement(TagName::RowTag);
-            continue;
-        }
-        writer.writeStartElement(TagName::RowTag);
+    // The block writer forms the start tags the rows share once.
+    constexpr bool formed = std::is_same<Writer, XmlBlockWriter>::value;
+    QVarLengthArray<XmlBlockWriter::FormedStart, 16> cellStarts;
+    XmlBlockWriter::FormedStart rowStart;
+    if constexpr (formed) {
+        rowStart = writer.formStart(TagName::RowTag);
+        cellStarts.resize(table->colCount);
         for (int col = 0; col < table->colCount; ++col) {
             const QString& name = control->realChildren.at(col)->name;
+            cellStarts[col] = writer.formStart(TagName::CellTag, name.isEmpty() ? QString() : AttrName::NameAttr, name);
+        }
+    }
+    for (int row = first; row < end; ++row) {
+        const bool emptyRow = table->checkEmptyRow(row);
+        if constexpr (formed)
+            emptyRow ? writer.writeEmptyElement(rowStart) : writer.writeStartElement(rowStart);
+        else
+            emptyRow ? writer.writeEmptyElement(TagName::RowTag) : writer.writeStartElement(TagName::RowTag);
+        if (emptyRow)
+            continue;
+        for (int col = 0; col < table->colCount; ++col) {
             const QVariant& value = table->data(row, col);
-            if (value.isNull()) {
-                writer.writeEmptyElement(TagName::CellTag);
+            if constexpr (formed) {
+                value.isNull() ? writer.writeEmptyElement(cellStarts.at(col))
+                               : writer.writeStartElement(cellStarts.at(col));
+            } else {
+                const QString& name = control->realChildren.at(col)->name;
+                value.isNull() ? writer.writeEmptyElement(TagName::CellTag) : writer.writeStartElement(TagName::CellTag);
                 if (!name.isEmpty())
                     writer.writeAttribute(AttrName::NameAttr, name);
-                continue;
             }
-            writer.writeStartElement(TagName::CellTag);
-            if (!name.isEmpty())
-                writer.writeAttribute(AttrName::NameAttr, name);
+            if (value.isNull())
+                continue;
             // A number's stored text needs no string of its own.
             char digits[CFixedCharsSize];
             const InputNormalizer* numbers = numberWriters[col];

@@ -113,6 +113,43 @@ void XmlBlockWriter::writeEmptyElement(const QString& name)
     m_inEmptyElement = true;
 }
 
+XmlBlockWriter::FormedStart XmlBlockWriter::formStart(const QString& name, const QString& attribute,
+    const QString& value)
+{
+    // Formed past the end of what is written, which stays as it was.
+    const int used = m_used;
+    const bool encodingError = m_encodingError;
+    m_encodingError = false;
+    append("<", 1);
+    append(name);
+    FormedStart start;
+    start.m_nameSize = m_used - used - 1;
+    if (!attribute.isEmpty())
+        writeAttribute(attribute, value);
+    start.m_bytes = QByteArray(m_data + used, m_used - used);
+    start.m_refused = m_encodingError;
+    m_used = used;
+    m_encodingError = encodingError;
+    return start;
+}
+
+void XmlBlockWriter::writeStartElement(const FormedStart& start)
+{
+    if (!finishStartElement(false))
+        indent(depth());
+    append(start.m_bytes.constData(), start.m_bytes.size());
+    m_openNameStarts.append(m_openNames.size());
+    m_openNames.append(start.m_bytes.constData() + 1, start.m_nameSize);
+    m_encodingError = m_encodingError || start.m_refused;
+    m_inStartElement = m_lastWasStartElement = true;
+}
+
+void XmlBlockWriter::writeEmptyElement(const FormedStart& start)
+{
+    writeStartElement(start);
+    m_inEmptyElement = true;
+}
+
 void XmlBlockWriter::writeAttribute(const QString& name, const QString& value)
 {
     append(" ", 1);

@@ -46,9 +46,23 @@ public:
     // copying them; false when a block was not taken.
     void setBlockTaker(std::function<bool(QByteArray&&)> taker) { m_blockTaker = std::move(taker); }
 
+    // A start tag with at most one attribute formed once for the many elements that share
+    // it, as writeStartElement and writeAttribute write it; a text XML cannot hold is
+    // refused where the tag is written, not where it is formed.
+    class FormedStart
+    {
+        friend class XmlBlockWriter;
+        QByteArray m_bytes;
+        int m_nameSize = 0;
+        bool m_refused = false;
+    };
+    FormedStart formStart(const QString& name, const QString& attribute = QString(), const QString& value = QString());
+
     void writeStartDocument();
     void writeStartElement(const QString& name);
     void writeEmptyElement(const QString& name);
+    void writeStartElement(const FormedStart& start);
+    void writeEmptyElement(const FormedStart& start);
     void writeAttribute(const QString& name, const QString& value);
     void writeDefaultNamespace(const QString& uri);
     void writeCharacters(const QString& text);
