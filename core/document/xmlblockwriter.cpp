@@ -102,7 +102,7 @@ void XmlBlockWriter::writeStartElement(const QString& name)
     append("<", 1);
     const int nameAt = m_used;
     append(name);
-    m_openNameStarts.append(m_openNames.size());
+    m_openNameStarts.push_back(int(m_openNames.size()));
     m_openNames.append(m_data + nameAt, m_used - nameAt);
     m_inStartElement = m_lastWasStartElement = true;
 }
@@ -138,7 +138,7 @@ void XmlBlockWriter::writeStartElement(const FormedStart& start)
     if (!finishStartElement(false))
         indent(depth());
     append(start.m_bytes.constData(), start.m_bytes.size());
-    m_openNameStarts.append(m_openNames.size());
+    m_openNameStarts.push_back(int(m_openNames.size()));
     m_openNames.append(start.m_bytes.constData() + 1, start.m_nameSize);
     m_encodingError = m_encodingError || start.m_refused;
     m_inStartElement = m_lastWasStartElement = true;
@@ -197,7 +197,7 @@ void XmlBlockWriter::writeEntityReference(const QString& name)
 
 void XmlBlockWriter::writeEndElement()
 {
-    if (m_openNameStarts.isEmpty())
+    if (m_openNameStarts.empty())
         return;
     // Nothing inside: closed as an empty element.
     if (m_inStartElement && !m_inEmptyElement) {
@@ -208,12 +208,12 @@ void XmlBlockWriter::writeEndElement()
     }
     if (!finishStartElement(false) && !m_lastWasStartElement)
         indent(depth() - 1);
-    if (m_openNameStarts.isEmpty())
+    if (m_openNameStarts.empty())
         return;
     m_lastWasStartElement = false;
     append("</", 2);
-    const int start = m_openNameStarts.last();
-    append(m_openNames.constData() + start, m_openNames.size() - start);
+    const int start = m_openNameStarts.back();
+    append(m_openNames.data() + start, int(m_openNames.size()) - start);
     closeName();
     append(">", 1);
     passBlockWhenFull();
@@ -222,7 +222,8 @@ void XmlBlockWriter::writeEndElement()
 void XmlBlockWriter::closeName()
 {
     // Shortened in place: the names' bytes keep their room for the next element.
-    m_openNames.truncate(m_openNameStarts.takeLast());
+    m_openNames.resize(size_t(m_openNameStarts.back()));
+    m_openNameStarts.pop_back();
 }
 
 char* XmlBlockWriter::appendEscaped(char* out, char16_t c, Escape escape)

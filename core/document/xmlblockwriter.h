@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QIODevice;
 
@@ -33,7 +35,7 @@ public:
 
     int indentWidth() const { return m_indentWidth; }
     // Elements open, those around a gathered piece included.
-    int depth() const { return m_outerDepth + m_openNameStarts.size(); }
+    int depth() const { return m_outerDepth + int(m_openNameStarts.size()); }
     // A gathered piece is indented as content depth elements deep.
     void setOuterDepth(int depth) { m_outerDepth = depth; }
     // What a writer without a device gathered, an empty element left open closed.
@@ -116,8 +118,9 @@ private:
     int m_outerDepth = 0;
     QByteArray m_indentRun;
     // The open elements' names as written, one after another, and where each starts.
-    QByteArray m_openNames;
-    QVector<int> m_openNameStarts;
+    // Plain containers: a shared array's checks cost each of a large save's elements.
+    std::string m_openNames;
+    std::vector<int> m_openNameStarts;
     bool m_inStartElement = false;
     bool m_inEmptyElement = false;
     bool m_wroteSomething = false;
