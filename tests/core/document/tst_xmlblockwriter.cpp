@@ -66,7 +66,8 @@ struct Both
     QXmlStreamWriter stream;
 };
 
-#define BOTH(expr) both.call([&](XmlBlockWriter& w) { w.expr; }, [&](QXmlStreamWriter& w) { w.expr; })
+#define BOTH_ON(both, expr) both.call([&](XmlBlockWriter& w) { w.expr; }, [&](QXmlStreamWriter& w) { w.expr; })
+#define BOTH(expr) BOTH_ON(both, expr)
 
 QString charactersFrom(int first, int last)
 {
@@ -129,6 +130,64 @@ private slots:
             bool taken = false;
             compare(text, text, &taken);
         }
+    }
+
+    // A start tag formed once writes what the start and the attribute calls write, wherever
+    // it stands, and refuses a text only where it is written.
+    void formedStartsAsTheStreamWriter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no attribute") << "Row" << QString() << QString();
+        QTest::newRow("plain") << "Cell" << "Name" << "x";
+        QTest::newRow("escaped") << "Cell" << "Name" << "a\r\nb\tc \"q\" <&>";
+        QTest::newRow("not ASCII") << QString::fromUtf8("Ячейка") << "Name" << QString::fromUtf8("площадь 😀");
+        QTest::newRow("empty value") << "Cell" << "Name" << QString();
+        QTest::newRow("refused") << "Cell" << "Name" << QString("a") + QChar(1);
+    }
+    void formedStartsAsTheStreamWriter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, attribute);
+        QFETCH(QString, value);
+        auto start = [&](auto& w, bool empty) {
+            empty ? w.writeEmptyElement(name) : w.writeStartElement(name);
+            if (!attribute.isEmpty())
+                w.writeAttribute(attribute, value);
+        };
+        Both both;
+        BOTH(writeStartDocument());
+        BOTH(writeStartElement("Pack"));
+        BOTH(writeStartElement("Table"));
+        // Formed inside an open start tag with text pending: nothing written moves.
+        const XmlBlockWriter::FormedStart formed = both.block.formStart(name, attribute, value);
+        BOTH(writeAttribute("Name", "T"));
+        both.block.writeStartElement(formed);
+        start(both.stream, false);
+        BOTH(writeCharacters("1.25"));
+        BOTH(writeEndElement());
+        both.block.writeEmptyElement(formed);
+        start(both.stream, true);
+        both.block.writeStartElement(formed);
+        start(both.stream, false);
+        both.block.writeStartElement(formed);
+        start(both.stream, false);
+        BOTH(writeEndElement());
+        BOTH(writeEndElement());
+        BOTH(writeEndElement());
+        BOTH(writeEndElement());
+        QCOMPARE(both.block.flush(), !both.stream.hasError());
+        if (!both.stream.hasError())
+            QCOMPARE(both.blockOut.bytes, both.streamBuffer.data());
+
+        // Formed but never written: nothing refused, nothing written.
+        Both unused;
+        BOTH_ON(unused, writeStartElement("Pack"));
+        unused.block.formStart(name, attribute, value);
+        BOTH_ON(unused, writeEndElement());
+        QVERIFY(unused.block.flush());
+        QCOMPARE(unused.blockOut.bytes, unused.streamBuffer.data());
     }
 
     // Carriage returns kept as references, and a Latin-1 text with every byte: the bytes
