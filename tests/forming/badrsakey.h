@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -154,6 +155,18 @@ inline bool makeIdentity(Kind kind, const QString& subject, const QString& keyPa
             return writeKey(bad.get(), keyPath);
     }
     return false;
+}
+
+// Every kind, with where the signing road catches it: at the "preparation", by the
+// "signature", or nowhere for the sound key.
+inline void addKindRows()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caught");
+    QTest::newRow("sound") << int(Sound) << "";
+    QTest::newRow("three primes as p = p1·p2, q = p3") << int(CompositeFirstPrime) << "signature";
+    QTest::newRow("three primes as p = p1, q = p2·p3") << int(CompositeSecondPrime) << "signature";
+    QTest::newRow("coefficient left unreduced") << int(UnreducedCoefficient) << "preparation";
 }
 
 } // namespace BadRsaKey

@@ -926,12 +926,7 @@ void TestMyCryptOperation::refusalsReachTheStatus()
 
 void TestMyCryptOperation::keyOfAgreeingNumbersRefused_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("caught"); // by the signing road: at the "preparation", by the "signature"
-    QTest::newRow("sound") << int(BadRsaKey::Sound) << "";
-    QTest::newRow("three primes as p = p1·p2, q = p3") << int(BadRsaKey::CompositeFirstPrime) << "signature";
-    QTest::newRow("three primes as p = p1, q = p2·p3") << int(BadRsaKey::CompositeSecondPrime) << "signature";
-    QTest::newRow("coefficient left unreduced") << int(BadRsaKey::UnreducedCoefficient) << "preparation";
+    BadRsaKey::addKindRows();
 }
 
 // A key that would sign what no receiver accepts, though its numbers agree with the

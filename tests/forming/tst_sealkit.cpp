@@ -1004,12 +1004,7 @@ void TestSealkit::damagedKeyRefused()
 
 void TestSealkit::keyOfAgreeingNumbersChecked_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("caught"); // by the signing road: at the "preparation", by the "signature"
-    QTest::newRow("sound") << int(BadRsaKey::Sound) << "";
-    QTest::newRow("three primes as p = p1·p2, q = p3") << int(BadRsaKey::CompositeFirstPrime) << "signature";
-    QTest::newRow("three primes as p = p1, q = p2·p3") << int(BadRsaKey::CompositeSecondPrime) << "signature";
-    QTest::newRow("coefficient left unreduced") << int(BadRsaKey::UnreducedCoefficient) << "preparation";
+    BadRsaKey::addKindRows();
 }
 
 // A key whose numbers agree with each other and with the certificate's modulus, but whose
