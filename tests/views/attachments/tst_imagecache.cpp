@@ -35,6 +35,21 @@ ImageCache* cache()
     return ImageCache::instance();
 }
 
+// Holds the first loading thread that passes it until the test lets it go on.
+struct FirstPassHeld
+{
+    QSemaphore held;
+    QSemaphore goOn;
+    std::atomic<bool> first{true};
+    void pass()
+    {
+        if (first.exchange(false)) {
+            held.release();
+            goOn.acquire();
+        }
+    }
+};
+
 void writeImage(const QString& path, int width, int height, int dotsPerMetre, QColor colour = Qt::darkGreen)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -346,17 +361,13 @@ private slots:
         QFETCH(bool, askedAgain);
         const QString a = file("a.png");
         writeImage(a, 20, 20, 0);
-        QSemaphore reading;
-        QSemaphore goOn;
-        std::atomic<bool> first{true};
+        FirstPassHeld reading;
         ImageCache::setReadHook([&](const QString& path) {
-            if (path == a && first.exchange(false)) {
-                reading.release();
-                goOn.acquire();
-            }
+            if (path == a)
+                reading.pass();
         });
         const auto restore = qScopeGuard([&] {
-            goOn.release();
+            reading.goOn.release();
             cache()->loadPool()->waitForDone();
             ImageCache::setReadHook({});
         });
@@ -365,11 +376,11 @@ private slots:
         cache()->getScaled(a);
         cache()->setShown(&list, {a});
         // The window's thread hands the load over: events are handled meanwhile.
-        VERDANO_TRY_VERIFY(reading.tryAcquire());
+        VERDANO_TRY_VERIFY(reading.held.tryAcquire());
         if (askedAgain)
             QVERIFY(cache()->getScaled(a).isNull());
         cache()->setShown(&list, {});
-        goOn.release();
+        reading.goOn.release();
         VERDANO_TRY_VERIFY(!cache()->isLoading(a));
         QCoreApplication::processEvents();
         QCOMPARE(spy.count(), 0);
@@ -439,26 +450,20 @@ private slots:
         const QString scan = file("scan.pdf");
         writePlan(plan, 2000);
         writeScan(scan);
-        QSemaphore held;
-        QSemaphore goOn;
-        std::atomic<bool> first{true};
+        FirstPassHeld planHeld;
         if (betweenBands) {
             ImageCache::setBandHook([&](const QString& path, const QRect& band, const QSize&) {
-                if (path == plan && band.top() > 0 && first.exchange(false)) {
-                    held.release();
-                    goOn.acquire();
-                }
+                if (path == plan && band.top() > 0)
+                    planHeld.pass();
             });
         } else {
             ImageCache::setReadHook([&](const QString& path) {
-                if (path == plan && first.exchange(false)) {
-                    held.release();
-                    goOn.acquire();
-                }
+                if (path == plan)
+                    planHeld.pass();
             });
         }
         const auto restore = qScopeGuard([&] {
-            goOn.release();
+            planHeld.goOn.release();
             cache()->loadPool()->waitForDone();
             ImageCache::setReadHook({});
             ImageCache::setBandHook({});
@@ -467,14 +472,14 @@ private slots:
         QObject list;
         cache()->setShown(&imageView, {plan});
         QVERIFY(cache()->getOrigin(plan).isNull());
-        VERDANO_TRY_VERIFY2(held.tryAcquire(), "the plan was never held");
+        VERDANO_TRY_VERIFY2(planHeld.held.tryAcquire(), "the plan was never held");
 
         cache()->setShown(&list, {scan});
         QVERIFY(cache()->getScaled(scan).isNull());
         VERDANO_TRY_VERIFY2(!cache()->getScaled(scan).isNull(), "the scan waited for the plan");
         QVERIFY(cache()->isLoading(plan));
 
-        goOn.release();
+        planHeld.goOn.release();
         VERDANO_TRY_VERIFY(!cache()->getOrigin(plan).isNull());
         const QImage page = cache()->getOrigin(plan);
         QCOMPARE(page.size(), QSize(1652, 2338));
