@@ -173,6 +173,21 @@ double timed(const std::function<void()>& run)
     return best;
 }
 
+QVector<Row> pointRows(int count)
+{
+    QVector<Row> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows.append(pointRow(i));
+    return rows;
+}
+
+// About 20 kB an object of 100 points.
+int objectsOf(int megabytes)
+{
+    return megabytes * 1024 * 1024 / 20000;
+}
+
 void fillObjects(PackHolder& doc, int objects, const QVector<Row>& points)
 {
     NestTable* table = doc.realChild("Objects");
@@ -271,12 +286,8 @@ int firstSaveChild(PackControl* pack, const QString& source, const QString& work
 // The first save of each of runs fresh processes against the plain road of the same bytes.
 void benchFirstSave(PackControl* pack, const QString& work, int megabytes, int runs)
 {
-    const int objects = megabytes * 1024 * 1024 / 20000;
-    const int perObject = 100;
-    QVector<Row> points;
-    points.reserve(objects * perObject);
-    for (int i = 0; i < objects * perObject; ++i)
-        points.append(pointRow(i));
+    const int objects = objectsOf(megabytes);
+    const QVector<Row> points = pointRows(objects * 100);
     const QString source = work + QString("/source%1.vdp").arg(megabytes);
     {
         PackHolder doc(pack, nullptr);
@@ -321,13 +332,9 @@ void benchFirstSave(PackControl* pack, const QString& work, int megabytes, int r
 // each run so that both see the same disk and load, the order of the two turning each run.
 void benchSave(PackControl* pack, const QString& work, int megabytes, int runs)
 {
-    // About 20 kB an object of 100 points.
-    const int objects = megabytes * 1024 * 1024 / 20000;
+    const int objects = objectsOf(megabytes);
     const int perObject = 100;
-    QVector<Row> points;
-    points.reserve(objects * perObject);
-    for (int i = 0; i < objects * perObject; ++i)
-        points.append(pointRow(i));
+    const QVector<Row> points = pointRows(objects * perObject);
     PackHolder doc(pack, nullptr);
     fillObjects(doc, objects, points);
     const QString docFile = work + QString("/save%1.vdp").arg(megabytes);
@@ -414,10 +421,7 @@ int main(int argc, char** argv)
 
     const int objects = 1000;
     const int perObject = 100;
-    QVector<Row> points;
-    points.reserve(objects * perObject);
-    for (int i = 0; i < objects * perObject; ++i)
-        points.append(pointRow(i));
+    const QVector<Row> points = pointRows(objects * perObject);
 
     const QString docFile = work + "/objects.vdp";
     const QString rawFile = work + "/objects-raw.vdp";
