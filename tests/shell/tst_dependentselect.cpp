@@ -1,6 +1,7 @@
 #include "../views/typing.h"
 #include "cellkeyboard.h"
 #include "documentfixture.h"
+#include "samplewindowtest.h"
 #include "screenshot.h"
 
 #include <QComboBox>
@@ -11,12 +12,9 @@
 // Real keys from the X server into the uses of a plot of category 01: the name
 // of a use of category 02 is no choice there, on any road out of the editor.
 // It stays as typed, marked, and told; the saved file holds it as typed.
-class TestDependentSelect : public QObject
+class TestDependentSelect : public SampleWindowTest
 {
     Q_OBJECT
-
-    QScopedPointer<QTemporaryDir> m_dir;
-    QString m_sample;
 
     static bool click(QWidget* widget, const QPoint& where)
     {
@@ -26,21 +24,6 @@ class TestDependentSelect : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        initShellResourcePaths();
-        installQtRussian();
-    }
-
-    void init()
-    {
-        startAfresh(m_dir);
-        QVERIFY(m_dir->isValid());
-        m_sample = copySample(m_dir->path());
-    }
-
-    void cleanup() { m_dir->setAutoRemove(!QTest::currentTestFailed()); }
-
     void useOfAnotherCategoryKeptAsTyped_data()
     {
         QTest::addColumn<QString>("typed");

@@ -3,32 +3,17 @@
 #include "formtablecontrol.h"
 #include "nesttable.h"
 #include "packholder.h"
+#include "samplewindowtest.h"
 #include "screenshot.h"
 
 // Real keys from the X server, sent in one burst as a busy program gets them:
 // what follows Return reaches the next row, and what follows Ctrl+S reaches
 // the cell or field that had the keyboard.
-class TestEditKeys : public QObject
+class TestEditKeys : public SampleWindowTest
 {
     Q_OBJECT
 
-    QScopedPointer<QTemporaryDir> m_dir;
-    QString m_sample;
-
 private slots:
-    void initTestCase()
-    {
-        initShellResourcePaths();
-        installQtRussian();
-    }
-
-    void init()
-    {
-        startAfresh(m_dir);
-        QVERIFY(m_dir->isValid());
-        m_sample = copySample(m_dir->path());
-    }
-
     void burstAfterReturnAndSave_data()
     {
         QTest::addColumn<bool>("grid");
