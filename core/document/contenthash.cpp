@@ -1,37 +1,34 @@
 #include "contenthash.h"
 
-#include <openssl/evp.h>
+#include <xxhash.h>
 
 ContentHash::ContentHash()
-    : m_context(EVP_MD_CTX_new())
+    : m_state(XXH3_createState())
 {
-    // Without a digest the stamp is empty: a file with no stamp is not taken as unchanged.
-    if (m_context && EVP_DigestInit_ex(m_context, EVP_sha1(), nullptr) != 1) {
-        EVP_MD_CTX_free(m_context);
-        m_context = nullptr;
+    // Without a state the stamp is empty: a file with no stamp is not taken as unchanged.
+    if (m_state && XXH3_128bits_reset(m_state) != XXH_OK) {
+        XXH3_freeState(m_state);
+        m_state = nullptr;
     }
 }
 
 ContentHash::~ContentHash()
 {
-    EVP_MD_CTX_free(m_context);
+    XXH3_freeState(m_state);
 }
 
 void ContentHash::addData(const char* data, qint64 size)
 {
-    if (m_context && size > 0)
-        EVP_DigestUpdate(m_context, data, size_t(size));
+    if (m_state && size > 0)
+        XXH3_128bits_update(m_state, data, size_t(size));
 }
 
 QByteArray ContentHash::result() const
 {
-    // Finished on a copy, so the running digest can go on.
-    if (!m_context)
+    // The digest leaves the running state as it was.
+    if (!m_state)
         return QByteArray();
-    EVP_MD_CTX* copy = EVP_MD_CTX_new();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    const bool done = copy && EVP_MD_CTX_copy_ex(copy, m_context) == 1 && EVP_DigestFinal_ex(copy, digest, &size) == 1;
-    EVP_MD_CTX_free(copy);
-    return done ? QByteArray(reinterpret_cast<const char*>(digest), int(size)) : QByteArray();
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(m_state));
+    return QByteArray(reinterpret_cast<const char*>(canonical.digest), int(sizeof canonical.digest));
 }

@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 
-struct evp_md_ctx_st;
+struct XXH3_state_s;
 
 // The digest a file stamp keeps of a file's bytes. It tells apart bytes this user's
 // own programs write; it is no guard against a forger, who could keep size and time
-// as well. SHA-1 through OpenSSL: on every load and save of a large package it costs
-// less than a plain MD5 (a third with the processor's SHA instructions).
+// as well. A 128-bit XXH3: every load and save of a package hashes all of it, and at
+// a tenth of the cost of the fastest cryptographic digest a save no longer waits on it.
 class ContentHash
 {
 public:
@@ -21,5 +21,5 @@ public:
     QByteArray result() const;
 
 private:
-    evp_md_ctx_st* m_context;
+    XXH3_state_s* m_state;
 };

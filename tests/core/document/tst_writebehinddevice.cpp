@@ -1,7 +1,6 @@
 #include "hangceiling.h"
 #include "writebehinddevice.h"
 
-#include <QCryptographicHash>
 #include <QSemaphore>
 #include <QtTest>
 
@@ -9,6 +8,14 @@
 #include <thread>
 
 namespace {
+
+// The digest of the bytes given at once.
+QByteArray digestOf(const QByteArray& bytes)
+{
+    ContentHash hash;
+    hash.addData(bytes.constData(), bytes.size());
+    return hash.result();
+}
 
 // Keeps what reaches it; refuses the write numbered failAt (from 0), and holds the first
 // write until let go when asked to.
@@ -94,7 +101,7 @@ private slots:
         }
         QVERIFY(device.finish());
         QCOMPARE(inner.bytes, expected);
-        QCOMPARE(device.result(), QCryptographicHash::hash(expected, QCryptographicHash::Sha1));
+        QCOMPARE(device.result(), digestOf(expected));
         // Finishing twice, as the destructor does after a caller, changes nothing.
         QVERIFY(device.finish());
         QCOMPARE(device.write("more"), qint64(-1));
