@@ -86,23 +86,26 @@ bool NativeTableWriter::writeRows(Writer& writer, const NestTable* table, int fi
             continue;
         for (int col = 0; col < table->colCount; ++col) {
             const QVariant& value = table->data(row, col);
+            const bool null = value.isNull();
             if constexpr (formed) {
-                value.isNull() ? writer.writeEmptyElement(cellStarts.at(col))
-                               : writer.writeStartElement(cellStarts.at(col));
+                null ? writer.writeEmptyElement(cellStarts.at(col)) : writer.writeStartElement(cellStarts.at(col));
             } else {
                 const QString& name = control->realChildren.at(col)->name;
-                value.isNull() ? writer.writeEmptyElement(TagName::CellTag) : writer.writeStartElement(TagName::CellTag);
+                null ? writer.writeEmptyElement(TagName::CellTag) : writer.writeStartElement(TagName::CellTag);
                 if (!name.isEmpty())
                     writer.writeAttribute(AttrName::NameAttr, name);
             }
-            if (value.isNull())
+            if (null)
                 continue;
-            // A number's stored text needs no string of its own.
+            // A number's stored text needs no string of its own, and a text is its own
+            // stored form: neither is copied into a string first.
             char digits[CFixedCharsSize];
             const InputNormalizer* numbers = numberWriters[col];
             const int size = numbers ? numbers->storedNumberChars(value, digits) : -1;
             if (size >= 0)
                 writer.writeCharacters(QLatin1String(digits, size));
+            else if (!userForm && value.userType() == QMetaType::QString)
+                writeText(writer, *static_cast<const QString*>(value.constData()));
             else
                 writeText(writer, table->stringData(row, col, userForm));
             writer.writeEndElement();

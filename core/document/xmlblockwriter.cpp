@@ -87,12 +87,20 @@ bool XmlBlockWriter::finishStartElement(bool contents)
 void XmlBlockWriter::indent(int level)
 {
     // One copy from a run of a newline and spaces kept as deep as the deepest level yet.
+    // A usual indent is copied at a fixed length, past what it needs: a library call for
+    // a few bytes, made at every tag, costs more than the copy.
+    constexpr int fixedCopy = 64;
     const int size = 1 + level * m_indentWidth;
-    if (m_indentRun.size() < size) {
+    if (m_indentRun.size() < qMax(size, fixedCopy)) {
         m_indentRun = QByteArray(1, '\n');
-        m_indentRun.append(QByteArray(qMax(size - 1, 64 * m_indentWidth), ' '));
+        m_indentRun.append(QByteArray(qMax(size - 1, qMax(64 * m_indentWidth, fixedCopy)), ' '));
     }
-    append(m_indentRun.constData(), size);
+    if (size > fixedCopy) {
+        append(m_indentRun.constData(), size);
+        return;
+    }
+    memcpy(reserve(fixedCopy), m_indentRun.constData(), fixedCopy);
+    m_used += size;
 }
 
 void XmlBlockWriter::writeStartElement(const QString& name)

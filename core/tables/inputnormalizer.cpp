@@ -233,10 +233,12 @@ int InputNormalizer::storedNumberChars(const QVariant& value, char (&buffer)[CFi
 {
     if (!isNormalizedByType(value))
         return -1;
+    // The type is checked: the value is read where it lies, without a conversion call.
     if (control->inputType == Type::Float)
-        return cFixedChars(value.toDouble(), control->decimals, buffer);
+        return cFixedChars(*static_cast<const double*>(value.constData()), control->decimals, buffer);
     if (control->inputType == Type::Integer) {
-        const std::to_chars_result written = std::to_chars(buffer, buffer + CFixedCharsSize, value.toLongLong());
+        const std::to_chars_result written
+            = std::to_chars(buffer, buffer + CFixedCharsSize, *static_cast<const qlonglong*>(value.constData()));
         return written.ec == std::errc() ? int(written.ptr - buffer) : -1;
     }
     return -1;
