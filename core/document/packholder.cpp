@@ -281,8 +281,9 @@ bool PackHolder::save(QString name)
     const bool helped = ParallelTableWriter::holdCells(tables, ParallelTableWriter::helpedCells);
     WriteBehindDevice bytes(&file, helped ? 4 : 0);
     bytes.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    // The many small tokens reach the hash and the file in large blocks.
-    XmlBlockWriter writer(&bytes, 4);
+    // The many small tokens reach the hash and the file in large blocks; smaller ones on
+    // this thread alone, where fresh memory costs more than a write call.
+    XmlBlockWriter writer(&bytes, 4, helped ? XmlBlockWriter::defaultBlockSize : XmlBlockWriter::heapBlockSize);
     // Pieces formed on those threads go on in their own bytes: a first save then needs
     // little memory beyond them, and every fresh page it touches costs a fault.
     writer.setBlockTaker([&bytes](QByteArray&& block) { return bytes.writeBlock(std::move(block)); });

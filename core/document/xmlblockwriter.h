@@ -22,6 +22,9 @@ class XmlBlockWriter
 {
 public:
     static constexpr int defaultBlockSize = 256 * 1024;
+    // A block the allocator takes from its heap rather than mapping afresh: a first save
+    // then faults in a quarter of the pages, which costs more than the extra writes.
+    static constexpr int heapBlockSize = 60 * 1024;
     // What a block or a gathered piece usually fills, and the room each is given.
     static constexpr int roomSize = 2 * defaultBlockSize;
 
