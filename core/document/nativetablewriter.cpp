@@ -11,11 +11,6 @@
 
 #include <type_traits>
 
-void NativeTableWriter::writeText(XmlBlockWriter& writer, const QString& text)
-{
-    writer.writeCharactersKeepingCarriageReturns(text);
-}
-
 template<typename Writer>
 void NativeTableWriter::writeText(Writer& writer, const QString& text)
 {
@@ -33,6 +28,19 @@ void NativeTableWriter::writeText(Writer& writer, const QString& text)
     else if (from < text.size())
         writer.writeCharacters(text.mid(from));
 }
+
+namespace {
+
+// The column's name on the cell just started, where it has one.
+template<typename Writer>
+void writeNameOf(Writer& writer, const FormTableControl* control, int col)
+{
+    const QString& name = control->realChildren.at(col)->name;
+    if (!name.isEmpty())
+        writer.writeAttribute(AttrName::NameAttr, name);
+}
+
+} // namespace
 
 template<typename Writer>
 bool NativeTableWriter::writeTable(Writer& writer, const NestTable* table, bool userForm)
@@ -86,29 +94,36 @@ bool NativeTableWriter::writeRows(Writer& writer, const NestTable* table, int fi
             continue;
         for (int col = 0; col < table->colCount; ++col) {
             const QVariant& value = table->data(row, col);
-            const bool null = value.isNull();
-            if constexpr (formed) {
-                null ? writer.writeEmptyElement(cellStarts.at(col)) : writer.writeStartElement(cellStarts.at(col));
-            } else {
-                const QString& name = control->realChildren.at(col)->name;
-                null ? writer.writeEmptyElement(TagName::CellTag) : writer.writeStartElement(TagName::CellTag);
-                if (!name.isEmpty())
-                    writer.writeAttribute(AttrName::NameAttr, name);
-            }
-            if (null)
+            if (value.isNull()) {
+                if constexpr (formed) {
+                    writer.writeEmptyElement(cellStarts.at(col));
+                } else {
+                    writer.writeEmptyElement(TagName::CellTag);
+                    writeNameOf(writer, control, col);
+                }
                 continue;
+            }
             // A number's stored text needs no string of its own, and a text is its own
             // stored form: neither is copied into a string first.
             char digits[CFixedCharsSize];
             const InputNormalizer* numbers = numberWriters[col];
             const int size = numbers ? numbers->storedNumberChars(value, digits) : -1;
-            if (size >= 0)
-                writer.writeCharacters(QLatin1String(digits, size));
-            else if (!userForm && value.userType() == QMetaType::QString)
-                writeText(writer, *static_cast<const QString*>(value.constData()));
-            else
-                writeText(writer, table->stringData(row, col, userForm));
-            writer.writeEndElement();
+            if constexpr (formed) {
+                if (size >= 0)
+                    writer.writeNumberElement(cellStarts.at(col), digits, size);
+                else if (!userForm && value.userType() == QMetaType::QString)
+                    writer.writeTextElement(cellStarts.at(col), *static_cast<const QString*>(value.constData()));
+                else
+                    writer.writeTextElement(cellStarts.at(col), table->stringData(row, col, userForm));
+            } else {
+                writer.writeStartElement(TagName::CellTag);
+                writeNameOf(writer, control, col);
+                if (size >= 0)
+                    writer.writeCharacters(QLatin1String(digits, size));
+                else
+                    writeText(writer, table->stringData(row, col, userForm));
+                writer.writeEndElement();
+            }
         }
         for (int k = 0; k < nestedCount; ++k) {
             if (const NestTable* child = table->nestedChild(row, k))

@@ -18,8 +18,8 @@ public:
     static bool writeRows(Writer& writer, const NestTable* table, int first, int end, bool userForm);
 
 private:
+    // Carriage returns as references; the block writer keeps them so in the pass that
+    // escapes a text element.
     template<typename Writer>
     static void writeText(Writer& writer, const QString& text);
-    // The block writer keeps carriage returns as references in the pass that escapes the text.
-    static void writeText(XmlBlockWriter& writer, const QString& text);
 };

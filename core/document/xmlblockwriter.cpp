@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -14,10 +15,19 @@ bool isRefused(char16_t c)
     return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
 }
 
+// The ASCII characters an escaped text takes as they are, looked up: a save asks for
+// every character it writes.
+constexpr std::array<bool, 0x80> plainWhenEscaped = [] {
+    std::array<bool, 0x80> plain {};
+    for (char16_t c = 0x20; c < 0x80; ++c)
+        plain[c] = c != u'<' && c != u'>' && c != u'&' && c != u'"';
+    return plain;
+}();
+
 // Most characters need neither an escape nor encoding.
 bool isPlainAscii(char16_t c, bool escaped)
 {
-    return c < 0x80 && (!escaped || (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"'));
+    return c < 0x80 && (!escaped || plainWhenEscaped[c]);
 }
 
 } // namespace
@@ -135,6 +145,7 @@ XmlBlockWriter::FormedStart XmlBlockWriter::formStart(const QString& name, const
     if (!attribute.isEmpty())
         writeAttribute(attribute, value);
     start.m_bytes = QByteArray(m_data + used, m_used - used);
+    start.m_end = "</" + QByteArray(m_data + used + 1, start.m_nameSize) + '>';
     start.m_refused = m_encodingError;
     m_used = used;
     m_encodingError = encodingError;
@@ -156,6 +167,37 @@ void XmlBlockWriter::writeEmptyElement(const FormedStart& start)
 {
     writeStartElement(start);
     m_inEmptyElement = true;
+}
+
+void XmlBlockWriter::writeTextElement(const FormedStart& start, const QString& text)
+{
+    startTextElement(start);
+    append(text, Escape::TextKeepingCarriageReturns);
+    endTextElement(start);
+}
+
+void XmlBlockWriter::writeNumberElement(const FormedStart& start, const char* number, int size)
+{
+    startTextElement(start);
+    append(number, size);
+    endTextElement(start);
+}
+
+void XmlBlockWriter::startTextElement(const FormedStart& start)
+{
+    if (!finishStartElement(false))
+        indent(depth());
+    append(start.m_bytes.constData(), start.m_bytes.size());
+    append(">", 1);
+    m_encodingError = m_encodingError || start.m_refused;
+}
+
+void XmlBlockWriter::endTextElement(const FormedStart& start)
+{
+    append(start.m_end.constData(), start.m_end.size());
+    // As after the end tag of an element that held text.
+    m_lastWasStartElement = false;
+    passBlockWhenFull();
 }
 
 void XmlBlockWriter::writeAttribute(const QString& name, const QString& value)

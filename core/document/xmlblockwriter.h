@@ -58,10 +58,17 @@ public:
     {
         friend class XmlBlockWriter;
         QByteArray m_bytes;
+        // The end tag, formed with the start.
+        QByteArray m_end;
         int m_nameSize = 0;
         bool m_refused = false;
     };
     FormedStart formStart(const QString& name, const QString& attribute = QString(), const QString& value = QString());
+    // As writeStartElement(start), writeCharactersKeepingCarriageReturns(text) and
+    // writeEndElement(): a cell's element in one call, its name never kept as open.
+    void writeTextElement(const FormedStart& start, const QString& text);
+    // The same for a number's text in ASCII (digits, a sign, a point), which needs no escape.
+    void writeNumberElement(const FormedStart& start, const char* number, int size);
 
     void writeStartDocument();
     void writeStartElement(const QString& name);
@@ -89,6 +96,9 @@ private:
     // Names and the namespace go as they are; texts escaped as the stream writer
     // escapes them, whitespace too in an attribute.
     enum class Escape { None, Text, TextKeepingCarriageReturns, Attribute };
+    // The start tag of a text element, closed for its text, and where the end tag follows it.
+    void startTextElement(const FormedStart& start);
+    void endTextElement(const FormedStart& start);
     void append(const char* bytes, int size)
     {
         memcpy(reserve(size), bytes, size_t(size));

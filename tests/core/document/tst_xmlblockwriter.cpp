@@ -69,6 +69,19 @@ struct Both
 #define BOTH_ON(both, expr) both.call([&](XmlBlockWriter& w) { w.expr; }, [&](QXmlStreamWriter& w) { w.expr; })
 #define BOTH(expr) BOTH_ON(both, expr)
 
+// What writeCharactersKeepingCarriageReturns writes, through the stream writer: the
+// pieces between carriage returns, and a reference for each.
+void writeKeepingCarriageReturns(QXmlStreamWriter& w, const QString& text)
+{
+    const QStringList parts = text.split('\r');
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference("#13");
+        if (!parts.at(i).isEmpty() || parts.size() == 1)
+            w.writeCharacters(parts.at(i));
+    }
+}
+
 QString charactersFrom(int first, int last)
 {
     QString text;
@@ -199,13 +212,7 @@ private slots:
             Both both;
             BOTH(writeStartElement("Cell"));
             both.block.writeCharactersKeepingCarriageReturns(text);
-            const QStringList parts = text.split('\r');
-            for (int i = 0; i < parts.size(); ++i) {
-                if (i > 0)
-                    both.stream.writeEntityReference("#13");
-                if (!parts.at(i).isEmpty() || parts.size() == 1)
-                    both.stream.writeCharacters(parts.at(i));
-            }
+            writeKeepingCarriageReturns(both.stream, text);
             BOTH(writeEndElement());
             QVERIFY(both.block.flush());
             QCOMPARE(both.blockOut.bytes, both.streamBuffer.data());
@@ -222,6 +229,91 @@ private slots:
             if (taken)
                 QVERIFY2(both.blockOut.bytes == both.streamBuffer.data(), qPrintable(QString::number(c)));
         }
+    }
+
+    void textElementsAsTheStreamWriter_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<bool>("endFollows");
+        const QStringList befores { "open start", "text", "end", "empty", "text element" };
+        const struct {
+            const char* name;
+            const char* attribute;
+            QString text;
+            bool number;
+        } cells[] = {
+            { "number", "x", "-2199999.25", true },
+            { "plain", "n", "17", false },
+            { "empty", "n", "", false },
+            { "no name", nullptr, "a", false },
+            { "escaped", "a<&\">", "<a&b>\t\"q\"", false },
+            { "carriage returns", "n", "x\r\ny\r", false },
+            { "not ASCII", "имя", QString::fromUtf8("Участок 😀"), false },
+            { "refused text", "n", QString("a") + QChar(2), false },
+            { "refused name", "\x01", "a", false },
+        };
+        for (const QString& before : befores) {
+            for (const auto& cell : cells) {
+                for (bool endFollows : { true, false }) {
+                    QTest::addRow("%s, %s, %s", qPrintable(before), cell.name, endFollows ? "end" : "cell")
+                        << before << (cell.attribute ? QString::fromUtf8(cell.attribute) : QString()) << cell.text
+                        << cell.number << endFollows;
+                }
+            }
+        }
+    }
+    // A cell in one call writes, and refuses, what its start tag, text and end tag would.
+    void textElementsAsTheStreamWriter()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, attribute);
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QFETCH(bool, endFollows);
+        Both both;
+        BOTH(writeStartDocument());
+        BOTH(writeStartElement("Pack"));
+        BOTH(writeStartElement("Row"));
+        const XmlBlockWriter::FormedStart formed
+            = both.block.formStart("Cell", attribute.isEmpty() ? QString() : "Name", attribute);
+        if (before == "open start") {
+            BOTH(writeAttribute("Name", "r"));
+        } else if (before == "text") {
+            BOTH(writeCharacters("t"));
+        } else if (before == "end") {
+            BOTH(writeStartElement("Cell"));
+            BOTH(writeCharacters("1"));
+            BOTH(writeEndElement());
+        } else if (before == "empty") {
+            BOTH(writeEmptyElement("Cell"));
+        } else {
+            both.block.writeTextElement(formed, QString("u"));
+            both.stream.writeStartElement("Cell");
+            if (!attribute.isEmpty())
+                both.stream.writeAttribute("Name", attribute);
+            both.stream.writeCharacters("u");
+            both.stream.writeEndElement();
+        }
+        if (number)
+            both.block.writeNumberElement(formed, text.toLatin1().constData(), text.size());
+        else
+            both.block.writeTextElement(formed, text);
+        both.stream.writeStartElement("Cell");
+        if (!attribute.isEmpty())
+            both.stream.writeAttribute("Name", attribute);
+        writeKeepingCarriageReturns(both.stream, text);
+        both.stream.writeEndElement();
+        // What follows, the row's end or another cell, sees the element closed.
+        if (!endFollows)
+            BOTH(writeEmptyElement("Cell"));
+        BOTH(writeEndElement());
+        BOTH(writeEndElement());
+        QCOMPARE(both.block.flush(), !both.stream.hasError());
+        if (!both.stream.hasError())
+            QCOMPARE(both.blockOut.bytes, both.streamBuffer.data());
     }
 
     // Random runs of the calls the package grammar makes lay out as the stream writer does.
