@@ -82,7 +82,9 @@ void endLoads()
 QImage renderPdf(const QString& fileName, int dpi, const std::atomic<bool>* cancelled,
                  const std::function<void()>& beforeRead)
 {
-    return renderPdfPage(fileName, dpi, QSize(), cancelled, PdfRenderHooks{beforeRead, {}}).image;
+    PdfRenderHooks hooks;
+    hooks.beforeRead = beforeRead;
+    return renderPdfPage(fileName, dpi, QSize(), cancelled, hooks).image;
 }
 
 double imageDpi(const QImage& image)
@@ -153,15 +155,15 @@ void ImageCache::setTakeHook(std::function<void(const QString&)> hook)
     takeHook() = std::move(hook);
 }
 
-std::function<void(const QString&, const QRect&, const QSize&)>& ImageCache::bandHook()
+std::function<void(const QString&, qint64, const QSize&)>& ImageCache::renderHook()
 {
-    static std::function<void(const QString&, const QRect&, const QSize&)> hook;
+    static std::function<void(const QString&, qint64, const QSize&)> hook;
     return hook;
 }
 
-void ImageCache::setBandHook(std::function<void(const QString&, const QRect&, const QSize&)> hook)
+void ImageCache::setRenderHook(std::function<void(const QString&, qint64, const QSize&)> hook)
 {
-    bandHook() = std::move(hook);
+    renderHook() = std::move(hook);
 }
 
 void ImageCache::setFreedHook(std::function<void()> hook)
@@ -267,23 +269,11 @@ void ImageCache::applyQueueChanges()
     for (const auto& change : changes)
         change();
     // Each task takes whichever queued load is most wanted when a thread is free for it.
-    const int tasks = m_cancelled ? 0 : qMax(0, startableLoads() - m_tasks);
+    const int tasks = m_cancelled ? 0 : qMax(0, int(m_queued.size()) - m_tasks);
     m_tasks += tasks;
     m_queueMutex.unlock();
     for (int i = 0; i < tasks; ++i)
         m_pool.start(new ImageLoadTask(this), 0);
-}
-
-int ImageCache::startableLoads() const
-{
-    int pdfsRunning = 0;
-    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
-        pdfsRunning += isPdf(it.key());
-    int pdfs = 0;
-    int others = 0;
-    for (const ImageLoadJob& job : m_queued)
-        ++(isPdf(job.path) ? pdfs : others);
-    return others + qBound(0, maxPdfLoads - pdfsRunning, pdfs);
 }
 
 bool ImageCache::isShown(const QString& path) const
@@ -301,25 +291,17 @@ bool ImageCache::takeJob(ImageLoadJob& job)
     --m_tasks;
     if (m_cancelled)
         return false;
-    int pdfsRunning = 0;
-    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
-        pdfsRunning += isPdf(it.key());
-    const auto startable = [&](const ImageLoadJob& queued) {
-        return pdfsRunning < maxPdfLoads || !isPdf(queued.path);
-    };
+    if (m_queued.isEmpty())
+        return false;
     // After paging through a long list the pictures on screen were asked for last; they
     // must not wait behind everything asked for on the way.
-    int next = -1;
-    for (int i = 0; i < m_queued.size() && next < 0; ++i) {
-        if (m_shownNow.contains(m_queued.at(i).path) && startable(m_queued.at(i)))
+    int next = 0;
+    for (int i = 0; i < m_queued.size(); ++i) {
+        if (m_shownNow.contains(m_queued.at(i).path)) {
             next = i;
+            break;
+        }
     }
-    for (int i = 0; i < m_queued.size() && next < 0; ++i) {
-        if (startable(m_queued.at(i)))
-            next = i;
-    }
-    if (next < 0)
-        return false;
     job = m_queued.takeAt(next);
     m_running.insert(job.path, job.stop);
     return true;

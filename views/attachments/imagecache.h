@@ -48,9 +48,9 @@ public:
     static void setReadHook(std::function<void(const QString& path)> hook);
     // Called on a loading thread when it takes up a picture, with its path.
     static void setTakeHook(std::function<void(const QString& path)> hook);
-    // Called on the loading thread before each band of a PDF page it renders, with the band
-    // and the size of the whole rendering in pixels.
-    static void setBandHook(std::function<void(const QString& path, const QRect& band, const QSize& page)> hook);
+    // Called on the loading thread once the renderer of a PDF page told what it renders, with
+    // the renderer's process and the size of the rendering in pixels.
+    static void setRenderHook(std::function<void(const QString& path, qint64 pid, const QSize& page)> hook);
     // Called on a loading thread after it freed pictures the cache let go.
     static void setFreedHook(std::function<void()> hook);
     ~ImageCache() override;
@@ -78,9 +78,6 @@ public:
 
     // An image with more pixels than this is refused before it is decoded.
     static constexpr qint64 maxPixels = 100'000'000;
-    // PDF pages rendered at once: the library renders one band at a time in the whole
-    // process, so more would only hold threads that pictures need.
-    static constexpr int maxPdfLoads = 2;
 
     // Read by the views; written only on the window's thread.
     int scaledWidth = 120;
@@ -119,15 +116,13 @@ private:
     // On a loading thread: the most wanted queued load, registered as running; false when
     // none is there for it.
     bool takeJob(ImageLoadJob& job);
-    // Under the queue's mutex: loads a thread is free to start now.
-    int startableLoads() const;
     bool isShown(const QString& path) const;
     void storeLoadedImage(ImageLoadResult result);
     bool isStale(const ImageLoadResult& result) const;
     static Failure fileStamp(const QString& path);
     static std::function<void(const QString&)>& readHook();
     static std::function<void(const QString&)>& takeHook();
-    static std::function<void(const QString&, const QRect&, const QSize&)>& bandHook();
+    static std::function<void(const QString&, qint64, const QSize&)>& renderHook();
     qint64 now() const { return m_clock.elapsed(); }
 
     // The window's thread only.

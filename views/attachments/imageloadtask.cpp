@@ -113,8 +113,8 @@ void ImageLoadTask::load(const ImageLoadJob& job)
         if (job.pdfOn) {
             PdfRenderHooks hooks;
             hooks.beforeRead = beforeRead;
-            if (const auto& hook = ImageCache::bandHook())
-                hooks.beforeBand = [&hook, &path](const QRect& band, const QSize& page) { hook(path, band, page); };
+            if (const auto& hook = ImageCache::renderHook())
+                hooks.rendering = [&hook, &path](qint64 pid, const QSize& page) { hook(path, pid, page); };
             // A thumbnail needs a fraction of the resolution of the full-size view.
             const QSize fitInto = job.needOrigin ? QSize() : job.scaledTarget;
             PdfPage page = renderPdfPage(path, job.pdfDpi, fitInto, &stop, hooks);

@@ -25,7 +25,7 @@ struct ImageLoadJob
     quint64 generation = 0;
     quint64 sizeGeneration = 0;
     // Set on the cache's thread when the program ends or the picture went off screen: the
-    // file's next read fails and a PDF page stops at its next band.
+    // file's next read fails and a PDF page's renderer is killed.
     std::shared_ptr<std::atomic<bool>> stop;
 };
 

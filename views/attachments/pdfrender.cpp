@@ -3,75 +3,35 @@
 #include "cancellabledevice.h"
 #include "helpers.h"
 
-#include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
-#include <QPainter>
-#include <QScopeGuard>
-#include <QWaitCondition>
-#include <QtPdf/QPdfDocument>
-#include <QtPdf/QPdfDocumentRenderOptions>
+#include <QList>
+#include <QVector>
 
+#include <cerrno>
 #include <cmath>
-#include <optional>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-// A band this large renders in a fraction of a second even for a dense drawing; each band
-// parses the page again, which costs little beside the rasterizing.
-const qint64 bandPixels = 1 << 20;
 const qint64 readChunk = 1 << 20;
+// How often a running renderer looks at the stop flag.
+const int stopCheckMs = 5;
 
-// The library guards every call with one lock for the whole process, and a thread that has
-// just let it go takes it again before a waiting one wakes: here threads take turns in the
-// order they came, so a page waits for one band of another, not for all of it.
-class PdfTurns
-{
-public:
-    void take()
-    {
-        QMutexLocker lock(&m_mutex);
-        const quint64 ticket = m_next++;
-        while (ticket != m_serving)
-            m_turn.wait(&m_mutex);
-    }
-    void give()
-    {
-        QMutexLocker lock(&m_mutex);
-        ++m_serving;
-        m_turn.wakeAll();
-    }
-
-private:
-    QMutex m_mutex;
-    QWaitCondition m_turn;
-    quint64 m_next = 0;
-    quint64 m_serving = 0;
-};
-
-class PdfTurn
-{
-public:
-    PdfTurn() { turns().take(); }
-    ~PdfTurn() { turns().give(); }
-    Q_DISABLE_COPY(PdfTurn)
-
-private:
-    static PdfTurns& turns()
-    {
-        static PdfTurns t;
-        return t;
-    }
-};
-
-int truncated(double value)
-{
-    // Products like 842 * (1200 / 72) * (8192 / 14033.33) land a hair below the whole number they stand for.
-    return int(std::floor(value + 1e-6));
-}
-
-// The whole file, read before the library holds its lock: a slow disk or a held read then
-// holds this page only.
+// The whole file, read before the renderer starts: a slow disk or a held read then
+// holds this page only, and the renderer never sees more than the bound.
 QByteArray readWhole(const QString& fileName, const std::atomic<bool>& stop, const std::function<void()>& beforeRead)
 {
     QFile file;
@@ -91,14 +51,307 @@ QByteArray readWhole(const QString& fileName, const std::atomic<bool>& stop, con
     return data;
 }
 
-// The library's clip rectangle counts its right and bottom edges in: one more pixel each way
-// gives the band the scale of the whole page.
-QPdfDocumentRenderOptions bandOptions(const QRect& band, const QSize& page)
+// Read from /proc rather than through the application object, whose cached path is not
+// for other threads.
+QString besideTheProgram(const char* name)
 {
-    QPdfDocumentRenderOptions options;
-    options.setScaledClipRect(QRect(band.left(), band.top(), band.width() + 1, band.height() + 1));
-    options.setScaledSize(page);
-    return options;
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return QString();
+    const QString program = QFile::decodeName(QByteArray(path, int(length)));
+    return program.left(program.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1String(name);
+}
+
+const QString& rendererProgram()
+{
+    static const QString program = besideTheProgram("verdano-pdfpage");
+    return program;
+}
+
+class Fd
+{
+public:
+    Fd() = default;
+    ~Fd() { reset(); }
+    Q_DISABLE_COPY(Fd)
+    int get() const { return m_fd; }
+    int* out() { return &m_fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// A write to a renderer that went away raises SIGPIPE, which would end the whole program:
+// held back on this thread while it talks to one, and taken away should it have come.
+class PipeSignalHeld
+{
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_before);
+    }
+    ~PipeSignalHeld()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE)) {
+            const timespec now{0, 0};
+            while (sigtimedwait(&m_pipe, nullptr, &now) == -1 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    Q_DISABLE_COPY(PipeSignalHeld)
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_before;
+};
+
+// One renderer process; killed and reaped when it is left before it ended.
+class Renderer
+{
+public:
+    ~Renderer()
+    {
+        if (m_pid > 0) {
+            ::kill(pid_t(m_pid), SIGKILL);
+            while (::waitpid(pid_t(m_pid), nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    Q_DISABLE_COPY(Renderer)
+    Renderer() = default;
+
+    bool start(const QString& program, int dpi, const QSize& fitInto)
+    {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0)
+            return false;
+        m_input.reset(input[1]);
+        Fd childInput;
+        childInput.reset(input[0]);
+        if (::pipe2(output, O_CLOEXEC) != 0)
+            return false;
+        m_output.reset(output[0]);
+        Fd childOutput;
+        childOutput.reset(output[1]);
+
+        // The descriptors the renderer gets become its standard input and output; every
+        // other one it might inherit from this program is closed at its start.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, childInput.get(), STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, childOutput.get(), STDOUT_FILENO);
+        // Signals as a fresh program has them, whatever this thread holds back or ignores.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+        const QByteArray path = QFile::encodeName(program);
+        QList<QByteArray> words{path, QByteArray::number(qint64(::getpid())), QByteArray::number(dpi),
+                                QByteArray::number(fitInto.isValid() ? fitInto.width() : -1),
+                                QByteArray::number(fitInto.isValid() ? fitInto.height() : -1)};
+        QVector<char*> argv;
+        for (QByteArray& word : words)
+            argv << word.data();
+        argv << nullptr;
+        // A new process made this way shares the thread's nice value: the renderer runs as
+        // low as the loading thread that waits for it.
+        pid_t pid = -1;
+        const int error = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (error != 0)
+            return false;
+        m_pid = pid;
+        ::fcntl(m_input.get(), F_SETFL, O_NONBLOCK);
+        ::fcntl(m_output.get(), F_SETFL, O_NONBLOCK);
+        return true;
+    }
+
+    qint64 pid() const { return m_pid; }
+    int input() const { return m_input.get(); }
+    int output() const { return m_output.get(); }
+    void closeInput() { m_input.reset(); }
+    void closeOutput() { m_output.reset(); }
+
+    // Whether it ended; when not, returns after looking for ms more.
+    bool hasEnded(int ms)
+    {
+        int status = 0;
+        pid_t done;
+        while ((done = ::waitpid(pid_t(m_pid), &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (done == 0) {
+            ::poll(nullptr, 0, ms);
+            return false;
+        }
+        m_endedWell = done == pid_t(m_pid) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        m_pid = -1;
+        return true;
+    }
+    bool endedWell() const { return m_endedWell; }
+
+private:
+    Fd m_input;
+    Fd m_output;
+    qint64 m_pid = -1;
+    bool m_endedWell = false;
+};
+
+// Reads the renderer's answer into the page as it comes: the header first, checked against
+// the geometry the program works out itself, then exactly the pixels it announced.
+class Answer
+{
+public:
+    Answer(int dpi, const QSize& fitInto)
+        : m_dpi(dpi)
+        , m_fitInto(fitInto)
+    { }
+
+    enum Step { More, Ended, Refused };
+
+    Step read(int fd)
+    {
+        for (;;) {
+            char* at;
+            qint64 room;
+            if (m_headerRead < qint64(sizeof m_header)) {
+                at = reinterpret_cast<char*>(&m_header) + m_headerRead;
+                room = qint64(sizeof m_header) - m_headerRead;
+            } else if (m_pixelsRead < m_image.sizeInBytes()) {
+                at = reinterpret_cast<char*>(m_image.bits()) + m_pixelsRead;
+                room = m_image.sizeInBytes() - m_pixelsRead;
+            } else {
+                // Anything past the pixels announced is refused.
+                at = m_beyond;
+                room = sizeof m_beyond;
+            }
+            const ssize_t got = ::read(fd, at, size_t(qMin<qint64>(room, readChunk)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return errno == EAGAIN ? More : Refused;
+            if (got == 0)
+                return Ended;
+            if (at == m_beyond)
+                return Refused;
+            if (m_headerRead < qint64(sizeof m_header)) {
+                m_headerRead += got;
+                if (m_headerRead == qint64(sizeof m_header) && !takeHeader())
+                    return Refused;
+            } else {
+                m_pixelsRead += got;
+            }
+        }
+    }
+
+    bool hasHeader() const { return !m_image.isNull(); }
+    bool complete() const { return hasHeader() && m_pixelsRead == m_image.sizeInBytes(); }
+    const PdfPageGeometry& geometry() const { return m_geometry; }
+    QImage& image() { return m_image; }
+
+private:
+    bool takeHeader()
+    {
+        if (std::memcmp(m_header.magic, pdfPageMagic, sizeof m_header.magic) != 0)
+            return false;
+        m_geometry = pdfPageGeometry(QSizeF(m_header.pointsWidth, m_header.pointsHeight), m_dpi, m_fitInto);
+        if (m_geometry.size.isEmpty() || QSize(m_header.width, m_header.height) != m_geometry.target)
+            return false;
+        m_image = QImage(m_geometry.target, QImage::Format_RGB32);
+        return !m_image.isNull();
+    }
+
+    int m_dpi;
+    QSize m_fitInto;
+    PdfPageHeader m_header{};
+    qint64 m_headerRead = 0;
+    PdfPageGeometry m_geometry;
+    QImage m_image;
+    qint64 m_pixelsRead = 0;
+    char m_beyond[1];
+};
+
+PdfPage renderApart(const QByteArray& data, int dpi, const QSize& fitInto, const std::atomic<bool>& stopped,
+                    const PdfRenderHooks& hooks)
+{
+    const PipeSignalHeld pipeSignal;
+    Renderer renderer;
+    if (!renderer.start(hooks.program.isEmpty() ? rendererProgram() : hooks.program, dpi, fitInto))
+        return PdfPage();
+    QElapsedTimer clock;
+    clock.start();
+    Answer answer(dpi, fitInto);
+    qint64 written = 0;
+    for (;;) {
+        if (stopped || clock.elapsed() > hooks.ceilingMs)
+            return PdfPage();
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (renderer.input() >= 0)
+            fds[count++] = pollfd{renderer.input(), POLLOUT, 0};
+        if (renderer.output() >= 0)
+            fds[count++] = pollfd{renderer.output(), POLLIN, 0};
+        if (count == 0) {
+            if (renderer.hasEnded(stopCheckMs))
+                break;
+            continue;
+        }
+        if (::poll(fds, count, stopCheckMs) < 0 && errno != EINTR)
+            return PdfPage();
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            if (fds[i].fd == renderer.input()) {
+                const ssize_t sent = ::write(renderer.input(), data.constData() + written,
+                                             size_t(qMin<qint64>(data.size() - written, readChunk)));
+                if (sent > 0)
+                    written += sent;
+                // A renderer that stopped reading says why in its exit code.
+                if (written == data.size() || (sent < 0 && errno != EAGAIN && errno != EINTR))
+                    renderer.closeInput();
+                continue;
+            }
+            const bool hadHeader = answer.hasHeader();
+            const Answer::Step step = answer.read(renderer.output());
+            if (step == Answer::Refused)
+                return PdfPage();
+            if (!hadHeader && answer.hasHeader() && hooks.rendering)
+                hooks.rendering(renderer.pid(), answer.geometry().target);
+            if (step == Answer::Ended)
+                renderer.closeOutput();
+        }
+    }
+    if (!renderer.endedWell() || !answer.complete())
+        return PdfPage();
+    PdfPage page;
+    page.size = answer.geometry().size;
+    page.dotsPerMetre = answer.geometry().dotsPerMetre;
+    page.image = std::move(answer.image());
+    // The physical size stays the page's at any size rendered.
+    const int dotsPerMetre = int(std::lround(page.dotsPerMetre * double(page.image.width()) / page.size.width()));
+    page.image.setDotsPerMeterX(dotsPerMetre);
+    page.image.setDotsPerMeterY(dotsPerMetre);
+    return page;
 }
 
 } // namespace
@@ -108,70 +361,8 @@ PdfPage renderPdfPage(const QString& fileName, int dpi, const QSize& fitInto, co
 {
     static const std::atomic<bool> never{false};
     const std::atomic<bool>& stopped = stop ? *stop : never;
-    QByteArray data = readWhole(fileName, stopped, hooks.beforeRead);
+    const QByteArray data = readWhole(fileName, stopped, hooks.beforeRead);
     if (data.isEmpty() || stopped)
         return PdfPage();
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    std::optional<QPdfDocument> document;
-    const auto close = qScopeGuard([&] {
-        const PdfTurn turn;
-        document.reset();
-    });
-    QSizeF points(-1, -1);
-    {
-        const PdfTurn turn;
-        document.emplace();
-        document->load(&buffer);
-        if (document->status() == QPdfDocument::Ready && document->pageCount() >= 1)
-            points = document->pageSize(0);
-    }
-    if (points.width() < 0 || points.height() < 0)
-        return PdfPage();
-
-    const double scale = dpi / 72.0;
-    const double width = scale * points.width();
-    const double height = scale * points.height();
-    double factor = 1;
-    if (width > 8192 || height > 8192)
-        factor = qMin(8192 / width, 8192 / height);
-    PdfPage page;
-    page.size = QSize(truncated(width * factor), truncated(height * factor));
-    if (page.size.isEmpty())
-        return PdfPage();
-    page.dotsPerMetre = int(std::lround(factor * dpi / 0.0254));
-
-    QSize target = page.size;
-    if (fitInto.isValid() && (target.width() > fitInto.width() || target.height() > fitInto.height()))
-        target = target.scaled(fitInto, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    QImage image(target, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const int bandHeight = int(qBound<qint64>(1, bandPixels / target.width(), target.height()));
-    for (int top = 0; top < target.height(); top += bandHeight) {
-        const QRect band(0, top, target.width(), qMin(bandHeight, target.height() - top));
-        if (hooks.beforeBand)
-            hooks.beforeBand(band, target);
-        if (stopped)
-            return PdfPage();
-        QImage rendering;
-        {
-            const PdfTurn turn;
-            if (stopped)
-                return PdfPage();
-            // A page in one band goes the library's plain way.
-            rendering = band.size() == target ? document->render(0, target)
-                                              : document->render(0, band.size(), bandOptions(band, target));
-        }
-        if (rendering.isNull())
-            return PdfPage();
-        // Transparency becomes white paper.
-        QPainter painter(&image);
-        painter.drawImage(band.topLeft(), rendering);
-    }
-    // The physical size stays the page's at any size rendered.
-    const int dotsPerMetre = int(std::lround(page.dotsPerMetre * double(target.width()) / page.size.width()));
-    image.setDotsPerMeterX(dotsPerMetre);
-    image.setDotsPerMeterY(dotsPerMetre);
-    page.image = std::move(image);
-    return page;
+    return renderApart(data, dpi, fitInto, stopped, hooks);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "pdfpagereply.h"
+
 #include <QImage>
-#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -22,16 +23,19 @@ struct PdfPage
 struct PdfRenderHooks
 {
     std::function<void()> beforeRead;
-    std::function<void(const QRect& band, const QSize& page)> beforeBand;
+    // On the rendering thread once the renderer told what it renders: its process and the size.
+    std::function<void(qint64 pid, const QSize& rendering)> rendering;
+    // The renderer to start; empty: verdano-pdfpage beside the program.
+    QString program;
+    // A renderer that has not answered by then is taken for hung.
+    int ceilingMs = 10 * 60 * 1000;
 };
 
 // Renders the first page at dpi, no larger than fitInto when that is valid. The file is
-// read whole before the library sees it and the page is rendered in bands, each in its
-// turn among the threads rendering: the library renders one page at a time in the whole
-// process, and a long drawing must not hold every other PDF until it is done. Once stop is
-// set nothing more is read or rendered and the page is null.
+// read whole and handed to a renderer process of its own, started at the calling thread's
+// priority: a long drawing holds only itself, and a hostile file can take down only the
+// renderer. Once stop is set nothing more is read, the renderer is killed and the page is
+// null; a renderer that fails, hangs or answers anything but the page asked for gives a
+// null page too.
 PdfPage renderPdfPage(const QString& fileName, int dpi, const QSize& fitInto,
                       const std::atomic<bool>* stop = nullptr, const PdfRenderHooks& hooks = {});
-
-// Larger files are refused: the whole file is held in memory while its page renders.
-constexpr qint64 maxPdfBytes = 256ll << 20;

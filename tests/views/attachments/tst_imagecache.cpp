@@ -1,6 +1,7 @@
 #include "heldpicturethread.h"
 #include "imagecache.h"
 #include "imageloadtask.h"
+#include "pdfrender.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <memory>
 
 #include <fcntl.h>
@@ -435,25 +437,25 @@ private slots:
     }
 
     // A long rendering of one PDF holds no other: while the plan shown at full size is held
-    // in a read of its file or between the bands of its page, a scan on screen arrives.
+    // in a read of its file or while its page renders, a scan on screen arrives.
     void pdfRenderingHoldsNoOther_data()
     {
-        QTest::addColumn<bool>("betweenBands");
+        QTest::addColumn<bool>("rendering");
         QTest::newRow("held reading its file") << false;
-        QTest::newRow("held between bands") << true;
+        QTest::newRow("held while its page renders") << true;
     }
 
     void pdfRenderingHoldsNoOther()
     {
-        QFETCH(bool, betweenBands);
+        QFETCH(bool, rendering);
         const QString plan = file("plan.pdf");
         const QString scan = file("scan.pdf");
         writePlan(plan, 2000);
         writeScan(scan);
         FirstPassHeld planHeld;
-        if (betweenBands) {
-            ImageCache::setBandHook([&](const QString& path, const QRect& band, const QSize&) {
-                if (path == plan && band.top() > 0)
+        if (rendering) {
+            ImageCache::setRenderHook([&](const QString& path, qint64, const QSize&) {
+                if (path == plan)
                     planHeld.pass();
             });
         } else {
@@ -466,7 +468,7 @@ private slots:
             planHeld.goOn.release();
             cache()->loadPool()->waitForDone();
             ImageCache::setReadHook({});
-            ImageCache::setBandHook({});
+            ImageCache::setRenderHook({});
         });
         QObject imageView;
         QObject list;
@@ -483,10 +485,46 @@ private slots:
         VERDANO_TRY_VERIFY(!cache()->getOrigin(plan).isNull());
         const QImage page = cache()->getOrigin(plan);
         QCOMPARE(page.size(), QSize(1652, 2338));
-        // The bands join into the page the library renders in one piece.
         const qint64 differing = differingFromOnePiece(plan, page);
         QVERIFY2(differing * 1000 < qint64(page.width()) * page.height(), qPrintable(QString::number(differing)));
         cache()->setShown(&imageView, {});
+        cache()->setShown(&list, {});
+    }
+
+    // A scan arrives while a dense drawing's page is being rendered, not after it: the
+    // drawing's renderer is caught in the middle of its work and kept there.
+    void scanRendersWhileADrawingRenders()
+    {
+        const QString plan = file("plan.pdf");
+        const QString scan = file("scan.pdf");
+        writePlan(plan, 20000);
+        writeScan(scan);
+        QSemaphore planRendering;
+        std::atomic<qint64> planPid{0};
+        ImageCache::setRenderHook([&](const QString& path, qint64 pid, const QSize&) {
+            if (path != plan)
+                return;
+            ::kill(pid_t(pid), SIGSTOP);
+            planPid = pid;
+            planRendering.release();
+        });
+        const auto restore = qScopeGuard([&] {
+            if (planPid > 0)
+                ::kill(pid_t(planPid.load()), SIGCONT);
+            cache()->loadPool()->waitForDone();
+            ImageCache::setRenderHook({});
+        });
+        QObject list;
+        cache()->setShown(&list, {plan});
+        QVERIFY(cache()->getScaled(plan).isNull());
+        VERDANO_TRY_VERIFY2(planRendering.tryAcquire(), "the plan was never rendered");
+        cache()->setShown(&list, {plan, scan});
+        QVERIFY(cache()->getScaled(scan).isNull());
+        VERDANO_TRY_VERIFY2(!cache()->getScaled(scan).isNull(), "the scan never arrived");
+        QVERIFY2(cache()->isLoading(plan), "the scan waited for the plan");
+
+        ::kill(pid_t(planPid.load()), SIGCONT);
+        VERDANO_TRY_VERIFY2(!cache()->getScaled(plan).isNull(), "the plan never arrived");
         cache()->setShown(&list, {});
     }
 
@@ -495,13 +533,14 @@ private slots:
     {
         const QString path = file("turned.pdf");
         writeTurnedPage(path);
-        const QImage page = renderPdf(path, 200);
-        QCOMPARE(page.size(), QSize(2338, 1652));
+        const QImage page = renderPdf(path, 300);
+        QCOMPARE(page.size(), QSize(3508, 2479));
+        QVERIFY(qint64(page.width()) * page.height() > pdfBandPixels);
         const qint64 differing = differingFromOnePiece(path, page);
         QVERIFY2(differing * 1000 < qint64(page.width()) * page.height(), qPrintable(QString::number(differing)));
         // The filled corner is where the turned page has it.
-        QCOMPARE(QColor(page.pixel(20, 20)), QColor(Qt::black));
-        QCOMPARE(QColor(page.pixel(page.width() - 20, page.height() - 20)), QColor(Qt::white));
+        QCOMPARE(QColor(page.pixel(30, 30)), QColor(Qt::black));
+        QCOMPARE(QColor(page.pixel(page.width() - 30, page.height() - 30)), QColor(Qt::white));
     }
 
     // A thumbnail of a PDF is rendered at the size it is shown at, not at the resolution of the
@@ -513,14 +552,14 @@ private slots:
         writePlan(plan, 200);
         QMutex mutex;
         QVector<QSize> pages;
-        ImageCache::setBandHook([&](const QString& path, const QRect&, const QSize& page) {
+        ImageCache::setRenderHook([&](const QString& path, qint64, const QSize& page) {
             const QMutexLocker lock(&mutex);
             if (path == plan && !pages.contains(page))
                 pages << page;
         });
         const auto restore = qScopeGuard([&] {
             cache()->loadPool()->waitForDone();
-            ImageCache::setBandHook({});
+            ImageCache::setRenderHook({});
         });
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
         QVERIFY(cache()->getScaled(plan).isNull());
