@@ -39,20 +39,23 @@ QByteArray readInput(bool& tooLarge)
     QByteArray data;
     qint64 size = 0;
     for (;;) {
-        if (data.size() - size < (1 << 16))
-            data.resize(int(qMin<qint64>(qMax<qint64>(size * 2, 1 << 20), maxPdfBytes + 1)));
-        const qint64 room = data.size() - size;
-        if (room == 0) {
-            tooLarge = true;
-            return QByteArray();
-        }
-        const ssize_t got = ::read(STDIN_FILENO, data.data() + size, size_t(room));
+        char beyond;
+        if (size == data.size() && size < maxPdfBytes)
+            data.resize(int(qMin<qint64>(qMax<qint64>(size * 2, 1 << 20), maxPdfBytes)));
+        // At the bound one byte more tells whether the input goes on.
+        const bool full = size == data.size();
+        const ssize_t got = full ? ::read(STDIN_FILENO, &beyond, 1)
+                                 : ::read(STDIN_FILENO, data.data() + size, size_t(data.size() - size));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return QByteArray();
         if (got == 0)
             break;
+        if (full) {
+            tooLarge = true;
+            return QByteArray();
+        }
         size += got;
     }
     data.truncate(int(size));
