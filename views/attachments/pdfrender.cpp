@@ -163,7 +163,11 @@ public:
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // In a group of its own: what is sent to the program's group (a terminal's keys, the
+        // kernel's hang-up of a group whose parent left) is not for the renderer, which ends
+        // with the program all the same.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
         const QByteArray path = QFile::encodeName(program);
         QList<QByteArray> words{path, QByteArray::number(qint64(::getpid())), QByteArray::number(dpi),
