@@ -147,12 +147,13 @@ public:
         Fd childOutput;
         childOutput.reset(output[1]);
 
-        // The descriptors the renderer gets become its standard input and output; every
-        // other one it might inherit from this program is closed at its start.
+        // The renderer gets the two pipes as its standard input and output and no other
+        // descriptor of the program's: a hostile file may take the renderer over.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, childInput.get(), STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, childOutput.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         // Signals as a fresh program has them, whatever this thread holds back or ignores.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -168,6 +169,28 @@ private slots:
         } else {
             QCOMPARE(run.page.size, QSize());
         }
+    }
+
+    // A file the program holds open is out of a hostile renderer's reach, even one opened
+    // without being closed on the start of another program.
+    void rendererGetsNoDescriptorOfTheProgram()
+    {
+        const QString page = file("page.pdf");
+        writePdf(page, QSizeF(200, 100));
+        const int held = ::open(QFile::encodeName(page).constData(), O_RDONLY);
+        QVERIFY(held > STDERR_FILENO);
+        const auto close = qScopeGuard([held] { ::close(held); });
+        const QString program = file("renderer.sh");
+        writeFile(program, QString("#!/bin/sh\n[ -e /proc/$$/fd/%1 ] && exit 1\nexec '%2' \"$@\"\n")
+                               .arg(held)
+                               .arg(realRenderer())
+                               .toUtf8());
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        PdfRenderHooks hooks;
+        hooks.program = program;
+        const RenderRun run = renderOnAThread(page, 72, QSize(), nullptr, hooks);
+        QVERIFY2(run.ended, "the render did not end");
+        QVERIFY2(!run.page.image.isNull(), "the renderer saw a descriptor of the program");
     }
 
     // The renderer reads no more than the program would hand it.
