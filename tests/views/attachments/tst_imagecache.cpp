@@ -468,40 +468,64 @@ private slots:
         cache()->setShown(&list, {});
     }
 
-    // A scan arrives while a dense drawing's page is being rendered, not after it: the
-    // drawing's renderer is caught in the middle of its work and kept there.
-    void scanRendersWhileADrawingRenders()
+    // A scan arrives while dense drawings' pages are being rendered, not after them: each
+    // drawing's renderer is caught in the middle of its work and kept there, and a thread is
+    // left for the scan.
+    void scanRendersWhileDrawingsRender_data()
     {
-        const QString plan = file("plan.pdf");
+        QTest::addColumn<int>("drawings");
+        QTest::newRow("one drawing") << 1;
+        QTest::newRow("three drawings") << 3;
+    }
+
+    void scanRendersWhileDrawingsRender()
+    {
+        QFETCH(int, drawings);
+        const int threads = cache()->loadPool()->maxThreadCount();
+        cache()->loadPool()->setMaxThreadCount(drawings + 1);
+        QStringList plans;
+        for (int i = 0; i < drawings; ++i) {
+            plans << file(QString("plan%1.pdf").arg(i));
+            writePlan(plans.last(), 20000);
+        }
         const QString scan = file("scan.pdf");
-        writePlan(plan, 20000);
         writeScan(scan);
-        QSemaphore planRendering;
-        std::atomic<qint64> planPid{0};
+        QSemaphore plansRendering;
+        QMutex mutex;
+        QVector<qint64> held;
         ImageCache::setRenderHook([&](const QString& path, qint64 pid, const QSize&) {
-            if (path != plan)
+            if (!plans.contains(path))
                 return;
             ::kill(pid_t(pid), SIGSTOP);
-            planPid = pid;
-            planRendering.release();
+            const QMutexLocker lock(&mutex);
+            held << pid;
+            plansRendering.release();
         });
+        const auto letGo = [&] {
+            const QMutexLocker lock(&mutex);
+            for (qint64 pid : qAsConst(held))
+                ::kill(pid_t(pid), SIGCONT);
+        };
         const auto restore = qScopeGuard([&] {
-            if (planPid > 0)
-                ::kill(pid_t(planPid.load()), SIGCONT);
+            letGo();
             cache()->loadPool()->waitForDone();
             ImageCache::setRenderHook({});
+            cache()->loadPool()->setMaxThreadCount(threads);
         });
         QObject list;
-        cache()->setShown(&list, {plan});
-        QVERIFY(cache()->getScaled(plan).isNull());
-        VERDANO_TRY_VERIFY2(planRendering.tryAcquire(), "the plan was never rendered");
-        cache()->setShown(&list, {plan, scan});
+        cache()->setShown(&list, QSet<QString>(plans.begin(), plans.end()));
+        for (const QString& plan : qAsConst(plans))
+            QVERIFY(cache()->getScaled(plan).isNull());
+        VERDANO_TRY_VERIFY2(plansRendering.tryAcquire(drawings), "the drawings were never rendered");
+        cache()->setShown(&list, QSet<QString>(plans.begin(), plans.end()) + QSet<QString>{scan});
         QVERIFY(cache()->getScaled(scan).isNull());
         VERDANO_TRY_VERIFY2(!cache()->getScaled(scan).isNull(), "the scan never arrived");
-        QVERIFY2(cache()->isLoading(plan), "the scan waited for the plan");
+        for (const QString& plan : qAsConst(plans))
+            QVERIFY2(cache()->isLoading(plan), "the scan waited for a drawing");
 
-        ::kill(pid_t(planPid.load()), SIGCONT);
-        VERDANO_TRY_VERIFY2(!cache()->getScaled(plan).isNull(), "the plan never arrived");
+        letGo();
+        for (const QString& plan : qAsConst(plans))
+            VERDANO_TRY_VERIFY2(!cache()->getScaled(plan).isNull(), "a drawing never arrived");
         cache()->setShown(&list, {});
     }
 
