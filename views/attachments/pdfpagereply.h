@@ -16,7 +16,7 @@ constexpr qint64 maxPdfBytes = 256ll << 20;
 // a side costs it a fraction of its memory; a page at the usual resolutions is one band.
 constexpr qint64 pdfBandPixels = 1 << 22;
 
-constexpr char pdfPageMagic[8] = {'V', 'P', 'D', 'F', 'P', 'G', '1', '\n'};
+constexpr char pdfPageMagic[8] = { 'V', 'P', 'D', 'F', 'P', 'G', '1', '\n' };
 
 struct PdfPageHeader
 {

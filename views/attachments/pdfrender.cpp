@@ -104,9 +104,8 @@ public:
         sigset_t pending;
         sigpending(&pending);
         if (sigismember(&pending, SIGPIPE)) {
-            const timespec now{0, 0};
-            while (sigtimedwait(&m_pipe, nullptr, &now) == -1 && errno == EINTR) {
-            }
+            const timespec now { 0, 0 };
+            while (sigtimedwait(&m_pipe, nullptr, &now) == -1 && errno == EINTR) { }
         }
         pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
     }
@@ -125,8 +124,7 @@ public:
     {
         if (m_pid > 0) {
             ::kill(pid_t(m_pid), SIGKILL);
-            while (::waitpid(pid_t(m_pid), nullptr, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid_t(m_pid), nullptr, 0) < 0 && errno == EINTR) { }
         }
     }
     Q_DISABLE_COPY(Renderer)
@@ -171,9 +169,9 @@ public:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
         const QByteArray path = QFile::encodeName(program);
-        QList<QByteArray> words{path, QByteArray::number(qint64(::getpid())), QByteArray::number(dpi),
-                                QByteArray::number(fitInto.isValid() ? fitInto.width() : -1),
-                                QByteArray::number(fitInto.isValid() ? fitInto.height() : -1)};
+        QList<QByteArray> words { path, QByteArray::number(qint64(::getpid())), QByteArray::number(dpi),
+            QByteArray::number(fitInto.isValid() ? fitInto.width() : -1),
+            QByteArray::number(fitInto.isValid() ? fitInto.height() : -1) };
         QVector<char*> argv;
         for (QByteArray& word : words)
             argv << word.data();
@@ -203,8 +201,7 @@ public:
     {
         int status = 0;
         pid_t done;
-        while ((done = ::waitpid(pid_t(m_pid), &status, WNOHANG)) < 0 && errno == EINTR) {
-        }
+        while ((done = ::waitpid(pid_t(m_pid), &status, WNOHANG)) < 0 && errno == EINTR) { }
         if (done == 0) {
             ::poll(nullptr, 0, ms);
             return false;
@@ -288,7 +285,7 @@ private:
 
     int m_dpi;
     QSize m_fitInto;
-    PdfPageHeader m_header{};
+    PdfPageHeader m_header {};
     qint64 m_headerRead = 0;
     PdfPageGeometry m_geometry;
     QImage m_image;
@@ -297,7 +294,7 @@ private:
 };
 
 PdfPage renderApart(const QByteArray& data, int dpi, const QSize& fitInto, const std::atomic<bool>& stopped,
-                    const PdfRenderHooks& hooks)
+    const PdfRenderHooks& hooks)
 {
     const PipeSignalHeld pipeSignal;
     Renderer renderer;
@@ -313,9 +310,9 @@ PdfPage renderApart(const QByteArray& data, int dpi, const QSize& fitInto, const
         pollfd fds[2];
         nfds_t count = 0;
         if (renderer.input() >= 0)
-            fds[count++] = pollfd{renderer.input(), POLLOUT, 0};
+            fds[count++] = pollfd { renderer.input(), POLLOUT, 0 };
         if (renderer.output() >= 0)
-            fds[count++] = pollfd{renderer.output(), POLLIN, 0};
+            fds[count++] = pollfd { renderer.output(), POLLIN, 0 };
         if (count == 0) {
             if (renderer.hasEnded(stopCheckMs))
                 break;
@@ -328,7 +325,7 @@ PdfPage renderApart(const QByteArray& data, int dpi, const QSize& fitInto, const
                 continue;
             if (fds[i].fd == renderer.input()) {
                 const ssize_t sent = ::write(renderer.input(), data.constData() + written,
-                                             size_t(qMin<qint64>(data.size() - written, readChunk)));
+                    size_t(qMin<qint64>(data.size() - written, readChunk)));
                 if (sent > 0)
                     written += sent;
                 // A renderer that stopped reading says why in its exit code.
@@ -361,10 +358,10 @@ PdfPage renderApart(const QByteArray& data, int dpi, const QSize& fitInto, const
 
 } // namespace
 
-PdfPage renderPdfPage(const QString& fileName, int dpi, const QSize& fitInto, const std::atomic<bool>* stop,
-                      const PdfRenderHooks& hooks)
+PdfPage renderPdfPage(
+    const QString& fileName, int dpi, const QSize& fitInto, const std::atomic<bool>* stop, const PdfRenderHooks& hooks)
 {
-    static const std::atomic<bool> never{false};
+    static const std::atomic<bool> never { false };
     const std::atomic<bool>& stopped = stop ? *stop : never;
     const QByteArray data = readWhole(fileName, stopped, hooks.beforeRead);
     if (data.isEmpty() || stopped)

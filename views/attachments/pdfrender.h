@@ -37,5 +37,5 @@ struct PdfRenderHooks
 // renderer. Once stop is set nothing more is read, the renderer is killed and the page is
 // null; a renderer that fails, hangs or answers anything but the page asked for gives a
 // null page too.
-PdfPage renderPdfPage(const QString& fileName, int dpi, const QSize& fitInto,
-                      const std::atomic<bool>* stop = nullptr, const PdfRenderHooks& hooks = {});
+PdfPage renderPdfPage(const QString& fileName, int dpi, const QSize& fitInto, const std::atomic<bool>* stop = nullptr,
+    const PdfRenderHooks& hooks = {});

@@ -28,5 +28,5 @@ inline void writePlan(const QString& path, int strokes)
     QRandomGenerator random(7);
     for (int i = 0; i < strokes; ++i)
         painter.drawLine(QPointF(random.bounded(595.0), random.bounded(842.0)),
-                         QPointF(random.bounded(595.0), random.bounded(842.0)));
+            QPointF(random.bounded(595.0), random.bounded(842.0)));
 }

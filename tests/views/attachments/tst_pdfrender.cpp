@@ -57,7 +57,7 @@ struct RenderRun
 };
 
 RenderRun renderOnAThread(const QString& path, int dpi, const QSize& fitInto, const std::atomic<bool>* stop,
-                          const PdfRenderHooks& hooks, const std::function<void()>& unblock = {})
+    const PdfRenderHooks& hooks, const std::function<void()>& unblock = {})
 {
     RenderRun run;
     std::unique_ptr<QThread> thread(QThread::create([&] {
@@ -102,9 +102,9 @@ private slots:
     {
         const QString plan = file("plan.pdf");
         writePlan(plan, 20000);
-        std::atomic<bool> stop{false};
-        std::atomic<qint64> pid{0};
-        std::atomic<int> rendererNice{INT_MIN};
+        std::atomic<bool> stop { false };
+        std::atomic<qint64> pid { 0 };
+        std::atomic<int> rendererNice { INT_MIN };
         PdfRenderHooks hooks;
         hooks.rendering = [&](qint64 renderer, const QSize&) {
             rendererNice = niceOf(renderer);
@@ -112,9 +112,8 @@ private slots:
             pid = renderer;
             stop = true;
         };
-        const RenderRun run = renderOnAThread(plan, 200, QSize(), &stop, hooks, [&] {
-            ::kill(pid_t(pid.load()), SIGKILL);
-        });
+        const RenderRun run
+            = renderOnAThread(plan, 200, QSize(), &stop, hooks, [&] { ::kill(pid_t(pid.load()), SIGKILL); });
         QVERIFY2(run.ended, "the render went on after it was stopped");
         QVERIFY(pid > 0);
         QVERIFY(run.page.image.isNull());
@@ -181,10 +180,11 @@ private slots:
         QVERIFY(held > STDERR_FILENO);
         const auto close = qScopeGuard([held] { ::close(held); });
         const QString program = file("renderer.sh");
-        writeFile(program, QString("#!/bin/sh\n[ -e /proc/$$/fd/%1 ] && exit 1\nexec '%2' \"$@\"\n")
-                               .arg(held)
-                               .arg(realRenderer())
-                               .toUtf8());
+        writeFile(program,
+            QString("#!/bin/sh\n[ -e /proc/$$/fd/%1 ] && exit 1\nexec '%2' \"$@\"\n")
+                .arg(held)
+                .arg(realRenderer())
+                .toUtf8());
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         PdfRenderHooks hooks;
         hooks.program = program;
@@ -221,7 +221,7 @@ private slots:
         QProcess renderer;
         renderer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         renderer.setStandardInputFile(input);
-        renderer.start(realRenderer(), {QString::number(QCoreApplication::applicationPid()), "72", "-1", "-1"});
+        renderer.start(realRenderer(), { QString::number(QCoreApplication::applicationPid()), "72", "-1", "-1" });
         QVERIFY(renderer.waitForStarted(hangCeilingMs));
         QVERIFY2(renderer.waitForFinished(hangCeilingMs), "the renderer did not end");
         QCOMPARE(renderer.exitStatus(), QProcess::NormalExit);
