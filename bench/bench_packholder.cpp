@@ -259,7 +259,11 @@ int firstSaveChild(PackControl* pack, const QString& source, const QString& work
     NestTable* objects = doc.realChild("Objects");
     objects->setData(0, 1, objects->data(0, 1).toString() + "x");
     objects->setData(0, 1, objects->data(0, 1).toString().chopped(1));
+    // The plain road's processor time is the kernel's share the save cannot avoid.
+    double rawCpu = processCpuMs();
     const double rawBefore = rawFirst ? rawSavedWriteMs(rawFile, bytes) : 0;
+    if (rawFirst)
+        rawCpu = processCpuMs() - rawCpu;
     const double cpuBefore = processCpuMs();
     const long faultsBefore = pageFaults();
     QElapsedTimer timer;
@@ -269,7 +273,11 @@ int firstSaveChild(PackControl* pack, const QString& source, const QString& work
     const double save = timer.nsecsElapsed() / 1e6;
     const double cpu = processCpuMs() - cpuBefore;
     const long faults = pageFaults() - faultsBefore;
+    if (!rawFirst)
+        rawCpu = processCpuMs();
     const double raw = rawFirst ? rawBefore : rawSavedWriteMs(rawFile, bytes);
+    if (!rawFirst)
+        rawCpu = processCpuMs() - rawCpu;
     const double cpuAgainBefore = processCpuMs();
     const long faultsAgainBefore = pageFaults();
     doc.save(docFile);
@@ -279,7 +287,7 @@ int firstSaveChild(PackControl* pack, const QString& source, const QString& work
     saved.open(QIODevice::ReadOnly);
     if (saved.readAll() != bytes)
         std::printf("warning: the first save wrote other bytes than the file held\n");
-    std::printf("%f %f %f %f %ld %ld\n", save, raw, cpu, cpuAgain, faults, faultsAgain);
+    std::printf("%f %f %f %f %ld %ld %f\n", save, raw, cpu, cpuAgain, faults, faultsAgain, rawCpu);
     return 0;
 }
 
@@ -295,7 +303,7 @@ void benchFirstSave(PackControl* pack, const QString& work, int megabytes, int r
         if (!doc.save(source))
             qFatal("cannot write %s", qPrintable(source));
     }
-    QVector<double> saveMs, rawMs, ratios, cpuMs, cpuAgainMs, faults, faultsAgain;
+    QVector<double> saveMs, rawMs, ratios, cpuMs, cpuAgainMs, faults, faultsAgain, rawCpuMs;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -307,7 +315,7 @@ void benchFirstSave(PackControl* pack, const QString& work, int megabytes, int r
         for (int i = 0; i + 1 < lines.size(); ++i)
             std::printf("%s\n", lines.at(i).constData());
         const QList<QByteArray> values = lines.last().split(' ');
-        if (values.size() != 6)
+        if (values.size() != 7)
             qFatal("the first-save process told nothing");
         saveMs << values.at(0).toDouble();
         rawMs << values.at(1).toDouble();
@@ -315,15 +323,17 @@ void benchFirstSave(PackControl* pack, const QString& work, int megabytes, int r
         cpuAgainMs << values.at(3).toDouble();
         faults << values.at(4).toDouble();
         faultsAgain << values.at(5).toDouble();
+        rawCpuMs << values.at(6).toDouble();
         ratios << saveMs.last() / rawMs.last();
     }
     std::printf("first save of a process, %d MB opened, one cell changed, %d processes: save %.0f ms median, %.0f "
                 "worst; plain write, sync and rename %.0f ms median, %.0f worst; ratio %.2f median, %.2f worst "
-                "(goal <= 2); processor time of the first save %.0f ms median, %.0f worst, of the second %.0f ms "
-                "median; pages first met by the first save %.0f median, by the second %.0f\n",
+                "(goal <= 2); processor time of the first save %.1f ms median, %.1f worst, of the second %.1f ms "
+                "median, of the plain road %.1f ms median; pages first met by the first save %.0f median, by the second %.0f\n",
         megabytes, runs, median(saveMs), *std::max_element(saveMs.begin(), saveMs.end()), median(rawMs),
         *std::max_element(rawMs.begin(), rawMs.end()), median(ratios), *std::max_element(ratios.begin(), ratios.end()),
-        median(cpuMs), *std::max_element(cpuMs.begin(), cpuMs.end()), median(cpuAgainMs), median(faults),
+        median(cpuMs), *std::max_element(cpuMs.begin(), cpuMs.end()), median(cpuAgainMs), median(rawCpuMs),
+        median(faults),
         median(faultsAgain));
     std::fflush(stdout);
 }

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -228,32 +229,51 @@ bool isAsciiDigit(QChar c)
 
 namespace {
 
-// units / 10^decimals in fixed notation; the size written.
-int fixedUnitsChars(qint64 units, int decimals, char* text)
-{
-    char digits[24];
-    const quint64 magnitude = units < 0 ? quint64(0) - quint64(units) : quint64(units);
-    const int count = int(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
-    int size = 0;
-    if (units < 0)
-        text[size++] = '-';
-    auto put = [&](const char* from, int n) {
-        memcpy(text + size, from, size_t(n));
-        size += n;
-    };
-    if (count <= decimals) {
-        put("0.", 2);
-        memset(text + size, '0', size_t(decimals - count));
-        size += decimals - count;
-        put(digits, count);
-    } else {
-        put(digits, count - decimals);
-        if (decimals > 0) {
-            text[size++] = '.';
-            put(digits + count - decimals, decimals);
-        }
+// "00" to "99", for two digits a step.
+constexpr std::array<char, 200> digitPairs = [] {
+    std::array<char, 200> pairs {};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = char('0' + i / 10);
+        pairs[2 * i + 1] = char('0' + i % 10);
     }
-    return size;
+    return pairs;
+}();
+
+// units / 10^decimals in fixed notation, |units| below 2^51 and decimals below 23; the
+// size written. Formed from the last digit back in scratch room and moved in one copy of
+// a fixed length: a library call per piece costs a save of many numbers more than the digits.
+int fixedUnitsChars(qint64 units, int decimals, char (&text)[CFixedCharsSize])
+{
+    constexpr int copied = 32; // past the longest: a sign, 16 digits or "0." and 22 decimals
+    char scratch[2 * copied];
+    char* const end = scratch + copied;
+    char* out = end;
+    quint64 magnitude = units < 0 ? quint64(0) - quint64(units) : quint64(units);
+    auto putPair = [&out](quint64 pair) {
+        out -= 2;
+        memcpy(out, &digitPairs[2 * pair], 2);
+    };
+    int left = decimals;
+    for (; left >= 2; left -= 2) {
+        putPair(magnitude % 100);
+        magnitude /= 100;
+    }
+    if (left > 0) {
+        *--out = char('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    if (decimals > 0)
+        *--out = '.';
+    for (; magnitude >= 100; magnitude /= 100)
+        putPair(magnitude % 100);
+    if (magnitude >= 10)
+        putPair(magnitude);
+    else
+        *--out = char('0' + magnitude);
+    if (units < 0)
+        *--out = '-';
+    memcpy(text, out, copied);
+    return int(end - out);
 }
 
 } // namespace
@@ -265,12 +285,6 @@ int cFixedChars(double value, int decimals, char (&buffer)[CFixedCharsSize])
     // and whatever does not fit, are left to the locale. A tie at the given decimals is
     // a value whose lowest bit is worth exactly half a unit of the last digit.
     if (!std::isfinite(value) || value == 0 || decimals < 0)
-        return -1;
-    // Scaling by a power of two is exact; the library calls would cost a save of many
-    // numbers more than the digits do.
-    const double halves = decimals < 62 ? value * double(quint64(1) << (decimals + 1)) : std::ldexp(value, decimals + 1);
-    // From 2^53 on every double is an even integer.
-    if (std::fabs(halves) < 0x1p53 && halves == double(qint64(halves)) && (qint64(halves) & 1) != 0)
         return -1;
     // Where a unit in the last place is below a quarter unit of the last decimal, a
     // decimal text that reads back as the value lies nearer to it than any other with
@@ -285,6 +299,13 @@ int cFixedChars(double value, int decimals, char (&buffer)[CFixedCharsSize])
         if (units / powers[decimals] == value)
             return fixedUnitsChars(qint64(units), decimals, buffer);
     }
+    // A tie lies half a unit from both neighbours: the units above never read back as it.
+    // Scaling by a power of two is exact; the library calls would cost a save of many
+    // numbers more than the digits do.
+    const double halves = decimals < 62 ? value * double(quint64(1) << (decimals + 1)) : std::ldexp(value, decimals + 1);
+    // From 2^53 on every double is an even integer.
+    if (std::fabs(halves) < 0x1p53 && halves == double(qint64(halves)) && (qint64(halves) & 1) != 0)
+        return -1;
     const std::to_chars_result written
         = std::to_chars(buffer, buffer + CFixedCharsSize, value, std::chars_format::fixed, decimals);
     return written.ec == std::errc() ? int(written.ptr - buffer) : -1;

@@ -77,12 +77,8 @@ void XmlBlockWriter::writeStartDocument()
     append(declaration, int(sizeof declaration) - 1);
 }
 
-bool XmlBlockWriter::finishStartElement(bool contents)
+void XmlBlockWriter::closeStartElement()
 {
-    const bool hadSomethingWritten = m_wroteSomething;
-    m_wroteSomething = contents;
-    if (!m_inStartElement)
-        return hadSomethingWritten;
     if (m_inEmptyElement) {
         append("/>", 2);
         closeName();
@@ -91,26 +87,19 @@ bool XmlBlockWriter::finishStartElement(bool contents)
         append(">", 1);
     }
     m_inStartElement = m_inEmptyElement = false;
-    return hadSomethingWritten;
 }
 
 void XmlBlockWriter::indent(int level)
 {
-    // One copy from a run of a newline and spaces kept as deep as the deepest level yet.
-    // A usual indent is copied at a fixed length, past what it needs: a library call for
-    // a few bytes, made at every tag, costs more than the copy.
-    constexpr int fixedCopy = 64;
-    const int size = 1 + level * m_indentWidth;
-    if (m_indentRun.size() < qMax(size, fixedCopy)) {
-        m_indentRun = QByteArray(1, '\n');
-        m_indentRun.append(QByteArray(qMax(size - 1, qMax(64 * m_indentWidth, fixedCopy)), ' '));
-    }
-    if (size > fixedCopy) {
-        append(m_indentRun.constData(), size);
-        return;
-    }
-    memcpy(reserve(fixedCopy), m_indentRun.constData(), fixedCopy);
-    m_used += size;
+    m_used = int(putIndent(reserve(1 + level * m_indentWidth + pieceCopy), level) - m_data);
+}
+
+void XmlBlockWriter::growIndentRun(int size)
+{
+    // A run of a newline and spaces kept as deep as the deepest level yet, and as long again
+    // as the fixed copy reads past it.
+    m_indentRun = QByteArray(1, '\n');
+    m_indentRun.append(QByteArray(qMax(size, 64 * m_indentWidth) + pieceCopy, ' '));
 }
 
 void XmlBlockWriter::writeStartElement(const QString& name)
@@ -144,8 +133,11 @@ XmlBlockWriter::FormedStart XmlBlockWriter::formStart(const QString& name, const
     start.m_nameSize = m_used - used - 1;
     if (!attribute.isEmpty())
         writeAttribute(attribute, value);
-    start.m_bytes = QByteArray(m_data + used, m_used - used);
-    start.m_end = "</" + QByteArray(m_data + used + 1, start.m_nameSize) + '>';
+    start.m_size = m_used - used;
+    start.m_bytes = QByteArray(m_data + used, start.m_size) + '>' + QByteArray(pieceCopy, '\0');
+    const QByteArray end = "</" + QByteArray(m_data + used + 1, start.m_nameSize) + '>';
+    start.m_endSize = end.size();
+    start.m_end = end + QByteArray(pieceCopy, '\0');
     start.m_refused = m_encodingError;
     m_used = used;
     m_encodingError = encodingError;
@@ -156,7 +148,7 @@ void XmlBlockWriter::writeStartElement(const FormedStart& start)
 {
     if (!finishStartElement(false))
         indent(depth());
-    append(start.m_bytes.constData(), start.m_bytes.size());
+    append(start.m_bytes.constData(), start.m_size);
     m_openNameStarts.push_back(int(m_openNames.size()));
     m_openNames.append(start.m_bytes.constData() + 1, start.m_nameSize);
     m_encodingError = m_encodingError || start.m_refused;
@@ -169,35 +161,37 @@ void XmlBlockWriter::writeEmptyElement(const FormedStart& start)
     m_inEmptyElement = true;
 }
 
-void XmlBlockWriter::writeTextElement(const FormedStart& start, const QString& text)
+char* XmlBlockWriter::startTextElement(const FormedStart& start, int content)
 {
-    startTextElement(start);
-    append(text, Escape::TextKeepingCarriageReturns);
-    endTextElement(start);
-}
-
-void XmlBlockWriter::writeNumberElement(const FormedStart& start, const char* number, int size)
-{
-    startTextElement(start);
-    append(number, size);
-    endTextElement(start);
-}
-
-void XmlBlockWriter::startTextElement(const FormedStart& start)
-{
-    if (!finishStartElement(false))
-        indent(depth());
-    append(start.m_bytes.constData(), start.m_bytes.size());
-    append(">", 1);
+    const bool indented = !finishStartElement(false);
+    const int level = depth();
+    char* out = reserve((indented ? 1 + level * m_indentWidth : 0) + start.m_size + 1 + content + start.m_endSize
+        + 3 * pieceCopy);
+    if (indented)
+        out = putIndent(out, level);
     m_encodingError = m_encodingError || start.m_refused;
+    return putPiece(out, start.m_bytes.constData(), start.m_size + 1);
 }
 
-void XmlBlockWriter::endTextElement(const FormedStart& start)
+void XmlBlockWriter::endTextElement(const FormedStart& start, char* out)
 {
-    append(start.m_end.constData(), start.m_end.size());
+    m_used = int(putPiece(out, start.m_end.constData(), start.m_endSize) - m_data);
     // As after the end tag of an element that held text.
     m_lastWasStartElement = false;
     passBlockWhenFull();
+}
+
+void XmlBlockWriter::writeTextElement(const FormedStart& start, const QString& text)
+{
+    m_used = int(startTextElement(start, 0) - m_data);
+    append(text, Escape::TextKeepingCarriageReturns);
+    endTextElement(start, reserve(start.m_endSize + pieceCopy));
+}
+
+void XmlBlockWriter::writeNumberElement(const FormedStart& start, const char (&number)[CFixedCharsSize], int size)
+{
+    static_assert(CFixedCharsSize >= pieceCopy, "a number is copied at the pieces' fixed length");
+    endTextElement(start, putPiece(startTextElement(start, size), number, size));
 }
 
 void XmlBlockWriter::writeAttribute(const QString& name, const QString& value)
@@ -366,12 +360,6 @@ void XmlBlockWriter::append(QLatin1String text, Escape escape)
         }
     }
     m_used += int(out - start);
-}
-
-void XmlBlockWriter::passBlockWhenFull()
-{
-    if (m_device && m_used >= m_blockSize)
-        flush();
 }
 
 QByteArray XmlBlockWriter::takeFormed()

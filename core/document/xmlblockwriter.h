@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers.h"
+
 #include <QByteArray>
 #include <QLatin1String>
 #include <QString>
@@ -57,9 +59,13 @@ public:
     class FormedStart
     {
         friend class XmlBlockWriter;
+        // The start tag and the ">" that closes it for text, then padding for a copy of
+        // fixed length.
         QByteArray m_bytes;
-        // The end tag, formed with the start.
+        // The end tag, formed with the start and padded the same.
         QByteArray m_end;
+        int m_size = 0;
+        int m_endSize = 0;
         int m_nameSize = 0;
         bool m_refused = false;
     };
@@ -67,8 +73,9 @@ public:
     // As writeStartElement(start), writeCharactersKeepingCarriageReturns(text) and
     // writeEndElement(): a cell's element in one call, its name never kept as open.
     void writeTextElement(const FormedStart& start, const QString& text);
-    // The same for a number's text in ASCII (digits, a sign, a point), which needs no escape.
-    void writeNumberElement(const FormedStart& start, const char* number, int size);
+    // The same for a number's text in ASCII (digits, a sign, a point), which needs no escape,
+    // its size bytes at the start of number.
+    void writeNumberElement(const FormedStart& start, const char (&number)[CFixedCharsSize], int size);
 
     void writeStartDocument();
     void writeStartElement(const QString& name);
@@ -91,14 +98,44 @@ public:
     bool flush();
 
 private:
-    bool finishStartElement(bool contents);
+    // Closes a start tag left open; true when something was written before in the element
+    // now open. Asked before every token: the usual answer is found without a call.
+    bool finishStartElement(bool contents)
+    {
+        const bool hadSomethingWritten = m_wroteSomething;
+        m_wroteSomething = contents;
+        if (m_inStartElement)
+            closeStartElement();
+        return hadSomethingWritten;
+    }
+    void closeStartElement();
     void indent(int level);
     // Names and the namespace go as they are; texts escaped as the stream writer
     // escapes them, whitespace too in an attribute.
     enum class Escape { None, Text, TextKeepingCarriageReturns, Attribute };
-    // The start tag of a text element, closed for its text, and where the end tag follows it.
-    void startTextElement(const FormedStart& start);
-    void endTextElement(const FormedStart& start);
+    // The start tag of a text element, closed for its text, with room for content more
+    // bytes and the end tag; returns where the content goes, which the end tag follows.
+    Q_ALWAYS_INLINE char* startTextElement(const FormedStart& start, int content);
+    Q_ALWAYS_INLINE void endTextElement(const FormedStart& start, char* out);
+    // A short piece is copied at a fixed length from bytes readable that far, past what it
+    // needs: a library call for a few bytes, made for every cell, costs more than the copy.
+    static constexpr int pieceCopy = 64;
+    static char* putPiece(char* out, const char* bytes, int size)
+    {
+        if (size <= pieceCopy)
+            memcpy(out, bytes, pieceCopy);
+        else
+            memcpy(out, bytes, size_t(size));
+        return out + size;
+    }
+    char* putIndent(char* out, int level)
+    {
+        const int size = 1 + level * m_indentWidth;
+        if (size > m_indentRun.size() - pieceCopy)
+            growIndentRun(size);
+        return putPiece(out, m_indentRun.constData(), size);
+    }
+    void growIndentRun(int size);
     void append(const char* bytes, int size)
     {
         memcpy(reserve(size), bytes, size_t(size));
@@ -116,7 +153,11 @@ private:
         return m_data + m_used;
     }
     void grow(int size);
-    void passBlockWhenFull();
+    void passBlockWhenFull()
+    {
+        if (m_device && m_used >= m_blockSize)
+            flush();
+    }
     void closeName();
 
     QIODevice* m_device;

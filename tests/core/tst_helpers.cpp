@@ -280,9 +280,13 @@ private slots:
             { "2^53 + 1", 9007199254740993.0 }, { "1e15", 1e15 }, { "1e21", 1e21 }, { "1e300", -1e300 },
             { "largest", std::numeric_limits<double>::max() }, { "infinity", inf }, { "minus infinity", -inf },
             { "nan", std::numeric_limits<double>::quiet_NaN() },
+            // Written from a count of units of the last decimal: a sign, leading zeros, a point.
+            { "1250.5", 1250.5 }, { "-0.05", -0.05 }, { "500001.25", 500001.25 }, { "-2199999.75", -2199999.75 },
+            { "0.000123", 0.000123 }, { "-7e-22", -7e-22 }, { "-123456.789", -123456.789 },
+            { "2^51 - 1", 2251799813685247.0 }, { "-(2^51 - 1)", -2251799813685247.0 }, { "1e-5", 1e-5 },
         };
         for (const auto& v : values) {
-            for (int decimals : { 0, 1, 2, 3, 6, 17, 20, 60, 120 })
+            for (int decimals : { 0, 1, 2, 3, 6, 17, 20, 22, 23, 60, 120 })
                 QTest::addRow("%s, %d", v.name, decimals) << v.value << decimals;
         }
     }

@@ -238,7 +238,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("number");
         QTest::addColumn<bool>("endFollows");
-        const QStringList befores { "open start", "text", "end", "empty", "text element" };
+        // "deep": indented past the length short pieces are copied at.
+        const QStringList befores { "open start", "text", "end", "empty", "text element", "deep" };
         const struct {
             const char* name;
             const char* attribute;
@@ -246,6 +247,8 @@ private slots:
             bool number;
         } cells[] = {
             { "number", "x", "-2199999.25", true },
+            { "long number", "x", "-" + QString(100, '7') + ".5", true },
+            { "long name", "n123456789n123456789n123456789n123456789n123456789n123456789n123456789", "1", false },
             { "plain", "n", "17", false },
             { "empty", "n", "", false },
             { "no name", nullptr, "a", false },
@@ -277,6 +280,9 @@ private slots:
         BOTH(writeStartDocument());
         BOTH(writeStartElement("Pack"));
         BOTH(writeStartElement("Row"));
+        const int deep = before == "deep" ? 17 : 0;
+        for (int i = 0; i < deep; ++i)
+            BOTH(writeStartElement("Row"));
         const XmlBlockWriter::FormedStart formed
             = both.block.formStart("Cell", attribute.isEmpty() ? QString() : "Name", attribute);
         if (before == "open start") {
@@ -289,7 +295,7 @@ private slots:
             BOTH(writeEndElement());
         } else if (before == "empty") {
             BOTH(writeEmptyElement("Cell"));
-        } else {
+        } else if (before == "text element") {
             both.block.writeTextElement(formed, QString("u"));
             both.stream.writeStartElement("Cell");
             if (!attribute.isEmpty())
@@ -297,8 +303,11 @@ private slots:
             both.stream.writeCharacters("u");
             both.stream.writeEndElement();
         }
-        if (number)
-            both.block.writeNumberElement(formed, text.toLatin1().constData(), text.size());
+        if (number) {
+            char digits[CFixedCharsSize];
+            memcpy(digits, text.toLatin1().constData(), size_t(text.size()));
+            both.block.writeNumberElement(formed, digits, text.size());
+        }
         else
             both.block.writeTextElement(formed, text);
         both.stream.writeStartElement("Cell");
@@ -309,6 +318,8 @@ private slots:
         // What follows, the row's end or another cell, sees the element closed.
         if (!endFollows)
             BOTH(writeEmptyElement("Cell"));
+        for (int i = 0; i < deep; ++i)
+            BOTH(writeEndElement());
         BOTH(writeEndElement());
         BOTH(writeEndElement());
         QCOMPARE(both.block.flush(), !both.stream.hasError());
