@@ -412,6 +412,69 @@ private slots:
         }
     }
 
+    void numbersAsStoredText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("stored");
+        const struct {
+            const char* name;
+            int column; // 1: an integer, 2: a float of two decimals
+            const char* entered;
+            const char* stored;
+        } numbers[] = {
+            { "integer", 1, "17", "17" },
+            { "negative integer", 1, "-42", "-42" },
+            { "integer zero", 1, "0", "0" },
+            { "integer from an exponent", 1, "1.5E3", "1500" },
+            { "largest integer", 1, "9223372036854775807", "9223372036854775807" },
+            { "smallest integer", 1, "-9223372036854775808", "-9223372036854775808" },
+            { "float", 2, "1250.5", "1250.50" },
+            { "negative float", 2, "-2199999.75", "-2199999.75" },
+            { "float below one", 2, "-0.05", "-0.05" },
+            { "float zero", 2, "0", "0.00" },
+            { "float from an exponent", 2, "1.5E3", "1500.00" },
+            { "float of many digits", 2, "123456789012.34", "123456789012.34" },
+            { "float beyond the fast digits", 2, "30000000000000.5", "30000000000000.50" },
+            { "empty", 2, "", "" },
+        };
+        for (const char* locale : { "ru_RU", "C" }) {
+            for (const auto& n : numbers) {
+                QTest::addRow("%s, %s", locale, n.name)
+                    << QString(locale) << n.column << QString(n.entered) << QString(n.stored);
+            }
+        }
+    }
+    // A number is written in C notation whatever the user's locale, the same through either writer.
+    void numbersAsStoredText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, column);
+        QFETCH(QString, entered);
+        QFETCH(QString, stored);
+        struct LocaleKept
+        {
+            const QLocale before;
+            ~LocaleKept() { QLocale::setDefault(before); }
+        } kept;
+        QLocale::setDefault(QLocale(locale));
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        NestTable* main = doc.realChild("Main");
+        main->appendRows(1);
+        main->setData(0, 0, "t");
+        main->setData(0, column, entered);
+        Both both;
+        QVERIFY(NativeTableWriter::writeTable(both.block, main, false));
+        QVERIFY(NativeTableWriter::writeTable(both.stream, main, false));
+        QVERIFY(both.block.flush());
+        QCOMPARE(both.blockOut.bytes, both.streamBuffer.data());
+        const QString name = column == 1 ? "count" : "price";
+        const QByteArray cell = stored.isEmpty() ? QString("<Cell Name=\"%1\"/>").arg(name).toUtf8()
+                                                 : QString("<Cell Name=\"%1\">%2</Cell>").arg(name, stored).toUtf8();
+        QVERIFY2(both.blockOut.bytes.contains(cell), both.blockOut.bytes.constData());
+    }
+
     void passesBytesInBlocks_data()
     {
         QTest::addColumn<int>("rows");
