@@ -3,13 +3,15 @@
 // and to PDF, a vector plan), paged to its last rows as a user holds the scroll bar's
 // trough: from the last page until the pictures then on screen are painted, beside the
 // same pictures loaded alone in a fresh cache; the longest stall of the GUI thread
-// meanwhile, its time blocked apart from its time waiting for a core. Each run pages in a
+// meanwhile, its time blocked apart from its time waiting for a core, and without the pauses
+// in which the machine stopped every thread alike. Each run pages in a
 // process of its own and its peer loads in another; a run waits 20 s at most unless told.
 // column: the same after paging as quickly as the list follows to the end of a column of
 // 225 photos, beside the same pictures shown at once.
 // list (run only when asked: it takes minutes): showing a list of 200 photos and 20 PDF
-// pages until every thumbnail is painted, the memory they need, the list's first paint and
-// the longest stall meanwhile, beside the same timer's worst with nothing loading.
+// pages in a window already shown until every thumbnail is painted, the memory they need, the
+// list's first paint beside the empty window's, and the longest stall meanwhile, beside the
+// same timer's worst with nothing loading.
 // watcher: what one watcher event costs in a large package.
 // all (the default) runs wall, column and watcher.
 // Run by hand on a release build:
@@ -110,7 +112,8 @@ qint64 printIdleStall(int ms)
     QTimer::singleShot(ms, [] { QCoreApplication::quit(); });
     QApplication::exec();
     const qint64 worst = probe.stop();
-    std::printf("  the same timer with nothing loading, as long: %lld ms (%s)\n", worst, qPrintable(probe.account()));
+    std::printf("  the same timer with nothing loading, as long: %lld ms (%s); without the machine's pauses: %lld ms\n",
+        worst, qPrintable(probe.account()), probe.worstOwn());
     return worst;
 }
 
@@ -129,6 +132,21 @@ protected:
         AnnexListView::paintEvent(event);
         if (painted)
             painted(event->region());
+    }
+};
+
+// A window of the program's own, which the list appears in; tells when its paint has ended.
+class PaintedWindow : public QWidget
+{
+public:
+    std::function<void()> painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QWidget::paintEvent(event);
+        if (painted)
+            painted();
     }
 };
 
@@ -201,8 +219,10 @@ QStringList writeAttachments(const QString& folder, int photos, int pdfs)
 struct CacheRun
 {
     qint64 stall = 0;
+    qint64 ownStall = 0; // without the machine's pauses
     qint64 idleStall = 0;
     qint64 firstPaint = 0;
+    qint64 windowPaint = 0; // the empty window's first paint
 };
 
 CacheRun benchImageCache(const QString& folder, const QStringList& names, int photos, int pdfs)
@@ -216,8 +236,11 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     ImageCache* cache = ImageCache::instance();
     cache->setScaledSize(120, 120);
     cache->setPdfDpi(300);
+    // The list appears in a window already on screen, as it does in the program's main window:
+    // the window's first paint, which maps its whole surface, is the peer of the list's.
+    PaintedWindow window;
     // Laid out as a wall, so that every thumbnail is on screen at once.
-    PaintedList view(cache);
+    PaintedList view(cache, &window);
     view.setViewMode(QListView::IconMode);
     view.setMovement(QListView::Static);
     view.setWrapping(true);
@@ -227,7 +250,23 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     const QSize item = view.sizeHintForIndex(model.index(0, 0));
     view.setGridSize(item);
     const int perLine = int(std::ceil(std::sqrt(double(names.size()))));
-    view.resize(perLine * item.width() + 60, perLine * item.height() + 60);
+    window.resize(perLine * item.width() + 60, perLine * item.height() + 60);
+    view.setGeometry(window.rect());
+    view.hide();
+    qint64 windowPainted = -1;
+    {
+        QElapsedTimer shown;
+        window.painted = [&] {
+            windowPainted = shown.elapsed();
+            QCoreApplication::quit();
+        };
+        QTimer::singleShot(0, [&] {
+            shown.start();
+            window.show();
+        });
+        QApplication::exec();
+        window.painted = nullptr;
+    }
     // As the program's list does: each arrival repaints its items, once a frame.
     QObject::connect(cache, &ImageCache::imageLoaded, &view, &AnnexListView::imageArrived);
     int announced = 0;
@@ -274,13 +313,17 @@ CacheRun benchImageCache(const QString& folder, const QStringList& names, int ph
     std::printf("  last thumbnail announced after %lld ms, painted after %lld ms (%d pool threads)\n", lastAnnounced,
         lastPainted, cache->loadPool()->maxThreadCount());
     std::printf("  peak memory %.0f MB above the %.0f MB before loading\n", (peak - before) / 1024.0, before / 1024.0);
-    std::printf("  first paint of the list, every thumbnail still to come: %lld ms after the show was asked\n",
-        firstPainted);
-    std::printf("  longest GUI thread stall from the show on, first paint included: %lld ms (goal: under 50 ms; %s)\n", worstStall,
-        qPrintable(probe.account()));
+    std::printf("  first paint of the list, every thumbnail still to come: %lld ms after the show was asked; the "
+                "empty window's own first paint: %lld ms\n",
+        firstPainted, windowPainted);
+    std::printf("  longest GUI thread stall from the show on, first paint included: %lld ms (goal: under 50 ms; %s); "
+                "without the machine's pauses: %lld ms\n",
+        worstStall, qPrintable(probe.account()), probe.worstOwn());
     CacheRun run;
     run.firstPaint = firstPainted;
+    run.windowPaint = windowPainted;
     run.stall = worstStall;
+    run.ownStall = probe.worstOwn();
     run.idleStall = printIdleStall(int(std::min<qint64>(lastPainted, 60000)));
     // The next run loads every picture again.
     cache->clear();
@@ -682,6 +725,8 @@ void pageWall(const QString& folder, int ceilingMs)
     run["blocked"] = qRound64(split.blocked * 1000);
     run["mostBlocked"] = qRound64(probe.mostBlocked() * 1000);
     run["mostWaiting"] = qRound64(probe.mostWaiting() * 1000);
+    run["paused"] = qRound64(split.paused * 1000);
+    run["ownStall"] = probe.worstOwn();
     {
         QMutexLocker lock(&readsMutex);
         run["offScreen"] = offScreenRead.size();
@@ -787,7 +832,7 @@ void benchWall(const QString& folder, int runs, int ceilingMs)
         std::fflush(stdout);
     }
 
-    QVector<qint64> paged, alone, overs, stalls;
+    QVector<qint64> paged, alone, overs, stalls, ownStalls;
     QVector<double> ratios, blocked, waiting;
     QStringList keys;
     const QString ceiling = QString::number(ceilingMs);
@@ -822,16 +867,19 @@ void benchWall(const QString& folder, int runs, int ceilingMs)
                                           .arg(planRead)
                                           .arg(run.value("lastPage"))));
         std::printf("  longest GUI thread stall from the first page to %d ms after the pictures: %lld ms (running "
-                    "%.1f ms, waiting for a core %.1f ms, blocked %.1f ms); most of one tick blocked %.1f ms, "
-                    "waiting for a core %.1f ms\n",
+                    "%.1f ms, waiting for a core %.1f ms, blocked %.1f ms, of which the machine paused every thread "
+                    "%.1f ms); without the machine's pauses %lld ms; most of one tick blocked %.1f ms, waiting for a "
+                    "core %.1f ms\n",
             tailMs, run.value("stall"), run.value("running") / 1000.0, run.value("waiting") / 1000.0,
-            run.value("blocked") / 1000.0, run.value("mostBlocked") / 1000.0, run.value("mostWaiting") / 1000.0);
+            run.value("blocked") / 1000.0, run.value("paused") / 1000.0, run.value("ownStall"),
+            run.value("mostBlocked") / 1000.0, run.value("mostWaiting") / 1000.0);
         std::fflush(stdout);
         paged << shown;
         alone << direct;
         overs << shown - direct;
         ratios << ratio;
         stalls << run.value("stall");
+        ownStalls << run.value("ownStall");
         blocked << run.value("mostBlocked") / 1000.0;
         waiting << run.value("mostWaiting") / 1000.0;
     }
@@ -848,6 +896,8 @@ void benchWall(const QString& folder, int runs, int ceilingMs)
     std::printf("  longest GUI thread stall: %.0f ms median, %lld ms worst (goal: <= 50 ms); most of one tick "
                 "blocked %.1f ms median, %.1f ms worst; waiting for a core %.1f ms median, %.1f ms worst\n",
         median(stalls), worst(stalls), median(blocked), worst(blocked), median(waiting), worst(waiting));
+    std::printf("  without the machine's pauses of every thread: %.0f ms median, %lld ms worst\n", median(ownStalls),
+        worst(ownStalls));
     std::fflush(stdout);
 }
 
@@ -997,20 +1047,25 @@ int main(int argc, char** argv)
                     "the GUI thread's worst stall meanwhile\n",
             photos, pdfs);
         const QStringList names = writeAttachments(images, photos, pdfs);
-        QVector<qint64> stalls, idleStalls, firstPaints;
+        QVector<qint64> stalls, ownStalls, idleStalls, firstPaints, windowPaints;
         for (int run = 0; run < runs; ++run) {
             std::printf("run %d of %d\n", run + 1, runs);
             const CacheRun result = benchImageCache(images, names, photos, pdfs);
             stalls << result.stall;
+            ownStalls << result.ownStall;
             idleStalls << result.idleStall;
             firstPaints << result.firstPaint;
+            windowPaints << result.windowPaint;
+            std::fflush(stdout);
         }
-        std::printf("first paint of the list over %d runs: %.0f ms median, %lld ms worst\n", runs,
-            median(firstPaints), *std::max_element(firstPaints.begin(), firstPaints.end()));
+        std::printf("first paint of the list over %d runs: %.0f ms median, %lld ms worst; the empty window's first "
+                    "paint: %.0f ms median, %lld ms worst\n",
+            runs, median(firstPaints), worst(firstPaints), median(windowPaints), worst(windowPaints));
         std::printf("longest GUI thread stall over %d runs: %.0f ms median, %lld ms worst (goal: <= 50 ms); the idle "
                     "timer beside it: %.0f ms median, %lld ms worst\n",
-            runs, median(stalls), *std::max_element(stalls.begin(), stalls.end()), median(idleStalls),
-            *std::max_element(idleStalls.begin(), idleStalls.end()));
+            runs, median(stalls), worst(stalls), median(idleStalls), worst(idleStalls));
+        std::printf("  without the machine's pauses of every thread: %.0f ms median, %lld ms worst\n", median(ownStalls),
+            worst(ownStalls));
         std::fflush(stdout);
     }
     if (all || which == QLatin1String("watcher"))
