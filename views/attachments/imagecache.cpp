@@ -386,9 +386,12 @@ void ImageCache::storeLoadedImage(ImageLoadResult result)
         }
         // A thumbnail made for a former size is not shown; the next paint asks for the new one.
         if (result.hasScaled && result.sizeGeneration == m_sizeGeneration && !scaledCache.contains(path)) {
-            QPixmap pixmap = QPixmap::fromImage(result.scaledImage);
+            const qint64 bytes = result.scaledImage.sizeInBytes();
+            // Takes over the loading thread's pixels: a copy here would map fresh memory on
+            // this thread for every arrival.
+            QPixmap pixmap = QPixmap::fromImage(std::move(result.scaledImage));
             pixmap.setDevicePixelRatio(primaryPixelRatio());
-            scaledCache.insert(path, pixmap, result.scaledImage.sizeInBytes(), t);
+            scaledCache.insert(path, pixmap, bytes, t);
         }
         // A full-size page asked for while its thumbnail rendered comes next.
         if (m_originAsked.contains(path) && !originCache.contains(path)) {
