@@ -68,6 +68,13 @@ struct Both
 
 #define BOTH_ON(both, expr) both.call([&](XmlBlockWriter& w) { w.expr; }, [&](QXmlStreamWriter& w) { w.expr; })
 #define BOTH(expr) BOTH_ON(both, expr)
+// Where the stream writer refused, the block writer must fail its flush; elsewhere both wrote the same bytes.
+#define COMPARE_FLUSHED(both)                                                                                  \
+    do {                                                                                                       \
+        QCOMPARE(both.block.flush(), !both.stream.hasError());                                                 \
+        if (!both.stream.hasError())                                                                           \
+            QCOMPARE(both.blockOut.bytes, both.streamBuffer.data());                                           \
+    } while (false)
 
 // What writeCharactersKeepingCarriageReturns writes, through the stream writer: the
 // pieces between carriage returns, and a reference for each.
@@ -190,9 +197,7 @@ private slots:
         BOTH(writeEndElement());
         BOTH(writeEndElement());
         BOTH(writeEndElement());
-        QCOMPARE(both.block.flush(), !both.stream.hasError());
-        if (!both.stream.hasError())
-            QCOMPARE(both.blockOut.bytes, both.streamBuffer.data());
+        COMPARE_FLUSHED(both);
 
         // Formed but never written: nothing refused, nothing written.
         Both unused;
@@ -322,9 +327,7 @@ private slots:
             BOTH(writeEndElement());
         BOTH(writeEndElement());
         BOTH(writeEndElement());
-        QCOMPARE(both.block.flush(), !both.stream.hasError());
-        if (!both.stream.hasError())
-            QCOMPARE(both.blockOut.bytes, both.streamBuffer.data());
+        COMPARE_FLUSHED(both);
     }
 
     // Random runs of the calls the package grammar makes lay out as the stream writer does.
