@@ -231,11 +231,12 @@ QString InputNormalizer::variantToString(const QVariant& value, bool userForm) c
 
 int InputNormalizer::storedNumberChars(const QVariant& value, char (&buffer)[CFixedCharsSize]) const
 {
-    // The type is checked: the value is read where it lies, without a conversion call.
-    const int type = value.userType();
-    if (control->inputType == Type::Float && type == QMetaType::Double)
+    if (!isNormalizedByType(value))
+        return -1;
+    // The type is known: the value is read where it lies, without a conversion call.
+    if (control->inputType == Type::Float)
         return cFixedChars(*static_cast<const double*>(value.constData()), control->decimals, buffer);
-    if (control->inputType == Type::Integer && type == QMetaType::LongLong) {
+    if (control->inputType == Type::Integer) {
         const std::to_chars_result written
             = std::to_chars(buffer, buffer + CFixedCharsSize, *static_cast<const qlonglong*>(value.constData()));
         return written.ec == std::errc() ? int(written.ptr - buffer) : -1;
