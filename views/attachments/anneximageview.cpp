@@ -75,6 +75,8 @@ QSize AnnexImageView::imageSize() const
 {
     const QString path = currentImagePath();
     if (!path.isEmpty()) {
+        // Asked for first, the full-size picture this view shows brings its size in the same load.
+        cache->getOrigin(path);
         const ImageInfo info = cache->getInfo(path);
         if (info.widthPx >= 1 && info.heightPx >= 1)
             return QSize(info.widthPx, info.heightPx);

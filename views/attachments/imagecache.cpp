@@ -214,8 +214,19 @@ QImage ImageCache::getOrigin(const QString& path)
 {
     if (const QImage* image = originCache.object(path, now()))
         return *image;
-    if (isPdf(path))
+    if (!m_originAsked.contains(path)) {
         m_originAsked.insert(path);
+        // A load still waiting for a thread takes the full size along; one under way is
+        // followed by another when it ends.
+        if (pending.contains(path)) {
+            withQueue([this, path] {
+                for (ImageLoadJob& job : m_queued) {
+                    if (job.path == path)
+                        job.needOrigin = true;
+                }
+            });
+        }
+    }
     needsLoad(path);
     return QImage();
 }
@@ -240,8 +251,9 @@ void ImageCache::startLoad(const QString& path)
     job.path = path;
     job.needInfo = !infos.contains(path);
     job.needScaled = !scaledCache.contains(path);
-    // A PDF page is rendered at full size only for a view that asked for it.
-    job.needOrigin = !originCache.contains(path) && (!isPdf(path) || m_originAsked.contains(path));
+    // A picture is decoded or rendered at full size only for a view that asked for it: a list
+    // of thumbnails would otherwise hold the full-size pictures of its last ten files.
+    job.needOrigin = !originCache.contains(path) && m_originAsked.contains(path);
     job.scaledTarget = QSize(int(scaledWidth * m_pixelRatio), int(scaledHeight * m_pixelRatio));
     job.pdfOn = pdfRendering;
     job.pdfDpi = pdfDpi;
@@ -393,7 +405,7 @@ void ImageCache::storeLoadedImage(ImageLoadResult result)
             pixmap.setDevicePixelRatio(primaryPixelRatio());
             scaledCache.insert(path, pixmap, bytes, t);
         }
-        // A full-size page asked for while its thumbnail rendered comes next.
+        // A full-size picture asked for while its thumbnail loaded comes next.
         if (m_originAsked.contains(path) && !originCache.contains(path)) {
             pending.insert(path);
             startLoad(path);

@@ -56,8 +56,8 @@ public:
     ~ImageCache() override;
 
     QPixmap getScaled(const QString& path);
-    // A PDF page at full size is rendered only once this asked for it; a thumbnail is
-    // rendered at its own size.
+    // A picture at full size is loaded only once this asked for it; a thumbnail is decoded
+    // or rendered at little more than its own size where the format allows.
     QImage getOrigin(const QString& path);
     ImageInfo getInfo(const QString& path);
 
@@ -137,7 +137,7 @@ private:
     quint64 m_sizeGeneration = 0;
     QHash<QString, quint64> m_removedAt;
     QSet<QString> m_wanted;      // asked for while a load was under way
-    QSet<QString> m_originAsked; // PDF pages asked for at full size
+    QSet<QString> m_originAsked; // pictures asked for at full size
     QHash<const QObject*, QSet<QString>> m_shown;
     QHash<QString, Failure> m_failed;
     QElapsedTimer m_clock;

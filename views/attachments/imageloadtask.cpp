@@ -43,7 +43,11 @@ void lowerPriorityOnce()
 #endif
 }
 
-QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const std::function<void()>& beforeRead)
+// The picture, or, when only its thumbnail in the given box is wanted and the format allows,
+// the thumbnail decoded directly in a fraction of the time and memory; fullSize is the size
+// the file tells either way.
+QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const std::function<void()>& beforeRead,
+                 const QSize& thumbnailOnly, QSize* fullSize)
 {
     // An attachment may be a FIFO or a device: reading one would hold this thread, and the
     // program's exit that waits for it, for ever.
@@ -57,9 +61,15 @@ QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const 
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > ImageCache::maxPixels)
         return QImage();
+    // JPEG decodes straight at a fraction of its size and keeps the file's resolution as it
+    // does; other decoders would only scale after a full decode, and rescale the resolution.
+    const QSize thumbnail = size.scaled(thumbnailOnly, Qt::KeepAspectRatio);
+    if (reader.format() == "jpeg" && !thumbnail.isEmpty() && thumbnail.width() < size.width())
+        reader.setScaledSize(thumbnail);
     QImage image;
     if (!reader.read(&image))
         return QImage();
+    *fullSize = reader.scaledSize().isValid() ? size : image.size();
     return image;
 }
 
@@ -123,8 +133,8 @@ void ImageLoadTask::load(const ImageLoadJob& job)
             resolution = page.dotsPerMetre * 0.0254;
         }
     } else {
-        image = loadImage(path, stop, beforeRead);
-        fullSize = image.size();
+        const QSize thumbnailOnly = job.needScaled && !job.needOrigin ? job.scaledTarget : QSize();
+        image = loadImage(path, stop, beforeRead, thumbnailOnly, &fullSize);
         resolution = imageDpi(image);
     }
     result.stopped = stop.load() && !m_cache->m_cancelled;

@@ -75,11 +75,12 @@ struct Fixture
         view.show();
     }
     QModelIndex cell(int row, int col) const { return model.index(row, col); }
-    // Shows the file in the cell and waits until the cache knows its size.
+    // Shows the file in the cell and waits until the cache has its picture and size.
     void showFile(int row, int col, const QString& text)
     {
         model.setData(cell(row, col), text, Qt::EditRole);
         selection.setCurrentIndex(cell(row, col), QItemSelectionModel::NoUpdate);
+        VERDANO_TRY_VERIFY(!ImageCache::instance()->getOrigin(annexKey(text)).isNull());
         VERDANO_TRY_VERIFY(ImageCache::instance()->getInfo(annexKey(text)).widthPx > 0);
         view.fitToWindow();
         view.viewport()->repaint();

@@ -61,7 +61,24 @@ void writeImage(const QString& path, int width, int height, int dotsPerMetre, QC
         image.setDotsPerMeterX(dotsPerMetre);
         image.setDotsPerMeterY(dotsPerMetre);
     }
-    QVERIFY(image.save(path, "PNG"));
+    QVERIFY(image.save(path, path.endsWith(QLatin1String(".jpg")) ? "JPG" : "PNG"));
+}
+
+// The most memory the process has had in use since the last call, in kilobytes.
+qint64 peakMemorySinceLastAsked()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 peak = -1;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    return peak;
 }
 
 // Replaces a file at once, as a program saving over it would: a reader sees the old or the new bytes.
@@ -401,7 +418,7 @@ private slots:
         }
         const QString &a = paths.at(0), &b = paths.at(1), &c = paths.at(2);
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
-        cache()->getScaled(a);
+        cache()->getOrigin(a);
         VERDANO_TRY_COMPARE(spy.count(), 1);
         HeldPictureThread thread;
         QVERIFY(thread.holding());
@@ -700,10 +717,15 @@ private slots:
         writeImage(a, 300, 150, 0);
         writeImage(b, 10, 10, 0);
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
-        QVERIFY(cache()->getScaled(a).isNull());
-        QVERIFY(cache()->isLoading(a));
-        QVERIFY(cache()->getOrigin(a).isNull());
-        QCOMPARE(cache()->getInfo(a), ImageInfo());
+        {
+            // The requests come before a thread is free for the load.
+            HeldPictureThread thread;
+            QVERIFY(thread.holding());
+            QVERIFY(cache()->getScaled(a).isNull());
+            QVERIFY(cache()->isLoading(a));
+            QVERIFY(cache()->getOrigin(a).isNull());
+            QCOMPARE(cache()->getInfo(a), ImageInfo());
+        }
         VERDANO_TRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), a);
 
@@ -719,6 +741,73 @@ private slots:
         QCOMPARE(spy.at(1).at(0).toString(), b);
     }
 
+    // A full-size picture asked for while only its thumbnail loads is loaded after it, not
+    // beside it.
+    void originAskedDuringAThumbnailLoadFollowsIt()
+    {
+        const QString a = file("a.png");
+        writeImage(a, 300, 150, 0);
+        // Each load is held when its thread takes it up.
+        QSemaphore taken;
+        QSemaphore goOn;
+        ImageCache::setTakeHook([&](const QString&) {
+            taken.release();
+            goOn.acquire();
+        });
+        const auto restore = qScopeGuard([&] {
+            goOn.release(100);
+            cache()->loadPool()->waitForDone();
+            ImageCache::setTakeHook({});
+        });
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        QVERIFY(cache()->getScaled(a).isNull());
+        QVERIFY2(taken.tryAcquire(1, hangCeilingMs), "the thumbnail's load was never taken up");
+        QVERIFY(cache()->getOrigin(a).isNull());
+        QVERIFY(cache()->isLoading(a));
+        goOn.release();
+        VERDANO_TRY_COMPARE(spy.count(), 1);
+        QCOMPARE(cache()->getScaled(a).size(), QSize(120, 60));
+        QCOMPARE(cache()->getInfo(a).widthPx, 300);
+        QVERIFY(cache()->getOrigin(a).isNull());
+        QVERIFY(cache()->isLoading(a));
+        QVERIFY2(taken.tryAcquire(1, hangCeilingMs), "the full-size load never came");
+        QCOMPARE(taken.available(), 0);
+        goOn.release();
+        VERDANO_TRY_COMPARE(spy.count(), 2);
+        QCOMPARE(cache()->getOrigin(a).size(), QSize(300, 150));
+        QCOMPARE(taken.available(), 0);
+    }
+
+    // A list of photos costs their thumbnails: a JPEG is decoded at a fraction of its size, and
+    // no full-size picture is kept for a view that did not ask for one.
+    void photoThumbnailNeedsNoFullDecode()
+    {
+        const QString photo = file("photo.jpg");
+        writeImage(photo, 6000, 4000, 11811, QColor(200, 120, 40));
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        QVERIFY(peakMemorySinceLastAsked() > 0);
+        const qint64 before = peakMemorySinceLastAsked();
+        cache()->getScaled(photo);
+        VERDANO_TRY_COMPARE(spy.count(), 1);
+        const qint64 peak = peakMemorySinceLastAsked();
+        // The full picture would take 96 MB.
+        QVERIFY2(peak - before < 24 * 1024,
+                 qPrintable(QStringLiteral("%1 kB more at the peak").arg(peak - before)));
+        const QPixmap thumb = cache()->getScaled(photo);
+        const qreal ratio = thumb.devicePixelRatio();
+        QCOMPARE(thumb.size(), QSize(int(120 * ratio), int(80 * ratio)));
+        const QColor middle = thumb.toImage().pixelColor(thumb.width() / 2, thumb.height() / 2);
+        QVERIFY2(qAbs(middle.red() - 200) < 8 && qAbs(middle.green() - 120) < 8 && qAbs(middle.blue() - 40) < 8,
+                 qPrintable(middle.name()));
+        const ImageInfo info = cache()->getInfo(photo);
+        QCOMPARE(info.widthPx, 6000);
+        QCOMPARE(info.dpi, 300);
+        QCOMPARE(info.widthMm, 508);
+        QVERIFY(cache()->getOrigin(photo).isNull());
+        VERDANO_TRY_COMPARE(spy.count(), 2);
+        QCOMPARE(cache()->getOrigin(photo).size(), QSize(6000, 4000));
+    }
+
     void information_data()
     {
         QTest::addColumn<QString>("name");
@@ -729,6 +818,8 @@ private slots:
 
         QTest::newRow("A4 scan at 300 dpi") << "scan.png" << QSize(2480, 3508) << 11811 << 200
                                             << ImageInfo{2480, 3508, 210, 297, 300};
+        QTest::newRow("JPEG photo at 300 dpi") << "photo.jpg" << QSize(3000, 2000) << 11811 << 200
+                                               << ImageInfo{3000, 2000, 254, 169, 300};
         QTest::newRow("default resolution") << "photo.png" << QSize(1000, 500) << 0 << 200
                                        << ImageInfo{1000, 500, 254, 127, 100};
         QTest::newRow("PDF at 200 dpi") << "plan.pdf" << QSize() << -1 << 200 << ImageInfo{1652, 2338, 210, 297, 200};
@@ -960,8 +1051,10 @@ private slots:
         writePdf(upper, QSizeF(200, 100));
         writeImage(png, 20, 20, 0);
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
-        for (const QString& path : {lower, upper, png})
+        for (const QString& path : {lower, upper})
             cache()->getScaled(path);
+        // Its full-size picture, which a new resolution must not drop, comes with the load.
+        cache()->getOrigin(png);
         VERDANO_TRY_COMPARE(spy.count(), 3);
 
         cache()->setPdfDpi(100);
