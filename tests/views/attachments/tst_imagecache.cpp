@@ -785,7 +785,7 @@ private slots:
         const QString photo = file("photo.jpg");
         writeImage(photo, 6000, 4000, 11811, QColor(200, 120, 40));
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
-        QVERIFY(peakMemorySinceLastAsked() > 0);
+        QVERIFY2(peakMemorySinceLastAsked() > 0, "the process's peak memory cannot be read or reset");
         const qint64 before = peakMemorySinceLastAsked();
         cache()->getScaled(photo);
         VERDANO_TRY_COMPARE(spy.count(), 1);
