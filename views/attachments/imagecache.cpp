@@ -129,7 +129,7 @@ void ImageCache::cancelLoads()
     m_cancelled = true;
     m_pool.clear();
     m_queued.clear();
-    for (const auto& stop : qAsConst(m_running))
+    for (const auto& stop : qAsConst(m_stops))
         *stop = true;
 }
 
@@ -260,6 +260,8 @@ void ImageCache::startLoad(const QString& path)
     job.generation = m_generation;
     job.sizeGeneration = m_sizeGeneration;
     job.stop = std::make_shared<std::atomic<bool>>(false);
+    job.result = std::make_shared<ImageLoadResult>();
+    m_stops.insert(path, job.stop);
     withQueue([this, job] { m_queued.append(job); });
 }
 
@@ -315,7 +317,6 @@ bool ImageCache::takeJob(ImageLoadJob& job)
         }
     }
     job = m_queued.takeAt(next);
-    m_running.insert(job.path, job.stop);
     return true;
 }
 
@@ -345,7 +346,8 @@ void ImageCache::setShown(const QObject* viewer, const QSet<QString>& paths)
             if (queued != m_queued.end()) {
                 m_queued.erase(queued);
                 pending.remove(path);
-            } else if (const auto stop = m_running.value(path)) {
+                m_stops.remove(path);
+            } else if (const auto stop = m_stops.value(path)) {
                 // Its thread is wanted for what is on screen now.
                 *stop = true;
             }
@@ -366,8 +368,7 @@ void ImageCache::storeLoadedImage(ImageLoadResult result)
     const QString& path = result.path;
     if (m_cancelled)
         return;
-    // A PDF's place among those rendering is free for the next.
-    withQueue([this, path] { m_running.remove(path); });
+    m_stops.remove(path);
     pending.remove(path);
     const bool wanted = m_wanted.remove(path);
     QVector<QImage> dropped{std::move(result.image)};

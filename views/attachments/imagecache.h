@@ -30,7 +30,10 @@ double imageDpi(const QImage& image);
 // loaded on a thread pool of their own and announced with imageLoaded. The
 // getters answer at once, from memory or with an empty result. The stores are the
 // window's thread's alone; the loading threads share only the queue of loads, which
-// the window's thread never waits for, and hand back their results by queued calls.
+// the window's thread never waits for, and hand back their results by queued calls. A loading
+// thread fills memory the window's thread made and frees: glibc frees a block under the lock
+// of the thread that made it, and a lowered thread starved while it holds that lock would hold
+// the window.
 class ImageCache : public QObject
 {
     Q_OBJECT
@@ -140,6 +143,7 @@ private:
     QSet<QString> m_originAsked; // pictures asked for at full size
     QHash<const QObject*, QSet<QString>> m_shown;
     QHash<QString, Failure> m_failed;
+    QHash<QString, std::shared_ptr<std::atomic<bool>>> m_stops; // of the loads queued or running
     QElapsedTimer m_clock;
     QVector<std::function<void()>> m_queueChanges; // waiting for the queue to be free
     QTimer* m_retryQueue = nullptr;
@@ -148,7 +152,6 @@ private:
     QMutex m_queueMutex;
     QVector<ImageLoadJob> m_queued; // loads waiting for a thread, in the order asked for
     QSet<QString> m_shownNow;       // what any view shows
-    QHash<QString, std::shared_ptr<std::atomic<bool>>> m_running;
     int m_tasks = 0; // tasks started that have not looked at the queue yet
 
     std::atomic<bool> m_cancelled{false};

@@ -87,17 +87,28 @@ void ImageLoadTask::run()
     // The load most wanted when a thread is free, not the one this task was queued for.
     // One load a task: work queued ahead of loads, such as freeing pictures, comes
     // between them.
-    ImageLoadJob job;
-    if (!m_cache->takeJob(job))
-        return;
-    if (const auto& hook = ImageCache::takeHook())
-        hook(job.path);
-    load(job);
+    std::shared_ptr<ImageLoadResult> result;
+    {
+        ImageLoadJob job;
+        if (!m_cache->takeJob(job))
+            return;
+        if (const auto& hook = ImageCache::takeHook())
+            hook(job.path);
+        if (!load(job))
+            return;
+        result = std::move(job.result);
+    }
+    // The call carries only a pointer to the window's own memory, and this thread let go of
+    // the job's before: nothing it allocated or last held is freed elsewhere.
+    ImageCache* target = m_cache;
+    QMetaObject::invokeMethod(
+        target, [target, result = std::move(result)] { target->storeLoadedImage(std::move(*result)); },
+        Qt::QueuedConnection);
 }
 
-void ImageLoadTask::load(const ImageLoadJob& job)
+bool ImageLoadTask::load(const ImageLoadJob& job)
 {
-    ImageLoadResult result;
+    ImageLoadResult& result = *job.result;
     result.cache = m_cache;
     result.path = job.path;
     result.needOrigin = job.needOrigin;
@@ -139,7 +150,7 @@ void ImageLoadTask::load(const ImageLoadJob& job)
     }
     result.stopped = stop.load() && !m_cache->m_cancelled;
     if (m_cache->m_cancelled)
-        return;
+        return false;
 
     result.loaded = !image.isNull() && !result.stopped;
     if (result.loaded) {
@@ -158,9 +169,5 @@ void ImageLoadTask::load(const ImageLoadJob& job)
         if (job.needOrigin)
             result.image = std::move(image);
     }
-
-    ImageCache* target = m_cache;
-    QMetaObject::invokeMethod(
-        target, [target, r = std::move(result)]() mutable { target->storeLoadedImage(std::move(r)); },
-        Qt::QueuedConnection);
+    return true;
 }

@@ -12,6 +12,8 @@
 
 class ImageCache;
 
+struct ImageLoadResult;
+
 // A queued load: what a loading thread is to do, as the window's thread saw it when asked.
 struct ImageLoadJob
 {
@@ -27,6 +29,8 @@ struct ImageLoadJob
     // Set on the cache's thread when the program ends or the picture went off screen: the
     // file's next read fails and a PDF page's renderer is killed.
     std::shared_ptr<std::atomic<bool>> stop;
+    // Made on the cache's thread for the loading thread to fill.
+    std::shared_ptr<ImageLoadResult> result;
 };
 
 // What a load task hands back to the cache's thread.
@@ -60,7 +64,8 @@ public:
     void run() override;
 
 private:
-    void load(const ImageLoadJob& job);
+    // Fills the job's result; false when the program ends.
+    bool load(const ImageLoadJob& job);
 
     ImageCache* m_cache;
 };
