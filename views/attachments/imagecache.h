@@ -30,10 +30,10 @@ double imageDpi(const QImage& image);
 // loaded on a thread pool of their own and announced with imageLoaded. The
 // getters answer at once, from memory or with an empty result. The stores are the
 // window's thread's alone; the loading threads share only the queue of loads, which
-// the window's thread never waits for, and hand back their results by queued calls. A loading
-// thread fills memory the window's thread made and frees: glibc frees a block under the lock
-// of the thread that made it, and a lowered thread starved while it holds that lock would hold
-// the window.
+// the window's thread never waits for, and hand back their results by queued calls. Apart
+// from the pictures themselves, a loading thread fills memory the window's thread made and
+// frees, and frees none of the window's: glibc frees a block under the lock of the arena it
+// came from, and a lowered thread starved while it holds that lock would hold the window.
 class ImageCache : public QObject
 {
     Q_OBJECT

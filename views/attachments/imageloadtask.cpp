@@ -99,7 +99,7 @@ void ImageLoadTask::run()
         result = std::move(job.result);
     }
     // The call carries only a pointer to the window's own memory, and this thread let go of
-    // the job's before: nothing it allocated or last held is freed elsewhere.
+    // the job's references before, so that the window's thread frees what is left of them.
     ImageCache* target = m_cache;
     QMetaObject::invokeMethod(
         target, [target, result = std::move(result)] { target->storeLoadedImage(std::move(*result)); },
