@@ -13,8 +13,12 @@
 
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace TableTrees;
 using Type = InputControl::InputType;
@@ -135,6 +139,7 @@ private slots:
     void doubleClick();
     void currentChangeRefits();
     void shownPictureLoadsFirst();
+    void shownPictureLoadsOnce();
 };
 
 void TestAnnexImageView::fit_data()
@@ -404,6 +409,41 @@ void TestAnnexImageView::shownPictureLoadsFirst()
     VERDANO_TRY_VERIFY(!ImageCache::instance()->isLoading(shown));
     QVERIFY(!thread.reads().isEmpty());
     QCOMPARE(thread.reads().first(), shown);
+}
+
+// The view asks for the picture at full size before its size: one load brings both, not a
+// thumbnail's load and then the full one's.
+void TestAnnexImageView::shownPictureLoadsOnce()
+{
+    PackageFolder folder;
+    const QString path = folder.file(QStringLiteral("scan.png"));
+    writeImage(path, QSize(400, 300), Qt::darkGreen);
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    // The first load is held where its thread took it up.
+    std::atomic<int> takes{0};
+    QSemaphore taken;
+    QSemaphore goOn;
+    ImageCache::setTakeHook([&](const QString&) {
+        if (takes++ == 0) {
+            taken.release();
+            goOn.acquire();
+        }
+    });
+    const auto restore = qScopeGuard([&] {
+        goOn.release();
+        ImageCache::instance()->loadPool()->waitForDone();
+        ImageCache::setTakeHook({});
+    });
+    f.model.setData(f.cell(1, 3), QStringLiteral("scan.png"), Qt::EditRole);
+    // A thread takes up the load before the view's next paint, as it does in the program.
+    f.selection.setCurrentIndex(f.cell(1, 3), QItemSelectionModel::NoUpdate);
+    QVERIFY2(taken.tryAcquire(1, hangCeilingMs), "the picture's load was never taken up");
+    goOn.release();
+    VERDANO_TRY_VERIFY(!ImageCache::instance()->getOrigin(path).isNull());
+    QCOMPARE(ImageCache::instance()->getInfo(path).widthPx, 400);
+    QVERIFY(!ImageCache::instance()->isLoading(path));
+    QCOMPARE(takes.load(), 1);
 }
 
 VERDANO_TEST_MAIN(TestAnnexImageView)
