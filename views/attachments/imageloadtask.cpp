@@ -4,6 +4,7 @@
 #include "helpers.h"
 #include "imagecache.h"
 #include "pdfrender.h"
+#include "pngdensity.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,10 @@
 #endif
 
 namespace {
+
+// Where a PNG's resolution is looked for: what other tools write ahead of it, such as a
+// colour profile, is rarely longer.
+const qint64 pngHeadBytes = 64 * 1024;
 
 // Decoding yields to the window on a busy machine. Qt's LowPriority changes
 // nothing under Linux's default scheduling, where a thread's nice value does.
@@ -56,20 +61,29 @@ QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const 
         return QImage();
     // A decode of a huge picture takes a minute on a busy machine; leaving the program stops it.
     CancellableDevice device(&file, cancelled, beforeRead);
+    // Looked at before the reader moves on from the start.
+    const PngDensity density = pngDensity(device.peek(pngHeadBytes));
     QImageReader reader(&device);
     // The header tells the size; a huge image is refused before memory is spent on it.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > ImageCache::maxPixels)
         return QImage();
-    // JPEG decodes straight at a fraction of its size and keeps the file's resolution as it
-    // does; other decoders would only scale after a full decode, and rescale the resolution.
+    // JPEG decodes straight at a fraction of its size; PNG scales row by row as it decodes, but
+    // scales the resolution it reports too, so it does so only where the header tells the
+    // file's own. Other decoders would only scale after a full decode.
     const QSize thumbnail = size.scaled(thumbnailOnly, Qt::KeepAspectRatio);
-    if (reader.format() == "jpeg" && !thumbnail.isEmpty() && thumbnail.width() < size.width())
+    const QByteArray format = reader.format();
+    const bool scaledRead = format == "jpeg" || (format == "png" && density.state != PngDensity::Unknown);
+    if (scaledRead && !thumbnail.isEmpty() && thumbnail.width() < size.width())
         reader.setScaledSize(thumbnail);
     QImage image;
     if (!reader.read(&image))
         return QImage();
     *fullSize = reader.scaledSize().isValid() ? size : image.size();
+    if (density.state == PngDensity::Stated) {
+        image.setDotsPerMeterX(density.dotsPerMetreX);
+        image.setDotsPerMeterY(density.dotsPerMetreY);
+    }
     return image;
 }
 

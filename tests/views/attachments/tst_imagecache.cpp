@@ -778,11 +778,20 @@ private slots:
         QCOMPARE(taken.available(), 0);
     }
 
-    // A list of photos costs their thumbnails: a JPEG is decoded at a fraction of its size, and
-    // no full-size picture is kept for a view that did not ask for one.
-    void photoThumbnailNeedsNoFullDecode()
+    void thumbnailNeedsNoFullDecode_data()
     {
-        const QString photo = file("photo.jpg");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("JPEG photo") << "photo.jpg";
+        QTest::newRow("PNG scan") << "scan.png";
+    }
+
+    // A list of photos and scans costs their thumbnails: a JPEG or PNG is decoded at little
+    // more than the thumbnail's size, and no full-size picture is kept for a view that did not
+    // ask for one.
+    void thumbnailNeedsNoFullDecode()
+    {
+        QFETCH(QString, name);
+        const QString photo = file(name);
         writeImage(photo, 6000, 4000, 11811, QColor(200, 120, 40));
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
         QVERIFY2(peakMemorySinceLastAsked() > 0, "the process's peak memory cannot be read or reset");
