@@ -761,6 +761,8 @@ void loadAlone(const QString& folder, const QStringList& keys)
     });
     QTimer::singleShot(0, &wall.owner, [&] {
         clock.start();
+        // On screen, as a view showing them at once reports them.
+        cache->setShown(&wall.owner, waiting);
         for (const QString& key : keys)
             cache->getScaled(key);
     });

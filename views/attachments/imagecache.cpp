@@ -113,6 +113,8 @@ ImageCache::ImageCache()
     m_pixelRatio = primaryPixelRatio();
     // Every core decoding pictures leaves none for the window: it keeps one.
     m_pool.setMaxThreadCount(loadThreads());
+    // Made here, on the window's thread, at its priority.
+    startRendererLauncher();
     m_retryQueue = new QTimer(this);
     m_retryQueue->setSingleShot(true);
     m_retryQueue->setInterval(1);
@@ -317,6 +319,7 @@ bool ImageCache::takeJob(ImageLoadJob& job)
         }
     }
     job = m_queued.takeAt(next);
+    job.shown = m_shownNow.contains(job.path);
     return true;
 }
 

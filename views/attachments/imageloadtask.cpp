@@ -152,7 +152,9 @@ bool ImageLoadTask::load(const ImageLoadJob& job)
                 hooks.rendering = [&hook, &path](qint64 pid, const QSize& page) { hook(path, pid, page); };
             // A thumbnail needs a fraction of the resolution of the full-size view.
             const QSize fitInto = job.needOrigin ? QSize() : job.scaledTarget;
-            PdfPage page = renderPdfPage(path, job.pdfDpi, fitInto, &stop, hooks);
+            // A page on screen, which the window waits for, renders at the window's priority.
+            const RendererPriority priority = job.shown ? RendererPriority::OfLauncher : RendererPriority::OfCallingThread;
+            PdfPage page = renderPdfPage(path, job.pdfDpi, fitInto, &stop, hooks, priority);
             image = std::move(page.image);
             fullSize = page.size;
             resolution = page.dotsPerMetre * 0.0254;

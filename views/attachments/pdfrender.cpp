@@ -10,9 +10,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <limits.h>
@@ -116,6 +119,52 @@ private:
     sigset_t m_before;
 };
 
+// A thread that runs what it is handed, one at a time, at the priority it was started at.
+class Launcher
+{
+public:
+    static Launcher*& instance()
+    {
+        static Launcher* launcher = nullptr;
+        return launcher;
+    }
+    Launcher()
+        : m_thread([this] { serve(); })
+    {
+        m_thread.detach(); // it lives as long as the program, whose renderers die with it
+    }
+    // Runs the work there and waits for it.
+    void run(const std::function<void()>& work)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_work; });
+        m_work = &work;
+        m_done = false;
+        m_ready.notify_all();
+        m_ready.wait(lock, [this] { return m_done; });
+        m_work = nullptr;
+        m_ready.notify_all();
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_ready.wait(lock, [this] { return m_work && !m_done; });
+            (*m_work)();
+            m_done = true;
+            m_ready.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    const std::function<void()>* m_work = nullptr;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 // One renderer process; killed and reaped when it is left before it ended.
 class Renderer
 {
@@ -130,7 +179,7 @@ public:
     Q_DISABLE_COPY(Renderer)
     Renderer() = default;
 
-    bool start(const QString& program, int dpi, const QSize& fitInto)
+    bool start(const QString& program, int dpi, const QSize& fitInto, RendererPriority priority)
     {
         int input[2];
         int output[2];
@@ -176,10 +225,17 @@ public:
         for (QByteArray& word : words)
             argv << word.data();
         argv << nullptr;
-        // A new process made this way shares the thread's nice value: the renderer runs as
-        // low as the loading thread that waits for it.
+        // A new process made this way shares the nice value of the thread that makes it.
         pid_t pid = -1;
-        const int error = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
+        int error = 0;
+        const std::function<void()> spawn = [&] {
+            error = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
+        };
+        Launcher* launcher = Launcher::instance();
+        if (priority == RendererPriority::OfLauncher && launcher)
+            launcher->run(spawn);
+        else
+            spawn();
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         if (error != 0)
@@ -294,11 +350,11 @@ private:
 };
 
 PdfPage renderApart(const QByteArray& data, int dpi, const QSize& fitInto, const std::atomic<bool>& stopped,
-    const PdfRenderHooks& hooks)
+    const PdfRenderHooks& hooks, RendererPriority priority)
 {
     const PipeSignalHeld pipeSignal;
     Renderer renderer;
-    if (!renderer.start(hooks.program.isEmpty() ? rendererProgram() : hooks.program, dpi, fitInto))
+    if (!renderer.start(hooks.program.isEmpty() ? rendererProgram() : hooks.program, dpi, fitInto, priority))
         return PdfPage();
     QElapsedTimer clock;
     clock.start();
@@ -358,13 +414,19 @@ PdfPage renderApart(const QByteArray& data, int dpi, const QSize& fitInto, const
 
 } // namespace
 
-PdfPage renderPdfPage(
-    const QString& fileName, int dpi, const QSize& fitInto, const std::atomic<bool>* stop, const PdfRenderHooks& hooks)
+PdfPage renderPdfPage(const QString& fileName, int dpi, const QSize& fitInto, const std::atomic<bool>* stop,
+    const PdfRenderHooks& hooks, RendererPriority priority)
 {
     static const std::atomic<bool> never { false };
     const std::atomic<bool>& stopped = stop ? *stop : never;
     const QByteArray data = readWhole(fileName, stopped, hooks.beforeRead);
     if (data.isEmpty() || stopped)
         return PdfPage();
-    return renderApart(data, dpi, fitInto, stopped, hooks);
+    return renderApart(data, dpi, fitInto, stopped, hooks, priority);
+}
+
+void startRendererLauncher()
+{
+    static std::once_flag started;
+    std::call_once(started, [] { Launcher::instance() = new Launcher; });
 }

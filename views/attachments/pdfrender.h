@@ -31,11 +31,23 @@ struct PdfRenderHooks
     int ceilingMs = 10 * 60 * 1000;
 };
 
+// The priority a renderer process starts at.
+enum class RendererPriority {
+    OfCallingThread,
+    // That of the thread that called startRendererLauncher(), for a page on screen, which the
+    // window waits for, rendered from a thread that runs lowered.
+    OfLauncher,
+};
+
 // Renders the first page at dpi, no larger than fitInto when that is valid. The file is
-// read whole and handed to a renderer process of its own, started at the calling thread's
-// priority: a long drawing holds only itself, and a hostile file can take down only the
-// renderer. Once stop is set nothing more is read, the renderer is killed and the page is
-// null; a renderer that fails, hangs or answers anything but the page asked for gives a
-// null page too.
+// read whole and handed to a renderer process of its own: a long drawing holds only itself,
+// and a hostile file can take down only the renderer. Once stop is set nothing more is
+// read, the renderer is killed and the page is null; a renderer that fails, hangs or answers
+// anything but the page asked for gives a null page too.
 PdfPage renderPdfPage(const QString& fileName, int dpi, const QSize& fitInto, const std::atomic<bool>* stop = nullptr,
-    const PdfRenderHooks& hooks = {});
+    const PdfRenderHooks& hooks = {}, RendererPriority priority = RendererPriority::OfCallingThread);
+
+// Starts, once, the thread that starts renderers at the calling thread's priority; until
+// then OfLauncher starts them at the calling thread's. A process cannot be started above the
+// priority of the thread that starts it, and a lowered thread cannot raise itself again.
+void startRendererLauncher();

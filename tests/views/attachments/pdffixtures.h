@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QFile>
+#include <QList>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QString>
+
+#include <climits>
 
 // A page of the given size in points with a blue square in its corner.
 inline void writePdf(const QString& path, const QSizeF& points)
@@ -29,4 +33,15 @@ inline void writePlan(const QString& path, int strokes)
     for (int i = 0; i < strokes; ++i)
         painter.drawLine(QPointF(random.bounded(595.0), random.bounded(842.0)),
             QPointF(random.bounded(595.0), random.bounded(842.0)));
+}
+
+// The nice value of a process, from /proc: the field after the nineteenth.
+inline int niceOf(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return INT_MIN;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 16 ? fields.at(16).toInt() : INT_MIN;
 }

@@ -605,6 +605,40 @@ private slots:
         QCOMPARE(pages.last(), QSize(1652, 2338));
     }
 
+    // A page on screen, which the window waits for, renders at the window's priority; one no
+    // view shows renders as low as the loading threads.
+    void shownPageRendersAtTheWindowsPriority()
+    {
+        const QString shown = file("shown.pdf");
+        const QString other = file("other.pdf");
+        writePdf(shown, QSizeF(595, 842));
+        writePdf(other, QSizeF(595, 842));
+        errno = 0;
+        const int own = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+        QCOMPARE(errno, 0);
+        QMutex mutex;
+        QHash<QString, int> nices;
+        ImageCache::setRenderHook([&](const QString& path, qint64 pid, const QSize&) {
+            const int nice = niceOf(pid);
+            const QMutexLocker lock(&mutex);
+            nices.insert(path, nice);
+        });
+        const QObject viewer;
+        const auto restore = qScopeGuard([&] {
+            cache()->setShown(&viewer, {});
+            cache()->loadPool()->waitForDone();
+            ImageCache::setRenderHook({});
+        });
+        QSignalSpy spy(cache(), &ImageCache::imageLoaded);
+        cache()->setShown(&viewer, {shown});
+        QVERIFY(cache()->getScaled(shown).isNull());
+        QVERIFY(cache()->getScaled(other).isNull());
+        VERDANO_TRY_COMPARE(spy.count(), 2);
+        const QMutexLocker lock(&mutex);
+        QCOMPARE(nices.value(shown, INT_MIN), own);
+        QCOMPARE(nices.value(other, INT_MIN), qMin(own + 10, 19));
+    }
+
     // The window never waits for a loading thread: whatever a thread that took up a picture is
     // held at, every call of the window answers. A watchdog lets the thread go should the
     // window wait, so that the test ends with its own message.

@@ -29,17 +29,6 @@ QString realRenderer()
     return QCoreApplication::applicationDirPath() + "/verdano-pdfpage";
 }
 
-// The nice value of a process, from /proc: the field after the nineteenth.
-int niceOf(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return INT_MIN;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 16 ? fields.at(16).toInt() : INT_MIN;
-}
-
 int ownNice()
 {
     errno = 0;
