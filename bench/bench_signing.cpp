@@ -139,14 +139,6 @@ void prepareCache(const QString& path, bool cold)
         fillCache(path);
 }
 
-// The peak of this process starts again from what it holds now.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 void ourSign(const Signer& signer, const QString& data, bool cold, Cost& cost)
 {
     prepareCache(data, cold);

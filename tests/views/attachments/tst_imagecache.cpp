@@ -3,6 +3,7 @@
 #include "imageloadtask.h"
 #include "pdffixtures.h"
 #include "pdfrender.h"
+#include "procstatus.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -62,23 +63,6 @@ void writeImage(const QString& path, int width, int height, int dotsPerMetre, QC
         image.setDotsPerMeterY(dotsPerMetre);
     }
     QVERIFY(image.save(path, path.endsWith(QLatin1String(".jpg")) ? "JPG" : "PNG"));
-}
-
-// The most memory the process has had in use since the last call, in kilobytes.
-qint64 peakMemorySinceLastAsked()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    qint64 peak = -1;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-    }
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
-        return -1;
-    return peak;
 }
 
 // Replaces a file at once, as a program saving over it would: a reader sees the old or the new bytes.
@@ -828,11 +812,12 @@ private slots:
         const QString photo = file(name);
         writeImage(photo, 6000, 4000, 11811, QColor(200, 120, 40));
         QSignalSpy spy(cache(), &ImageCache::imageLoaded);
-        QVERIFY2(peakMemorySinceLastAsked() > 0, "the process's peak memory cannot be read or reset");
-        const qint64 before = peakMemorySinceLastAsked();
+        QVERIFY2(resetPeak(), "the process's peak memory cannot be reset");
+        const qint64 before = statusKb("VmHWM:");
+        QVERIFY2(before > 0, "the process's peak memory cannot be read");
         cache()->getScaled(photo);
         VERDANO_TRY_COMPARE(spy.count(), 1);
-        const qint64 peak = peakMemorySinceLastAsked();
+        const qint64 peak = statusKb("VmHWM:");
         // The full picture would take 96 MB.
         QVERIFY2(peak - before < 24 * 1024,
                  qPrintable(QStringLiteral("%1 kB more at the peak").arg(peak - before)));

@@ -15,3 +15,10 @@ inline qint64 statusKb(const char* key)
     }
     return -1;
 }
+
+// The peak ("VmHWM:") starts again from what the process holds now; false when it cannot.
+inline bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
