@@ -312,14 +312,14 @@ bool ImageCache::takeJob(ImageLoadJob& job)
     // After paging through a long list the pictures on screen were asked for last; they
     // must not wait behind everything asked for on the way.
     int next = 0;
-    for (int i = 0; i < m_queued.size(); ++i) {
-        if (m_shownNow.contains(m_queued.at(i).path)) {
+    bool shown = false;
+    for (int i = 0; i < m_queued.size() && !shown; ++i) {
+        shown = m_shownNow.contains(m_queued.at(i).path);
+        if (shown)
             next = i;
-            break;
-        }
     }
     job = m_queued.takeAt(next);
-    job.shown = m_shownNow.contains(job.path);
+    job.shown = shown;
     return true;
 }
 

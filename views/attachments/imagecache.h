@@ -116,8 +116,7 @@ private:
     // soon as it is free: the window's thread never waits for a thread that runs lowered.
     void withQueue(std::function<void()> change);
     void applyQueueChanges();
-    // On a loading thread: the most wanted queued load, registered as running; false when
-    // none is there for it.
+    // On a loading thread: the most wanted queued load; false when none is there for it.
     bool takeJob(ImageLoadJob& job);
     bool isShown(const QString& path) const;
     void storeLoadedImage(ImageLoadResult result);

@@ -12,28 +12,6 @@
 
 class ImageCache;
 
-struct ImageLoadResult;
-
-// A queued load: what a loading thread is to do, as the window's thread saw it when asked.
-struct ImageLoadJob
-{
-    QString path; // empty: nothing to load
-    bool needInfo = false;
-    bool needScaled = false;
-    bool needOrigin = false;
-    bool shown = false; // on screen when a thread took it up
-    QSize scaledTarget; // the thumbnail box in device pixels
-    bool pdfOn = true;
-    int pdfDpi = 200;
-    quint64 generation = 0;
-    quint64 sizeGeneration = 0;
-    // Set on the cache's thread when the program ends or the picture went off screen: the
-    // file's next read fails and a PDF page's renderer is killed.
-    std::shared_ptr<std::atomic<bool>> stop;
-    // Made on the cache's thread for the loading thread to fill.
-    std::shared_ptr<ImageLoadResult> result;
-};
-
 // What a load task hands back to the cache's thread.
 struct ImageLoadResult
 {
@@ -54,6 +32,26 @@ struct ImageLoadResult
     qint64 fileSize = -1;
     qint64 fileModified = 0;
     bool fileExists = false;
+};
+
+// A queued load: what a loading thread is to do, as the window's thread saw it when asked.
+struct ImageLoadJob
+{
+    QString path; // empty: nothing to load
+    bool needInfo = false;
+    bool needScaled = false;
+    bool needOrigin = false;
+    bool shown = false; // on screen when a thread took it up
+    QSize scaledTarget; // the thumbnail box in device pixels
+    bool pdfOn = true;
+    int pdfDpi = 200;
+    quint64 generation = 0;
+    quint64 sizeGeneration = 0;
+    // Set on the cache's thread when the program ends or the picture went off screen: the
+    // file's next read fails and a PDF page's renderer is killed.
+    std::shared_ptr<std::atomic<bool>> stop;
+    // Made on the cache's thread for the loading thread to fill.
+    std::shared_ptr<ImageLoadResult> result;
 };
 
 // Reads one file (or renders a PDF's first page) on a pool thread: the cache's most

@@ -79,7 +79,6 @@ public:
     ~Fd() { reset(); }
     Q_DISABLE_COPY(Fd)
     int get() const { return m_fd; }
-    int* out() { return &m_fd; }
     void reset(int fd = -1)
     {
         if (m_fd >= 0)
@@ -129,9 +128,9 @@ public:
         return launcher;
     }
     Launcher()
-        : m_thread([this] { serve(); })
     {
-        m_thread.detach(); // it lives as long as the program, whose renderers die with it
+        // It lives as long as the program, whose renderers die with it.
+        std::thread([this] { serve(); }).detach();
     }
     // Runs the work there and waits for it.
     void run(const std::function<void()>& work)
@@ -162,7 +161,6 @@ private:
     std::condition_variable m_ready;
     const std::function<void()>* m_work = nullptr;
     bool m_done = false;
-    std::thread m_thread;
 };
 
 // One renderer process; killed and reaped when it is left before it ended.
