@@ -61,9 +61,12 @@ QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const 
         return QImage();
     // A decode of a huge picture takes a minute on a busy machine; leaving the program stops it.
     CancellableDevice device(&file, cancelled, beforeRead);
-    // Looked at before the reader moves on from the start.
-    const PngDensity density = pngDensity(device.peek(pngHeadBytes));
     QImageReader reader(&device);
+    // The format is told by peeking; a PNG's resolution is looked for only where a thumbnail
+    // may be read scaled, before the reader moves on from the start.
+    const QByteArray format = reader.format();
+    const PngDensity density = format == "png" && !thumbnailOnly.isEmpty() ? pngDensity(device.peek(pngHeadBytes))
+                                                                           : PngDensity();
     // The header tells the size; a huge image is refused before memory is spent on it.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > ImageCache::maxPixels)
@@ -72,7 +75,6 @@ QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const 
     // scales the resolution it reports too, so it does so only where the header tells the
     // file's own. Other decoders would only scale after a full decode.
     const QSize thumbnail = size.scaled(thumbnailOnly, Qt::KeepAspectRatio);
-    const QByteArray format = reader.format();
     const bool scaledRead = format == "jpeg" || (format == "png" && density.state != PngDensity::Unknown);
     if (scaledRead && !thumbnail.isEmpty() && thumbnail.width() < size.width())
         reader.setScaledSize(thumbnail);
