@@ -260,10 +260,14 @@ int firstSaveChild(PackControl* pack, const QString& source, const QString& work
     objects->setData(0, 1, objects->data(0, 1).toString() + "x");
     objects->setData(0, 1, objects->data(0, 1).toString().chopped(1));
     // The plain road's processor time is the kernel's share the save cannot avoid.
-    double rawCpu = processCpuMs();
-    const double rawBefore = rawFirst ? rawSavedWriteMs(rawFile, bytes) : 0;
-    if (rawFirst)
-        rawCpu = processCpuMs() - rawCpu;
+    double rawCpu = 0;
+    const auto plainRoad = [&] {
+        const double cpuBefore = processCpuMs();
+        const double ms = rawSavedWriteMs(rawFile, bytes);
+        rawCpu = processCpuMs() - cpuBefore;
+        return ms;
+    };
+    const double rawBefore = rawFirst ? plainRoad() : 0;
     const double cpuBefore = processCpuMs();
     const long faultsBefore = pageFaults();
     QElapsedTimer timer;
@@ -273,11 +277,7 @@ int firstSaveChild(PackControl* pack, const QString& source, const QString& work
     const double save = timer.nsecsElapsed() / 1e6;
     const double cpu = processCpuMs() - cpuBefore;
     const long faults = pageFaults() - faultsBefore;
-    if (!rawFirst)
-        rawCpu = processCpuMs();
-    const double raw = rawFirst ? rawBefore : rawSavedWriteMs(rawFile, bytes);
-    if (!rawFirst)
-        rawCpu = processCpuMs() - rawCpu;
+    const double raw = rawFirst ? rawBefore : plainRoad();
     const double cpuAgainBefore = processCpuMs();
     const long faultsAgainBefore = pageFaults();
     doc.save(docFile);
