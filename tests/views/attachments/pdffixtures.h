@@ -8,7 +8,12 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <cerrno>
 #include <climits>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // A page of the given size in points with a blue square in its corner.
 inline void writePdf(const QString& path, const QSizeF& points)
@@ -44,4 +49,12 @@ inline int niceOf(qint64 pid)
     const QByteArray line = stat.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return fields.size() > 16 ? fields.at(16).toInt() : INT_MIN;
+}
+
+// The calling thread's nice value; INT_MIN when it cannot be read.
+inline int ownNice()
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+    return errno == 0 ? nice : INT_MIN;
 }

@@ -597,9 +597,8 @@ private slots:
         const QString other = file("other.pdf");
         writePdf(shown, QSizeF(595, 842));
         writePdf(other, QSizeF(595, 842));
-        errno = 0;
-        const int own = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
-        QCOMPARE(errno, 0);
+        const int own = ownNice();
+        QVERIFY(own != INT_MIN);
         QMutex mutex;
         QHash<QString, int> nices;
         ImageCache::setRenderHook([&](const QString& path, qint64 pid, const QSize&) {

@@ -29,13 +29,6 @@ QString realRenderer()
     return QCoreApplication::applicationDirPath() + "/verdano-pdfpage";
 }
 
-int ownNice()
-{
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
-    return errno == 0 ? nice : INT_MIN;
-}
-
 // Renders on a thread of its own, lowered as the loading threads are, and waits for it up to
 // the ceiling: a render that never ends fails the test with its own message.
 struct RenderRun
