@@ -1,6 +1,6 @@
-// The MID record splitter over one MID file, its delimiter the input's first byte, blank
-// records asked for by odd inputs. Beyond the sanitizers the records take every line of the
-// file once, none is held past its bound, and the counts agree with the records read.
+// The MID record splitter over one MID file, its delimiter the input's first byte. Beyond the
+// sanitizers the records take every line of the file once, none is held past its bound, and
+// the counts agree with the records read.
 
 #include "fuzzenvironment.h"
 #include "readercheck.h"
@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     QTextStream recordStream(&recordFile);
     recordStream.setCodec(codec);
-    const bool blankRecords = size % 4 == 1;
-    MidRecords records(delimiter, blankRecords);
+    MidRecords records(delimiter);
     qint32 taken = 0;
     qint64 read = 0;
     qint64 filled = 0;
@@ -69,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qint64 counted = 0;
     qint64 withBlank = 0;
     const qint64 count = records.count(path, codec, &counted, &withBlank);
-    if (count != (blankRecords ? read : filled))
-        fail("records counted", blankRecords ? read : filled, count);
+    if (count != filled)
+        fail("records counted", filled, count);
     if (withBlank != read)
         fail("records counted with the blank ones", read, withBlank);
     if (counted != lines)

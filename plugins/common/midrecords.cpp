@@ -37,17 +37,14 @@ bool MidLayout::follow(const QString& headerLine)
     } else if (keyword.compare(QLatin1String("Columns"), Qt::CaseInsensitive) == 0) {
         bool ok = false;
         const int count = line.mid(end).simplified().section(QLatin1Char(' '), 0, 0).toInt(&ok);
-        if (ok && count >= 0) {
-            columns = count;
+        if (ok && count >= 0)
             definitionsLeft = count;
-        }
     }
     return true;
 }
 
-MidRecords::MidRecords(QChar delimiter, bool blankRecords)
+MidRecords::MidRecords(QChar delimiter)
     : m_delimiter(delimiter)
-    , m_blankRecords(blankRecords)
 { }
 
 bool MidRecords::openAfter(const QString& line)
@@ -172,7 +169,7 @@ qint64 MidRecords::count(const QString& fileName, QTextCodec* codec, qint64* lin
         ++records;
         allLines += taken;
         taken = 0;
-        if (m_blankRecords || !record.trimmed().isEmpty())
+        if (!record.trimmed().isEmpty())
             filled = records;
     }
     if (lines)

@@ -13,8 +13,6 @@ struct MidLayout
 {
     // The format's default, when no Delimiter line names another.
     QChar delimiter = QLatin1Char('\t');
-    // The columns the Columns line declares; 0 without one.
-    int columns = 0;
     // The column definitions after the Columns line not yet passed: a column may be named
     // "Delimiter" too.
     int definitionsLeft = 0;
@@ -22,10 +20,6 @@ struct MidLayout
     // Takes in one line of the header as written, so that a tab between the quotes of the
     // Delimiter line is the delimiter. False for a Delimiter line that names none.
     bool follow(const QString& headerLine);
-    // Whether a blank line is a record also after the last record that holds something: in a
-    // table of one column an empty value leaves its line blank, in a wider one its delimiters
-    // stay.
-    bool blankRecords() const { return columns == 1; }
 };
 
 // Splits a MID file into its records: one a line, except that a quoted field may hold line
@@ -34,7 +28,7 @@ struct MidLayout
 class MidRecords
 {
 public:
-    explicit MidRecords(QChar delimiter = QLatin1Char(','), bool blankRecords = false);
+    explicit MidRecords(QChar delimiter = QLatin1Char(','));
 
     // Reads the next record of `stream` into `record`, bounded as a line is; `lines` grows by
     // the lines it took. False at the end of the stream.
@@ -58,10 +52,10 @@ public:
     // itself.
     static QString besideMif(const QString& mifFileName, QStringList* sameButCase = nullptr);
 
-    // Counts the records of `fileName` without reading their fields: up to the last one
-    // that is not blank, or every one when blank records were asked for. `lines` gets the
-    // file's lines, `withBlank` the records with the blank lines after the last counted, which
-    // may each be an empty value too. -1 when the file does not open.
+    // Counts the records of `fileName` without reading their fields, up to the last one that
+    // is not blank. `lines` gets the file's lines, `withBlank` the records with the blank lines
+    // after the last counted: each is the empty value of an object left for it (a table of one
+    // column leaves it so), else a line end an editor left. -1 when the file does not open.
     qint64 count(const QString& fileName, QTextCodec* codec, qint64* lines = nullptr, qint64* withBlank = nullptr);
 
 private:
@@ -69,5 +63,4 @@ private:
     bool openAfter(const QString& line);
 
     QChar m_delimiter;
-    bool m_blankRecords;
 };

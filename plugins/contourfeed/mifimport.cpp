@@ -316,9 +316,10 @@ bool MifImport::noRecordsLeft()
 {
     if (!midFile.isOpen())
         return true;
-    // Blank lines after the last record are no records, but in a table of one column.
+    // With no object left, blank lines after the last record are line ends an editor left, in a
+    // table of one column too.
     while (!midStream.atEnd()) {
-        if (readMidLine() && (midLayout.blankRecords() || !midLine.isEmpty())) {
+        if (readMidLine() && !midLine.isEmpty()) {
             reportCut(inFile.fileName(), lineNum);
             return false;
         }
@@ -340,9 +341,7 @@ bool MifImport::recordsMatch()
     }
     qint64 midLines = 0;
     qint64 withBlank = 0;
-    const qint64 records = midName.isEmpty()
-        ? -1
-        : MidRecords(delimiter, midLayout.blankRecords()).count(midName, codec, &midLines, &withBlank);
+    const qint64 records = midName.isEmpty() ? -1 : MidRecords(delimiter).count(midName, codec, &midLines, &withBlank);
     // Without records to count an unended style line may have lost the objects after it.
     if (records < 0 && styleLineUnended) {
         reportCut(inFile.fileName(), lineNum);

@@ -216,9 +216,8 @@ QString CoordinateReader::checkMidRecords(
         return MidRecords::sameButCaseLine(fileName, sameButCase);
     qint64 midLines = 0;
     qint64 withBlank = 0;
-    const qint64 records = midName.isEmpty()
-        ? -1
-        : MidRecords(layout.delimiter, layout.blankRecords()).count(midName, nullptr, &midLines, &withBlank);
+    const qint64 records
+        = midName.isEmpty() ? -1 : MidRecords(layout.delimiter).count(midName, nullptr, &midLines, &withBlank);
     // Without records to count an unended style line may have lost the objects after it.
     if (records < 0)
         return styleLineUnended ? dropCutFile(fileName) : QString();

@@ -4,6 +4,8 @@
 #include "mapimport.h"
 #include "statusrelay.h"
 
+#include <QMap>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -47,4 +49,36 @@ inline void configureReader(
     reader.objectPref = objectPref;
     reader.objectStartNum = 1;
     reader.setEncoding("UTF-8");
+}
+
+// An object's contours as points, to set beside a peer's reading.
+inline QVector<QVector<QPointF>> contourPoints(const DefPolygon& object)
+{
+    QVector<QVector<QPointF>> parts;
+    for (const QVector<DefPoint>& contour : object.contours) {
+        QVector<QPointF> points;
+        for (const DefPoint& p : contour)
+            points.append(QPointF(p.x, p.y));
+        parts.append(points);
+    }
+    return parts;
+}
+
+// The point names that stand at two places (farther apart than the tolerance) in `objects`.
+inline QStringList namesAtTwoPlaces(const QVector<DefPolygon>& objects)
+{
+    QMap<QString, DefPoint> first;
+    QStringList twice;
+    for (const DefPolygon& object : objects) {
+        for (const QVector<DefPoint>& contour : object.contours) {
+            for (const DefPoint& p : contour) {
+                const auto known = first.constFind(p.def);
+                if (known == first.cend())
+                    first.insert(p.def, p);
+                else if (!known->isSamePlace(p) && !twice.contains(p.def))
+                    twice.append(p.def);
+            }
+        }
+    }
+    return twice;
 }

@@ -1,3 +1,4 @@
+#include "blankrecords.h"
 #include "cutdrawing.h"
 #include "dialog.h"
 #include "drawingcuts.h"
@@ -612,6 +613,24 @@ private slots:
         QCOMPARE(outcomes.at(1).listed, QStringList());
         QCOMPARE(outcomes.at(1).told.size(), 1);
         QVERIFY2(outcomes.at(1).told.first().startsWith(cutPrefix), qPrintable(outcomes.at(1).told.first()));
+    }
+
+    // A MID file ending in blank lines, as an editor, a script or a table of one column leaves
+    // it, is read whole with the searches on; a record or an object short is told as cut.
+    void blankLastRecords_data() { blankLastRecordsData(); }
+
+    void blankLastRecords()
+    {
+        QString mif;
+        QString mid;
+        const QString failure = writeBlankLastRecordsPair(m_dir.filePath(QTest::currentDataTag()), mif, mid);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString told = blankLastRecordsTold(mif, mid);
+        QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), true);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), true);
+        const QVector<CutOutcome> outcomes = processEach(fromMif, mif, 1, [](int) {});
+        QCOMPARE(outcomes.at(0).told, told.isEmpty() ? QStringList() : QStringList(told));
+        QCOMPARE(outcomes.at(0).listed, told.isEmpty() ? blankLastRecordsNames(true) : QStringList());
     }
 
     // A MIF without a Delimiter line, whose MID fields the format's default tab divides, and

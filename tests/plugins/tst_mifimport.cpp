@@ -1,3 +1,4 @@
+#include "blankrecords.h"
 #include "cutdrawing.h"
 #include "drawingreadertools.h"
 #include "midrecords.h"
@@ -140,8 +141,7 @@ private slots:
     }
 
     // A one-column table whose last value is null, as ogr2ogr writes it, ends with a blank
-    // record: the pair is whole in every setting of the name searches, and cut before its last
-    // object it is told.
+    // record: the pair is whole in every setting of the name searches.
     void nullLastValueOfOneColumn()
     {
         const QString folder = m_dir.filePath(QStringLiteral("null"));
@@ -149,11 +149,9 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString mif = folder + QStringLiteral("/null.mif");
         QVERIFY(readFile(folder + QStringLiteral("/null.mid")).endsWith("\n\n"));
-        const QByteArray whole = readFile(mif);
         for (const bool pointSearch : { false, true }) {
             for (const bool objectSearch : { false, true }) {
                 const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
-                writeFile(mif, whole);
                 MifImport reader;
                 configure(reader, mif, pointSearch, objectSearch);
                 const bool read = reader.importMap();
@@ -168,14 +166,46 @@ private slots:
                 QCOMPARE(
                     defs, objectSearch ? QStringList({ "1", "2", ":ЗУ1" }) : QStringList({ ":ЗУ1", ":ЗУ2", ":ЗУ3" }));
                 QCOMPARE(vertices, 13);
+            }
+        }
+    }
 
-                // The last object cut away: the blank record is left over.
-                writeFile(mif, whole.left(whole.indexOf("Pline")));
-                MifImport cut;
-                configure(cut, mif, pointSearch, objectSearch);
-                QVERIFY2(!cut.importMap(), qPrintable(at));
-                QVERIFY2(cut.fileCut(), qPrintable(at + takeReaderStatus().join('|')));
-                takeReaderStatus();
+    // Blank lines at the end of a MID file are the empty values of the objects left for them,
+    // and line ends an editor left after that, in a table of one column or more; a record
+    // short, or an object short, is a cut. Told alike in every setting of the name searches.
+    void blankLastRecords_data() { blankLastRecordsData(); }
+
+    void blankLastRecords()
+    {
+        QFETCH(int, objects);
+        QString mif;
+        QString mid;
+        QVector<PeerObject> peer;
+        const QString failure = writeBlankLastRecordsPair(m_dir.filePath(QTest::currentDataTag()), mif, mid, &peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(peer.size(), objects);
+        const QString told = blankLastRecordsTold(mif, mid);
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
+                MifImport reader;
+                configure(reader, mif, pointSearch, objectSearch);
+                const bool read = reader.importMap();
+                const QStringList status = takeReaderStatus();
+                if (!told.isEmpty()) {
+                    QVERIFY2(!read && reader.fileCut(), qPrintable(at + status.join('|')));
+                    QCOMPARE(status, QStringList(told));
+                    continue;
+                }
+                QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
+                QStringList defs;
+                for (int i = 0; i < m_result.size(); ++i) {
+                    defs.append(m_result.at(i).def);
+                    const QString difference = differenceFromPeer(contourPoints(m_result.at(i)), peer.at(i));
+                    QVERIFY2(difference.isEmpty(), qPrintable(at + difference));
+                }
+                QCOMPARE(defs, blankLastRecordsNames(objectSearch));
+                QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
             }
         }
     }

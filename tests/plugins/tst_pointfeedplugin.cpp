@@ -1,3 +1,4 @@
+#include "blankrecords.h"
 #include "coordinatereader.h"
 #include "coordinatetablemodel.h"
 #include "cutdrawing.h"
@@ -474,8 +475,7 @@ private slots:
     }
 
     // A one-column table whose last value is null, as ogr2ogr writes it, ends with a blank
-    // record, which is counted: the pair reads whole, and cut before its last object it is
-    // told.
+    // record, which is counted: the pair reads whole.
     void nullLastValueOfOneColumn()
     {
         const QString folder = m_dir.filePath(QStringLiteral("null"));
@@ -483,16 +483,30 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString path = folder + QStringLiteral("/null.mif");
         QVERIFY(readFile(folder + QStringLiteral("/null.mid")).endsWith("\n\n"));
-        const QByteArray whole = readFile(path);
         CoordinateTableModel model(QStringList({ "N", "X", "Y" }), nullptr);
         CoordinateReader reader(&model);
         QCOMPARE(reader.readMifFile(path), QString());
         // Two squares and a line of three points, each square closed on its first point.
         QCOMPARE(model.rowCount(), 5 + 1 + 5 + 1 + 3);
+    }
 
-        writeFile(path, whole.left(whole.indexOf("Pline")));
-        QCOMPARE(reader.readMifFile(path), cutDrawingLine(path, whole.left(whole.indexOf("Pline")).count('\n')));
-        QCOMPARE(model.rowCount(), 15);
+    // Blank lines at the end of a MID file are the empty values of the objects left for them,
+    // and line ends an editor left after that, in a table of one column or more; a record
+    // short, or an object short, is a cut.
+    void blankLastRecords_data() { blankLastRecordsData(); }
+
+    void blankLastRecords()
+    {
+        QFETCH(int, objects);
+        QString mif;
+        QString mid;
+        const QString failure = writeBlankLastRecordsPair(m_dir.filePath(QTest::currentDataTag()), mif, mid);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString told = blankLastRecordsTold(mif, mid);
+        const ChosenFileShown shown = chooseAlone(fromMif, mif);
+        QCOMPARE(shown.message, told);
+        // Three points an object, objects apart by an empty row; nothing of a cut pair.
+        QCOMPARE(shown.rows.size(), told.isEmpty() ? objects * 4 - 1 : 0);
     }
 
     // A MIF whose last line, a whole style clause, lacks its line end is whole when a MID file
