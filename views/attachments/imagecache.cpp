@@ -48,6 +48,12 @@ std::function<void()>& freedHook()
     return hook;
 }
 
+std::function<void()>& queueHeldHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Freeing a full-size image returns tens of megabytes to the system, which
 // takes milliseconds: the GUI thread hands that to the pool.
 void releaseElsewhere(QThreadPool& pool, QVector<QImage>&& images)
@@ -171,6 +177,11 @@ void ImageCache::setRenderHook(std::function<void(const QString&, qint64, const 
 void ImageCache::setFreedHook(std::function<void()> hook)
 {
     freedHook() = std::move(hook);
+}
+
+void ImageCache::setQueueHeldHook(std::function<void()> hook)
+{
+    queueHeldHook() = std::move(hook);
 }
 
 ImageCache::Failure ImageCache::fileStamp(const QString& path)
@@ -304,6 +315,8 @@ bool ImageCache::isShown(const QString& path) const
 bool ImageCache::takeJob(ImageLoadJob& job)
 {
     QMutexLocker lock(&m_queueMutex);
+    if (const auto& hook = queueHeldHook())
+        hook();
     --m_tasks;
     if (m_cancelled)
         return false;
@@ -344,6 +357,9 @@ void ImageCache::setShown(const QObject* viewer, const QSet<QString>& paths)
     withQueue([this, gone, shownNow] {
         m_shownNow = shownNow;
         for (const QString& path : gone) {
+            // Shown or asked for again while this change waited for the queue: that is newer.
+            if (isShown(path) || m_wanted.contains(path))
+                continue;
             const auto queued = std::find_if(m_queued.begin(), m_queued.end(),
                                              [&](const ImageLoadJob& job) { return job.path == path; });
             if (queued != m_queued.end()) {

@@ -56,6 +56,8 @@ public:
     static void setRenderHook(std::function<void(const QString& path, qint64 pid, const QSize& page)> hook);
     // Called on a loading thread after it freed pictures the cache let go.
     static void setFreedHook(std::function<void()> hook);
+    // Called on a loading thread while it holds the queue, before it takes a load from it.
+    static void setQueueHeldHook(std::function<void()> hook);
     ~ImageCache() override;
 
     QPixmap getScaled(const QString& path);

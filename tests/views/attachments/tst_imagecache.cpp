@@ -325,6 +325,49 @@ private slots:
         cache()->setShown(&picture, {});
     }
 
+    // Scrolled away and back while a loading thread holds the queue: the change that drops the
+    // picture waits for the queue, and the picture is asked for and shown again meanwhile. What
+    // the window knows now wins over the older change: the picture stays queued and loads,
+    // without another paint asking for it. A picture that stays off screen is still dropped.
+    void pictureShownAgainWhileTheQueueIsHeldLoads()
+    {
+        const QStringList paths = fourPictures();
+        const QString &a = paths.at(0), &b = paths.at(1), &c = paths.at(2);
+        HeldPictureThread thread;
+        QVERIFY(thread.holding());
+        FirstPassHeld queue;
+        ImageCache::setQueueHeldHook([&] { queue.pass(); });
+        const auto restore = qScopeGuard([&] {
+            queue.goOn.release();
+            thread.release();
+            cache()->loadPool()->waitForDone();
+            ImageCache::setQueueHeldHook({});
+        });
+        QSignalSpy loaded(cache(), &ImageCache::imageLoaded);
+        QObject list;
+        for (const QString& path : paths)
+            cache()->getScaled(path);
+        cache()->setShown(&list, {a, b, c});
+        thread.release();
+        VERDANO_TRY_VERIFY2(queue.held.tryAcquire(), "no loading thread came to the queue");
+
+        // b and c scroll off, b comes back and is painted; a's load is taken up meanwhile.
+        cache()->setShown(&list, {a});
+        QVERIFY(cache()->getScaled(b).isNull());
+        cache()->setShown(&list, {a, b});
+        queue.goOn.release();
+
+        VERDANO_TRY_VERIFY(!cache()->isLoading(b) && !cache()->isLoading(c));
+        VERDANO_TRY_VERIFY(!cache()->isLoading(a));
+        QCoreApplication::processEvents();
+        QStringList arrived;
+        for (const QList<QVariant>& signal : qAsConst(loaded))
+            arrived << signal.at(0).toString();
+        QVERIFY2(arrived.contains(b), qPrintable("the picture shown again never loaded; loaded: " + arrived.join(' ')));
+        QVERIFY2(!thread.reads().contains(c), "a picture that stayed off screen was read");
+        cache()->setShown(&list, {});
+    }
+
     // A picture that goes off screen while its file is read stops at the next read, so its
     // thread is free for what is on screen; that is no failure of the file, which loads
     // when asked for again. Painted again while it loaded, it is still not loaded again
