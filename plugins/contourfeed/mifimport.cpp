@@ -4,6 +4,7 @@
 #include "cutdrawing.h"
 #include "finitenumber.h"
 #include "midrecords.h"
+#include "sameplace.h"
 
 #include <QDir>
 #include <QtDebug>
@@ -190,15 +191,10 @@ bool MifImport::readLine()
     return true;
 }
 
-bool MifImport::readVert(bool closing)
+bool MifImport::readVert(double& x, double& y)
 {
     readTokenizeMifLine(true);
-    double x = 0.0;
-    double y = 0.0;
-    if (tokens.size() != 2 || !toCoordinate(tokens.at(0), x) || !toCoordinate(tokens.at(1), y))
-        return false;
-    appendVert(x, y, closing);
-    return true;
+    return tokens.size() == 2 && toCoordinate(tokens.at(0), x) && toCoordinate(tokens.at(1), y);
 }
 
 // Counts come from the file and are never trusted to size anything: the loop ends with the
@@ -213,8 +209,21 @@ bool MifImport::readSub(int count, bool closed)
             linesRanOut = true;
             return false;
         }
-        if (!readVert(closed && k == count))
+        double x = 0.0;
+        double y = 0.0;
+        if (!readVert(x, y))
             return false;
+        const DefPoint first = result->last().contours.last().value(0);
+        if (!closed || k < count || k == 1) {
+            appendVert(x, y, false);
+        } else if (isSamePlace(x, y, first.x, first.y)) {
+            appendVert(x, y, true);
+        } else {
+            // The format does not make a ring repeat its first corner: its last corner is a
+            // corner of its own, and a copy of the first closes the ring.
+            appendVert(x, y, false);
+            appendVert(first.x, first.y, true);
+        }
     }
     return true;
 }

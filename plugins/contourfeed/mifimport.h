@@ -29,7 +29,9 @@ protected:
     bool readMidDef(QString* def);
     bool readPoint();
     bool readLine();
-    bool readVert(bool closing);
+    // Reads a vertex line: false unless it holds two numbers.
+    bool readVert(double& x, double& y);
+    // Appends a contour of `count` vertex lines; a closed one ends on its first vertex.
     bool readSub(int count, bool closed);
     bool readPline();
     bool readPlineMultiple();

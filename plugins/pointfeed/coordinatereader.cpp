@@ -6,6 +6,7 @@
 #include "finitenumber.h"
 #include "midrecords.h"
 #include "pointrows.h"
+#include "sameplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,36 +246,50 @@ bool CoordinateReader::readSub(QTextStream& stream, int count, bool closed)
     if (numObjects >= 1)
         appendSeparator();
     ok = true;
+    const int firstRow = model->rowCount();
     const int firstNumber = numPoints + 1;
+    double firstX = 0.0;
+    double firstY = 0.0;
     int read = 0;
     linesRanOut = linesRanOut || (count > 0 && stream.atEnd());
     while (read < count && ok && !stream.atEnd()) {
         readStreamLine(stream);
         tokens = line.split(sep, Qt::SkipEmptyParts);
-        const bool closing = closed && read == count - 1;
-        ok = readVert(closing);
+        double x = 0.0;
+        double y = 0.0;
+        ok = readVert(x, y);
         if (!ok)
             break;
-        if (closing)
+        if (read == 0) {
+            firstX = x;
+            firstY = y;
+        }
+        const bool last = closed && read > 0 && read == count - 1;
+        if (last && isSamePlace(x, y, firstX, firstY)) {
+            appendPoint(x, y, true);
             model->setData(model->index(model->rowCount() - 1, nCol), designation(firstNumber));
+        } else {
+            appendPoint(x, y, false);
+            // The format does not make a ring repeat its first corner: its last corner is a
+            // corner of its own, and a copy of the first closes the ring.
+            if (last)
+                dublicatePoint(firstRow);
+        }
         ++read;
         linesRanOut = read < count && stream.atEnd();
     }
     return ok && read == count;
 }
 
-bool CoordinateReader::readVert(bool repeat)
+bool CoordinateReader::readVert(double& x, double& y)
 {
     if (tokens.size() != 2)
         return false;
     bool xOk = false;
     bool yOk = false;
-    const double x = toFiniteDouble(tokens.at(0), &xOk);
-    const double y = toFiniteDouble(tokens.at(1), &yOk);
-    if (!xOk || !yOk)
-        return false;
-    appendPoint(x, y, repeat);
-    return true;
+    x = toFiniteDouble(tokens.at(0), &xOk);
+    y = toFiniteDouble(tokens.at(1), &yOk);
+    return xOk && yOk;
 }
 
 // "Pline Multiple m" and "Region m": m sections, each a vertex count line and its vertices.

@@ -58,7 +58,8 @@ private:
     bool readStreamLine(QTextStream& stream);
 
     bool readSub(QTextStream& stream, int count, bool closed);
-    bool readVert(bool repeat);
+    // Reads the vertex line in `tokens`: false unless it holds two numbers.
+    bool readVert(double& x, double& y);
     bool readPlineMultiple(QTextStream& stream, bool closed);
     bool readRegion(QTextStream& stream);
     bool readLineMif();

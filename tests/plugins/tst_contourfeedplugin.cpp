@@ -615,6 +615,55 @@ private slots:
         QVERIFY2(outcomes.at(1).told.first().startsWith(cutPrefix), qPrintable(outcomes.at(1).told.first()));
     }
 
+    // Drawings written by hand as surveyors write them, processed with both searches on: the
+    // objects listed, the designations of the first object's vertices, and what is told.
+    void handWrittenDrawings_data()
+    {
+        QTest::addColumn<QByteArray>("mif");
+        QTest::addColumn<QByteArray>("mid");
+        QTest::addColumn<QStringList>("objects");
+        QTest::addColumn<QStringList>("firstObject");
+        QTest::addColumn<QStringList>("told");
+        const QByteArray head
+            = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\nColumns 1\n  name Char(10)\nData\n\n";
+        QTest::newRow("region without its first corner repeated")
+            << head + "Region 1\n  4\n100 200\n120 200\n120 220\n100 220\n    Pen (1,2,0)\n"
+            << QByteArray("\"ЗУ1\"\n") << QStringList({ "ЗУ1" })
+            << QStringList({ "н1|100.00|200.00", "н2|120.00|200.00", "н3|120.00|220.00", "н4|100.00|220.00",
+                   "н1|100.00|200.00" })
+            << QStringList();
+    }
+
+    void handWrittenDrawings()
+    {
+        QFETCH(QByteArray, mif);
+        QFETCH(QByteArray, mid);
+        QFETCH(QStringList, objects);
+        QFETCH(QStringList, firstObject);
+        QFETCH(QStringList, told);
+        const QString folder = m_dir.filePath(QStringLiteral("hand/") + QString::fromLatin1(QTest::currentDataTag()));
+        const QString path = folder + QStringLiteral("/plan.mif");
+        writeFile(path, mif);
+        writeFile(folder + QStringLiteral("/plan.mid"), mid);
+        QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), true);
+        QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), true);
+        QStringList seen;
+        QStringList rows;
+        run(fromMif, [&](QDialog* d) {
+            process(d, path);
+            seen = listed(d);
+            const QStringList names = tableColumn(d, 0);
+            const QStringList xs = tableColumn(d, 1);
+            const QStringList ys = tableColumn(d, 2);
+            for (int row = 0; row < names.size(); ++row)
+                rows.append(names.at(row) + QLatin1Char('|') + xs.at(row) + QLatin1Char('|') + ys.at(row));
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(pluginStatusLines(), told);
+        QCOMPARE(seen, objects);
+        QCOMPARE(rows, firstObject);
+    }
+
     // A MID file ending in blank lines, as an editor, a script or a table of one column leaves
     // it, is read whole with the searches on; a record or an object short is told as cut.
     void blankLastRecords_data() { blankLastRecordsData(); }

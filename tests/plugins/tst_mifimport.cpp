@@ -30,6 +30,9 @@ const char* const quotedNamesGeoJson = R"({"type":"FeatureCollection","features"
 ]})";
 
 const QByteArray mifHeader = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n";
+// The same with the Columns line that ogrinfo asks for.
+const QByteArray mifPeerHeader
+    = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nColumns 1\n  name Char(10)\nData\n";
 
 class Reader : public MifImport
 {
@@ -630,18 +633,66 @@ private slots:
             QCOMPARE(m_result.at(0).def, firstDef);
     }
 
-    void regionContoursCloseOnTheirFirstVertex()
+    // A region's rings, as surveyors write them by hand with or without the first corner
+    // repeated, close on their first corner as ogrinfo reads them: a last corner elsewhere keeps
+    // a name of its own, and no name stands at two places.
+    void regionRingsCloseOnTheirFirstCorner_data()
     {
-        const QString mif = writeDrawing(QStringLiteral("region"),
-            mifHeader + "Region 2\n 3\n0 0\n5 0\n0.5 0.5\n  4\n10 10\n11 10\n11 11\n10 10\n", "\"R\"\n");
-        MifImport reader;
-        configure(reader, mif);
-        QVERIFY(reader.importMap());
-        QCOMPARE(m_result.size(), 1);
-        QCOMPARE(defsOf(m_result.at(0).contours.at(0)), QStringList({ "н1", "н2", "н1" }));
-        QCOMPARE(m_result.at(0).contours.at(0).at(2).x, 0.5);
-        QCOMPARE(defsOf(m_result.at(0).contours.at(1)), QStringList({ "н3", "н4", "н5", "н3" }));
-        QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
+        QTest::addColumn<QByteArray>("region");
+        QTest::addColumn<QStringList>("defs");
+        // Whether ogrinfo reads the same vertices: it closes a ring that ends within the
+        // tolerance of its start on one more copy of the start, where the ring already ends
+        // on the same point.
+        QTest::addColumn<bool>("likePeer");
+        QTest::newRow("first corner repeated")
+            << QByteArray("Region 1\n  5\n100 200\n120 200\n120 220\n100 220\n100 200\n")
+            << QStringList({ "н1 н2 н3 н4 н1" }) << true;
+        QTest::newRow("first corner not repeated") << QByteArray("Region 1\n  4\n100 200\n120 200\n120 220\n100 220\n")
+                                                   << QStringList({ "н1 н2 н3 н4 н1" }) << true;
+        QTest::newRow("triangle not repeated")
+            << QByteArray("Region 1\n  3\n0 0\n5 0\n0.5 0.5\n") << QStringList({ "н1 н2 н3 н1" }) << true;
+        QTest::newRow("two rings, neither repeated")
+            << QByteArray("Region 2\n  3\n0 0\n5 0\n0.5 0.5\n  4\n10 10\n11 10\n11 11\n10 11\n")
+            << QStringList({ "н1 н2 н3 н1", "н4 н5 н6 н7 н4" }) << true;
+        QTest::newRow("hole not repeated, outer ring repeated")
+            << QByteArray("Region 2\n  5\n0 0\n10 0\n10 10\n0 10\n0 0\n  3\n2 2\n4 2\n4 4\n")
+            << QStringList({ "н1 н2 н3 н4 н1", "н5 н6 н7 н5" }) << true;
+        QTest::newRow("first corner repeated within the tolerance")
+            << QByteArray("Region 1\n  5\n100 200\n120 200\n120 220\n100 220\n100.005 200\n")
+            << QStringList({ "н1 н2 н3 н4 н1" }) << false;
+    }
+
+    void regionRingsCloseOnTheirFirstCorner()
+    {
+        QFETCH(QByteArray, region);
+        QFETCH(QStringList, defs);
+        QFETCH(bool, likePeer);
+        const QString mif = writeDrawing(QStringLiteral("region"), mifPeerHeader + region, "\"R\"\n");
+        QVector<PeerObject> peer;
+        const QString failure = ogrinfoObjects(mif, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(peer.size(), 1);
+        for (const bool pointSearch : { false, true }) {
+            MifImport reader;
+            configure(reader, mif, pointSearch, true);
+            QVERIFY(reader.importMap());
+            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(m_result.size(), 1);
+            QCOMPARE(m_result.at(0).def, QStringLiteral("R"));
+            QStringList read;
+            for (const QVector<DefPoint>& contour : qAsConst(m_result.at(0).contours))
+                read.append(defsOf(contour).join(QLatin1Char(' ')));
+            QCOMPARE(read, defs);
+            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+            const QString difference = differenceFromPeer(contourPoints(m_result.at(0)), peer.at(0));
+            if (likePeer) {
+                QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            } else {
+                // The closing vertex keeps the coordinates the drawing gives it.
+                QCOMPARE(m_result.at(0).contours.at(0).last().x, 100.005);
+                QCOMPARE(peer.at(0).parts.at(0).size(), m_result.at(0).contours.at(0).size() + 1);
+            }
+        }
     }
 
     // Named points are kept only while they alone could still fit: a drawing of many stops

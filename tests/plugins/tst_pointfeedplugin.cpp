@@ -909,6 +909,63 @@ private slots:
         QCOMPARE(seen, rows);
     }
 
+    // Drawings written by hand as surveyors write them, read in the dialog as ogrinfo reads
+    // them: every ring closed on its first corner, each part of an object apart, and the
+    // designations of each part.
+    void handWrittenLikePeer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("objects");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("region without its first corner repeated")
+            << QByteArray("Region 1\n  4\n100 200\n120 200\n120 220\n100 220\n    Pen (1,2,0)\n") << 1
+            << QStringList({ "н1 н2 н3 н4 н1" });
+        QTest::newRow("region with its first corner repeated")
+            << QByteArray("Region 1\n  5\n100 200\n120 200\n120 220\n100 220\n100 200\n") << 1
+            << QStringList({ "н1 н2 н3 н4 н1" });
+        QTest::newRow("two rings, one repeated, and a line")
+            << QByteArray("Region 2\n  3\n0 0\n5 0\n0.5 0.5\n  4\n10 10\n11 10\n11 11\n10 10\nLine 7 7 8 8\n") << 2
+            << QStringList({ "н1 н2 н3 н1", "н4 н5 н6 н4", "н7 н8" });
+    }
+
+    void handWrittenLikePeer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, objects);
+        QFETCH(QStringList, parts);
+        const QString folder = m_dir.filePath(QStringLiteral("hand/") + QString::fromLatin1(QTest::currentDataTag()));
+        const QString path = folder + QStringLiteral("/plan.mif");
+        writeFile(path, mifHead + body);
+        writeFile(folder + QStringLiteral("/plan.mid"), QByteArray("\"A\"\n").repeated(objects));
+        QVector<PeerObject> peer;
+        const QString failure = ogrinfoObjects(path, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(peer.size(), objects);
+        const ChosenFileShown shown = chooseAlone(fromMif, path);
+        QCOMPARE(shown.message, QString());
+        // The dialog's parts, its axes swapped back, beside the peer's parts in order.
+        QStringList defs;
+        QVector<QVector<QPointF>> read(1);
+        for (const QString& row : shown.rows) {
+            if (row.isEmpty()) {
+                read.append(QVector<QPointF>());
+                continue;
+            }
+            const QStringList cells = row.split(QLatin1Char('|'));
+            read.last().append(QPointF(cells.at(2).toDouble(), cells.at(1).toDouble()));
+            if (read.last().size() == 1)
+                defs.append(cells.at(0));
+            else
+                defs.last() += QLatin1Char(' ') + cells.at(0);
+        }
+        PeerObject all;
+        for (const PeerObject& object : qAsConst(peer))
+            all.parts += object.parts;
+        const QString difference = differenceFromPeer(read, all);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(defs, parts);
+    }
+
     // The host reads the result as XML: a table that ends in a separator row, left there by an
     // object that failed after good ones, must still close it.
     void resultIsWellFormed_data()
