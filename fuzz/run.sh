@@ -1,9 +1,9 @@
 #!/bin/bash
 # Builds the fuzz targets with clang and libFuzzer and runs them.
-#   fuzz/run.sh TARGET SECONDS   one target (nativefile, structurereader, normalizer, mifimport,
-#                                dxfimport, coordinatereader, recentfiles, sealkit, xpathtrace)
+#   fuzz/run.sh TARGET SECONDS   one target (fuzz/run.sh list names them)
 #   fuzz/run.sh all SECONDS      every target, one after another
 #   fuzz/run.sh all 0            build only (then start targets side by side, one core each)
+#   fuzz/run.sh list             the targets, one a line, as fuzz/CMakeLists.txt declares them
 # The build lands in build-fuzz/, each target's growing corpus in build-fuzz/corpus/TARGET
 # (seeded from the program's structures and samples, the test fixtures and
 # fuzz/corpus/TARGET), crashes and their inputs in build-fuzz/findings/TARGET.
@@ -12,10 +12,15 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source_dir="$(dirname "$here")"
 build="${VERDANO_FUZZ_BUILD:-$source_dir/build-fuzz}"
-targets=(nativefile structurereader normalizer mifimport dxfimport coordinatereader recentfiles sealkit xpathtrace)
+# Every target the build declares, so that none is left out of "all".
+mapfile -t targets < <(sed -n 's/^verdano_add_fuzz_target(\([a-z0-9_]*\))$/\1/p' "$here/CMakeLists.txt")
 
+if [ $# -eq 1 ] && [ "$1" = list ]; then
+    printf '%s\n' "${targets[@]}"
+    exit 0
+fi
 if [ $# -ne 2 ]; then
-    echo "usage: $0 TARGET|all SECONDS" >&2
+    echo "usage: $0 TARGET|all SECONDS, or $0 list" >&2
     exit 2
 fi
 if [ "$1" = all ]; then
