@@ -135,8 +135,17 @@ CmsPtr parseDetachedSignature(const unsigned char* der, int64_t length)
 // Every signer's digest and signature checked against the data; certificates are not chained.
 bool verifyAll(CMS_ContentInfo* cms, const unsigned char* data, int64_t length)
 {
-    BioPtr in = memoryInput(data, static_cast<long>(length));
-    return in && CMS_verify(cms, nullptr, nullptr, in.get(), nullptr, CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) == 1;
+    // The content goes in behind a filter: CMS_verify copies a memory BIO into one of its own,
+    // which it does not free when a digest algorithm of the signature is unknown.
+    BioPtr content = memoryInput(data, static_cast<long>(length));
+    BioPtr in(content ? BIO_new(BIO_f_null()) : nullptr);
+    if (!in)
+        return false;
+    BIO_push(in.get(), content.get());
+    const bool verified
+        = CMS_verify(cms, nullptr, nullptr, in.get(), nullptr, CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) == 1;
+    BIO_pop(in.get());
+    return verified;
 }
 
 bool isGost(X509* cert)

@@ -113,6 +113,8 @@ private slots:
     void keyOfAgreeingNumbersChecked();
     void keyDamagedAfterUseRefused_data();
     void keyDamagedAfterUseRefused();
+    void unknownDigestRefused_data();
+    void unknownDigestRefused();
     void keyStateOfItsOwnCertificate_data();
     void keyStateOfItsOwnCertificate();
     void keysOfOtherAlgorithmsPassedOver_data();
@@ -1239,6 +1241,52 @@ void TestSealkit::keysOfOtherAlgorithmsPassedOver()
     QCOMPARE(MySignPrepare(bytes(hash)), 0);
     QCOMPARE(takeRefusals(), only(MyRefusedNoKey, storeFolder() + "/signer.crt"));
     signsAsItself(other, neighbour);
+}
+
+void TestSealkit::unknownDigestRefused_data()
+{
+    QTest::addColumn<QList<int>>("where"); // which of the signature's digest algorithm names are spoilt
+    QTest::newRow("in the signed data's list") << QList<int> { 0 };
+    QTest::newRow("in the signer's") << QList<int> { 1 };
+    QTest::newRow("in both") << QList<int> { 0, 1 };
+}
+
+// A signature naming a digest algorithm nobody knows is invalid, for verifying and co-signing
+// alike, and leaves no memory behind.
+void TestSealkit::unknownDigestRefused()
+{
+    QFETCH(QList<int>, where);
+    const QByteArray hash = addIdentity("rsa", "signer", "/CN=Подписант");
+    const QByteArray data("<Пакет/>");
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(MySignPrepare(bytes(hash)));
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MySignMessage(bytes(data), data.size(), &out, &outLength));
+    QByteArray signature = taken(out, outLength);
+    // SHA-256's object identifier, its last arc turned into one no algorithm has.
+    const QByteArray sha256 = QByteArray::fromHex("0609608648016503040201");
+    QList<int> found;
+    for (int at = signature.indexOf(sha256); at >= 0; at = signature.indexOf(sha256, at + 1))
+        found << at;
+    QCOMPARE(found.size(), 2);
+    for (int i : where)
+        signature[found.at(i) + sha256.size() - 1] = char(0x7f);
+
+    MYCERTINFO** records = nullptr;
+    int count = -1;
+    QCOMPARE(MyVerifyDetachedMessageSignature(
+                 bytes(signature), signature.size(), bytes(data), data.size(), &records, &count),
+        0);
+    QCOMPARE(count, 0);
+    QCOMPARE(MyCosignMessage(bytes(data), data.size(), bytes(signature), signature.size(), &out, &outLength), 0);
+    const QString dataFile = m_dir->path() + "/data.xml";
+    writeFile(dataFile, data);
+    writeFile(dataFile + ".sig", signature);
+    QVERIFY(openssl({ "cms", "-verify", "-binary", "-inform", "DER", "-in", dataFile + ".sig", "-content", dataFile,
+                        "-noverify", "-out", "/dev/null" })
+                .exitCode
+        != 0);
 }
 
 // A certificate file written over with another certificate of the same size, its modification
