@@ -90,37 +90,57 @@ void makeIdentity(QByteArray* certificate, QByteArray* key)
     EVP_PKEY_free(pkey);
 }
 
-// Store 0: the identity; store 1: the identity, with a key from the input read first.
-QByteArray identityCertificate()
+struct Identity
 {
-    static QByteArray certificate;
-    if (!certificate.isEmpty())
-        return certificate;
+    QByteArray certificate;
+    QByteArray hash; // SHA-1 of its DER, as the library names certificates
+};
+
+// Store 0: the identity; store 1: the identity, with a key from the input read first.
+const Identity& identity()
+{
+    static Identity made;
+    if (!made.certificate.isEmpty())
+        return made;
     qputenv("SEALKIT_STORE_DIR", QFile::encodeName(storeBase()));
     QByteArray key;
-    makeIdentity(&certificate, &key);
+    makeIdentity(&made.certificate, &key);
+    BIO* in = BIO_new_mem_buf(made.certificate.constData(), made.certificate.size());
+    X509* cert = PEM_read_bio_X509(in, nullptr, nullptr, nullptr);
+    unsigned char hash[20];
+    unsigned int length = 0;
+    if (!cert || X509_digest(cert, EVP_sha1(), hash, &length) != 1 || length != sizeof hash)
+        fail("cannot take the identity's hash");
+    made.hash = QByteArray(reinterpret_cast<const char*>(hash), sizeof hash);
+    X509_free(cert);
+    BIO_free(in);
     for (int store : { 0, 1, 2 }) {
         if (!QDir().mkpath(storeFolder(store))
             || !QFile::setPermissions(storeFolder(store), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             fail("cannot make a store");
     }
-    writePrivateFile(storeFolder(0) + QStringLiteral("/identity.crt"), certificate);
+    writePrivateFile(storeFolder(0) + QStringLiteral("/identity.crt"), made.certificate);
     writePrivateFile(storeFolder(0) + QStringLiteral("/identity.key"), key);
-    writePrivateFile(storeFolder(1) + QStringLiteral("/identity.crt"), certificate);
+    writePrivateFile(storeFolder(1) + QStringLiteral("/identity.crt"), made.certificate);
     writePrivateFile(storeFolder(1) + QStringLiteral("/identity.key"), key);
-    return certificate;
+    return made;
 }
 
-// The hash of the store's first certificate, or empty.
-QByteArray firstHash(int store)
+// The identity's hash once the store lists it. The input's file is listed as well, and may
+// hold certificates of its own, even one of the same subject.
+QByteArray identityHash(int store)
 {
     MYCERTINFO** list = nullptr;
     int count = 0;
-    QByteArray hash;
-    if (MyCertSetStore(store) && MyCertGetList(&list, &count) && count > 0)
-        hash = QByteArray(reinterpret_cast<const char*>(list[0]->hash), 20);
+    bool listed = false;
+    if (MyCertSetStore(store) && MyCertGetList(&list, &count)) {
+        for (int i = 0; i < count; ++i)
+            listed = listed || QByteArray(reinterpret_cast<const char*>(list[i]->hash), 20) == identity().hash;
+    }
     MyCertFreeList();
-    return hash;
+    if (!listed)
+        fail("the store's certificate is not listed");
+    return identity().hash;
 }
 
 const unsigned char* bytes(const QByteArray& data)
@@ -150,9 +170,7 @@ void readKey(const QByteArray& input)
 {
     // Named to be read before the identity's own key, which then signs.
     writePrivateFile(storeFolder(1) + QStringLiteral("/a-input.key"), input);
-    const QByteArray hash = firstHash(1);
-    if (hash.isEmpty())
-        fail("the store's certificate is not listed");
+    const QByteArray hash = identityHash(1);
     if (!MySignPrepare(bytes(hash)))
         fail("the store's own key is not found beside a key of the input");
     unsigned char* out = nullptr;
@@ -169,7 +187,7 @@ void readKey(const QByteArray& input)
 
 void readSignature(const QByteArray& input)
 {
-    const QByteArray hash = firstHash(0);
+    const QByteArray hash = identityHash(0);
     MYCERTINFO** signers = nullptr;
     int count = 0;
     MyVerifyDetachedMessageSignature(bytes(input), input.size(), bytes(signedData), signedData.size(), &signers, &count);
@@ -183,7 +201,7 @@ void readMessage(const QByteArray& input)
 {
     // Also over bytes the CMS parser would turn away before the library looks for the cipher.
     sealkit::envelopeCipherNid(bytes(input), input.size());
-    firstHash(0);
+    identityHash(0);
     unsigned char* out = nullptr;
     int outLength = 0;
     if (MyDecryptMessagePrepare())
@@ -195,7 +213,7 @@ void readMessage(const QByteArray& input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     startFuzzProcess();
-    identityCertificate();
+    identity();
     if (size < 1)
         return 0;
     const QByteArray input(reinterpret_cast<const char*>(data + 1), int(size - 1));
