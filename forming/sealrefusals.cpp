@@ -38,6 +38,13 @@ QString refusalLine(int reason, const QString& subject)
     case MyRefusedKeyFormat:
         return QStringLiteral("Закрытый ключ %1 не используется: нужен незашифрованный ключ PKCS#8 в формате PEM")
             .arg(subject);
+    case MyRefusedKeyDer:
+        return QStringLiteral("Закрытый ключ %1 не читается: он записан в двоичном формате DER, нужен "
+                              "незашифрованный ключ PKCS#8 в формате PEM")
+            .arg(subject);
+    case MyRefusedKeyUnreadable:
+        return QStringLiteral("Закрытый ключ %1 не читается: файл повреждён, ключ PKCS#8 в нём не разбирается")
+            .arg(subject);
     case MyRefusedLink:
         return QStringLiteral("Файл %1 в хранилище сертификатов не используется: это символическая ссылка")
             .arg(subject);

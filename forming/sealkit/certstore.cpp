@@ -113,12 +113,49 @@ namespace {
         return KeyPtr(d2i_PrivateKey_ex(type, nullptr, &p, length, nullptr, nullptr));
     }
 
+    // A whole DER private key: PKCS#8, plain or encrypted, or a key type's own structure.
+    bool isDerPrivateKey(const std::string& content)
+    {
+        const auto whole = [&content](auto decode, auto release) {
+            const unsigned char* begin = reinterpret_cast<const unsigned char*>(content.data());
+            const unsigned char* p = begin;
+            auto* decoded = decode(&p, static_cast<long>(content.size()));
+            const bool all = decoded && p == begin + content.size();
+            if (decoded)
+                release(decoded);
+            return all;
+        };
+        const bool found = !content.empty() && content.size() <= size_t(maxFileSize)
+            && (whole([](const unsigned char** p, long n) { return d2i_PKCS8_PRIV_KEY_INFO(nullptr, p, n); },
+                    PKCS8_PRIV_KEY_INFO_free)
+                || whole([](const unsigned char** p, long n) { return d2i_X509_SIG(nullptr, p, n); }, X509_SIG_free)
+                || whole(
+                    [](const unsigned char** p, long n) { return d2i_AutoPrivateKey(nullptr, p, n); }, EVP_PKEY_free));
+        ERR_clear_error();
+        return found;
+    }
+
+    // The key of a DER key file, as isDerPrivateKey takes it; `another` as above.
+    KeyPtr readDerPrivateKey(const std::string& text, X509* cert, bool* another)
+    {
+        const unsigned char* der = reinterpret_cast<const unsigned char*>(text.data());
+        const unsigned char* p = der;
+        PKCS8_PRIV_KEY_INFO* info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(text.size()));
+        PKCS8_PRIV_KEY_INFO_free(info);
+        if (info)
+            return pkcs8Key(der, static_cast<long>(text.size()), cert, another);
+        p = der;
+        return KeyPtr(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(text.size())));
+    }
+
     // The first private key of a key file's text, as the library's own reader takes it. That
     // reader tries every decoder there is, which costs a third of a signature for each key file
     // of the store; a PKCS#8 key goes to the decoders of its type alone. `another` as above.
     KeyPtr readPrivateKey(const std::string& text, X509* cert, bool* another)
     {
         *another = false;
+        if (text.find("-----BEGIN") == std::string::npos)
+            return readDerPrivateKey(text, cert, another);
         const auto input = [&text] {
             return memoryInput(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()));
         };
@@ -221,37 +258,50 @@ namespace {
         return ok;
     }
 
+    enum class KeyCheck { Belongs, Damaged, LeftToSignatures };
+
     // Whether the private half is the one of the certificate's public key. An RSA key whose
     // numbers agree signs a probe: that costs a signature, where testing p and q for primality,
     // as the library's pairwise check does, costs tens of milliseconds. Key types whose
-    // pairwise check the library lacks (the GOST engine's) sign the probe alone.
-    bool checkPrivateHalf(EVP_PKEY* key, X509* cert)
+    // pairwise check the library lacks (the GOST engine's) sign the probe alone. For signing,
+    // whose every signature is verified, the probe is left to them.
+    KeyCheck checkPrivateHalf(EVP_PKEY* key, X509* cert, bool signing)
     {
+        const auto probed = [&] {
+            if (signing)
+                return KeyCheck::LeftToSignatures;
+            return signsForCertificate(key, cert) ? KeyCheck::Belongs : KeyCheck::Damaged;
+        };
         if (EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS")) {
             const int fits = rsaPrivateHalfFits(key);
-            if (fits >= 0)
-                return fits == 1 && signsForCertificate(key, cert);
+            if (fits == 0)
+                return KeyCheck::Damaged;
+            if (fits == 1)
+                return probed();
         }
         EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
         const int checked = ctx ? EVP_PKEY_pairwise_check(ctx) : -2;
         EVP_PKEY_CTX_free(ctx);
         ERR_clear_error();
         if (checked >= 0)
-            return checked == 1;
-        return signsForCertificate(key, cert);
+            return checked == 1 ? KeyCheck::Belongs : KeyCheck::Damaged;
+        return probed();
     }
 
-    // The key files found to fit their certificates, and whether a signature of theirs was seen
-    // to verify (a probe's or, for an RSA key handed out to prove, its first one). The check
-    // costs about a signature, so it is made once per process while the file stays the same.
+    // What the checks found of key files while they stay the same: the check costs up to a
+    // signature, and a key found damaged, by a check or by a signature that did not verify,
+    // must not pass a later check by chance. A key found to belong still has every signature
+    // verified: a probe that verified does not show that the next signature will.
     struct CheckedKey
     {
         KeyFileStamp stamp;
-        bool proven;
+        bool belongs;
     };
 
     std::mutex checkedKeysLock;
     std::vector<CheckedKey> checkedKeys;
+    // Far more key files than a store holds; the oldest go first.
+    constexpr size_t maxCheckedKeys = 256;
 
     // The entry of a stamp; the caller holds the lock.
     std::vector<CheckedKey>::iterator checkedEntry(const KeyFileStamp& stamp)
@@ -260,50 +310,32 @@ namespace {
             checkedKeys.begin(), checkedKeys.end(), [&](const CheckedKey& known) { return known.stamp == stamp; });
     }
 
-    void remember(const KeyFileStamp& stamp, bool proven)
+    void remember(const KeyFileStamp& stamp, bool belongs)
     {
         const std::lock_guard<std::mutex> lock(checkedKeysLock);
         const auto known = checkedEntry(stamp);
-        if (known == checkedKeys.end())
-            checkedKeys.push_back({ stamp, proven });
-        else
-            known->proven = known->proven || proven;
+        if (known == checkedKeys.end()) {
+            if (checkedKeys.size() >= maxCheckedKeys)
+                checkedKeys.erase(checkedKeys.begin());
+            checkedKeys.push_back({ stamp, belongs });
+        } else {
+            known->belongs = known->belongs && belongs;
+        }
     }
 
-    void forget(const KeyFileStamp& stamp)
+    bool privateHalfBelongs(EVP_PKEY* key, const StoreEntry& entry, const KeyFileStamp& stamp, bool signing)
     {
-        const std::lock_guard<std::mutex> lock(checkedKeysLock);
-        const auto known = checkedEntry(stamp);
-        if (known != checkedKeys.end())
-            checkedKeys.erase(known);
-    }
-
-    // With `toProve`, an RSA key whose numbers agree is taken without its probe: signing checks
-    // its first signature instead, which costs a verification where the probe costs a signature.
-    bool privateHalfBelongs(EVP_PKEY* key, const StoreEntry& entry, const KeyFileStamp& stamp, KeyToProve* toProve)
-    {
-        bool known = false;
-        bool proven = false;
         {
             const std::lock_guard<std::mutex> lock(checkedKeysLock);
             const auto found = checkedEntry(stamp);
-            known = found != checkedKeys.end();
-            proven = known && found->proven;
+            if (found != checkedKeys.end())
+                return found->belongs;
         }
-        if (proven)
+        const KeyCheck check = checkPrivateHalf(key, entry.cert.get(), signing);
+        if (check == KeyCheck::LeftToSignatures)
             return true;
-        const bool rsa = EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS");
-        if (toProve && rsa && (known || rsaPrivateHalfFits(key) == 1)) {
-            remember(stamp, false);
-            toProve->pending = true;
-            toProve->stamp = stamp;
-            return true;
-        }
-        // Only a key that belongs is kept: a damaged one is checked, and refused, every time.
-        if (!checkPrivateHalf(key, entry.cert.get()))
-            return false;
-        remember(stamp, true);
-        return true;
+        remember(stamp, check == KeyCheck::Belongs);
+        return check == KeyCheck::Belongs;
     }
 
     KeyFileStamp stampOf(const struct stat& info, const std::string& text, const StoreEntry& entry)
@@ -417,8 +449,6 @@ void CertStore::readFile(const std::string& path, const std::vector<ParsedFile>&
     }
     // Only a key file's name is kept; its text is read again when the key is needed.
     // Certificates in the same file (a combined PEM) are listed like any other.
-    if (content.find("PRIVATE KEY-----") != std::string::npos)
-        m_keyFiles.push_back(path);
     ParsedFile parsed;
     SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), parsed.textDigest);
     const auto known = std::find_if(before.begin(), before.end(), [&](const ParsedFile& file) {
@@ -439,6 +469,9 @@ void CertStore::readFile(const std::string& path, const std::vector<ParsedFile>&
     };
     if (known != before.end()) {
         wipe(content);
+        parsed.keyFile = known->keyFile;
+        if (parsed.keyFile)
+            m_keyFiles.push_back(path);
         for (const StoreEntry& entry : known->entries) {
             X509_up_ref(entry.cert.get());
             add(entry.cert.get(), entry.hash);
@@ -456,11 +489,17 @@ void CertStore::readFile(const std::string& path, const std::vector<ParsedFile>&
             X509_free(cert);
     };
     if (pem) {
+        parsed.keyFile = content.find("PRIVATE KEY-----") != std::string::npos;
         while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, noPassphrase, nullptr))
             take(cert);
     } else if (X509* cert = d2i_X509_bio(bio.get(), nullptr)) {
         take(cert);
+    } else {
+        // Not used, but told for its certificate rather than taken for no key at all.
+        parsed.keyFile = isDerPrivateKey(content);
     }
+    if (parsed.keyFile)
+        m_keyFiles.push_back(path);
     bio.reset();
     wipe(content);
     ERR_clear_error();
@@ -478,24 +517,28 @@ const StoreEntry* CertStore::find(const unsigned char* hash) const
     return nullptr;
 }
 
-void CertStore::settle(KeyToProve& proof, bool verified) const
+void CertStore::refuseDamaged(const KeyOrigin& origin) const
 {
-    if (!proof.pending)
-        return;
-    proof.pending = false;
-    if (verified) {
-        remember(proof.stamp, true);
-        return;
+    remember(origin.stamp, false);
+    refuse(MyRefusedKeyDamaged, origin.file, "private key does not belong to the certificate (damaged key)");
+}
+
+bool CertStore::ofAnotherCertificate(const EVP_PKEY* key, const StoreEntry& entry) const
+{
+    for (const StoreEntry& other : m_entries) {
+        const EVP_PKEY* publicKey = X509_get0_pubkey(other.cert.get());
+        if (&other != &entry && publicKey && EVP_PKEY_eq(key, publicKey) == 1)
+            return true;
     }
-    forget(proof.stamp);
-    refuse(MyRefusedKeyDamaged, proof.file, "private key does not belong to the certificate (damaged key)");
+    ERR_clear_error();
+    return false;
 }
 
 KeyPtr CertStore::keyFor(
-    const StoreEntry& entry, int* reason, std::string* subject, bool addRefusals, KeyToProve* toProve) const
+    const StoreEntry& entry, int* reason, std::string* subject, bool addRefusals, KeyOrigin* signing) const
 {
-    if (toProve)
-        *toProve = KeyToProve();
+    if (signing)
+        *signing = KeyOrigin();
     int found = MyRefusedNoKey;
     std::string foundFile = entry.file;
     const auto decline = [&](int why, const std::string& path, const char* text) {
@@ -521,17 +564,23 @@ KeyPtr CertStore::keyFor(
             continue;
         }
         const KeyFileStamp stamp = stampOf(info, text, entry);
-        const bool encrypted = text.find("ENCRYPTED") != std::string::npos;
-        const bool pkcs8 = text.find("-----BEGIN PRIVATE KEY-----") != std::string::npos;
+        const bool pem = text.find("-----BEGIN") != std::string::npos;
+        const bool encrypted = pem && text.find("ENCRYPTED") != std::string::npos;
+        const bool pkcs8 = pem && text.find("-----BEGIN PRIVATE KEY-----") != std::string::npos;
         KeyPtr key;
         bool another = false;
         if (!encrypted)
             key = readPrivateKey(text, entry.cert.get(), &another);
         wipe(text);
         ERR_clear_error();
-        // Another certificate's key is none of this one's business, whatever is wrong with it;
-        // a key that cannot be read is taken as its neighbour's by file name.
-        if (another || (key ? EVP_PKEY_eq(key.get(), publicKey) != 1 : !sameIdentity(path, entry.file)))
+        // Another certificate's key is none of this one's business, whatever is wrong with it.
+        if (another || (key && EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_get_base_id(publicKey)))
+            continue;
+        const bool own = key && EVP_PKEY_eq(key.get(), publicKey) == 1;
+        // A key that cannot be read, or whose public half is no certificate's of the store (a
+        // GOST key file holds none: a damaged one derives another), is taken as its neighbour's
+        // by file name.
+        if (!own && (!sameIdentity(path, entry.file) || (key && ofAnotherCertificate(key.get(), entry))))
             continue;
         // As ssh does: a key others can read, or that another user may replace, is not used.
         // The user's private group (umask 002) holds the user alone.
@@ -539,16 +588,20 @@ KeyPtr CertStore::keyFor(
             decline(MyRefusedKeyOwner, path, "private key file is owned by another user");
         } else if ((info.st_mode & S_IRWXO) || ((info.st_mode & S_IRWXG) && !ofOwnersPrivateGroup(info))) {
             decline(MyRefusedKeyAccess, path, "private key is accessible by group or others (chmod 600)");
+        } else if (!pem) {
+            decline(MyRefusedKeyDer, path, "private key is in DER; an unencrypted PKCS#8 PEM key is needed");
         } else if (encrypted) {
             decline(MyRefusedKeyEncrypted, path, "private key is encrypted; an unencrypted PKCS#8 key is needed");
+        } else if (!key && pkcs8) {
+            decline(MyRefusedKeyUnreadable, path, "private key cannot be read (damaged file)");
         } else if (!key || !pkcs8) {
             decline(MyRefusedKeyFormat, path, "not a PKCS#8 private key");
-        } else if (!privateHalfBelongs(key.get(), entry, stamp, toProve)) {
-            // Only the public halves matched: every signature would fail to verify.
+        } else if (!own || !privateHalfBelongs(key.get(), entry, stamp, signing != nullptr)) {
+            // Every signature would fail to verify.
             decline(MyRefusedKeyDamaged, path, "private key does not belong to the certificate (damaged key)");
         } else {
-            if (toProve)
-                toProve->file = path;
+            if (signing)
+                *signing = KeyOrigin { path, stamp };
             return tell(std::move(key));
         }
         foundFile = path;

@@ -26,11 +26,10 @@ struct KeyFileStamp
     bool operator==(const KeyFileStamp& other) const;
 };
 
-// A key handed out for signing on the word of its numbers alone (an RSA key's agree with its
-// certificate's): its first signature must verify with the certificate before it counts as made.
-struct KeyToProve
+// Where a key handed out for signing came from: a signature of it that does not verify
+// marks that file as damaged.
+struct KeyOrigin
 {
-    bool pending = false;
     std::string file;
     KeyFileStamp stamp = {};
 };
@@ -42,12 +41,14 @@ struct StoreEntry
     std::string file; // the store file it was read from
 };
 
-// The certificates one store file gave, by the digest of its text: parsing a certificate costs
-// a good part of a signature, and the store is opened again at each preparation.
+// The certificates one store file gave, and whether it holds a key, by the digest of its
+// text: parsing a certificate costs a good part of a signature, and the store is opened again
+// at each preparation.
 struct ParsedFile
 {
     unsigned char textDigest[SHA256_DIGEST_LENGTH];
     std::vector<StoreEntry> entries;
+    bool keyFile = false;
 };
 
 // One store folder: its certificates in file-name order, and the key files that may
@@ -69,19 +70,21 @@ public:
     // The certificate's private key; null when none is usable, and then `reason` and `subject`
     // tell why: a refused key file of the certificate, or MyRefusedNoKey and the certificate's file.
     // Without `addRefusals`, a refused key file is not added to the refusals.
-    // With `toProve`, a key whose check would cost a signature of its own may be handed out
-    // before that check; `toProve` then says so, and the caller settles it with its first signature.
+    // With `signing`, the key is for signing, whose every signature is verified: a check that
+    // would cost a signature of its own is left to them, and `signing` tells where the key came from.
     KeyPtr keyFor(const StoreEntry& entry, int* reason = nullptr, std::string* subject = nullptr,
-        bool addRefusals = true, KeyToProve* toProve = nullptr) const;
-    // Whether the first signature of a key handed out to prove verified with its certificate:
-    // a proven key is not checked again while its file stays the same, a refused one is told.
-    void settle(KeyToProve& proof, bool verified) const;
+        bool addRefusals = true, KeyOrigin* signing = nullptr) const;
+    // A signature of the key did not verify with its certificate: its file is refused, now and
+    // while it stays the same.
+    void refuseDamaged(const KeyOrigin& origin) const;
 
     static std::string folderOf(int store);
 
 private:
     // `before` holds what the last opening parsed, for files whose text has not changed since.
     void readFile(const std::string& path, const std::vector<ParsedFile>& before);
+    // Whether the key is the one of a certificate of the store other than `entry`'s.
+    bool ofAnotherCertificate(const EVP_PKEY* key, const StoreEntry& entry) const;
     // Said on stderr for whoever runs the library without a window, and kept for the caller.
     void refuse(int reason, const std::string& path, const char* why) const;
 

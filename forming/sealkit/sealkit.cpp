@@ -43,7 +43,7 @@ struct Session
 
     X509Ptr signCert;
     KeyPtr signKey;
-    KeyToProve signProof;
+    KeyOrigin signOrigin;
     std::vector<X509Ptr> recipients;
     const EVP_CIPHER* cipher = nullptr;
     bool decryptWithAny = false;
@@ -212,33 +212,31 @@ bool encrypt(const unsigned char* data, int64_t length, BIO* sink)
 }
 
 // The key of a certificate one preparation names: without one, the refusals say why.
-KeyPtr preparedKey(const StoreEntry& entry, KeyToProve* toProve = nullptr)
+KeyPtr preparedKey(const StoreEntry& entry, KeyOrigin* signing = nullptr)
 {
     Session& s = session();
     int reason = 0;
     std::string subject;
-    KeyPtr key = s.store.keyFor(entry, &reason, &subject, true, toProve);
+    KeyPtr key = s.store.keyFor(entry, &reason, &subject, true, signing);
     if (!key && reason == MyRefusedNoKey)
         s.refusals.add(reason, subject);
     return key;
 }
 
 // Whether a signer's signature, just made, verifies with the signing certificate's public
-// key: over the signed attributes, whose digest of the content is the one just computed, so
-// the content is not read again. A key handed out to prove is settled by it; one that fails
+// key, as a receiver checks it: over the signed attributes, whose digest of the content is the
+// one just computed, so the content is not read again. A key whose signature does not verify
 // signs nothing more.
-bool provenBy(CMS_SignerInfo* signer)
+bool signatureVerifies(CMS_SignerInfo* signer)
 {
     Session& s = session();
-    if (!s.signProof.pending)
-        return true;
     // The signer's key becomes the certificate's public one.
     if (signer)
         CMS_SignerInfo_set1_signer_cert(signer, s.signCert.get());
     const bool verified = signer && CMS_SignerInfo_verify(signer) == 1;
     ERR_clear_error();
-    s.store.settle(s.signProof, verified);
     if (!verified) {
+        s.store.refuseDamaged(s.signOrigin);
         s.signKey.reset();
         s.signCert.reset();
     }
@@ -421,11 +419,11 @@ int MySignPrepare(const unsigned char* hash)
     Session& s = session();
     s.signCert.reset();
     s.signKey.reset();
-    s.signProof = KeyToProve();
+    s.signOrigin = KeyOrigin();
     const StoreEntry* entry = s.store.find(hash);
     if (!entry)
         return 0;
-    KeyPtr key = preparedKey(*entry, &s.signProof);
+    KeyPtr key = preparedKey(*entry, &s.signOrigin);
     if (!key)
         return 0;
     X509_up_ref(entry->cert.get());
@@ -443,7 +441,7 @@ int MySignMessage(const unsigned char* data, int64_t length, unsigned char** out
     CmsPtr cms(
         in ? CMS_sign(s.signCert.get(), s.signKey.get(), nullptr, in.get(), CMS_DETACHED | CMS_BINARY) : nullptr);
     STACK_OF(CMS_SignerInfo)* signers = cms ? CMS_get0_SignerInfos(cms.get()) : nullptr;
-    const int ok = cms && provenBy(signers ? sk_CMS_SignerInfo_value(signers, 0) : nullptr)
+    const int ok = cms && signatureVerifies(signers ? sk_CMS_SignerInfo_value(signers, 0) : nullptr)
         ? handOutCms(cms.get(), out, outLength)
         : 0;
     ERR_clear_error();
@@ -488,7 +486,7 @@ int MyCosignMessage(const unsigned char* data, int64_t length, const unsigned ch
                 si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, digest, static_cast<int>(digestLength))
             && CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT,
                 const_cast<ASN1_OBJECT*>(CMS_get0_eContentType(cms.get())), -1)
-            && CMS_SignerInfo_sign(si) == 1 && provenBy(si);
+            && CMS_SignerInfo_sign(si) == 1 && signatureVerifies(si);
     }
     if (ok)
         ok = handOutCms(cms.get(), out, outLength);
@@ -617,7 +615,7 @@ int MyCryptFinish(void)
     s.signerRecords.clear();
     s.signCert.reset();
     s.signKey.reset();
-    s.signProof = KeyToProve();
+    s.signOrigin = KeyOrigin();
     s.recipients.clear();
     s.cipher = nullptr;
     s.decryptWithAny = false;

@@ -26,11 +26,12 @@
  * MyCertSetStore starts the list anew; later calls add to it. In-memory decryption tries the
  * key of every certificate and adds none of their refusals: MyCertKeyState tells one's own.
  *
- * A key found to belong to its certificate is not checked again in the same process while
- * its file (identity, modification time and text) stays the same. An RSA key is found so by
- * its numbers and a signature that verifies with the certificate: the signing road takes its
- * first signature for that; a key whose signature does not verify signs nothing, and
- * MySignMessage and MyCosignMessage fail with the refusal MyRefusedKeyDamaged.
+ * Every signature MySignMessage and MyCosignMessage make is verified with the certificate's
+ * public key before it is handed out: one that does not verify is not, the call fails with the
+ * refusal MyRefusedKeyDamaged, and the prepared key signs nothing more. A key found damaged, by
+ * a check or by a signature, is refused again while its file (identity, modification time and
+ * text) stays the same; a key found to belong is not checked again then, but its signatures are.
+ * A key file in DER is found, for its certificate, and refused.
  */
 
 #include <stdint.h>
@@ -66,14 +67,16 @@ typedef enum _MYREFUSALREASON
     MyRefusedStoreFolder = 1, /* the store folder is writable by group or others */
     MyRefusedKeyAccess = 2,   /* a key file readable or writable by group or others */
     MyRefusedKeyEncrypted = 3,
-    MyRefusedKeyFormat = 4,   /* not an unencrypted PKCS#8 PEM key */
+    MyRefusedKeyFormat = 4,   /* a PEM key in another form than unencrypted PKCS#8 */
     MyRefusedLink = 5,        /* a symbolic link in the store folder */
     MyRefusedCipher = 6,      /* the content cipher does not decrypt what it encrypted */
     MyRefusedNoKey = 7,       /* the store holds no private key of the certificate (subject: its file) */
     MyRefusedKeyDamaged = 8,  /* the private half does not belong to the certificate's public key */
     MyRefusedKeyOwner = 9,    /* a key file owned by another user */
     MyRefusedStoreOwner = 10, /* the store folder belongs to another user */
-    MyRefusedNotRecipient = 11 /* the envelope is not for the prepared certificate, or for none of the store's */
+    MyRefusedNotRecipient = 11, /* the envelope is not for the prepared certificate, or for none of the store's */
+    MyRefusedKeyDer = 12,       /* a key file in DER, where PEM is needed */
+    MyRefusedKeyUnreadable = 13 /* a PKCS#8 PEM key that does not decode (a damaged file) */
 } MYREFUSALREASON;
 
 /* One refusal: the reason and what was refused, a UTF-8 path or, for a cipher, its name. */

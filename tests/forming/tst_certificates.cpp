@@ -232,7 +232,7 @@ void TestCertificates::refusedKeysShownInTheList()
     const QString folder = m_storeRoot.path() + "/7";
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    for (const QString name : { "a-sound", "b-readable", "c-encrypted" }) {
+    for (const QString name : { "a-sound", "b-readable", "c-encrypted", "e-der" }) {
         QVERIFY(makeKey("rsa", folder + "/" + name + ".key"));
         QVERIFY(makeCertificate("rsa", "/CN=" + name, folder + "/" + name + ".key", folder + "/" + name + ".crt"));
     }
@@ -247,6 +247,14 @@ void TestCertificates::refusedKeysShownInTheList()
     QVERIFY(QFile::remove(encrypted));
     QVERIFY(QFile::rename(encrypted + ".new", encrypted));
     QVERIFY(QFile::setPermissions(encrypted, QFile::ReadOwner | QFile::WriteOwner));
+    const QString der = folder + "/e-der.key";
+    QCOMPARE(
+        openssl({ "pkcs8", "-topk8", "-nocrypt", "-in", der, "-outform", "DER", "-out", der + ".new" }).exitCode, 0);
+    QVERIFY(QFile::remove(der));
+    QVERIFY(QFile::rename(der + ".new", der));
+    QVERIFY(QFile::setPermissions(der, QFile::ReadOwner | QFile::WriteOwner));
+    const QString derLine = "Закрытый ключ " + der
+        + " не читается: он записан в двоичном формате DER, нужен незашифрованный ключ PKCS#8 в формате PEM";
     const QString readableLine
         = "Закрытый ключ " + readable + " не используется: файл доступен группе или другим пользователям (нужны права 600)";
     const QString encryptedLine = "Закрытый ключ " + encrypted
@@ -254,13 +262,14 @@ void TestCertificates::refusedKeysShownInTheList()
 
     StatusCollector::instance().clear();
     MyCertStoreInfo info(7);
-    QCOMPARE(StatusCollector::instance().takeLines(), QStringList({ readableLine, encryptedLine }));
+    QCOMPARE(StatusCollector::instance().takeLines(), QStringList({ readableLine, encryptedLine, derLine }));
     CertStoreModel model(&info, nullptr);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(shownSubjects(&model), QStringList({ "CN = a-sound", "CN = b-readable", "CN = c-encrypted", "CN = d-recipient" }));
-    const QStringList tips = { "CN = a-sound", readableLine, encryptedLine, "CN = d-recipient" };
+    QCOMPARE(shownSubjects(&model),
+        QStringList({ "CN = a-sound", "CN = b-readable", "CN = c-encrypted", "CN = d-recipient", "CN = e-der" }));
+    const QStringList tips = { "CN = a-sound", readableLine, encryptedLine, "CN = d-recipient", derLine };
     for (int row = 0; row < tips.size(); ++row) {
-        const bool refused = row == 1 || row == 2;
+        const bool refused = row == 1 || row == 2 || row == 4;
         QCOMPARE(model.index(row, 0).data(Qt::ToolTipRole).toString(), tips.at(row));
         QCOMPARE(model.index(row, 1).data(Qt::ToolTipRole).toString(),
             refused ? tips.at(row) : model.index(row, 1).data().toString());

@@ -951,13 +951,14 @@ void TestMyCryptOperation::keyOfAgreeingNumbersRefused()
     QCOMPARE(cert.subject, QString("CN = Подписант"));
 
     // Signing first, as the forming run does in a fresh process: the list was never shown.
+    // A key refused by its signature is refused by the next preparation.
     for (const int mode : { int(MyCryptOperation::SignNew), int(MyCryptOperation::SignCosign) }) {
         if (mode == MyCryptOperation::SignCosign)
             opensslSign(dataFile, "other", dataFile + ".sig");
         const QByteArray before = readFile(dataFile + ".sig");
         MyCryptOperation op(dataFile);
         const bool prepared = op.prepare(MyCryptOperation::Sign, &cert, 3, false);
-        QCOMPARE(prepared, caught != "preparation");
+        QCOMPARE(prepared, sound || (caught == "signature" && mode == MyCryptOperation::SignNew));
         if (prepared)
             QCOMPARE(
                 op.sign(MyCryptOperation::SigModeEnum(mode)), sound ? mode == MyCryptOperation::SignNew ? 1 : 2 : 0);

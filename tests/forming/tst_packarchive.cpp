@@ -1247,6 +1247,100 @@ private slots:
         QVERIFY(!QFile::exists(path("сдача")));
     }
 
+    void everyRunsSignaturesVerify_data()
+    {
+        BadRsaKey::addSomeMessagesRows();
+    }
+    // Runs of a package with thirty attachments, one after another while the program stays
+    // open, with the signing steps as they are set by default: whatever signature a run leaves
+    // beside its file or hands in verifies with openssl. A key whose signatures are right for
+    // some messages only is caught at the first that is not, told with its reason, and refused
+    // by every later run; no run says its files are signed, and nothing is handed in.
+    void everyRunsSignaturesVerify()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, someMessages);
+        if (kind == "gost" && !gostAvailable())
+            QSKIP("the GOST engine is not installed");
+        QTemporaryDir store;
+        const QString folder = store.path() + "/0";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString key = folder + "/signer.key";
+        if (someMessages) {
+            QVERIFY(
+                BadRsaKey::makeIdentity(BadRsaKey::SomeMessages, "/CN=Подписант Пакета", key, folder + "/signer.crt"));
+        } else {
+            QVERIFY(makeKey(kind, key));
+            QVERIFY(makeCertificate(kind, "/CN=Подписант Пакета", key, folder + "/signer.crt"));
+        }
+        qputenv("SEALKIT_STORE_DIR", QFile::encodeName(store.path()));
+        mutableGst[Key::certHash] = fingerprint(folder + "/signer.crt");
+        const auto restore = qScopeGuard([this] {
+            qputenv("SEALKIT_STORE_DIR", QFile::encodeName(m_store.path()));
+            mutableGst[Key::certHash] = fingerprint(certFile());
+        });
+        QStringList attachments;
+        for (int i = 1; i <= 30; ++i) {
+            attachments << QString("docs/скан %1.pdf").arg(i, 2, 10, QChar('0'));
+            writeFile(path(attachments.last()), "%PDF-1.4 лист " + QByteArray::number(i));
+        }
+        openTiny(attachments);
+        switchOn({ Key::transformXml, Key::signFiles, Key::skipExistSigFiles, Key::zipFiles, Key::deleteSigFiles,
+            Key::moveZip, Key::stopOnError });
+        const QString zip = path("сдача/ON_tiny_v1.zip");
+        const auto verifies = [&](const QString& dataFile, const QString& sigFile) {
+            const Run run = openssl(QStringList { "cms", "-verify" } + engine(kind)
+                + QStringList { "-binary", "-inform", "DER", "-in", sigFile, "-content", dataFile, "-noverify", "-out",
+                    "/dev/null" });
+            return run.exitCode == 0;
+        };
+        const QString damagedLine = "Закрытый ключ " + key
+            + " не используется: ключ повреждён, его закрытая часть не соответствует сертификату";
+        bool refused = false;
+        for (int run = 0; run < 3; ++run) {
+            PackTransformer transformer(m_holder.get(), m_root.get());
+            transformer.transform();
+            const QStringList lines = StatusCollector::instance().takeLines();
+            const bool signedOk = lines.contains("Все файлы подписаны успешно")
+                || lines.contains("Все файлы подписаны успешно, кроме тех, которые уже имели корректные подписи");
+            QCOMPARE(signedOk, !someMessages);
+            QCOMPARE(QFile::exists(zip), !someMessages);
+            if (someMessages) {
+                QVERIFY2(lines.contains(damagedLine), qPrintable(lines.join('\n')));
+                // Refused by its signature once, by the preparation of every run after.
+                const int failure = lines.indexOf(damagedLine) - 1;
+                const QString failureLine = failure >= 0 ? lines.at(failure) : QString();
+                QVERIFY2(refused ? failureLine == "Ошибка подготовки сертификата для подписывания"
+                                 : failureLine.startsWith("Ошибка формирования подписи для файла: " + m_dir->path()),
+                    qPrintable(lines.join('\n')));
+                refused = true;
+            }
+            for (const QString& file : QStringList { "ON_tiny_v1.xml" } + attachments) {
+                if (QFile::exists(path(file + ".sig")))
+                    QVERIFY2(verifies(path(file), path(file + ".sig")),
+                        qPrintable(QString("run %1: %2").arg(run).arg(file)));
+            }
+            if (!QFile::exists(zip))
+                continue;
+            QDir(path("out")).removeRecursively();
+            // Unpacked by Python, which reads the names in the DOS Cyrillic code page they are stored in.
+            QCOMPARE(runTool("python3",
+                         { "-c",
+                             "import sys, zipfile\n"
+                             "archive = zipfile.ZipFile(sys.argv[1])\n"
+                             "for entry in archive.infolist():\n"
+                             "    entry.filename = entry.orig_filename.encode('cp437').decode('cp866')\n"
+                             "    archive.extract(entry, sys.argv[2])\n",
+                             zip, path("out") }),
+                QByteArray());
+            for (const QString& file : QStringList { "ON_tiny_v1.xml" } + attachments)
+                QVERIFY2(verifies(path("out/" + file), path("out/" + file + ".sig")),
+                    qPrintable(QString("run %1, handed in: %2").arg(run).arg(file)));
+            QVERIFY(QFile::remove(zip));
+        }
+    }
+
     // The hand-in folder is made one level deep, beside the package whatever the current folder.
     void handInFolderTwoLevels()
     {

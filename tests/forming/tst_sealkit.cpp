@@ -57,6 +57,26 @@ template <typename Work> QByteArray capturedStderr(const QString& path, Work wor
 
 using Refusal = QPair<int, QString>;
 
+// The DER inside a PEM text, and a PEM private key text of DER.
+QByteArray derOfPem(const QByteArray& pem)
+{
+    QByteArray body;
+    for (const QByteArray& line : pem.split('\n')) {
+        if (!line.startsWith("-----"))
+            body += line.trimmed();
+    }
+    return QByteArray::fromBase64(body);
+}
+
+QByteArray pemKeyOf(const QByteArray& der)
+{
+    const QByteArray body = der.toBase64();
+    QByteArray pem = "-----BEGIN PRIVATE KEY-----\n";
+    for (int at = 0; at < body.size(); at += 64)
+        pem += body.mid(at, 64) + '\n';
+    return pem + "-----END PRIVATE KEY-----\n";
+}
+
 QList<Refusal> only(int reason, const QString& subject)
 {
     return { Refusal(reason, subject) };
@@ -113,8 +133,12 @@ private slots:
     void keyOfAgreeingNumbersChecked();
     void keyDamagedAfterUseRefused_data();
     void keyDamagedAfterUseRefused();
+    void everySignatureVerified_data();
+    void everySignatureVerified();
     void unknownDigestRefused_data();
     void unknownDigestRefused();
+    void unreadableKeyTold_data();
+    void unreadableKeyTold();
     void keyStateOfItsOwnCertificate_data();
     void keyStateOfItsOwnCertificate();
     void keysOfOtherAlgorithmsPassedOver_data();
@@ -1032,13 +1056,15 @@ void TestSealkit::keyOfAgreeingNumbersChecked()
         dataFile, "-noverify", "-out", "/dev/null" };
 
     // Signed anew, then co-signed over the other's signature, twice over: a refusal is not
-    // forgotten, nor a sound key's first signature taken for proof of the next one's.
+    // forgotten, a key refused by its signature is refused by every later preparation, and a
+    // sound key's first signature is not taken for proof of the next one's.
     QVERIFY(MyCertSetStore(0));
     QVERIFY(MySignPrepare(bytes(other)));
     unsigned char* out = nullptr;
     int outLength = 0;
     QVERIFY(MySignMessage(bytes(data), data.size(), &out, &outLength));
     const QByteArray otherSignature = taken(out, outLength);
+    bool refused = false;
     for (int round = 0; round < 2; ++round) {
         for (const bool cosign : { false, true }) {
             QVERIFY(MyCertSetStore(0));
@@ -1050,9 +1076,10 @@ void TestSealkit::keyOfAgreeingNumbersChecked()
                            bytes(data), data.size(), bytes(otherSignature), otherSignature.size(), &out, &outLength)
                               : MySignMessage(bytes(data), data.size(), &out, &outLength);
             });
-            QCOMPARE(prepared, caught == "preparation" ? 0 : 1);
+            QCOMPARE(prepared, usable || (caught == "signature" && !refused) ? 1 : 0);
             QCOMPARE(made, usable ? 1 : 0);
             QCOMPARE(takeRefusals(), usable ? QList<Refusal>() : only(MyRefusedKeyDamaged, key));
+            refused = !usable;
             if (!usable)
                 continue;
             writeFile(dataFile + ".sig", taken(out, outLength));
@@ -1243,6 +1270,105 @@ void TestSealkit::keysOfOtherAlgorithmsPassedOver()
     signsAsItself(other, neighbour);
 }
 
+void TestSealkit::everySignatureVerified_data()
+{
+    BadRsaKey::addSomeMessagesRows();
+}
+
+// Many signatures, new and co-signed, over several preparations of one process: every one
+// handed out verifies with openssl. A key whose signatures are right for some messages only is
+// caught by the first that is not: it signs nothing more, and every later preparation refuses
+// it while its file stays the same. A preparation ended before its first signature proves nothing.
+void TestSealkit::everySignatureVerified()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, someMessages);
+    skipWithoutGost(kind);
+    const QByteArray other = addIdentity("rsa", "other", "/CN=Другой");
+    const QString key = storeFolder() + "/signer.key";
+    QByteArray hash;
+    if (someMessages) {
+        QVERIFY(BadRsaKey::makeIdentity(BadRsaKey::SomeMessages, "/CN=Подписант", key, storeFolder() + "/signer.crt"));
+        QCOMPARE(openssl({ "pkey", "-pubout", "-in", key }).out,
+            openssl({ "x509", "-pubkey", "-noout", "-in", storeFolder() + "/signer.crt" }).out);
+        hash = fingerprint(storeFolder() + "/signer.crt");
+    } else {
+        hash = addIdentity(kind, "signer", "/CN=Подписант");
+    }
+    constexpr int rounds = 3;
+    constexpr int perRound = 16;
+    QList<QByteArray> messages;
+    QList<QByteArray> otherSignatures; // of each message, to co-sign
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    QVERIFY(MyCertSetStore(0));
+    QVERIFY(MySignPrepare(bytes(other)));
+    for (int i = 0; i < rounds * perRound; ++i) {
+        messages << QString("<Пакет номер=\"%1\"/>").arg(i).toUtf8();
+        QVERIFY(MySignMessage(bytes(messages.last()), messages.last().size(), &out, &outLength));
+        otherSignatures << taken(out, outLength);
+    }
+    MyCryptFinish();
+    QVERIFY(MyCertSetStore(0));
+    QCOMPARE(MySignPrepare(bytes(hash)), 1);
+    MyCryptFinish();
+    QCOMPARE(takeRefusals(), QList<Refusal>());
+
+    const QString dataFile = m_dir->path() + "/data.xml";
+    const QString signers = m_dir->path() + "/signers.pem";
+    int refusedAt = -1; // the first message whose signature was refused
+    for (int round = 0; round < rounds; ++round) {
+        QVERIFY(MyCertSetStore(0));
+        int prepared = -1;
+        capturedStderr(m_dir->path() + "/stderr.txt", [&] { prepared = MySignPrepare(bytes(hash)); });
+        if (refusedAt >= 0) {
+            QCOMPARE(prepared, 0);
+            QCOMPARE(takeRefusals(), only(MyRefusedKeyDamaged, key));
+            continue;
+        }
+        QCOMPARE(prepared, 1);
+        for (int n = 0; n < perRound; ++n) {
+            const int i = round * perRound + n;
+            const bool cosign = i % 2 == 1;
+            const QByteArray& data = messages.at(i);
+            int made = -1;
+            capturedStderr(m_dir->path() + "/stderr.txt", [&] {
+                made = cosign ? MyCosignMessage(bytes(data), data.size(), bytes(otherSignatures.at(i)),
+                           otherSignatures.at(i).size(), &out, &outLength)
+                              : MySignMessage(bytes(data), data.size(), &out, &outLength);
+            });
+            if (!made) {
+                QVERIFY2(someMessages, qPrintable(QString("message %1 refused").arg(i)));
+                // Told once, at the signature that did not verify.
+                QCOMPARE(takeRefusals(), refusedAt < 0 ? only(MyRefusedKeyDamaged, key) : QList<Refusal>());
+                if (refusedAt < 0)
+                    refusedAt = i;
+                continue;
+            }
+            QVERIFY2(refusedAt < 0, qPrintable(QString("message %1 signed after a refusal").arg(i)));
+            writeFile(dataFile, data);
+            writeFile(dataFile + ".sig", taken(out, outLength));
+            const Run verified = openssl(QStringList { "cms", "-verify" } + engine(kind)
+                + QStringList { "-binary", "-inform", "DER", "-in", dataFile + ".sig", "-content", dataFile,
+                    "-noverify", "-signer", signers, "-out", "/dev/null" });
+            QVERIFY2(
+                verified.exitCode == 0, qPrintable(QString("message %1: %2").arg(i).arg(verified.err.constData())));
+            QCOMPARE(readFile(signers).count("BEGIN CERTIFICATE"), cosign ? 2 : 1);
+        }
+        MyCryptFinish();
+    }
+    QCOMPARE(refusedAt >= 0, someMessages);
+
+    // The listing says the same.
+    QVERIFY(MyCertSetStore(0));
+    int reason = -1;
+    const char* subject = nullptr;
+    int state = -1;
+    capturedStderr(m_dir->path() + "/stderr.txt", [&] { state = MyCertKeyState(bytes(hash), &reason, &subject); });
+    QCOMPARE(state, someMessages ? 0 : 1);
+    QCOMPARE(reason, someMessages ? int(MyRefusedKeyDamaged) : 0);
+}
+
 void TestSealkit::unknownDigestRefused_data()
 {
     QTest::addColumn<QList<int>>("where"); // which of the signature's digest algorithm names are spoilt
@@ -1287,6 +1413,79 @@ void TestSealkit::unknownDigestRefused()
                         "-noverify", "-out", "/dev/null" })
                 .exitCode
         != 0);
+}
+
+void TestSealkit::unreadableKeyTold_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("treatment");
+    QTest::addColumn<QString>("keyName"); // the key file's name in the store
+    QTest::addColumn<int>("reason");
+    QTest::newRow("rsa, DER PKCS#8") << "rsa" << "der" << "signer.key" << int(MyRefusedKeyDer);
+    QTest::newRow("ec, DER PKCS#8") << "ec" << "der" << "signer.key" << int(MyRefusedKeyDer);
+    QTest::newRow("gost, DER PKCS#8") << "gost" << "der" << "signer.key" << int(MyRefusedKeyDer);
+    QTest::newRow("rsa, DER of the key type's own structure")
+        << "rsa" << "der traditional" << "signer.key" << int(MyRefusedKeyDer);
+    QTest::newRow("rsa, DER named unlike its certificate") << "rsa" << "der" << "мой ключ.der" << int(MyRefusedKeyDer);
+    QTest::newRow("gost, DER named unlike its certificate") << "gost" << "der" << "key.der" << int(MyRefusedKeyDer);
+    QTest::newRow("gost, private scalar changed") << "gost" << "scalar" << "signer.key" << int(MyRefusedKeyDamaged);
+    QTest::newRow("gost, cut short") << "gost" << "cut" << "signer.key" << int(MyRefusedKeyUnreadable);
+    QTest::newRow("rsa, cut short") << "rsa" << "cut" << "signer.key" << int(MyRefusedKeyUnreadable);
+    // Nothing ties a key of no certificate to this one but its name.
+    QTest::newRow("gost, private scalar changed, named unlike its certificate")
+        << "gost" << "scalar" << "key.pem" << int(MyRefusedNoKey);
+}
+
+// A key file that is there but cannot be used is told as that file and why, not as a missing
+// key; a sound neighbour's key is not taken for it, nor it for the neighbour's.
+void TestSealkit::unreadableKeyTold()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, treatment);
+    QFETCH(QString, keyName);
+    QFETCH(int, reason);
+    skipWithoutGost(kind);
+    const QByteArray neighbour = addIdentity("rsa", "a-neighbour", "/CN=Сосед");
+    const QByteArray hash = addIdentity(kind, "signer", "/CN=Подписант");
+    const QString sound = storeFolder() + "/signer.key";
+    const QString key = storeFolder() + "/" + keyName;
+    const QString made = m_dir->path() + "/made.key";
+    if (treatment.startsWith("der")) {
+        const QStringList args = treatment == "der"
+            ? QStringList { "pkcs8", "-topk8", "-nocrypt", "-in", sound, "-outform", "DER", "-out", made }
+            : QStringList { "pkey", "-traditional", "-in", sound, "-outform", "DER", "-out", made };
+        QCOMPARE(openssl(args.mid(0, 1) + engine(kind) + args.mid(1)).exitCode, 0);
+    } else {
+        QByteArray der = derOfPem(readFile(sound));
+        QVERIFY(der.size() > 64);
+        // A GOST key's last bytes are its private scalar.
+        if (treatment == "scalar")
+            der[der.size() - 16] = char(der.at(der.size() - 16) ^ 0x01);
+        else
+            der.chop(8);
+        writeFile(made, pemKeyOf(der));
+    }
+    QVERIFY(QFile::remove(sound));
+    QVERIFY(QFile::rename(made, key));
+    QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
+
+    QVERIFY(MyCertSetStore(0));
+    QCOMPARE(takeRefusals(), QList<Refusal>());
+    int found = -1;
+    const char* about = nullptr;
+    int state = -1;
+    capturedStderr(m_dir->path() + "/stderr.txt", [&] { state = MyCertKeyState(bytes(hash), &found, &about); });
+    QCOMPARE(state, 0);
+    QCOMPARE(found, reason);
+    QCOMPARE(QString::fromUtf8(about), reason == MyRefusedNoKey ? storeFolder() + "/signer.crt" : key);
+    QCOMPARE(takeRefusals(), reason == MyRefusedNoKey ? QList<Refusal>() : only(reason, key));
+    capturedStderr(m_dir->path() + "/stderr.txt", [&] { state = MySignPrepare(bytes(hash)); });
+    QCOMPARE(state, 0);
+    QCOMPARE(takeRefusals(), reason == MyRefusedNoKey ? only(reason, storeFolder() + "/signer.crt") : QList<Refusal>());
+
+    QCOMPARE(MyCertKeyState(bytes(neighbour), &found, &about), 1);
+    signsAsItself("rsa", neighbour);
+    QCOMPARE(takeRefusals(), QList<Refusal>());
 }
 
 // A certificate file written over with another certificate of the same size, its modification
