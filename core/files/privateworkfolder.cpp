@@ -2,6 +2,7 @@
 
 #include "fileerrorcause.h"
 #include "fileguards.h"
+#include "processorgroup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +43,65 @@ bool isRunFolderName(const char* name)
             return false;
     }
     return true;
+}
+
+// The record of a run's process group lies beside its folder, under the folder's name and this.
+constexpr char recordSuffix[] = ".group";
+// What a record holds: its mark, a line, and the group's id, a line; nothing longer.
+constexpr size_t recordLimit = 128;
+
+bool isRecordName(const char* name)
+{
+    const size_t length = std::strlen(name);
+    return length == 12 + sizeof recordSuffix - 1 && std::strcmp(name + 12, recordSuffix) == 0
+        && isRunFolderName(std::string(name, 12).c_str());
+}
+
+std::string recordNameOf(const char* runName)
+{
+    return std::string(runName) + recordSuffix;
+}
+
+QByteArray markEntryOf(const QByteArray& mark)
+{
+    return QByteArrayLiteral("VERDANO_QUERY_RUN=") + mark;
+}
+
+// Ends the group a record open as fd names; true when nothing of it runs any more, or it
+// names none.
+bool endRecordedGroup(int fd)
+{
+    char bytes[recordLimit] = {};
+    const ssize_t got = ::pread(fd, bytes, sizeof bytes, 0);
+    if (got <= 0)
+        return true;
+    const QList<QByteArray> lines = QByteArray(bytes, int(got)).split('\n');
+    bool number = false;
+    const long group = lines.size() >= 2 ? lines.at(1).toLong(&number) : 0;
+    if (!number || group <= 1 || lines.at(0).isEmpty())
+        return true;
+    return endProcessGroup(pid_t(group), markEntryOf(lines.at(0)));
+}
+
+// Ends what a killed run left running and removes its record: only a regular file of the
+// user's. False when some of it runs on: the record stays for the next run.
+bool endRecordedRun(int parentFd, const char* name)
+{
+    struct stat info = {};
+    if (::fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    struct stat held = {};
+    const int fd
+        = keepRegularFile(::openat(parentFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), &held);
+    if (fd < 0)
+        return false;
+    const bool ended = endRecordedGroup(fd);
+    if (ended && liesAt(parentFd, name, held))
+        ::unlinkat(parentFd, name, 0);
+    ::close(fd);
+    return ended;
 }
 
 // A folder of the user's that a processor left closed to its owner is opened to them again:
@@ -109,13 +169,21 @@ void removeStaleRunFolders(int parentFd)
             continue;
         struct stat held = {};
         // A live run holds its folder locked; while this lock is held none can claim it anew.
+        // What the killed run left running is ended first: nothing writes there any more.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_uid == ::geteuid()
-            && liesAt(parentFd, name.c_str(), held)) {
+            && liesAt(parentFd, name.c_str(), held) && endRecordedRun(parentFd, recordNameOf(name.c_str()).c_str())) {
             emptyHeld(fd, removalDepth);
             if (liesAt(parentFd, name.c_str(), held))
                 ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
         }
         ::close(fd);
+    }
+    // A record whose folder is gone: no live run has it.
+    for (const std::string& name : entryNames(parentFd)) {
+        struct stat info = {};
+        if (isRecordName(name.c_str())
+            && ::fstatat(parentFd, name.substr(0, 12).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            endRecordedRun(parentFd, name.c_str());
     }
 }
 
@@ -180,8 +248,27 @@ PrivateWorkFolder::PrivateWorkFolder()
     }
 }
 
+bool PrivateWorkFolder::endProcesses() const
+{
+    return m_recordFd < 0 || endRecordedGroup(m_recordFd);
+}
+
 PrivateWorkFolder::~PrivateWorkFolder()
 {
+    // What still runs could write on: the folder and its record stay for the next run.
+    if (m_recordFd >= 0 && !endProcesses()) {
+        ::close(m_recordFd);
+        m_recordFd = -1;
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_recordFd >= 0) {
+        struct stat record = {};
+        const std::string name = recordNameOf(m_leaf.constData());
+        if (::fstat(m_recordFd, &record) == 0 && liesAt(m_parentFd, name.c_str(), record))
+            ::unlinkat(m_parentFd, name.c_str(), 0);
+        ::close(m_recordFd);
+    }
     if (m_fd >= 0) {
         emptyHeld(m_fd, removalDepth);
         // Only the folder this run made: whatever else now lies at its name stays.
@@ -302,7 +389,40 @@ bool PrivateWorkFolder::makeRunFolder()
             m_errorText = refusal;
         return false;
     }
+    error = makeRecord();
+    if (error) {
+        ::unlinkat(m_parentFd, name, AT_REMOVEDIR);
+        return fail(error);
+    }
     return true;
+}
+
+int PrivateWorkFolder::makeRecord()
+{
+    const std::string name = recordNameOf(m_leaf.constData());
+    for (int attempt = 0; attempt < 2 && m_recordFd < 0; ++attempt) {
+        m_recordFd = ::openat(m_parentFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC,
+            0600);
+        // A killed run's record under this free name: what it names is ended first.
+        if (m_recordFd < 0 && (errno != EEXIST || !endRecordedRun(m_parentFd, name.c_str())))
+            return errno ? errno : EEXIST;
+    }
+    if (m_recordFd < 0)
+        return EEXIST;
+    // Tells this run's processes from any that get the group's id after them.
+    std::random_device random;
+    char mark[32] = {};
+    std::snprintf(mark, sizeof mark, ":%08x%08x\n", unsigned(random()), unsigned(random()));
+    const QByteArray line = m_leaf + QByteArray(mark);
+    if (::write(m_recordFd, line.constData(), size_t(line.size())) != ssize_t(line.size())) {
+        const int error = errno ? errno : EIO;
+        ::unlinkat(m_parentFd, name.c_str(), 0);
+        ::close(m_recordFd);
+        m_recordFd = -1;
+        return error;
+    }
+    m_markEntry = markEntryOf(line.chopped(1));
+    return 0;
 }
 
 bool PrivateWorkFolder::makeChildPath(QString* refusal)
@@ -310,9 +430,20 @@ bool PrivateWorkFolder::makeChildPath(QString* refusal)
     struct stat held = {};
     if (::fstat(m_fd, &held) != 0)
         return false;
-    // A description of its own, without the claim: the program may outlive nothing of ours.
-    m_childFd = withoutProc ? -1 : ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The folder's own path where nobody else can swap a folder on it for a link: any program
+    // reaches it, a wrapper's worker too, which inherits none of our descriptors.
+    char* real = ::realpath(QFile::encodeName(m_path).constData(), nullptr);
+    const QByteArray canonical = real ? QByteArray(real) : QByteArray();
+    std::free(real);
     struct stat named = {};
+    if (!canonical.isEmpty() && unchangeableByOthers(canonical) && ::stat(canonical.constData(), &named) == 0
+        && sameInode(held, named)) {
+        m_childPath = QFile::decodeName(canonical);
+        return true;
+    }
+    // Elsewhere the path goes through the folder held itself, a descriptor the program
+    // inherits, of a description of its own, without the claim.
+    m_childFd = withoutProc ? -1 : ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_childFd >= 0) {
         const QString own = QStringLiteral("/proc/self/fd/%1").arg(m_childFd);
         if (::stat(QFile::encodeName(own).constData(), &named) == 0 && sameInode(held, named)) {
@@ -321,16 +452,6 @@ bool PrivateWorkFolder::makeChildPath(QString* refusal)
         }
         ::close(m_childFd);
         m_childFd = -1;
-    }
-    // Without /proc the program gets the folder's own path, where nobody else can swap a
-    // folder on it for a link.
-    char* real = ::realpath(QFile::encodeName(m_path).constData(), nullptr);
-    const QByteArray canonical = real ? QByteArray(real) : QByteArray();
-    std::free(real);
-    if (!canonical.isEmpty() && unchangeableByOthers(canonical) && ::stat(canonical.constData(), &named) == 0
-        && sameInode(held, named)) {
-        m_childPath = QFile::decodeName(canonical);
-        return true;
     }
     *refusal = QStringLiteral("Ошибка! Путь к рабочей папке внешнего обработчика запросов %1 проходит через "
                               "папку, которую могут изменить другие пользователи: запрос не выполняется")

@@ -9,7 +9,7 @@
 // goes, it removes what lies in it beneath the descriptors held, never by a path: a
 // folder or link put at its name meanwhile is left alone. It is claimed while it lives
 // (a lock on its descriptor); the folders of killed runs, claimed by nobody, are removed
-// when the next one is made.
+// when the next one is made, once what those runs left running has been ended.
 class PrivateWorkFolder
 {
 public:
@@ -23,15 +23,25 @@ public:
     int descriptor() const { return m_fd; }
     // Its path, as it is shown; everything of ours goes through descriptor().
     QString path() const { return m_path; }
-    // The path the outside program is given: through the folder held itself, a descriptor
-    // the program must inherit (childDescriptor()) named in /proc, so that no folder on the
-    // way can be swapped for a link; where /proc cannot serve, the folder's own path when
-    // nobody else can change a folder on it.
+    // The path the outside program is given: the folder's own path where nobody else can
+    // change a folder on it; elsewhere through the folder held itself, a descriptor the
+    // program must inherit (childDescriptor()) named in /proc, so that no folder on the way
+    // can be swapped for a link.
     QString childPath() const { return m_childPath; }
     // The descriptor the program must inherit for childPath(); -1 when it needs none.
     int childDescriptor() const { return m_childFd; }
     // Why it could not be made, for the user.
     QString errorText() const { return m_errorText; }
+
+    // The run's processes: the program started for it leads a process group of its own,
+    // carries markEntry() ("NAME=value") in its environment and writes its group's id to
+    // recordDescriptor() before it runs (enterOwnProcessGroup). The record lies beside the
+    // folder, so that the next run ends what a killed run left running before it removes
+    // its folder.
+    QByteArray markEntry() const { return m_markEntry; }
+    int recordDescriptor() const { return m_recordFd; }
+    // Ends all that is left of the run's process group; false when some of it would not end.
+    bool endProcesses() const;
 
     // The folder of the user's the run folders are made in; with fallback, the one used
     // where that one cannot be.
@@ -45,6 +55,8 @@ private:
     bool makeRunFolder();
     // false with the refusal told when the program can be given no safe path.
     bool makeChildPath(QString* refusal);
+    // The record of the run's process group; 0 or the errno of the failure.
+    int makeRecord();
 
     QString m_parent;
     QString m_path;
@@ -54,4 +66,6 @@ private:
     int m_childFd = -1;
     QString m_childPath;
     QByteArray m_leaf;
+    int m_recordFd = -1;
+    QByteArray m_markEntry;
 };

@@ -5,6 +5,7 @@
 #include "heldmove.h"
 #include "helpers.h"
 #include "privateworkfolder.h"
+#include "processorgroup.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +17,7 @@
 #include <QXmlName>
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,19 +106,28 @@ QString decodeErrorOutput(const QByteArray& bytes)
     return (codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes)).trimmed();
 }
 
-// The processor inherits the work folder's descriptor its path goes through, and dies with
-// the program: a killed run leaves no processor writing on.
+// The processor leads a process group of its own, which ends with the run, and dies with the
+// program: a killed run leaves nothing of it writing on. Where its path goes through a
+// descriptor of the work folder, it inherits that descriptor.
 class ProcessorProcess : public QProcess
 {
 public:
-    explicit ProcessorProcess(int inherited)
-        : m_inherited(inherited)
-    { }
+    explicit ProcessorProcess(const PrivateWorkFolder& work)
+        : m_inherited(work.childDescriptor())
+        , m_record(work.recordDescriptor())
+        , m_starter(::getpid())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QByteArray mark = work.markEntry();
+        const int equals = mark.indexOf('=');
+        environment.insert(QString::fromLatin1(mark.left(equals)), QString::fromLatin1(mark.mid(equals + 1)));
+        setProcessEnvironment(environment);
+    }
 
 protected:
     void setupChildProcess() override
     {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        enterOwnProcessGroup(m_starter, m_record);
         if (m_inherited >= 0) {
             const int flags = ::fcntl(m_inherited, F_GETFD);
             if (flags >= 0)
@@ -129,6 +137,8 @@ protected:
 
 private:
     int m_inherited;
+    int m_record;
+    pid_t m_starter;
 };
 
 // Puts the file made (open as fd) at its name in the output's folder, copied beneath it
@@ -188,13 +198,20 @@ bool runProcessor(const QString& source, const QString& query, int folderFd, int
         arguments << option << variable.first + QLatin1Char('=') + variable.second.toString();
     }
 
-    ProcessorProcess process(work.childDescriptor());
+    ProcessorProcess process(work);
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForFinished(g_timeLimit)) {
+    const bool finished = process.waitForFinished(g_timeLimit);
+    // Whatever the processor started goes with the run, before its result is taken: a worker
+    // left behind would write on into the folder.
+    if (!work.endProcesses() && finished) {
+        reportRunFailure(QStringLiteral("Процессы внешнего обработчика запросов не удалось остановить."));
+        return false;
+    }
+    if (!finished) {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(5000);

@@ -166,13 +166,23 @@ private slots:
         QVERIFY(QFile::link(m_dir->filePath("outside"), parent() + "/run-deadbeef"));
         QVERIFY(QFile::link(m_dir->filePath("outside/keep.txt"), parent() + "/run-01234567"));
 
+        // The records of killed runs' process groups go with them, those whose folders are
+        // gone too; a live run's stays.
+        const QStringList staleRecords = { "run-0123abcd.group", "run-13579bdf.group" };
+        for (const QString& name : staleRecords)
+            writeFile(parent() + "/" + name, name.left(12).toLatin1() + ":00\n");
+        QVERIFY(QDir().mkpath(parent() + "/run-2468ace0.group"));
+
         const PrivateWorkFolder live;
         QVERIFY(live.isValid());
+        QVERIFY(QFileInfo(live.path() + ".group").isFile());
         writeFile(live.path() + "/out.xml", "live");
         const PrivateWorkFolder next;
         QVERIFY(next.isValid());
-        for (const QString& name : stale)
+        for (const QString& name : stale + staleRecords)
             QVERIFY2(!QFileInfo::exists(parent() + "/" + name), qPrintable(name));
+        QVERIFY(QFileInfo(live.path() + ".group").isFile());
+        QVERIFY(QFileInfo(parent() + "/run-2468ace0.group").isDir());
         QCOMPARE(folderContent(live.path()), QStringList { "out.xml: live" });
         for (const QString& name : kept) {
             const QFileInfo info(parent() + "/" + name);
@@ -185,40 +195,29 @@ private slots:
         QCOMPARE(outsideContent(), outsideExpected());
     }
 
-    // The program's path leads to the folder held, whatever the folders above become.
-    void childPathLeadsToTheFolderHeld()
-    {
-        const PrivateWorkFolder work;
-        QVERIFY(work.isValid());
-        QVERIFY2(work.childPath().startsWith("/proc/self/fd/"), qPrintable(work.childPath()));
-        QVERIFY(work.childDescriptor() >= 0);
-        QVERIFY(work.childDescriptor() != work.descriptor());
-        QVERIFY(QDir().rename(parent(), parent() + ".away"));
-        QVERIFY(QFile::link(m_dir->filePath("outside"), parent()));
-        const auto restore = qScopeGuard([this] {
-            QFile::remove(parent());
-            QDir().rename(parent() + ".away", parent());
-        });
-        writeFile(work.childPath() + "/out.xml", "out");
-        QCOMPARE(readFile(parent() + ".away/" + QFileInfo(work.path()).fileName() + "/out.xml"), QByteArray("out"));
-        QCOMPARE(outsideContent(), outsideExpected());
-    }
-
-    // Without /proc the program gets the folder's own path, only where nobody else can swap
-    // a folder on the way to it.
-    void withoutProcOnlyAnUnchangeablePath_data()
+    // The program gets the folder's own path wherever nobody else can change a folder on the
+    // way to it, so that a program beneath a wrapper that inherits none of our descriptors
+    // reaches it too; elsewhere a path through the folder held, a descriptor the program
+    // inherits, and where /proc cannot serve there, the runtime folder.
+    void childPathByWhoMayChangeTheWay_data()
     {
         QTest::addColumn<int>("sharedMode"); // of a folder above the cache; 0 for none
-        QTest::addColumn<bool>("given");
-        QTest::newRow("all folders the user's or root's alone") << 0 << true;
-        QTest::newRow("a folder above open to others") << 0777 << false;
-        QTest::newRow("a folder above open to its group") << 0775 << false;
-        QTest::newRow("a sticky folder above open to others") << 01777 << true;
+        QTest::addColumn<bool>("withProc");
+        QTest::addColumn<QString>("road"); // own, held, runtime
+        for (const bool withProc : { true, false }) {
+            const QByteArray by = withProc ? "" : ", without /proc";
+            const QString shared = withProc ? "held" : "runtime";
+            QTest::newRow("all folders the user's or root's alone" + by) << 0 << withProc << "own";
+            QTest::newRow("a folder above open to others" + by) << 0777 << withProc << shared;
+            QTest::newRow("a folder above open to its group" + by) << 0775 << withProc << shared;
+            QTest::newRow("a sticky folder above open to others" + by) << 01777 << withProc << "own";
+        }
     }
-    void withoutProcOnlyAnUnchangeablePath()
+    void childPathByWhoMayChangeTheWay()
     {
         QFETCH(int, sharedMode);
-        QFETCH(bool, given);
+        QFETCH(bool, withProc);
+        QFETCH(QString, road);
         QTemporaryDir own;
         QVERIFY(QDir().mkpath(own.filePath("shared/cache")));
         if (sharedMode)
@@ -227,20 +226,35 @@ private slots:
         // Through a link of the user's: the path given is the folder's own.
         QVERIFY(QFile::link(own.filePath("shared/cache"), own.filePath("cache")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(own.filePath("cache")));
-        PrivateWorkFolder::withoutProc = true;
+        PrivateWorkFolder::withoutProc = !withProc;
         const auto restore = qScopeGuard([&] {
             qputenv("XDG_CACHE_HOME", savedCache);
             PrivateWorkFolder::withoutProc = false;
         });
         const PrivateWorkFolder work;
         QVERIFY2(work.isValid(), qPrintable(work.errorText()));
-        QCOMPARE(work.childDescriptor(), -1);
-        QCOMPARE(work.childPath(), QFileInfo(work.path()).canonicalFilePath());
-        // Where the cache cannot serve, the runtime folder does.
-        QCOMPARE(QFileInfo(work.path()).absolutePath(), PrivateWorkFolder::parentPath(!given));
-        QCOMPARE(work.childPath().contains("/shared/cache/"), given);
-        QCOMPARE(QDir(PrivateWorkFolder::parentPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
-            given ? 1 : 0);
+        QCOMPARE(QFileInfo(work.path()).absolutePath(), PrivateWorkFolder::parentPath(road == "runtime"));
+        QCOMPARE(work.childPath().contains("/shared/cache/"), road == "own");
+        if (road != "held") {
+            QCOMPARE(work.childDescriptor(), -1);
+            QCOMPARE(work.childPath(), QFileInfo(work.path()).canonicalFilePath());
+            QCOMPARE(QDir(PrivateWorkFolder::parentPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                road == "own" ? 1 : 0);
+            return;
+        }
+        QVERIFY2(work.childPath().startsWith("/proc/self/fd/"), qPrintable(work.childPath()));
+        QVERIFY(work.childDescriptor() >= 0);
+        QVERIFY(work.childDescriptor() != work.descriptor());
+        // Whatever the folders above become, the path leads to the folder held.
+        QVERIFY(QDir().rename(parent(), parent() + ".away"));
+        QVERIFY(QFile::link(m_dir->filePath("outside"), parent()));
+        const auto restoreParent = qScopeGuard([this] {
+            QFile::remove(parent());
+            QDir().rename(parent() + ".away", parent());
+        });
+        writeFile(work.childPath() + "/out.xml", "out");
+        QCOMPARE(readFile(parent() + ".away/" + QFileInfo(work.path()).fileName() + "/out.xml"), QByteArray("out"));
+        QCOMPARE(outsideContent(), outsideExpected());
     }
 
     // The folder is swapped while it is in use: what now lies at its name stays, and

@@ -85,8 +85,7 @@ private:
     static QStringList workFoldersLeft() { return folderContent(PrivateWorkFolder::parentPath()); }
     static QStringList runFolders()
     {
-        return QDir(PrivateWorkFolder::parentPath())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QDir(PrivateWorkFolder::parentPath()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     }
     // Whether a process lives and is no zombie.
     static bool processAlive(qint64 pid)
@@ -106,6 +105,36 @@ private:
             else
                 QFile::remove(entry.filePath());
         }
+    }
+
+    // A wrapper (a shell or a Python script) whose worker notes its process id and then writes
+    // into the run folder until it is killed; the wrapper notes its own, then waits for the
+    // worker (how "wait") or writes the output and ends (how "end").
+    void writeWorkerWrapper(const QString& wrapper, const QByteArray& how)
+    {
+        const QByteArray noted = "'" + path("worker").toUtf8() + "'";
+        // It tells nothing: a closed error channel would end it, which a real worker may not notice.
+        writeFile(path("bin/worker.sh"),
+            "exec 2>/dev/null\necho $$ > " + noted + ".tmp && mv " + noted + ".tmp " + noted
+                + "\nwhile :; do echo x >> \"$1.worker\"; sleep 0.05; done\n");
+        const QByteArray workerScript = "'" + path("bin/worker.sh").toUtf8() + "'";
+        const QByteArray wrapperNote = "'" + path("wrapper").toUtf8() + "'";
+        if (wrapper == "shell") {
+            writeProcessor(path("bin/proc"),
+                "echo $$ > " + wrapperNote + "\nsh " + workerScript + " \"$out\" &\n"
+                    + (how == "wait" ? QByteArray("wait\n")
+                                     : "while [ ! -e " + noted + " ]; do sleep 0.01; done\nprintf '<Target/>' > \"$out\"\n"));
+            return;
+        }
+        writeFile(path("bin/proc"),
+            "#!/usr/bin/python3\nimport os, subprocess, sys, time\n"
+            "open(" + wrapperNote + ", 'w').write(str(os.getpid()))\n"
+            "out = [a[6:] for a in sys.argv[1:] if a.startswith('--out=')][0]\n"
+            "worker = subprocess.Popen(['sh', " + workerScript + ", out])\n"
+            + (how == "wait" ? QByteArray("worker.wait()\n")
+                             : "while not os.path.exists(" + noted + "):\n    time.sleep(0.01)\n"
+                               "open(out, 'w').write('<Target/>')\n"));
+        QVERIFY(QFile::setPermissions(path("bin/proc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     // What the user keeps outside the package folder: a run must leave it as it is.
@@ -213,10 +242,12 @@ private slots:
         // The processor writes in a folder of the user's own under the output's file
         // name; the result takes the output's place only when the run succeeds.
         QCOMPARE(actual.size(), expected.size());
-        // Through the work folder held, a descriptor the processor inherits: no folder on
-        // the way can be swapped.
+        // The work folder's own path: nobody else can change a folder on the way to the
+        // user's cache.
         const QString out = actual.at(3).mid(QString("--out=").size());
-        QVERIFY2(out.startsWith("/proc/self/fd/"), qPrintable(out));
+        QCOMPARE(QFileInfo(QFileInfo(out).absolutePath()).absolutePath(),
+            QFileInfo(PrivateWorkFolder::parentPath()).canonicalFilePath());
+        QVERIFY2(QFileInfo(out).absolutePath().contains("/run-"), qPrintable(out));
         QCOMPARE(QFileInfo(out).fileName(), QString("out.xml"));
         actual[3] = "--out=<out>";
         QCOMPARE(actual, expected);
@@ -489,7 +520,7 @@ private slots:
         // The work folder by its own path: the processor's path goes through the folder held.
         writeProcessor(path("bin/proc"),
             "outside='" + outside.path().toUtf8() + "'\nparent='" + PrivateWorkFolder::parentPath().toUtf8()
-                + "'\nd=\"$parent/$(ls \"$parent\")\"\n" + body);
+                + "'\nd=\"$parent/$(ls \"$parent\" | grep -v '[.]group$')\"\n" + body);
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
         writeFile(path("pkg/out.xml"), "stale");
 
@@ -662,7 +693,7 @@ private slots:
                      fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {}),
             qPrintable(StatusCollector::instance().lines().join('\n')));
         QCOMPARE(readFile(path("out.xml")), QByteArray("new"));
-        QCOMPARE(runFolders(), QStringList());
+        QCOMPARE(workFoldersLeft(), QStringList());
     }
     void killedRunChild()
     {
@@ -672,6 +703,145 @@ private slots:
         ExternalQueryExecutor::setSearchPath(dir + "/bin");
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
         ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("cells.xq"), dir + "/out.xml", "UTF-8", {});
+    }
+
+    // A processor started through a wrapper script, a shell one and a Python one (whose
+    // subprocess.run closes every descriptor it was given): the real processor beneath it
+    // writes the output, into package folders on this disk and another, with Cyrillic names
+    // and spaces, and with the cache on this disk or another.
+    void wrappedSaxon_data()
+    {
+        QTest::addColumn<QString>("wrapper");
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<bool>("cacheElsewhere");
+        for (const QString wrapper : { "shell", "python" }) {
+            const QByteArray by = ", " + wrapper.toLatin1() + " wrapper";
+            QTest::newRow("package beside the cache" + by) << wrapper << "pkg" << false;
+            QTest::newRow("Cyrillic and spaced package folder" + by) << wrapper << "папка пакета/план  1" << false;
+            QTest::newRow("package on another disk" + by) << wrapper << "{other}" << false;
+            QTest::newRow("cache on another disk" + by) << wrapper << "pkg" << true;
+        }
+    }
+    void wrappedSaxon()
+    {
+        QFETCH(QString, wrapper);
+        QFETCH(QString, package);
+        QFETCH(bool, cacheElsewhere);
+        const bool needsOther = package == "{other}" || cacheElsewhere;
+        const std::unique_ptr<QTemporaryDir> disk(needsOther ? otherDiskFolder() : nullptr);
+        if (needsOther && !disk)
+            QSKIP("no second file system here");
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        const auto restoreCache = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", savedCache); });
+        if (cacheElsewhere)
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(disk->filePath("cache")));
+        const QString folder = package == "{other}" ? disk->path() : path(package);
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + "/out.xml", "stale");
+        useSaxon();
+        const QByteArray saxon = "'-cp', '" + saxonJar.toUtf8() + "', 'net.sf.saxon.Query'";
+        if (wrapper == "shell") {
+            writeFile(path("bin/wrap"), "#!/bin/sh\njava -cp '" + saxonJar.toUtf8() + "' net.sf.saxon.Query \"$@\"\n");
+        } else {
+            writeFile(path("bin/wrap"),
+                "#!/usr/bin/python3\nimport subprocess, sys\n"
+                "sys.exit(subprocess.run(['java', " + saxon + "] + sys.argv[1:]).returncode)\n");
+        }
+        QVERIFY(QFile::setPermissions(path("bin/wrap"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ExternalQueryExecutor::setSearchPath(bin() + ";" + QFileInfo(QStandardPaths::findExecutable("java")).absolutePath());
+        ExternalQueryExecutor::setXmlCommand("wrap -q:%1 -o:%3 !encoding=%4 inputDocument=%2");
+
+        QVERIFY2(ExternalQueryExecutor::executeQuery(fixture("source.xml"), fixture("transform.xq"), folder + "/out.xml",
+                     "UTF-8", { { "inputSoftwareVersion", "2.0.7" } }),
+            qPrintable(StatusCollector::instance().lines().join('\n')));
+        QVERIFY(StatusCollector::instance().lines().isEmpty());
+        QString encoding;
+        const QStringList items = canonical(readFile(folder + "/out.xml"), &encoding);
+        QVERIFY2(items.contains("<Target version=2.0.7"), qPrintable(items.join('\n')));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList { "out.xml" });
+        QCOMPARE(workFoldersLeft(), QStringList());
+    }
+
+    // Workers a wrapper leaves behind go with the run, before its result is taken: when the
+    // wrapper ends, and when the run is stopped at its time limit. Through a shell wrapper and
+    // a Python one.
+    void wrappersWorkersEndWithTheRun_data()
+    {
+        QTest::addColumn<QString>("wrapper");
+        QTest::addColumn<bool>("stopped");
+        for (const QString wrapper : { "shell", "python" }) {
+            QTest::newRow(qPrintable(wrapper + " wrapper ends")) << wrapper << false;
+            QTest::newRow(qPrintable(wrapper + " wrapper stopped")) << wrapper << true;
+        }
+    }
+    void wrappersWorkersEndWithTheRun()
+    {
+        QFETCH(QString, wrapper);
+        QFETCH(bool, stopped);
+        writeWorkerWrapper(wrapper, stopped ? "wait" : "end");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        if (stopped)
+            ExternalQueryExecutor::setTimeLimit(300);
+        const bool ok = ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {});
+        QCOMPARE(ok, !stopped);
+        QVERIFY(QFile::exists(path("worker")));
+        const qint64 worker = readFile(path("worker")).trimmed().toLongLong();
+        QVERIFY(worker > 1);
+        const auto stopWorker = qScopeGuard([worker] { ::kill(pid_t(worker), SIGKILL); });
+        QVERIFY2(!processAlive(worker), "the wrapper's worker runs on");
+        QCOMPARE(workFoldersLeft(), QStringList());
+        if (!stopped)
+            QCOMPARE(readFile(path("out.xml")), QByteArray("<Target/>"));
+        else
+            QVERIFY(!QFile::exists(path("out.xml")));
+    }
+
+    // The program is killed while a wrapper's worker writes into the run folder: the wrapper
+    // dies with the program, and the next run ends the worker before it removes the folder.
+    void killedProgramsWorkerEndedByTheNextRun_data()
+    {
+        QTest::addColumn<QString>("wrapper");
+        QTest::newRow("shell wrapper") << "shell";
+        QTest::newRow("python wrapper") << "python";
+    }
+    void killedProgramsWorkerEndedByTheNextRun()
+    {
+        QFETCH(QString, wrapper);
+        writeWorkerWrapper(wrapper, "wait");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VERDANO_KILLED_RUN_CHILD", m_dir->path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), { "killedRunChild" });
+        const auto stopChild = qScopeGuard([&] {
+            child.kill();
+            child.waitForFinished(hangCeilingMs);
+        });
+        VERDANO_TRY_VERIFY(QFile::exists(path("worker")));
+        const qint64 worker = readFile(path("worker")).trimmed().toLongLong();
+        QVERIFY(worker > 1);
+        const auto stopWorker = qScopeGuard([worker] { ::kill(pid_t(worker), SIGKILL); });
+        const qint64 wrapperPid = readFile(path("wrapper")).trimmed().toLongLong();
+        const QStringList live = runFolders();
+        QCOMPARE(live.size(), 1);
+        const QString liveFolder = PrivateWorkFolder::parentPath() + "/" + live.first();
+        VERDANO_TRY_VERIFY(QFile::exists(liveFolder + "/out.xml.worker"));
+
+        QVERIFY(::kill(pid_t(child.processId()), SIGKILL) == 0);
+        QVERIFY(child.waitForFinished(hangCeilingMs));
+        VERDANO_TRY_VERIFY2(!processAlive(wrapperPid), "the wrapper outlives the program");
+        QVERIFY(processAlive(worker));
+
+        writeProcessor(path("bin/proc"), "printf new > \"$out\"");
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        QVERIFY2(ExternalQueryExecutor::executeQuery(
+                     fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {}),
+            qPrintable(StatusCollector::instance().lines().join('\n')));
+        QVERIFY2(!processAlive(worker), "the killed run's worker runs on");
+        QCOMPARE(readFile(path("out.xml")), QByteArray("new"));
+        QCOMPARE(workFoldersLeft(), QStringList());
     }
 
     // The cache lies in a folder others may write: another user swaps the folder of work
@@ -695,7 +865,7 @@ private slots:
         fillOutside(outside.path());
         writeProcessor(path("bin/proc"),
             "parent='" + parent.toUtf8() + "'\noutside='" + outside.path().toUtf8()
-                + "'\nrun=$(ls \"$parent\")\nexport parent outside run\n"
+                + "'\nrun=$(ls \"$parent\" | grep -v '[.]group$')\nexport parent outside run\n"
                   "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'mv \"$parent\" \"$parent.x\" && "
                   "mkdir \"$parent.y\" && ln -s \"$outside\" \"$parent.y/$run\" && ln -s \"$parent.y\" \"$parent\"' "
                   "|| exit 3\nprintf new > \"$out\"");
