@@ -110,11 +110,30 @@ bool claimTemporary(int fd)
 
 void (*tidyHook)(int, const char*) = nullptr;
 
-void removeUnclaimedTemporary(int folderFd, const char* name)
+namespace {
+
+// Whether the disk of a held folder keeps no owners of its own (FAT or exFAT mounted for
+// everyone): a file just made there shows another owner than its maker.
+bool keepsNoOwners(int folderFd)
+{
+    char probe[32] = {};
+    const int fd = createTemporaryAt(folderFd, probe, 0600);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
+    const bool foreign = ::fstat(fd, &info) == 0 && info.st_uid != ::geteuid();
+    if (namesFile(folderFd, probe, fd))
+        ::unlinkat(folderFd, probe, 0);
+    ::close(fd);
+    return foreign;
+}
+
+// anyOwner: the disk keeps no owners, and only the claim tells whose a file is.
+void removeUnclaimed(int folderFd, const char* name, bool anyOwner)
 {
     struct stat info = {};
     if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
-        || info.st_uid != ::geteuid())
+        || (info.st_uid != ::geteuid() && !anyOwner))
         return;
     const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -125,6 +144,13 @@ void removeUnclaimedTemporary(int folderFd, const char* name)
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesFile(folderFd, name, fd))
         ::unlinkat(folderFd, name, 0);
     ::close(fd);
+}
+
+} // namespace
+
+void removeUnclaimedTemporary(int folderFd, const char* name)
+{
+    removeUnclaimed(folderFd, name, false);
 }
 
 bool isOwnTemporaryName(const char* name)
@@ -140,9 +166,16 @@ bool isOwnTemporaryName(const char* name)
 
 void removeStaleTemporaries(int folderFd)
 {
+    // Asked only where a file shows another owner: a disk that keeps owners rarely has one.
+    enum { Unknown, Kept, NotKept } owners = Unknown;
     for (const std::string& name : entryNames(folderFd)) {
-        if (isOwnTemporaryName(name.c_str()))
-            removeUnclaimedTemporary(folderFd, name.c_str());
+        if (!isOwnTemporaryName(name.c_str()))
+            continue;
+        struct stat info = {};
+        if (owners == Unknown && ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && info.st_uid != ::geteuid())
+            owners = keepsNoOwners(folderFd) ? NotKept : Kept;
+        removeUnclaimed(folderFd, name.c_str(), owners == NotKept);
     }
 }
 

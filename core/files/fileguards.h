@@ -73,7 +73,8 @@ bool isOwnTemporaryName(const char* name);
 
 // A run that was killed leaves its temporary files behind; the next one removes them from
 // the folders it works in: only this program's names, regular files of the user's that no
-// live instance claims.
+// live instance claims. On a disk that keeps no owners (FAT or exFAT mounted for everyone,
+// where every file shows another owner) the claim alone decides.
 void removeStaleTemporaries(int folderFd);
 
 // Where tests step in: a temporary file being tidied has been opened, not yet claimed.

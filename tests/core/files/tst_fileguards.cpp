@@ -1,15 +1,19 @@
 #include "fileguards.h"
 #include "helpers.h"
+#include "mountedforeveryone.h"
 #include "privategroup.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -54,6 +58,49 @@ private slots:
         QCOMPARE(swaps, 1);
         QCOMPARE(readFile(path(".0123abcd.part")), QByteArray("newcomer"));
         QCOMPARE(readFile(path("stale.away")), QByteArray("stale"));
+    }
+
+    // On a disk that keeps no owners every file shows another owner: a killed run's temporary
+    // file goes all the same, for the claim alone tells whose it is; one a live writer claims,
+    // and what is not named like ours, stay. On a disk that keeps owners another user's stays.
+    void staleTemporariesByDisk_data()
+    {
+        QTest::addColumn<bool>("forEveryone");
+        QTest::newRow("a disk mounted for everyone") << true;
+        QTest::newRow("a disk that keeps owners") << false;
+    }
+    void staleTemporariesByDisk()
+    {
+        QFETCH(bool, forEveryone);
+        std::unique_ptr<MountedForEveryone> disk(forEveryone ? new MountedForEveryone : nullptr);
+        if (disk && !disk->cannot().isEmpty())
+            QSKIP(qPrintable(disk->cannot()));
+        const QString folder = disk ? disk->path() : m_dir->path();
+        const QStringList stale = { ".0123abcd.part", ".89abcdef.part" };
+        for (const QString& name : stale + QStringList { ".0123abcd.partial", "keep.txt" })
+            writeFile(folder + "/" + name, "data");
+        if (!disk) {
+            for (const QString& name : stale)
+                QCOMPARE(::chown(QFile::encodeName(folder + "/" + name).constData(), 65534, 65534), 0);
+        }
+        const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folderFd >= 0);
+        const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(folder + "/" + stale.first()).constData(), &info), 0);
+        QVERIFY(info.st_uid != ::geteuid());
+        char live[32] = {};
+        const int liveFd = createTemporaryAt(folderFd, live, 0600);
+        QVERIFY(liveFd >= 0);
+        const auto closeLive = qScopeGuard([liveFd] { ::close(liveFd); });
+
+        removeStaleTemporaries(folderFd);
+        QStringList expected = QStringList { ".0123abcd.partial", QString::fromLatin1(live), "keep.txt" };
+        if (!disk)
+            expected += stale;
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            expected);
     }
 
     // Whatever sits at the name, the open returns at once: only a regular file opens.
