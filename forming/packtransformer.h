@@ -69,6 +69,7 @@ public:
     qint32 errorColumn = -1;
 
 private:
+    // The query of a step along the resource folders; empty, the file looked for told, when none is there.
     QString queryFile(const QString& attribute) const;
     void setError(SingleTable* table, int row, int column);
     // The file opened beneath the package folder, or null with a line for the reason

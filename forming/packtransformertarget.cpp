@@ -51,7 +51,7 @@ QString PackTransformer::printable(QString text)
 
 QString PackTransformer::queryFile(const QString& attribute) const
 {
-    return locateInResource(concatPath(Pref::Queries, pack->queryPath), checkExt(attribute, QStringLiteral("xq")));
+    return locateQueryInResource(concatPath(Pref::Queries, pack->queryPath), checkExt(attribute, QStringLiteral("xq")));
 }
 
 bool PackTransformer::queryRenameBase()
@@ -62,6 +62,10 @@ bool PackTransformer::queryRenameBase()
 
     const QString source = nativeFileName();
     const QString query = queryFile(pack->nameQuery);
+    if (query.isEmpty()) {
+        pumpEventsWithoutInput();
+        return false;
+    }
     QString name;
     runWithoutInput([&] {
         name = InternalQueryExecutor::executeQuery(source, query, {});
@@ -83,10 +87,14 @@ bool PackTransformer::queryRenameBase()
 
 bool PackTransformer::postTransform()
 {
+    const QString query = queryFile(pack->transformQuery);
+    if (query.isEmpty()) {
+        pumpEventsWithoutInput();
+        return false;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString source = nativeFileName();
     const QString output = targetFileName();
-    const QString query = queryFile(pack->transformQuery);
     const InternalQueryExecutor::Variables variables
         = { { QStringLiteral("inputSoftwareVersion"), softwareVersion(false) } };
 

@@ -168,9 +168,11 @@ bool MainWindow::preTransform(const QString& sourceFile, const QString& targetFi
 {
     if (!curPack)
         return false;
+    const QString query = locateQueryInResource(concatPath(Pref::Queries, curPack->queryPath),
+                                                checkExt(curPack->loadQuery, QStringLiteral("xq")));
+    if (query.isEmpty())
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString query = locateInResource(concatPath(Pref::Queries, curPack->queryPath),
-                                           checkExt(curPack->loadQuery, QStringLiteral("xq")));
     QList<ExtProcPropsItem> processors;
     PackTransformer::loadExtProcLabelCommandList(processors);
     const int n = qMin(gst[Key::procNum].toInt(), processors.size());

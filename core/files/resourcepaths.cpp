@@ -52,6 +52,15 @@ QString locateInResource(const QString& subFolder, const QString& fileName)
     return QString();
 }
 
+QString locateQueryInResource(const QString& subFolder, const QString& fileName)
+{
+    const QString found = locateInResource(subFolder, fileName);
+    if (found.isEmpty())
+        showStatus(QStringLiteral("Ошибка открытия файла запроса: %1")
+                       .arg(QDir::toNativeSeparators(concatPath(subFolder, fileName))));
+    return found;
+}
+
 QString writableInResource(const QString& subFolder, const QString& fileName)
 {
     const QString root = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -260,6 +260,42 @@ private slots:
         QCOMPARE(canonicalXml(path("internal.xml")), canonical);
     }
 
+    // A query the structure names but the resource folders lack: the line names the file
+    // looked for, the step fails and the run stops there, in process and through a processor.
+    void missingQueryNamesTheFile_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("processor");
+        QTest::newRow("transform query, in process") << "transform" << 0;
+        QTest::newRow("transform query, through a processor") << "transform" << 1;
+        QTest::newRow("name query") << "name" << 0;
+    }
+    void missingQueryNamesTheFile()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, processor);
+        openTiny("42");
+        writeFile(path("bin/proc"), "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(path("bin/proc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ExternalQueryExecutor::setSearchPath(path("bin"));
+        setProcessors({ { { "label", "Внешний" }, { "command", "proc %1 %2 %3" } } });
+        mutableGst[Key::procNum] = processor;
+        PackControl* pack = formingPack("Tiny");
+        QString& attribute = step == "transform" ? pack->transformQuery : pack->nameQuery;
+        const QString kept = attribute;
+        attribute = QStringLiteral("нет такого");
+        const auto restore = qScopeGuard([&] { attribute = kept; });
+
+        switchOn({ Key::renameXml, Key::transformXml, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        const QStringList lines = StatusCollector::instance().takeLines();
+        QVERIFY2(!lines.isEmpty(), "nothing told");
+        QCOMPARE(lines.last(), QString("Ошибка открытия файла запроса: Queries/Tiny/нет такого.xq"));
+        QCOMPARE(lines.size(), step == "transform" ? 2 : 1);
+        QCOMPARE(filesIn(m_dir->path()), QStringList({ "bin", "tiny.vdp" }));
+    }
+
     // The in-process engine reads the native file from an open file or by its
     // URL, as the structure says; both give the same target.
     void transformReadsSourceByUrl()
