@@ -5,8 +5,8 @@
 #include "packlistcontrol.h"
 #include "resourcepaths.h"
 
-// The sample land survey structure shipped with the program (copied beside the tests).
-inline PackControl* samplePack()
+// The list of structures shipped with the program (copied beside the tests).
+inline PackListControl* samplePackList()
 {
     static PackListControl* list = nullptr;
     if (!list) {
@@ -14,5 +14,11 @@ inline PackControl* samplePack()
         list = keepAlive(new PackListControl(nullptr));
         list->readFromXmlFile(QStringLiteral("Verdano"));
     }
-    return list->setCurrentPack(QStringLiteral("MezhevoiPlan"));
+    return list;
+}
+
+// A shipped structure; the sample land survey one unless named.
+inline PackControl* samplePack(const QString& name = QStringLiteral("MezhevoiPlan"))
+{
+    return samplePackList()->setCurrentPack(name);
 }
