@@ -1,6 +1,7 @@
 #include "badrsakey.h"
 #include "certfactory.h"
 #include "diskforeveryone.h"
+#include "mountedforeveryone.h"
 #include "externalqueryexecutor.h"
 #include "fileguards.h"
 #include "formingfixture.h"
@@ -1543,11 +1544,22 @@ private slots:
     }
 
     // A hand-in to another disk killed after its copy was written: the copy waits under its
-    // temporary name closed to others, and the next hand-in there removes it; what is not
-    // this program's, though named like it, stays.
+    // temporary name (closed to others where the disk keeps modes), and the next hand-in there
+    // removes it, on a disk mounted for everyone too, where every file shows another owner;
+    // what is not this program's, though named like it, stays.
+    void killedHandInTidiedNextTime_data()
+    {
+        QTest::addColumn<bool>("forEveryone");
+        QTest::newRow("another disk") << false;
+        QTest::newRow("a disk mounted for everyone") << true;
+    }
     void killedHandInTidiedNextTime()
     {
-        const QString other = otherFileSystemFolder();
+        QFETCH(bool, forEveryone);
+        std::unique_ptr<MountedForEveryone> stick(forEveryone ? new MountedForEveryone : nullptr);
+        if (stick && !stick->cannot().isEmpty())
+            QSKIP(qPrintable(stick->cannot()));
+        const QString other = stick ? stick->path() : otherFileSystemFolder();
         if (other.isEmpty())
             QSKIP("no second file system here");
         QTemporaryDir disk(other + "/handin-XXXXXX");
@@ -1571,10 +1583,18 @@ private slots:
         QCOMPARE(copies.size(), 1);
         struct stat info = {};
         QCOMPARE(::stat(QFile::encodeName(disk.filePath(copies.first())).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0600));
-        QCOMPARE(::mkfifo(QFile::encodeName(disk.filePath(".0badf00d.part")).constData(), 0600), 0);
-        writeFile(m_outside->filePath("victim.txt"), "victim");
-        QVERIFY(makeLink(m_outside->filePath("victim.txt"), disk.filePath(".deadbeef.part")));
+        QStringList kept;
+        if (stick) {
+            // Neither modes nor owners of its own, no pipes nor links either.
+            QCOMPARE(info.st_mode & 0777, mode_t(0777));
+            QVERIFY(info.st_uid != ::geteuid());
+        } else {
+            QCOMPARE(info.st_mode & 0777, mode_t(0600));
+            QCOMPARE(::mkfifo(QFile::encodeName(disk.filePath(".0badf00d.part")).constData(), 0600), 0);
+            writeFile(m_outside->filePath("victim.txt"), "victim");
+            QVERIFY(makeLink(m_outside->filePath("victim.txt"), disk.filePath(".deadbeef.part")));
+            kept = QStringList { ".0badf00d.part", ".deadbeef.part" };
+        }
 
         QVERIFY(makeLink(disk.path(), path("сдача")));
         openTiny({});
@@ -1584,8 +1604,9 @@ private slots:
         QCOMPARE(StatusCollector::instance().takeLines().last(),
             "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: " + path("сдача"));
         QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            QStringList({ ".0badf00d.part", ".deadbeef.part", "ON_tiny_v1.zip" }));
-        QCOMPARE(readFile(m_outside->filePath("victim.txt")), QByteArray("victim"));
+            kept + QStringList { "ON_tiny_v1.zip" });
+        if (!stick)
+            QCOMPARE(readFile(m_outside->filePath("victim.txt")), QByteArray("victim"));
     }
     void killedHandInChild()
     {
@@ -1911,6 +1932,7 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<bool>("foreignFiles");
         QTest::addColumn<QString>("cause"); // none when it is handed in
+        QTest::newRow("a real exFAT stick for everyone") << 0 << true << "";
         QTest::newRow("a stick for everyone") << EPERM << true << "";
         QTest::newRow("own file refused") << EPERM << false << "нет прав доступа";
         QTest::newRow("read-only file system") << EROFS << false << "файловая система доступна только для чтения";
@@ -1921,9 +1943,13 @@ private slots:
         QFETCH(int, error);
         QFETCH(bool, foreignFiles);
         QFETCH(QString, cause);
+        // Error 0: the disk is a real one, which refuses by itself.
+        std::unique_ptr<MountedForEveryone> real(error == 0 ? new MountedForEveryone : nullptr);
+        if (real && !real->cannot().isEmpty())
+            QSKIP(qPrintable(real->cannot()));
         if (const QString cannot = ModeChangeRefused::cannot(foreignFiles); !cannot.isEmpty())
             QSKIP(qPrintable(cannot));
-        const QString other = otherFileSystemFolder();
+        const QString other = real ? real->path() : otherFileSystemFolder();
         if (other.isEmpty())
             QSKIP("no second file system here");
         QTemporaryDir disk(other + "/handin-XXXXXX");
@@ -1931,7 +1957,10 @@ private slots:
         QVERIFY(makeLink(disk.path(), path("сдача")));
         writeFile(disk.filePath("ON_tiny_v1.zip"), "older archive");
         openSignedHandIn();
-        {
+        if (real) {
+            PackTransformer transformer(m_holder.get(), m_root.get());
+            transformer.transform();
+        } else {
             const ModeChangeRefused stick(error, foreignFiles);
             PackTransformer transformer(m_holder.get(), m_root.get());
             transformer.transform();
