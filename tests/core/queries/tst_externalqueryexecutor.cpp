@@ -107,6 +107,15 @@ private:
         }
     }
 
+    // This test program run as a program that runs the processor in bin, to be killed meanwhile.
+    void startKilledRunChild(QProcess& child) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VERDANO_KILLED_RUN_CHILD", m_dir->path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), { "killedRunChild" });
+    }
+
     // A wrapper (a shell or a Python script) whose worker notes its process id and then writes
     // into the run folder until it is killed; the wrapper notes its own, then waits for the
     // worker (how "wait") or writes the output and ends (how "end").
@@ -661,10 +670,7 @@ private slots:
             "printf 'package data' > \"$out\"\necho $$ > '" + path("pid.tmp").toUtf8() + "'\nmv '"
                 + path("pid.tmp").toUtf8() + "' '" + path("pid").toUtf8() + "'\nexec sleep 600");
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VERDANO_KILLED_RUN_CHILD", m_dir->path());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), { "killedRunChild" });
+        startKilledRunChild(child);
         const auto stopChild = qScopeGuard([&] {
             child.kill();
             child.waitForFinished(hangCeilingMs);
@@ -811,10 +817,7 @@ private slots:
         QFETCH(QString, wrapper);
         writeWorkerWrapper(wrapper, "wait");
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VERDANO_KILLED_RUN_CHILD", m_dir->path());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), { "killedRunChild" });
+        startKilledRunChild(child);
         const auto stopChild = qScopeGuard([&] {
             child.kill();
             child.waitForFinished(hangCeilingMs);
