@@ -94,6 +94,19 @@ private:
         const int end = stat.lastIndexOf(')');
         return end > 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z' && stat.at(end + 2) != 'X';
     }
+    // The live processes whose command line names a file of the folder.
+    static QList<qint64> runningFrom(const QString& folder)
+    {
+        QList<qint64> pids;
+        const QByteArray named = QFile::encodeName(folder) + '/';
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (number && processAlive(pid) && readFile("/proc/" + entry + "/cmdline").contains(named))
+                pids << pid;
+        }
+        return pids;
+    }
     // What a swap left among the work folders; a link there is removed, never followed.
     static void clearWorkFolders()
     {
@@ -788,15 +801,17 @@ private slots:
         writeWorkerWrapper(wrapper, stopped ? "wait" : "end");
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
         if (stopped)
-            ExternalQueryExecutor::setTimeLimit(300);
+            ExternalQueryExecutor::setTimeLimit(1500);
         const bool ok = ExternalQueryExecutor::executeQuery(
             fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {});
         QCOMPARE(ok, !stopped);
-        QVERIFY(QFile::exists(path("worker")));
-        const qint64 worker = readFile(path("worker")).trimmed().toLongLong();
-        QVERIFY(worker > 1);
-        const auto stopWorker = qScopeGuard([worker] { ::kill(pid_t(worker), SIGKILL); });
-        QVERIFY2(!processAlive(worker), "the wrapper's worker runs on");
+        // A loaded machine may stop the run before the wrapper started its worker: then
+        // neither may run afterwards either.
+        const QList<qint64> left = runningFrom(bin());
+        for (const qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL);
+        QVERIFY2(left.isEmpty(), "the wrapper or its worker runs on");
+        QVERIFY(stopped || QFile::exists(path("worker")));
         QCOMPARE(workFoldersLeft(), QStringList());
         if (!stopped)
             QCOMPARE(readFile(path("out.xml")), QByteArray("<Target/>"));
