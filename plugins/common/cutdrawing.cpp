@@ -41,6 +41,14 @@ QString skippedBlocksLine(const QString& fileName, qint64 count)
         .arg(count);
 }
 
+QString skippedCurvesLine(const QString& fileName, qint64 count)
+{
+    return QString::fromUtf8("Внимание: в файле %1 пропущены дуги, окружности, эллипсы и сплайны (ARC, CIRCLE, "
+                             "ELLIPSE, SPLINE): %2. Они не импортированы.")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(count);
+}
+
 bool mayBeCutKeywordLine(const QString& line, const QString& keyword)
 {
     return keyword.startsWith(line.simplified().section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive);

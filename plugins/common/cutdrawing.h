@@ -21,6 +21,10 @@ QString cutDrawingLine(const QString& fileName, qint64 line);
 // their blocks hold is not read.
 QString skippedBlocksLine(const QString& fileName, qint64 count);
 
+// The status line of a DXF drawing whose curves (ARC, CIRCLE, ELLIPSE, SPLINE) were passed
+// over: they become no object.
+QString skippedCurvesLine(const QString& fileName, qint64 count);
+
 // Whether `line`, a file's unended last line where a line that starts with `keyword` belongs,
 // may be that line cut short: its first word is the keyword or the start of it.
 bool mayBeCutKeywordLine(const QString& line, const QString& keyword);

@@ -1,17 +1,20 @@
 #include "dxfimport.h"
 
 #include "cutdrawing.h"
+#include "dxfshapes.h"
+#include "dxftext.h"
 #include "finitenumber.h"
 #include "nearestpoint.h"
+#include "pointlabels.h"
 
 #include <QDir>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
-#include <QTextCodec>
 #include <QtDebug>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,6 +26,26 @@ QString text(const char* utf8)
 QString group(const char* name)
 {
     return QLatin1String(name);
+}
+
+// Entities whose text is a label: the attribute of a block reference is one like a TEXT.
+bool isLabel(const QString& entity)
+{
+    return entity == group("TEXT") || entity == group("MTEXT") || entity == group("ATTRIB");
+}
+
+// Whether a label looks like a point number: one Latin or Cyrillic letter at most, then only
+// digits. Such labels name points; the others name objects.
+bool looksLikePointNumber(const QString& label)
+{
+    static const QRegularExpression pointDefRegExp(QString::fromUtf8("^[A-Za-zА-Яа-яЁё]?\\d+$"));
+    return pointDefRegExp.match(label).hasMatch();
+}
+
+// Entities whose vertices are the corners of an object.
+bool isShape(const QString& entity)
+{
+    return entity == group("LINE") || entity == group("VERTEX") || entity == group("LWPOLYLINE");
 }
 
 } // namespace
@@ -56,14 +79,20 @@ bool DxfImport::readCodeValue()
     return true;
 }
 
-bool DxfImport::checkDxfFile()
+bool DxfImport::checkDxfFile(bool& entities)
 {
     inSection = false;
     entitiesSeen = false;
-    const bool dxf = readCodeValue() && code == group("0") && value == group("SECTION") && readCodeValue()
-        && code == group("2") && value == group("HEADER");
+    // Comments may stand before the first section, and minimal writers leave the HEADER out.
+    bool read = readCodeValue();
+    while (read && code == group("999"))
+        read = readCodeValue();
+    const bool dxf = read && code == group("0") && value == group("SECTION") && readCodeValue()
+        && code == group("2") && !value.isEmpty();
+    entities = dxf && value == group("ENTITIES");
+    entitiesSeen = entities;
     if (!dxf) {
-        qDebug() << "DXF reader: no header section at the start of" << inFile.fileName();
+        qDebug() << "DXF reader: no section at the start of" << inFile.fileName();
         report(text("Ошибка. Файл %1 не соответствует формату DXF").arg(QDir::toNativeSeparators(inFile.fileName())));
     }
     return dxf;
@@ -90,6 +119,21 @@ bool DxfImport::endOfPairs()
         return true;
     reportCut(inFile.fileName(), lineNum);
     return false;
+}
+
+bool DxfImport::readEntityPairs(const std::function<bool()>& take)
+{
+    while (!atEndOfPairs()) {
+        if (!readCodeValue())
+            return false;
+        if (code == group("0")) {
+            pushedBack = true;
+            return true;
+        }
+        if (!take())
+            return false;
+    }
+    return true;
 }
 
 bool DxfImport::readCoordinates(QSet<QString> needed, QHash<QString, double>& numbers)
@@ -138,16 +182,36 @@ bool DxfImport::readVertex()
     QHash<QString, double> numbers;
     if (!readCoordinates({ group("10"), group("20") }, numbers))
         return false;
-    appendVert(numbers.value(group("10")), numbers.value(group("20")), false);
+    appendShapeVertex(numbers.value(group("10")), numbers.value(group("20")));
     return true;
+}
+
+void DxfImport::appendPendingArc(double x, double y)
+{
+    const QVector<DefPoint>& contour = result->last().contours.last();
+    if (!contour.isEmpty() && pendingBulge != 0.0) {
+        const QPointF from(contour.last().x, contour.last().y);
+        for (const QPointF& point : bulgeArcPoints(from, QPointF(x, y), pendingBulge))
+            appendVert(point.x(), point.y(), false);
+    }
+    pendingBulge = 0.0;
+}
+
+void DxfImport::appendShapeVertex(double x, double y)
+{
+    appendPendingArc(x, y);
+    appendVert(x, y, false);
 }
 
 void DxfImport::closeLastContour()
 {
     const QVector<DefPoint>& contour = result->last().contours.last();
     // The closing vertex repeats the first one, name and place.
-    if (!contour.first().isSamePlace(contour.last()))
-        appendVert(contour.first().x, contour.first().y, true);
+    if (contour.first().isSamePlace(contour.last()))
+        return;
+    const DefPoint first = contour.first();
+    appendPendingArc(first.x, first.y);
+    appendVert(first.x, first.y, true);
 }
 
 bool DxfImport::readPolyline()
@@ -155,14 +219,20 @@ bool DxfImport::readPolyline()
     appendEmptyPolygon();
     appendEmptyContour();
     bool closed = false;
+    pendingBulge = 0.0;
     if (atEndOfPairs())
         return false;
     for (;;) {
         if (!readCodeValue())
             return false;
+        const bool vertexRead = !result->last().contours.last().isEmpty();
         if (code != group("0")) {
-            if (code == group("70") && value == group("1"))
-                closed = true;
+            // The polyline's own flags stand before its vertices; a vertex's 70 is its own
+            // flags, and its 42 the bulge of the edge it starts.
+            if (code == group("70") && !vertexRead)
+                closed = isClosedPolylineFlag(value);
+            else if (code == group("42") && vertexRead)
+                pendingBulge = toFiniteDouble(value);
         } else if (value == group("VERTEX")) {
             if (!readVertex())
                 return false;
@@ -183,6 +253,7 @@ bool DxfImport::readLwpolyline()
 {
     appendEmptyPolygon();
     appendEmptyContour();
+    pendingBulge = 0.0;
     int count = 0;
     int read = 0;
     bool closed = false;
@@ -196,7 +267,11 @@ bool DxfImport::readLwpolyline()
             return false;
         bool ok = false;
         if (code == group("70")) {
-            closed = (value.toInt() & 1) != 0;
+            closed = isClosedPolylineFlag(value);
+        } else if (code == group("42")) {
+            // The bulge of the vertex read last: the arc of the edge it starts.
+            if (read > 0 && !seenX && !seenY)
+                pendingBulge = toFiniteDouble(value);
         } else if (code == group("90")) {
             count = value.toInt(&ok);
             if (!ok)
@@ -218,12 +293,20 @@ bool DxfImport::readLwpolyline()
             continue;
         if (first && count < 2)
             return false;
-        appendVert(x, y, false);
-        if (++read == count)
-            break;
+        appendShapeVertex(x, y);
         seenX = seenY = false;
         first = false;
+        if (++read == count)
+            break;
     }
+    // The last vertex's bulge, the arc that closes the contour, follows its coordinates.
+    const bool rest = readEntityPairs([this] {
+        if (code == group("42"))
+            pendingBulge = toFiniteDouble(value);
+        return true;
+    });
+    if (!rest)
+        return false;
     if (closed)
         closeLastContour();
     return true;
@@ -231,16 +314,19 @@ bool DxfImport::readLwpolyline()
 
 bool DxfImport::readText()
 {
+    const QString entity = value;
+    const bool mtext = entity == group("MTEXT");
     QMap<QString, QString> groups;
-    while (!atEndOfPairs()) {
-        if (!readCodeValue())
-            return false;
-        if (code == group("0")) {
-            pushedBack = true;
-            break;
-        }
+    // An MTEXT longer than a group holds comes in pieces of group 3 before its group 1.
+    QString pieces;
+    const bool read = readEntityPairs([&] {
+        if (mtext && code == group("3"))
+            pieces += value;
         groups.insert(code, value);
-    }
+        return true;
+    });
+    if (!read)
+        return false;
     if (!groups.contains(group("10")) || !groups.contains(group("20")) || !groups.contains(group("1")))
         return false;
     bool okX = false;
@@ -249,16 +335,21 @@ bool DxfImport::readText()
     double y = toFiniteDouble(groups.value(group("20")), &okY);
     if (!okX || !okY)
         return false;
+    // An aligned TEXT or ATTRIB stands at its alignment point; an attribute's vertical
+    // alignment is its group 74, and an MTEXT's 11 and 21 are a direction, not a place.
     const int h = groups.value(group("72")).toInt();
-    const int v = groups.value(group("73")).toInt();
-    if ((h != 0 || v != 0) && groups.contains(group("11")) && groups.contains(group("21"))) {
+    const int v = groups.value(entity == group("ATTRIB") ? group("74") : group("73")).toInt();
+    if (!mtext && (h != 0 || v != 0) && groups.contains(group("11")) && groups.contains(group("21"))) {
         x = toFiniteDouble(groups.value(group("11")), &okX);
         y = toFiniteDouble(groups.value(group("21")), &okY);
         if (!okX || !okY)
             return false;
     }
     DefPoint label;
-    label.def = decodeText(groups.value(group("1")));
+    label.def = mtext ? mtextPlainText(pieces + groups.value(group("1")), codec) : decodeText(groups.value(group("1")));
+    // A label without text names nothing: the point beside it is named anew.
+    if (label.def.trimmed().isEmpty())
+        return true;
     label.x = x;
     label.y = y;
     texts.append(label);
@@ -267,24 +358,57 @@ bool DxfImport::readText()
 
 QString DxfImport::decodeText(const QString& source) const
 {
-    static const QRegularExpression re(QStringLiteral("%%(\\d{3})"));
-    QString decoded = source;
-    decoded.replace(QLatin1String("%%d"), QString(QChar(0x00B0)));
-    decoded.replace(QLatin1String("%%p"), QString(QChar(0x00B1)));
-    decoded.replace(QLatin1String("%%c"), QString(QChar(0x00D8)));
+    return decodeDxfText(source, codec);
+}
 
-    QVector<QRegularExpressionMatch> matches;
-    auto it = re.globalMatch(decoded);
-    while (it.hasNext())
-        matches.append(it.next());
-    for (int i = matches.size() - 1; i >= 0; --i) {
-        const int n = matches.at(i).captured(1).toInt();
-        if (n > 255)
-            continue;
-        const char byte = char(n);
-        decoded.replace(matches.at(i).capturedStart(), matches.at(i).capturedLength(), codec->toUnicode(&byte, 1));
-    }
-    return decoded;
+bool DxfImport::readCorners()
+{
+    const bool line = value == group("LINE");
+    double x = 0.0;
+    double y = 0.0;
+    bool seenX = false;
+    bool seenY = false;
+    double endX = 0.0;
+    double endY = 0.0;
+    bool seenEndX = false;
+    bool seenEndY = false;
+    auto corner = [this](double cornerX, double cornerY) {
+        DefPoint point;
+        point.x = cornerX;
+        point.y = cornerY;
+        points.append(point);
+        return countKept(point);
+    };
+    return readEntityPairs([&] {
+        bool ok = false;
+        const double number = toFiniteDouble(value, &ok);
+        if (!ok)
+            return true;
+        if (code == group("10")) {
+            x = number;
+            seenX = true;
+        } else if (code == group("20")) {
+            y = number;
+            seenY = true;
+        } else if (line && code == group("11")) {
+            endX = number;
+            seenEndX = true;
+        } else if (line && code == group("21")) {
+            endY = number;
+            seenEndY = true;
+        }
+        if (seenX && seenY) {
+            seenX = seenY = false;
+            if (!corner(x, y))
+                return false;
+        }
+        if (seenEndX && seenEndY) {
+            seenEndX = seenEndY = false;
+            if (!corner(endX, endY))
+                return false;
+        }
+        return true;
+    });
 }
 
 bool DxfImport::readSectionName(bool& entities)
@@ -298,11 +422,11 @@ bool DxfImport::readSectionName(bool& entities)
 
 bool DxfImport::loadPoints()
 {
-    if (!checkDxfFile())
+    bool entities = false;
+    if (!checkDxfFile(entities))
         return false;
     uncountKept(texts);
     texts.clear();
-    bool entities = false;
     while (!atEndOfPairs()) {
         if (!readCodeValue())
             return atEndOfPairs() ? endOfPairs() : failRead();
@@ -323,8 +447,11 @@ bool DxfImport::loadPoints()
                 || value == group("ELLIPSE")) {
                 if (!readPoint())
                     return failRead();
-            } else if (value == group("TEXT")) {
+            } else if (isLabel(value)) {
                 if (!readText())
+                    return failRead();
+            } else if (isShape(value)) {
+                if (!readCorners())
                     return failRead();
             }
         }
@@ -343,13 +470,12 @@ void DxfImport::collectPointLabels(QSet<QString>& names) const
     MapImport::collectPointLabels(names);
     for (const DefPoint& label : texts) {
         if (!label.def.isEmpty())
-            names.insert(label.def);
+            names.insert(label.def.toCaseFolded());
     }
 }
 
-bool DxfImport::loadTextsOnly()
+bool DxfImport::loadTextsOnly(bool entities)
 {
-    bool entities = false;
     bool endSeen = false;
     while (!endSeen && !atEndOfPairs()) {
         if (!readCodeValue()) {
@@ -364,7 +490,7 @@ bool DxfImport::loadTextsOnly()
                 return failRead();
         } else if (value == group("EOF")) {
             endSeen = true;
-        } else if (entities && value == group("TEXT")) {
+        } else if (entities && isLabel(value)) {
             if (!readText())
                 return failRead();
         }
@@ -381,10 +507,9 @@ bool DxfImport::loadTextsOnly()
 
 void DxfImport::filterObjectDefs()
 {
-    static const QRegularExpression pointDefRegExp(QString::fromUtf8("^[A-Za-zА-Яа-яЁё]?\\d+$"));
     QVector<DefPoint> named;
     for (const DefPoint& label : qAsConst(texts)) {
-        if (!pointDefRegExp.match(label.def).hasMatch())
+        if (!looksLikePointNumber(label.def))
             named.append(label);
     }
     if (!named.isEmpty())
@@ -395,18 +520,30 @@ void DxfImport::updatePointsDefs()
 {
     if (points.isEmpty() || texts.isEmpty())
         return;
-    std::sort(texts.begin(), texts.end());
-    for (DefPoint& point : points) {
-        if (const DefPoint* label = findNearestPoint(texts, QPointF(point.x, point.y)))
-            point.def = label->def;
+    // The plot's name near a corner names the plot, not the corner.
+    QVector<DefPoint> numbers;
+    for (const DefPoint& label : qAsConst(texts)) {
+        if (looksLikePointNumber(label.def))
+            numbers.append(label);
     }
+    nameAfterLabels(points, numbers);
+    keepEachNameAtOnePlace(points);
 }
 
 void DxfImport::updateLastPolygonDef()
 {
     QString designation;
     if (searchObjectDefs) {
-        if (const DefPoint* label = findNearestPoint(texts, result->last().centroid()))
+        const DefPolygon& object = result->last();
+        const QPointF centre = object.centroid();
+        // A label names the object only within its reach: no farther from the centroid than
+        // the farthest vertex of the contour the centroid is taken from. A label far away
+        // belongs to another object or to none.
+        double reach = 0.0;
+        for (const DefPoint& vertex : object.contours.first())
+            reach = std::max(reach, std::hypot(vertex.x - centre.x(), vertex.y - centre.y()));
+        const DefPoint* label = findNearestPoint(texts, centre);
+        if (label && std::hypot(label->x - centre.x(), label->y - centre.y()) <= reach + DefPoint::epsilon)
             designation = label->def;
     }
     setLastPolygonDef(designation);
@@ -423,25 +560,31 @@ void DxfImport::pointsFromPolygons()
 
 bool DxfImport::loadPolygons()
 {
-    if (!checkDxfFile())
+    bool entities = false;
+    if (!checkDxfFile(entities))
         return false;
     updatePointsDefs();
     if (searchObjectDefs) {
         if (!searchPointDefs || !pointFileName.isEmpty()) {
             uncountKept(texts);
             texts.clear();
-            if (!loadTextsOnly())
+            if (!loadTextsOnly(entities))
                 return false;
+            // Read again from the start of the file.
+            entities = false;
         }
         filterObjectDefs();
         std::sort(texts.begin(), texts.end());
     }
-    bool entities = false;
-    // Block references are not read: what their blocks hold is told as left out.
+    // Block references and curves are not read: what their blocks hold and the curves are
+    // told as left out.
     qint64 blockReferences = 0;
+    qint64 curves = 0;
     auto done = [&] {
         if (blockReferences > 0)
             report(skippedBlocksLine(inFile.fileName(), blockReferences));
+        if (curves > 0)
+            report(skippedCurvesLine(inFile.fileName(), curves));
         return true;
     };
     while (!atEndOfPairs()) {
@@ -461,6 +604,10 @@ bool DxfImport::loadPolygons()
         bool read = true;
         if (value == group("INSERT")) {
             ++blockReferences;
+            continue;
+        }
+        if (isSkippedDxfCurve(value)) {
+            ++curves;
             continue;
         }
         if (value == group("LINE"))

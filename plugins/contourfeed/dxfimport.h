@@ -4,9 +4,13 @@
 
 #include <QSet>
 
-// Reads DXF drawings in their text form: point markers become points named after the
-// nearest text, LINE, POLYLINE and LWPOLYLINE entities become objects named after the text
-// nearest to their centroid.
+#include <functional>
+
+// Reads DXF drawings in their text form: point markers and the vertices of the point
+// drawing become points named after the labels beside them (TEXT, MTEXT, the ATTRIB of a
+// block reference), LINE, POLYLINE and LWPOLYLINE entities become objects named after the
+// label nearest to their centroid within their reach; arc segments become points along
+// the arc.
 class DxfImport : public MapImport
 {
 public:
@@ -22,19 +26,22 @@ protected:
     bool loadPoints() override;
     bool loadPolygons() override;
     bool pointLabelsFound() const override;
-    // The texts of the point pass, each a designation whether or not it is nearest to a point.
+    // The labels of the point pass, each a designation whether or not it names a point.
     void collectPointLabels(QSet<QString>& names) const override;
 
     bool readCodeValue();
-    bool checkDxfFile();
+    // Checks the start of the file; `entities` tells whether its first section is ENTITIES.
+    bool checkDxfFile(bool& entities);
     bool readPoint();
+    // Reads the label entity whose name is the current value.
     bool readText();
     bool readLine();
     bool readVertex();
     bool readPolyline();
     bool readLwpolyline();
     void updatePointsDefs();
-    bool loadTextsOnly();
+    // `entities` tells whether the reading starts inside the ENTITIES section.
+    bool loadTextsOnly(bool entities);
     void filterObjectDefs();
     void updateLastPolygonDef();
 
@@ -46,11 +53,24 @@ protected:
 private:
     // No pair is left: none pushed back and the stream at its end.
     bool atEndOfPairs() const;
+    // Reads the pairs of the current entity up to the "0" pair of the next, which is pushed
+    // back, or to the end; `take` sees each pair in `code` and `value`, and may stop the
+    // reading as failed with false.
+    bool readEntityPairs(const std::function<bool()>& take);
     // Reads pairs until every code of `needed` was seen, each value a number into `numbers`.
     bool readCoordinates(QSet<QString> needed, QHash<QString, double>& numbers);
     // After a pair naming a SECTION: reads its name pair and tells whether it is ENTITIES.
     bool readSectionName(bool& entities);
-    // A closed contour ends on its first vertex: a copy of it is appended unless it is there.
+    // In the point pass: the vertices of the shape entity whose name is the current value
+    // become points, so that labels beside them name them. What does not read is passed
+    // over here; the object pass tells it.
+    bool readCorners();
+    // Appends the points of the arc that the last vertex's bulge puts between it and (x, y).
+    void appendPendingArc(double x, double y);
+    // Appends a drawn vertex to the last contour, after the arc that leads to it.
+    void appendShapeVertex(double x, double y);
+    // A closed contour ends on its first vertex: a copy of it is appended unless it is there,
+    // after the points of the closing arc.
     void closeLastContour();
     bool failRead();
     // At the end of the pairs: true, or false after telling a file cut inside a section or
@@ -61,4 +81,6 @@ private:
     bool inSection = false;
     // Whether the pass met the ENTITIES section.
     bool entitiesSeen = false;
+    // The bulge of the last vertex of the shape being read: the arc to the next vertex.
+    double pendingBulge = 0.0;
 };

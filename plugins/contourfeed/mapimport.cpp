@@ -3,6 +3,7 @@
 #include "boundedline.h"
 #include "cutdrawing.h"
 #include "objectresultwriter.h"
+#include "pointlabels.h"
 #include "statusrelay.h"
 
 #include <QDir>
@@ -63,6 +64,7 @@ bool MapImport::importMap()
         }
     }
     sortAndThinPoints();
+    keepEachNameAtOnePlace(points);
 
     if (!openInFile(objectFileName))
         return false;
@@ -79,7 +81,7 @@ void MapImport::collectPointLabels(QSet<QString>& names) const
 {
     for (const DefPoint& point : points) {
         if (!point.def.isEmpty())
-            names.insert(point.def);
+            names.insert(point.def.toCaseFolded());
     }
 }
 
@@ -127,9 +129,28 @@ void MapImport::sortAndThinPoints()
     if (points.isEmpty())
         return;
     std::sort(points.begin(), points.end());
+    // A point goes when it lies together with any point kept before it, not only with the last
+    // one: (10, 0), (10, 10) and (10.005, 0.005) come in that order. Only the columns of kept
+    // points within the tolerance to its left are looked at, each by a bisection on Y.
+    auto byX = [](const DefPoint& p, double x) { return p.x < x; };
+    auto byY = [](const DefPoint& p, double y) { return p.y < y; };
+    auto liesWithKept = [&](int keptEnd, const DefPoint& point) {
+        const auto end = points.cbegin() + keptEnd;
+        for (auto column = std::lower_bound(points.cbegin(), end, point.x - DefPoint::epsilon, byX); column != end;) {
+            const double x = column->x;
+            const auto columnEnd = std::upper_bound(column, end, x, [](double value, const DefPoint& p) {
+                return value < p.x;
+            });
+            const auto near = std::lower_bound(column, columnEnd, point.y - DefPoint::epsilon, byY);
+            if (near != columnEnd && near->isSamePlace(point))
+                return true;
+            column = columnEnd;
+        }
+        return false;
+    };
     int kept = 0;
     for (int i = 1; i < points.size(); ++i) {
-        if (!points.at(kept).isSamePlace(points.at(i)))
+        if (!liesWithKept(kept + 1, points.at(i)))
             points[++kept] = points.at(i);
     }
     points.resize(kept + 1);
@@ -144,8 +165,12 @@ void MapImport::appendVert(double x, double y, bool closing)
     if (closing && !contour.isEmpty()) {
         vertex.def = contour.first().def;
     } else {
-        const DefPoint* known = findKnownPoint(x, y);
+        DefPoint* known = findKnownPoint(x, y);
         if (known && known->isSamePlace(vertex)) {
+            // A marker or a corner the drawing leaves unnamed is named where a vertex first
+            // meets it, and every later vertex there takes the same name.
+            if (known->def.isEmpty())
+                known->def = newPointName();
             vertex.def = known->def;
         } else {
             vertex.def = newPointName();
@@ -164,17 +189,18 @@ QString MapImport::newPointName()
         MapImport::collectPointLabels(givenNames);
         givenNamesKnown = true;
     }
-    // A drawing's own "н1" elsewhere would put two places under one name: its number is skipped.
+    // A drawing's own "н1" elsewhere would put two places under one name: its number is skipped,
+    // in either letter case, which the coordinate table marks as the same name.
     for (;;) {
         const QString name = QStringLiteral("%1%2").arg(pointPref).arg(pointStartNum);
         const bool last = pointStartNum == std::numeric_limits<qint32>::max();
         stepCounter(pointStartNum);
-        if (last || !givenNames.contains(name))
+        if (last || !givenNames.contains(name.toCaseFolded()))
             return name;
     }
 }
 
-const DefPoint* MapImport::findKnownPoint(double x, double y) const
+DefPoint* MapImport::findKnownPoint(double x, double y)
 {
     // Only a point this near can lie within the tolerance in x and in y (the reach is a little
     // more than the corner's distance, rounding aside), so the nearest point of all names the
@@ -182,18 +208,18 @@ const DefPoint* MapImport::findKnownPoint(double x, double y) const
     const double reach = DefPoint::epsilon * 1.5;
     // The nearest at or past the vertex's x, the first in list order among equals, and the
     // nearest before it, the last in list order among equals.
-    const DefPoint* after = nullptr;
+    DefPoint* after = nullptr;
     double afterDistance = 0.0;
-    const DefPoint* before = nullptr;
+    DefPoint* before = nullptr;
     double beforeDistance = 0.0;
     auto byX = [](const DefPoint& p, double value) { return p.x < value; };
-    auto search = [&](const QVector<DefPoint>& list) {
+    auto search = [&](QVector<DefPoint>& list) {
         auto byPlace = [](const DefPoint& p, const QPointF& place) {
             return p.x < place.x() || (p.x == place.x() && p.y < place.y());
         };
         auto beforeX = [](double value, const DefPoint& p) { return value < p.x; };
-        const auto end = list.cend();
-        auto it = std::lower_bound(list.cbegin(), end, x - reach, byX);
+        const auto end = list.end();
+        auto it = std::lower_bound(list.begin(), end, x - reach, byX);
         // Column by column (points of one x), only the rows within reach of y.
         while (it != end && it->x <= x + reach) {
             const double column = it->x;
@@ -218,7 +244,7 @@ const DefPoint* MapImport::findKnownPoint(double x, double y) const
         }
     };
     search(points);
-    for (const QVector<DefPoint>& run : newPointRuns)
+    for (QVector<DefPoint>& run : newPointRuns)
         search(run);
     if (!after || !before)
         return after ? after : before;

@@ -98,7 +98,7 @@ protected:
 private:
     bool openInFile(const QString& fileName);
     // The known point nearest to (x, y), from the point list and the new positions.
-    const DefPoint* findKnownPoint(double x, double y) const;
+    DefPoint* findKnownPoint(double x, double y);
     void addNewPoint(const DefPoint& point);
     // The next generated point designation that the drawing does not give a point itself.
     QString newPointName();
@@ -110,8 +110,8 @@ private:
     bool cut = false;
     bool reported = false;
     QSet<QString> toldLines;
-    // The designations the drawing gives its points: those the point pass found, and those
-    // the points carry when the first designation is made.
+    // The designations the drawing gives its points, case-folded: those the point pass found,
+    // and those the points carry when the first designation is made.
     QSet<QString> givenNames;
     bool givenNamesKnown = false;
 

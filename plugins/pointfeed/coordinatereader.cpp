@@ -3,6 +3,7 @@
 #include "boundedline.h"
 #include "coordinatetablemodel.h"
 #include "cutdrawing.h"
+#include "dxfshapes.h"
 #include "finitenumber.h"
 #include "midrecords.h"
 #include "pointrows.h"
@@ -349,16 +350,21 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
     startFile();
     inSection = false;
     QTextStream stream(&file);
-    // Block references are not read: what their blocks hold is told as left out.
+    // Block references and curves are not read: what their blocks hold and the curves are told
+    // as left out.
     qint64 blockReferences = 0;
+    qint64 curves = 0;
     ok = true;
-    if (!readPair(stream) || code != 0 || valueStr != QLatin1String("SECTION") || !readSectionName(stream)
-        || valueStr != QLatin1String("HEADER"))
+    // Comments may stand before the first section, and minimal writers leave the HEADER out.
+    bool started = readPair(stream);
+    while (started && code == 999)
+        started = readPair(stream);
+    if (!started || code != 0 || valueStr != QLatin1String("SECTION") || !readSectionName(stream))
         return text("Ошибка. Файл %1 не соответствует формату DXF").arg(QDir::toNativeSeparators(fileName));
-    bool inEntities = false;
-    bool entitiesSeen = false;
+    bool inEntities = valueStr == QLatin1String("ENTITIES");
+    bool entitiesSeen = inEntities;
     bool endSeen = false;
-    while (ok && !stream.atEnd()) {
+    while (ok && (pairPushedBack || !stream.atEnd())) {
         ok = readPair(stream);
         if (!ok || code != 0)
             continue;
@@ -371,6 +377,8 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
         } else if (inEntities) {
             if (valueStr == QLatin1String("INSERT"))
                 ++blockReferences;
+            else if (isSkippedDxfCurve(valueStr))
+                ++curves;
             else if (valueStr == QLatin1String("POLYLINE"))
                 ok = readPolyline(stream);
             else if (valueStr == QLatin1String("LINE"))
@@ -391,13 +399,21 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
     // neither is a pair cut short after the last section.
     if (!ok && !endSeen && !(stream.atEnd() && !inSection))
         return text("Ошибка чтения DXF файла в строке: %1").arg(lineNum);
+    QStringList notices;
     if (blockReferences > 0)
-        lastNotice = skippedBlocksLine(fileName, blockReferences);
+        notices.append(skippedBlocksLine(fileName, blockReferences));
+    if (curves > 0)
+        notices.append(skippedCurvesLine(fileName, curves));
+    lastNotice = notices.join(QLatin1Char('\n'));
     return QString();
 }
 
 bool CoordinateReader::readPair(QTextStream& stream)
 {
+    if (pairPushedBack) {
+        pairPushedBack = false;
+        return true;
+    }
     if (tooBig || stream.atEnd())
         return false;
     ++lineNum;
@@ -426,28 +442,55 @@ bool CoordinateReader::readPolyline(QTextStream& stream)
         appendSeparator();
     bool closed = false;
     int firstRow = -1;
+    QPointF first;
+    pendingBulge = 0.0;
     for (;;) {
         if (!readPair(stream))
             return false;
-        if (code == 70) {
-            if (valueStr.trimmed().toInt() == 1)
-                closed = true;
+        // The polyline's own flags stand before its vertices; a vertex's 70 is its own flags,
+        // and its 42 the bulge of the edge it starts.
+        if (code == 70 && firstRow < 0) {
+            closed = isClosedPolylineFlag(valueStr);
+        } else if (code == 42 && firstRow >= 0) {
+            pendingBulge = toFiniteDouble(valueStr.trimmed());
         } else if (code == 0) {
             if (valueStr != QLatin1String("VERTEX"))
                 break;
             const int row = model->rowCount();
             if (!readVertex(stream))
                 return false;
-            if (firstRow < 0)
+            if (firstRow < 0) {
                 firstRow = row;
+                first = lastShapePoint;
+            }
         }
     }
     if (valueStr != QLatin1String("SEQEND") || firstRow < 0)
         return false;
     if (closed)
-        dublicatePoint(firstRow);
+        closeShape(firstRow, first);
     ++numObjects;
     return true;
+}
+
+void CoordinateReader::appendShapePoint(double x, double y)
+{
+    if (pendingBulge != 0.0) {
+        for (const QPointF& point : bulgeArcPoints(lastShapePoint, QPointF(x, y), pendingBulge))
+            appendPoint(point.x(), point.y(), false);
+    }
+    pendingBulge = 0.0;
+    lastShapePoint = QPointF(x, y);
+    appendPoint(x, y, false);
+}
+
+void CoordinateReader::closeShape(int firstRow, const QPointF& first)
+{
+    if (pendingBulge != 0.0) {
+        for (const QPointF& point : bulgeArcPoints(lastShapePoint, first, pendingBulge))
+            appendPoint(point.x(), point.y(), false);
+    }
+    dublicatePoint(firstRow);
 }
 
 bool CoordinateReader::readVertex(QTextStream& stream)
@@ -470,7 +513,7 @@ bool CoordinateReader::readVertex(QTextStream& stream)
         if (!converted)
             return false;
     }
-    appendPoint(x, y, false);
+    appendShapePoint(x, y);
     return true;
 }
 
@@ -527,6 +570,8 @@ bool CoordinateReader::readLwpolyline(QTextStream& stream)
     double y = 0.0;
     int done = 0;
     int firstRow = -1;
+    QPointF first;
+    pendingBulge = 0.0;
     for (;;) {
         if (!readPair(stream) || code == 0)
             return false;
@@ -536,7 +581,12 @@ bool CoordinateReader::readLwpolyline(QTextStream& stream)
             count = valueStr.simplified().toInt();
             break;
         case 70:
-            closed = (valueStr.trimmed().toInt() & 1) != 0;
+            closed = isClosedPolylineFlag(valueStr);
+            break;
+        case 42:
+            // The bulge of the vertex read last: the arc of the edge it starts.
+            if (done > 0 && !hasX && !hasY)
+                pendingBulge = toFiniteDouble(valueStr.trimmed());
             break;
         case 10:
             x = toFiniteDouble(valueStr, &converted);
@@ -557,15 +607,28 @@ bool CoordinateReader::readLwpolyline(QTextStream& stream)
             if (count < 2)
                 return false;
             firstRow = model->rowCount();
+            first = QPointF(x, y);
         }
-        appendPoint(x, y, false);
+        appendShapePoint(x, y);
         hasX = false;
         hasY = false;
-        if (++done == count) {
-            if (closed)
-                dublicatePoint(firstRow);
-            ++numObjects;
-            return true;
-        }
+        if (++done == count)
+            break;
     }
+    // The last vertex's bulge, the arc that closes the contour, follows its coordinates; the
+    // pair that ends the entity is left for the reading loop.
+    while (pairPushedBack || !stream.atEnd()) {
+        if (!readPair(stream))
+            return false;
+        if (code == 0) {
+            pairPushedBack = true;
+            break;
+        }
+        if (code == 42)
+            pendingBulge = toFiniteDouble(valueStr.trimmed());
+    }
+    if (closed)
+        closeShape(firstRow, first);
+    ++numObjects;
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "resultlimit.h"
 
 #include <QChar>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,12 @@ private:
     bool readLineMif();
 
     bool readPair(QTextStream& stream);
+    // Appends a drawn vertex of a polyline, after the points of the arc that the previous
+    // vertex's bulge puts before it.
+    void appendShapePoint(double x, double y);
+    // Closes a polyline with a copy of its first vertex `firstRow`, at `first`, after the points
+    // of the closing arc.
+    void closeShape(int firstRow, const QPointF& first);
     bool readSectionName(QTextStream& stream);
     bool readPolyline(QTextStream& stream);
     bool readVertex(QTextStream& stream);
@@ -93,6 +100,11 @@ private:
     bool lineEnded = true;
     // Whether a DXF section was opened and not yet closed.
     bool inSection = false;
+    // Whether the next readPair delivers the current pair again.
+    bool pairPushedBack = false;
+    // The bulge of the last vertex of the polyline being read, and that vertex.
+    double pendingBulge = 0.0;
+    QPointF lastShapePoint;
     QString lastNotice;
     // Whether an object read needed lines past the end of the MIF file.
     bool linesRanOut = false;

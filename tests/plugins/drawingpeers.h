@@ -4,12 +4,15 @@
 #include "testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointF>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <algorithm>
 
 // Runs a drawing peer; an empty result means it ran and succeeded. `output` gets what it wrote.
 inline QString runPeer(
@@ -29,11 +32,13 @@ inline QString runPeer(
 }
 
 // One object of a drawing as ogrinfo reads it: its geometry's kind (POLYGON, LINESTRING, ...)
-// and its parts, each a list of points: the rings of a polygon, the lines of a multi-line.
+// and its parts, each a list of points: the rings of a polygon, the lines of a multi-line; for
+// a DXF block reference the "tag value" pairs of its attributes.
 struct PeerObject
 {
     QString kind;
     QVector<QVector<QPointF>> parts;
+    QStringList attributes;
 };
 
 // The objects of the drawing `path` as ogrinfo reads them, in the drawing's order; an empty
@@ -45,19 +50,34 @@ inline QString ogrinfoObjects(const QString& path, QVector<PeerObject>& objects)
     if (ogrinfo.isEmpty())
         return QStringLiteral("ogrinfo (gdal-bin) is needed");
     QByteArray output;
+    // A DXF block reference is one point with its attributes, not the block's shapes inlined;
+    // the blocks themselves come in a layer of their own, which is no object of the drawing.
     const QString failure = runPeer(ogrinfo,
-        { QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"), path }, QStringLiteral("/"), &output);
+        { QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"), QStringLiteral("--config"),
+            QStringLiteral("DXF_INLINE_BLOCKS"), QStringLiteral("FALSE"), path },
+        QStringLiteral("/"), &output);
     if (!failure.isEmpty())
         return failure;
     static const QStringList kinds = { QStringLiteral("POINT"), QStringLiteral("LINESTRING"), QStringLiteral("POLYGON"),
         QStringLiteral("MULTIPOINT"), QStringLiteral("MULTILINESTRING"), QStringLiteral("MULTIPOLYGON") };
+    bool blocks = false;
+    QStringList attributes;
     for (const QByteArray& raw : output.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1String("Layer name: ")))
+            blocks = line == QLatin1String("Layer name: blocks");
+        // "BlockAttributes (StringList) = (2:N 1,H 2.5)", before the point it belongs to.
+        if (line.startsWith(QLatin1String("BlockAttributes (StringList) = ("))) {
+            const QString list = line.section(QLatin1String(" = ("), 1).chopped(1);
+            attributes = list.section(QLatin1Char(':'), 1).split(QLatin1Char(','));
+        }
         const QString kind = line.section(QLatin1Char(' '), 0, 0);
-        if (!kinds.contains(kind))
+        if (blocks || !kinds.contains(kind))
             continue;
         PeerObject object;
         object.kind = kind;
+        object.attributes = attributes;
+        attributes.clear();
         // The innermost brackets hold the points of one part.
         QString part;
         bool inPart = false;
@@ -80,6 +100,20 @@ inline QString ogrinfoObjects(const QString& path, QVector<PeerObject>& objects)
         objects.append(object);
     }
     return QString();
+}
+
+// The lines among the peer's objects, with the point it doubles where an arc starts taken out.
+inline QVector<PeerObject> peerLines(const QVector<PeerObject>& objects)
+{
+    QVector<PeerObject> lines;
+    for (const PeerObject& object : objects) {
+        if (object.kind != QLatin1String("LINESTRING"))
+            continue;
+        lines.append(object);
+        for (QVector<QPointF>& part : lines.last().parts)
+            part.erase(std::unique(part.begin(), part.end()), part.end());
+    }
+    return lines;
 }
 
 // How `parts`, an import's contours, differ from the peer's reading of the same object:
@@ -154,6 +188,30 @@ inline QString ezdxfPython()
     return QString();
 }
 
+// Has ezdxf write the drawing `path` by `script` (its arguments: the file, then `version`
+// when one is given), the script kept beside it; an empty result means it did.
+inline QString writeWithEzdxf(const char* script, const QString& path, const QString& version = QString())
+{
+    const QString python = ezdxfPython();
+    if (python.isEmpty())
+        return QStringLiteral("python3-ezdxf is needed");
+    const QString scriptPath = path + QStringLiteral(".py");
+    writeFile(scriptPath, script);
+    QStringList arguments { scriptPath, path };
+    if (!version.isEmpty())
+        arguments.append(version);
+    return runPeer(python, arguments, QFileInfo(path).absolutePath());
+}
+
+// One row per DXF version the tests have ezdxf write: R12 (no LWPOLYLINE, no MTEXT, a
+// Western code page), R2000, R2010 and R2018 (UTF-8).
+inline void addEzdxfVersionRows()
+{
+    QTest::addColumn<QString>("version");
+    for (const char* version : { "R12", "R2000", "R2010", "R2018" })
+        QTest::newRow(version) << QString::fromLatin1(version);
+}
+
 // Writes two plots with ezdxf: a closed square ":ЗУ7" and a line ":ЗУ8" (argument: the file).
 const char* const plotsDxfScript = R"(import sys, ezdxf
 doc = ezdxf.new('R2010')
@@ -162,5 +220,61 @@ msp.add_lwpolyline([(0, 0), (10, 0), (10, 10), (0, 10)], close=True)
 msp.add_text(':ЗУ7', dxfattribs={'insert': (5, 5)})
 msp.add_line((0, 20), (5.5, 25))
 msp.add_text(':ЗУ8', dxfattribs={'insert': (3, 23)})
+doc.saveas(sys.argv[1])
+)";
+
+// A survey drawing as ezdxf writes it in the version given (argument 2): plot ЗУ1 a closed 3D
+// POLYLINE (flags 9) with marker blocks whose attributes number its corners and its name in the
+// middle; plot ЗУ2 beside it, a closed polyline with linetype generation (flags 129) whose
+// outer edge is an arc, its own corners labelled by texts and no markers, its name an MTEXT
+// with formatting codes (a TEXT in R12, which has none); an ARC and a CIRCLE last. R12 is
+// written in its default code page, Windows-1252, so its Cyrillic texts are \U+ escapes.
+const char* const surveyScript = R"(import sys, ezdxf
+version = sys.argv[2]
+doc = ezdxf.new(version)
+msp = doc.modelspace()
+mark = doc.blocks.new(name='MARK')
+mark.add_circle((0, 0), 0.2)
+mark.add_attdef('N', (0.3, 0.3), dxfattribs={'height': 0.5})
+for number, corner in enumerate([(0, 0), (10, 0), (10, 10), (0, 10)], 1):
+    msp.add_blockref('MARK', corner).add_auto_attribs({'N': str(number)})
+msp.add_polyline3d([(0, 0, 1), (10, 0, 1), (10, 10, 1), (0, 10, 1)], close=True)
+msp.add_text('ЗУ1', dxfattribs={'insert': (4, 5)})
+plot = [(10, 0, 0), (20, 0, 0.5), (20, 10, 0), (10, 10, 0)]
+if version == 'R12':
+    second = msp.add_polyline2d([(x, y) for x, y, b in plot], close=True)
+    for vertex, (x, y, b) in zip(second.vertices, plot):
+        vertex.dxf.bulge = b
+    msp.add_text('ЗУ2', dxfattribs={'insert': (14, 5)})
+else:
+    second = msp.add_lwpolyline(plot, format='xyb', close=True)
+    msp.add_mtext('{\\H1.5x;\\fArial|b1;ЗУ}2', dxfattribs={'insert': (14, 5)})
+second.dxf.flags = second.dxf.flags | 128
+msp.add_text('н5', dxfattribs={'insert': (20.4, -0.6)})
+msp.add_text('н6', dxfattribs={'insert': (20.4, 10.4)})
+msp.add_arc((50, 50), 5, 0, 90)
+msp.add_circle((70, 70), 3)
+doc.saveas(sys.argv[1])
+)";
+
+// Arcs as bulges of polylines, in the version given (argument 2): an open polyline of a
+// counter-clockwise arc and a clockwise one, a closed one whose closing edge is a half circle,
+// and two arcs of more than half a turn, clockwise and counter-clockwise. R12 writes them as
+// POLYLINE vertices.
+const char* const bulgeScript = R"(import sys, ezdxf
+version = sys.argv[2]
+doc = ezdxf.new(version)
+msp = doc.modelspace()
+shapes = [([(0, 20, 0.5), (10, 20, -0.25), (20, 20, 0)], False),
+          ([(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 1)], True),
+          ([(30, 0, -2), (40, 0, 0)], False),
+          ([(50, 0, 2), (60, 0, 0)], False)]
+for points, closed in shapes:
+    if version == 'R12':
+        line = msp.add_polyline2d([(x, y) for x, y, b in points], close=closed)
+        for vertex, (x, y, b) in zip(line.vertices, points):
+            vertex.dxf.bulge = b
+    else:
+        msp.add_lwpolyline(points, format='xyb', close=closed)
 doc.saveas(sys.argv[1])
 )";

@@ -64,7 +64,8 @@ inline QVector<QVector<QPointF>> contourPoints(const DefPolygon& object)
     return parts;
 }
 
-// The point names that stand at two places (farther apart than the tolerance) in `objects`.
+// The point names that stand at two places (farther apart than the tolerance) in `objects`,
+// letter case aside as the coordinate table compares them.
 inline QStringList namesAtTwoPlaces(const QVector<DefPolygon>& objects)
 {
     QMap<QString, DefPoint> first;
@@ -72,9 +73,10 @@ inline QStringList namesAtTwoPlaces(const QVector<DefPolygon>& objects)
     for (const DefPolygon& object : objects) {
         for (const QVector<DefPoint>& contour : object.contours) {
             for (const DefPoint& p : contour) {
-                const auto known = first.constFind(p.def);
+                const QString key = p.def.toCaseFolded();
+                const auto known = first.constFind(key);
                 if (known == first.cend())
-                    first.insert(p.def, p);
+                    first.insert(key, p);
                 else if (!known->isSamePlace(p) && !twice.contains(p.def))
                     twice.append(p.def);
             }

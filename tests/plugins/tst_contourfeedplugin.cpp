@@ -462,7 +462,7 @@ private slots:
         QTest::newRow("MIF header") << fromMif << QByteArrayList({ "Version 300\nData\n" }) << QStringList(mifFormat);
         QTest::newRow("MIF polyline") << fromMif << QByteArrayList({ mif + "Pline 2\n1 2\nx y\nLine 0 0 1 1\n" })
                                       << QStringList(QStringLiteral("Ошибка чтения полилинии из строки: 7"));
-        QTest::newRow("DXF header") << fromDxf << QByteArrayList({ "0\nSECTION\n2\nENTITIES\n" })
+        QTest::newRow("DXF header") << fromDxf << QByteArrayList({ "0\nsection\n2\nENTITIES\n" })
                                     << QStringList(
                                            QStringLiteral("Ошибка. Файл %1 не соответствует формату DXF").arg(path));
         QTest::newRow("DXF entity") << fromDxf << QByteArrayList({ dxf + "0\nLINE\n10\n1\n20\nx\n0\nENDSEC\n0\nEOF\n" })
@@ -766,13 +766,13 @@ private slots:
         QTest::addColumn<QString>("points");
         QTest::addColumn<QByteArray>("pointContent");
         QTest::addColumn<QByteArray>("pointRecords");
-        // Points found without a name keep it empty, and so do the vertices on them.
+        // Points found without a name are named anew where a vertex meets them.
         QTest::addColumn<QString>("vertices");
         const QByteArray labels = drawingFixture(QStringLiteral("labels.dxf"));
         QByteArray unnamed = labels;
-        unnamed.replace("0\nTEXT\n", "0\nMTEXT\n");
+        unnamed.replace("0\nTEXT\n", "0\nSOLID\n");
         QTest::newRow("DXF points without texts") << fromDxf << "plots.dxf"
-                                                  << "nolabels.dxf" << unnamed << QByteArray() << "    ";
+                                                  << "nolabels.dxf" << unnamed << QByteArray() << "н1 н2 н3 н4 н1";
         QTest::newRow("DXF texts without points")
             << fromDxf << "plots.dxf"
             << "nolabels.dxf" << QByteArray(labels).replace("0\nPOINT\n", "0\nSOLID\n") << QByteArray()
@@ -780,7 +780,7 @@ private slots:
         const QByteArray mifPoints = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\nPoint 0 0\nPoint 10 0\n";
         QTest::newRow("MIF points with empty names")
             << fromMif << "plots.mif"
-            << "nolabels.mif" << mifPoints << QByteArray("\"\",1\n  \"\" ,2\n") << "  н1 н2 ";
+            << "nolabels.mif" << mifPoints << QByteArray("\"\",1\n  \"\" ,2\n") << "н1 н2 н3 н4 н1";
         QTest::newRow("MIF without points")
             << fromMif << "plots.mif"
             << "nolabels.mif" << QByteArray("Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n") << QByteArray()

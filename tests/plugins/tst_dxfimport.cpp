@@ -1,11 +1,15 @@
 #include "cutdrawing.h"
 #include "drawingreadertools.h"
 #include "dxfimport.h"
+#include "dxftext.h"
 #include "objectresultwriter.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
 #include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <cmath>
 
 namespace {
 
@@ -67,6 +71,16 @@ QByteArray pairs(const QStringList& items)
 
 const QStringList goodLine = { "0", "LINE", "10", "0", "20", "0", "11", "1", "21", "1" };
 
+// A closed square from (0, 0) to (10, 10), its corners in counter-clockwise order.
+const QStringList squarePlot = { "0", "LWPOLYLINE", "90", "4", "70", "1", "10", "0", "20", "0", "10", "10", "20", "0",
+    "10", "10", "20", "10", "10", "0", "20", "10" };
+
+// A TEXT at (x, y).
+QStringList textAt(double x, double y, const QString& text)
+{
+    return { "0", "TEXT", "10", QString::number(x), "20", QString::number(y), "1", text };
+}
+
 class Reader : public DxfImport
 {
 public:
@@ -87,6 +101,20 @@ QString shape(const DefPolygon& object)
     return contours.join(QLatin1Char('|'));
 }
 
+// Where the objects differ from the first of ogrinfo's lines, point by point and so in
+// closedness; empty when they agree.
+QString differenceFromLines(const QVector<DefPolygon>& objects, const QVector<PeerObject>& lines)
+{
+    if (objects.size() > lines.size())
+        return QStringLiteral("%1 objects, %2 lines by ogrinfo").arg(objects.size()).arg(lines.size());
+    for (int i = 0; i < objects.size(); ++i) {
+        const QString difference = differenceFromPeer(contourPoints(objects.at(i)), lines.at(i));
+        if (!difference.isEmpty())
+            return QStringLiteral("object %1: %2").arg(i).arg(difference);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestDxfImport : public QObject
@@ -101,6 +129,32 @@ private:
         configureReader(reader, m_result, path, QStringLiteral("О"));
     }
 
+    // Reads `path` as the dialog runs the reader, the searches set so; true when it read.
+    bool readWith(const QString& path, bool pointSearch, bool objectSearch)
+    {
+        DxfImport reader;
+        configure(reader, path);
+        reader.searchPointDefs = pointSearch;
+        reader.searchObjectDefs = objectSearch;
+        return reader.importMap();
+    }
+
+    // The objects read, each as its vertex designations, or as its own designation.
+    QStringList shapes() const
+    {
+        QStringList result;
+        for (const DefPolygon& object : m_result)
+            result.append(shape(object));
+        return result;
+    }
+    QStringList objectNames() const
+    {
+        QStringList result;
+        for (const DefPolygon& object : m_result)
+            result.append(object.def);
+        return result;
+    }
+
     QString writeDrawing(const QByteArray& content)
     {
         const QString path = m_dir.filePath(QStringLiteral("drawing.dxf"));
@@ -108,15 +162,10 @@ private:
         return path;
     }
 
-    QString ezdxf(const char* script, const QString& name)
+    QString ezdxf(const char* script, const QString& name, const QString& version = QString())
     {
-        const QString python = ezdxfPython();
-        if (python.isEmpty())
-            return QString();
-        const QString scriptPath = m_dir.filePath(name + QStringLiteral(".py"));
-        writeFile(scriptPath, script);
         const QString path = m_dir.filePath(name + QStringLiteral(".dxf"));
-        const QString failure = runPeer(python, { scriptPath, path }, m_dir.path());
+        const QString failure = writeWithEzdxf(script, path, version);
         if (!failure.isEmpty()) {
             qWarning("%s", qPrintable(failure));
             return QString();
@@ -144,13 +193,15 @@ private slots:
         reader.searchPointDefs = true;
         reader.searchObjectDefs = true;
         QVERIFY(reader.importMap());
-        QCOMPARE(takeReaderStatus(), QStringList());
+        // Its circle marks a point, and is told as a curve no object is made of.
+        QCOMPARE(takeReaderStatus(), QStringList(skippedCurvesLine(path, 1)));
         QCOMPARE(m_result.size(), 3);
         QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("12 н1 т1 н2 12"));
         QCOMPARE(m_result.at(1).def, QStringLiteral(":ЗУ2"));
         QCOMPARE(shape(m_result.at(1)), QStringLiteral("н1 н3 н4 т1 н1"));
-        QCOMPARE(m_result.at(2).def, QStringLiteral(":ЗУ1"));
+        // The line lies far from both plots' names: it is named anew, not after the nearest.
+        QCOMPARE(m_result.at(2).def, QStringLiteral("О1"));
         QCOMPARE(shape(m_result.at(2)), QStringLiteral("н5 н6"));
         QCOMPARE(m_result.at(2).contours.at(0).at(1).y, 25.0);
 
@@ -174,8 +225,9 @@ private slots:
         reader.searchPointDefs = true;
         reader.searchObjectDefs = true;
         QVERIFY(reader.importMap());
-        // Its block reference marks a point; what its block holds is left out, and told.
-        QCOMPARE(takeReaderStatus(), QStringList(skippedBlocksLine(path, 1)));
+        // Its block reference and its ellipse mark points; what the block holds and the ellipse
+        // are left out, and told.
+        QCOMPARE(takeReaderStatus(), QStringList({ skippedBlocksLine(path, 1), skippedCurvesLine(path, 1) }));
         QCOMPARE(m_result.size(), 3);
         QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("т1 т2 н5 т3 т1"));
@@ -219,9 +271,21 @@ private slots:
         QTest::newRow("lwpolyline flags 129 close") << QStringList({ "0", "LWPOLYLINE", "70", "129", "90", "3", "10",
             "0", "20", "0", "10", "1", "20", "0", "10", "1", "20", "1" })
                                                     << QStringList("н1 н2 н3 н1");
-        QTest::newRow("polyline flags 9 stay open") << QStringList({ "0", "POLYLINE", "70", "9", "0", "VERTEX", "10",
+        // The closed flag is a bit beside others: 8 a 3D polyline, 128 linetype generation.
+        QTest::newRow("polyline flags 9 close") << QStringList({ "0", "POLYLINE", "70", "9", "0", "VERTEX", "10", "0",
+            "20", "0", "0", "VERTEX", "10", "1", "20", "0", "0", "VERTEX", "10", "1", "20", "1", "0", "SEQEND" })
+                                                << QStringList("н1 н2 н3 н1");
+        QTest::newRow("polyline flags 129 close") << QStringList({ "0", "POLYLINE", "66", "1", "70", "129", "0",
+            "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "1", "20", "0", "0", "VERTEX", "10", "1", "20", "1", "0",
+            "SEQEND" }) << QStringList("н1 н2 н3 н1");
+        QTest::newRow("polyline flags 8 stay open") << QStringList({ "0", "POLYLINE", "70", "8", "0", "VERTEX", "10",
             "0", "20", "0", "0", "VERTEX", "10", "1", "20", "0", "0", "VERTEX", "10", "1", "20", "1", "0", "SEQEND" })
                                                     << QStringList("н1 н2 н3");
+        // A vertex's own flags follow its coordinates: 1 there is a vertex made by curve fitting.
+        QTest::newRow("vertex flags 1 leave the polyline open")
+            << QStringList({ "0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "0", "20", "0", "70", "1", "0", "VERTEX",
+                   "10", "1", "20", "0", "70", "1", "0", "VERTEX", "10", "1", "20", "1", "70", "33", "0", "SEQEND" })
+            << QStringList("н1 н2 н3");
         QTest::newRow("polyline flags 1 close")
             << QStringList({ "0", "POLYLINE", "66", "1", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX",
                    "10", "1", "20", "0", "0", "VERTEX", "10", "1", "20", "1", "0", "SEQEND" })
@@ -378,8 +442,8 @@ private slots:
     void notDxf_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("comment first") << QByteArray("999\nwritten by hand\n") + dxfHead + dxfTail;
-        QTest::newRow("other section first") << QByteArray("0\nSECTION\n2\nENTITIES\n") + dxfTail;
+        QTest::newRow("comment, then no section") << QByteArray("999\nwritten by hand\n0\nLINE\n10\n0\n20\n0\n");
+        QTest::newRow("section without a name") << QByteArray("0\nSECTION\n2\n\n0\nENDSEC\n0\nEOF\n");
         QTest::newRow("binary") << QByteArray("AutoCAD Binary DXF\r\n\x1a\x00\x00\x01\x02", 25);
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("lower case") << QByteArray("0\nsection\n2\nheader\n") + dxfTail;
@@ -412,12 +476,10 @@ private slots:
     // A point marker's text that a generated designation would repeat keeps it to itself.
     void generatedNamesSkipLabels()
     {
-        const QStringList square = { "0", "LWPOLYLINE", "90", "4", "70", "1", "10", "0", "20", "0", "10", "10", "20",
-            "0", "10", "10", "20", "10", "10", "0", "20", "10" };
         const QStringList marker
             = { "0", "POINT", "10", "0", "20", "0", "0", "TEXT", "10", "0.2", "20", "0.2", "1", "н2" };
         DxfImport reader;
-        configure(reader, writeDrawing(dxfHead + pairs(square + marker) + dxfTail));
+        configure(reader, writeDrawing(dxfHead + pairs(squarePlot + marker) + dxfTail));
         reader.searchPointDefs = true;
         QVERIFY(reader.importMap());
         QCOMPARE(takeReaderStatus(), QStringList());
@@ -427,7 +489,7 @@ private slots:
         // A text that is nearest to no marker is the drawing's label all the same.
         const QStringList lone = { "0", "TEXT", "10", "50", "20", "50", "1", "н3" };
         DxfImport far;
-        configure(far, writeDrawing(dxfHead + pairs(square + marker + lone) + dxfTail));
+        configure(far, writeDrawing(dxfHead + pairs(squarePlot + marker + lone) + dxfTail));
         far.searchPointDefs = true;
         QVERIFY(far.importMap());
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("н2 н1 н4 н5 н2"));
@@ -504,8 +566,13 @@ private slots:
         reader.searchPointDefs = true;
         QVERIFY(reader.importMap());
         const int blockReferences = body.count(QStringLiteral("INSERT"));
-        QCOMPARE(takeReaderStatus(),
-            blockReferences ? QStringList(skippedBlocksLine(path, blockReferences)) : QStringList());
+        const int curves = body.count(QStringLiteral("CIRCLE")) + body.count(QStringLiteral("ELLIPSE"));
+        QStringList told;
+        if (blockReferences)
+            told.append(skippedBlocksLine(path, blockReferences));
+        if (curves)
+            told.append(skippedCurvesLine(path, curves));
+        QCOMPARE(takeReaderStatus(), told);
         auto describe = [](const QVector<DefPoint>& list) {
             QStringList parts;
             for (const DefPoint& p : list)
@@ -534,6 +601,21 @@ private slots:
         QTest::newRow("two digits only") << QByteArray("UTF-8") << "%%12"
                                          << "%%12";
         QTest::newRow("plain") << QByteArray("UTF-8") << QString::fromUtf8(":ЗУ1") << QString::fromUtf8(":ЗУ1");
+        // Characters outside the file's code page, as R12 to R2004 writers store them.
+        QTest::newRow("unicode escapes") << QByteArray("Windows-1252") << "\\U+0417\\U+04231" << QString::fromUtf8("ЗУ1");
+        QTest::newRow("unicode escape, lower-case digits") << QByteArray("UTF-8") << "\\U+00b0" << QString::fromUtf8("°");
+        QTest::newRow("unicode escape beside percent codes")
+            << QByteArray("Windows-1251") << "%%c\\U+0416%%192" << QString::fromUtf8("ØЖА");
+        QTest::newRow("three digits only") << QByteArray("UTF-8") << "\\U+041"
+                                           << "\\U+041";
+        QTest::newRow("not hexadecimal") << QByteArray("UTF-8") << "\\U+04G1"
+                                         << "\\U+04G1";
+        QTest::newRow("control character kept escaped") << QByteArray("UTF-8") << "\\U+0000\\U+0007"
+                                                        << "\\U+0000\\U+0007";
+        QTest::newRow("half of a surrogate pair kept escaped") << QByteArray("UTF-8") << "\\U+D800"
+                                                               << "\\U+D800";
+        QTest::newRow("lower-case u is no escape") << QByteArray("UTF-8") << "\\u+0417"
+                                                   << "\\u+0417";
     }
 
     void decodeText()
@@ -608,6 +690,286 @@ private slots:
         QCOMPARE(reader.points.size(), 2);
         QCOMPARE(reader.points.at(0).def, QStringLiteral("н1"));
         QCOMPARE(reader.points.at(1).x, 1.0);
+    }
+
+    // A survey drawing of every version ezdxf writes, read as ogrinfo reads it: the same
+    // points in the same order, closed where it is closed, the arc as ogrinfo's points; the
+    // markers named by their attributes, the corners without markers by the labels beside
+    // them, the plots by their names inside, and no name at two places.
+    void surveyDrawing_data() { addEzdxfVersionRows(); }
+
+    void surveyDrawing()
+    {
+        QFETCH(QString, version);
+        const QString path = ezdxf(surveyScript, QStringLiteral("survey-") + version, version);
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        QVector<PeerObject> peer;
+        const QString failure = ogrinfoObjects(path, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        for (const bool objectSearch : { true, false }) {
+            DxfImport reader;
+            configure(reader, path);
+            reader.searchPointDefs = true;
+            reader.searchObjectDefs = objectSearch;
+            QVERIFY(reader.importMap());
+            QCOMPARE(takeReaderStatus(), QStringList({ skippedBlocksLine(path, 4), skippedCurvesLine(path, 2) }));
+            const QVector<PeerObject> lines = peerLines(peer);
+            // ogrinfo makes lines of the arc and the circle too, which are told instead.
+            QCOMPARE(lines.size(), m_result.size() + 2);
+            const QString difference = differenceFromLines(m_result, lines);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+
+            QCOMPARE(shape(m_result.at(0)), QStringLiteral("1 2 3 4 1"));
+            QStringList arc;
+            for (int i = 1; i <= 28; ++i) {
+                if (i != 5 && i != 6)
+                    arc.append(QStringLiteral("н%1").arg(i));
+            }
+            QCOMPARE(shape(m_result.at(1)), QStringLiteral("2 н5 %1 н6 3 2").arg(arc.join(QLatin1Char(' '))));
+            QCOMPARE(reader.pointStartNum, 29);
+            QCOMPARE(m_result.at(0).def, objectSearch ? QStringLiteral("ЗУ1") : QStringLiteral("О1"));
+            QCOMPARE(m_result.at(1).def, objectSearch ? QStringLiteral("ЗУ2") : QStringLiteral("О2"));
+            // Each marker has the name its attribute gives it, as ogrinfo pairs them.
+            int markers = 0;
+            for (const PeerObject& marker : peer) {
+                if (marker.attributes.isEmpty())
+                    continue;
+                ++markers;
+                const QPointF place = marker.parts.value(0).value(0);
+                const DefPoint* named = nullptr;
+                for (const DefPoint& vertex : m_result.at(0).contours.at(0)) {
+                    if (qAbs(vertex.x - place.x()) <= DefPoint::epsilon && qAbs(vertex.y - place.y()) <= DefPoint::epsilon)
+                        named = &vertex;
+                }
+                QVERIFY(named);
+                QCOMPARE(QStringLiteral("N ") + named->def, marker.attributes.value(0));
+            }
+            QCOMPARE(markers, 4);
+        }
+    }
+
+    // Arcs of polylines come in as ogrinfo reads them: a point every 4 degrees at most.
+    void bulgesAsOgrReadsThem_data() { addEzdxfVersionRows(); }
+
+    void bulgesAsOgrReadsThem()
+    {
+        QFETCH(QString, version);
+        const QString path = ezdxf(bulgeScript, QStringLiteral("bulges-") + version, version);
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        QVector<PeerObject> peer;
+        const QString failure = ogrinfoObjects(path, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QVector<PeerObject> lines = peerLines(peer);
+        DxfImport reader;
+        configure(reader, path);
+        reader.searchPointDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(m_result.size(), lines.size());
+        // ogrinfo (GDAL 3.6) draws a counter-clockwise bulge above 1 on the other side of its
+        // chord, 106 degrees where the bulge asks 254: the last is held against ezdxf's own
+        // reading of the bulge instead, its centre at (55, -3.75) and its radius 6.25.
+        const DefPolygon wide = m_result.takeLast();
+        const QString difference = differenceFromLines(m_result, lines);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(wide.contours.at(0).size(), 2 + 63);
+        double lowest = 0.0;
+        for (const DefPoint& point : wide.contours.at(0)) {
+            QVERIFY2(qAbs(std::hypot(point.x - 55, point.y + 3.75) - 6.25) < 1e-9, qPrintable(point.def));
+            lowest = std::min(lowest, point.y);
+        }
+        QVERIFY(lowest < -9.99);
+        m_result.append(wide);
+        QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+        // 106 and 56 degrees; a half circle closing the square; 254 degrees.
+        QCOMPARE(m_result.at(0).contours.at(0).size(), 3 + 26 + 14);
+        QCOMPARE(m_result.at(1).contours.at(0).size(), 5 + 44);
+        QCOMPARE(m_result.at(1).contours.at(0).last().def, m_result.at(1).contours.at(0).first().def);
+        QCOMPARE(m_result.at(2).contours.at(0).size(), 2 + 63);
+    }
+
+    // Labels name the points beside them, markers or the contour's own corners; a label far
+    // from every point, or in the middle of a plot, names none; a point no label names gets a
+    // generated name, and no name stands at two places.
+    void labelsNamePoints_data()
+    {
+        QTest::addColumn<QStringList>("body");
+        QTest::addColumn<QStringList>("shapes");
+        auto marker = [](double x, double y) {
+            return QStringList({ "0", "POINT", "10", QString::number(x), "20", QString::number(y) });
+        };
+        const QStringList markers = marker(0, 0) + marker(10, 0) + marker(10, 10) + marker(0, 10);
+        const QStringList line = { "0", "LINE", "10", "10", "20", "0", "11", "20", "21", "0" };
+
+        QTest::newRow("labels beside the corners, no markers")
+            << squarePlot + line + textAt(0.3, 0.3, "н1") + textAt(10.3, 0.3, "н2") + textAt(10.3, 10.3, "н3")
+                + textAt(0.3, 10.3, "н4")
+            << QStringList({ "н1 н2 н3 н4 н1", "н2 н5" });
+        QTest::newRow("labels beside the corners in another order")
+            << squarePlot + line + textAt(0.3, 0.3, "н2") + textAt(10.3, 0.3, "н1") + textAt(10.3, 10.3, "н4")
+                + textAt(0.3, 10.3, "н3")
+            << QStringList({ "н2 н1 н4 н3 н2", "н1 н5" });
+        QTest::newRow("one label beside one corner of four markers")
+            << squarePlot + markers + textAt(10.3, 0.3, "7") << QStringList("н1 7 н2 н3 н1");
+        QTest::newRow("markers without labels") << squarePlot + markers << QStringList("н1 н2 н3 н4 н1");
+        QTest::newRow("the plot's name in its middle names no corner")
+            << squarePlot + markers + textAt(5, 5, ":ЗУ1") << QStringList("н1 н2 н3 н4 н1");
+        QTest::newRow("one name beside two corners: the first in order keeps it")
+            << squarePlot + textAt(0.3, 0.3, "5") + textAt(10.3, 10.3, "5") << QStringList("5 н1 н2 н3 5");
+        QTest::newRow("one name in two letter cases")
+            << squarePlot + textAt(10.3, 0.3, "Н2") + textAt(0.3, 10.3, "н2") << QStringList("н1 н3 н4 н2 н1");
+        // A label names a point when it looks like a point number: a letter at most, then digits.
+        QTest::newRow("a name that is no point number names no corner")
+            << squarePlot + textAt(0.3, 0.3, "12а") + textAt(10.3, 0.3, "т.2") + textAt(10.3, 10.3, "н3")
+            << QStringList("н1 н2 н3 н4 н1");
+        QTest::newRow("two labels beside one corner: the nearer names it")
+            << squarePlot + textAt(0.6, 0.6, "н2") + textAt(0.2, 0.2, "н1") << QStringList("н1 н3 н4 н5 н1");
+        QTest::newRow("a label without text leaves the corner to the next")
+            << squarePlot + textAt(0.1, 0.1, "") + textAt(0.4, 0.4, "н9") << QStringList("н9 н1 н2 н3 н9");
+        QTest::newRow("label halfway between two corners names neither")
+            << squarePlot + textAt(5, 0, "н7") << QStringList("н1 н2 н3 н4 н1");
+        QTest::newRow("attributes of marker blocks, the plot's name in the middle")
+            << squarePlot
+                + QStringList({ "0", "INSERT", "66", "1", "2", "MARK", "10", "0", "20", "0", "0", "ATTRIB", "10",
+                    "0.3", "20", "0.3", "1", "12", "2", "N", "0", "SEQEND", "0", "INSERT", "66", "1", "2", "MARK",
+                    "10", "10", "20", "0", "0", "ATTRIB", "10", "10", "20", "0", "72", "1", "74", "2", "11", "10.3",
+                    "21", "0.3", "1", "13", "2", "N", "0", "SEQEND" })
+                + textAt(5, 5, "ЗУ1")
+            << QStringList("12 13 н1 н2 12");
+        QTest::newRow("MTEXT beside a corner")
+            << squarePlot + QStringList({ "0", "MTEXT", "10", "10.3", "20", "10.3", "71", "1", "1", "{\\fArial|b1;н8}" })
+            << QStringList("н1 н2 н8 н3 н1");
+    }
+
+    void labelsNamePoints()
+    {
+        QFETCH(QStringList, body);
+        QFETCH(QStringList, shapes);
+        const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
+        const int blockReferences = body.count(QStringLiteral("INSERT"));
+        for (const bool objectSearch : { false, true }) {
+            QVERIFY(readWith(path, true, objectSearch));
+            QCOMPARE(takeReaderStatus(),
+                blockReferences ? QStringList(skippedBlocksLine(path, blockReferences)) : QStringList());
+            QCOMPARE(this->shapes(), shapes);
+            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+        }
+
+        // Without the point search no label names a point.
+        QVERIFY(readWith(path, false, false));
+        QCOMPARE(shape(m_result.at(0)), QStringLiteral("н1 н2 н3 н4 н1"));
+    }
+
+    // An object takes the nearest label only within its reach: no farther from its centroid
+    // than its farthest vertex.
+    void objectNamesWithinReach_data()
+    {
+        QTest::addColumn<QStringList>("body");
+        QTest::addColumn<QStringList>("names");
+        const QStringList line = { "0", "LINE", "10", "100", "20", "0", "11", "120", "21", "0" };
+        QTest::newRow("inside") << squarePlot + textAt(2, 3, ":ЗУ1") << QStringList(":ЗУ1");
+        QTest::newRow("beside an edge, within reach") << squarePlot + textAt(-0.3, 0.5, ":ЗУ1") << QStringList(":ЗУ1");
+        QTest::newRow("past the farthest vertex") << squarePlot + textAt(-3, -3, ":ЗУ1") << QStringList("О1");
+        QTest::newRow("far away") << squarePlot + textAt(500, 500, ":ЗУ1") << QStringList("О1");
+        QTest::newRow("beside a line's middle") << line + textAt(110, 3, "Канава") << QStringList("Канава");
+        QTest::newRow("one label, two objects: the far one is named anew")
+            << squarePlot + line + textAt(5, 5, ":ЗУ1") << QStringList({ ":ЗУ1", "О1" });
+        QTest::newRow("each its own") << squarePlot + line + textAt(5, 5, ":ЗУ1") + textAt(110, 1, "Канава")
+                                      << QStringList({ ":ЗУ1", "Канава" });
+    }
+
+    void objectNamesWithinReach()
+    {
+        QFETCH(QStringList, body);
+        QFETCH(QStringList, names);
+        const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, true));
+            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(objectNames(), names);
+        }
+    }
+
+    // Files that begin with comments, or with another section than HEADER, as minimal writers
+    // and people write them, read whole in every setting of the searches.
+    void startsOtherThanHeader_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray body = pairs({ "0", "POLYLINE", "66", "1", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0",
+            "VERTEX", "10", "10", "20", "0", "0", "VERTEX", "10", "10", "20", "10", "0", "VERTEX", "10", "0", "20", "10",
+            "0", "SEQEND", "0", "POINT", "10",
+            "10", "20", "10", "0", "TEXT", "10", "10.3", "20", "10.3", "1", "н7", "0", "TEXT", "10", "6", "20", "3",
+            "1", ":ЗУ1" });
+        QTest::newRow("a comment before the header") << "999\nwritten by hand\n" + dxfHead + body + dxfTail;
+        QTest::newRow("comments before the header") << "999\nfirst\n999\n\n" + dxfHead + body + dxfTail;
+        QTest::newRow("entities only") << "0\nSECTION\n2\nENTITIES\n" + body + dxfTail;
+        QTest::newRow("entities only, no end marker") << "0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n";
+        QTest::newRow("a comment, then the entities")
+            << "999\nDXF by hand\n0\nSECTION\n2\nENTITIES\n" + body + dxfTail;
+        QTest::newRow("tables first") << "0\nSECTION\n2\nTABLES\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + body + dxfTail;
+    }
+
+    void startsOtherThanHeader()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = writeDrawing(content);
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                QVERIFY(readWith(path, pointSearch, objectSearch));
+                QCOMPARE(takeReaderStatus(), QStringList());
+                QCOMPARE(m_result.size(), 1);
+                QCOMPARE(shape(m_result.at(0)), pointSearch ? QStringLiteral("н1 н2 н7 н3 н1") : QStringLiteral("н1 н2 н3 н4 н1"));
+                QCOMPARE(m_result.at(0).def, objectSearch ? QStringLiteral(":ЗУ1") : QStringLiteral("О1"));
+            }
+        }
+    }
+
+    // Curves make no object: they are counted and told once the objects are read, in every
+    // setting of the searches, beside the block references; those in blocks are not.
+    void curvesAreTold()
+    {
+        const QStringList curves = { "0", "ARC", "10", "5", "20", "5", "40", "2", "50", "0", "51", "90", "0", "CIRCLE",
+            "10", "5", "20", "5", "40", "1", "0", "ELLIPSE", "10", "0", "20", "0", "11", "2", "21", "0", "40", "0.5",
+            "0", "SPLINE", "70", "8", "71", "3", "10", "0", "20", "0", "0", "arc", "10", "1", "20", "1" };
+        const QByteArray blocks = pairs(QStringList({ "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "MARK" })
+            + curves + QStringList({ "0", "ENDBLK", "0", "ENDSEC" }));
+        const QString path = writeDrawing("0\nSECTION\n2\nHEADER\n0\nENDSEC\n" + blocks
+            + pairs(QStringList({ "0", "SECTION", "2", "ENTITIES" }) + goodLine + curves) + dxfTail);
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                QVERIFY(readWith(path, pointSearch, objectSearch));
+                QCOMPARE(takeReaderStatus(), QStringList(skippedCurvesLine(path, 4)));
+                QCOMPARE(m_result.size(), 1);
+            }
+        }
+    }
+
+    void mtextPlainText_data()
+    {
+        QTest::addColumn<QString>("mtext");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("plain") << ":ЗУ1" << ":ЗУ1";
+        QTest::newRow("font and height") << "{\\fArial|b1|i0|c204|p34;\\H2.5x;:ЗУ1}" << ":ЗУ1";
+        QTest::newRow("paragraphs") << "ЗУ1\\Pплощадь 600" << "ЗУ1 площадь 600";
+        QTest::newRow("colour, width, tracking, slant, alignment")
+            << "\\C1;\\c255;\\W0.8;\\T1.1;\\Q15;\\A1;\\pxi-3,l3;н1" << "н1";
+        QTest::newRow("underline and strike-through") << "\\Lн\\l1\\K2\\k\\O\\o" << "н12";
+        QTest::newRow("stacked") << "\\S1^2;" << "1/2";
+        QTest::newRow("escaped characters") << "a\\\\b\\{c\\}" << "a\\b{c}";
+        QTest::newRow("non-breaking space") << "ЗУ\\~1" << "ЗУ 1";
+        QTest::newRow("unicode escape") << "\\U+0417\\U+04231" << "ЗУ1";
+        QTest::newRow("escaped backslash before a U") << "\\\\U+0417" << "\\U+0417";
+        QTest::newRow("percent codes") << "%%c12" << QString::fromUtf8("Ø12");
+        QTest::newRow("code cut at the end") << "н1\\fArial" << "н1";
+        QTest::newRow("backslash last") << "н1\\" << "н1\\";
+    }
+
+    void mtextPlainText()
+    {
+        QFETCH(QString, mtext);
+        QFETCH(QString, plain);
+        QCOMPARE(::mtextPlainText(mtext, QTextCodec::codecForName("UTF-8")), plain);
     }
 
     // A drawing that ends inside a section, at any byte of its last lines, is told and yields

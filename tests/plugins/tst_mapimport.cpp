@@ -481,11 +481,67 @@ private slots:
         reader.searchPointDefs = true;
         reader.pointsToFind = { point(5, 5, QStringLiteral("C")), point(1.005, 2.005, QStringLiteral("B")),
             point(1, 2, QStringLiteral("A")), point(1, 2.5, QStringLiteral("D")), point(5, 5, QStringLiteral("E")) };
+        reader.objects = { { { { 1.005, 2.005 }, { 1, 2.5 } } } };
         QVERIFY(reader.importMap());
         QCOMPARE(reader.pointPasses, 1);
-        // Each point is weighed against the last one kept in (x, y) order: B follows D there.
-        QCOMPARE(defsOf(reader.points).mid(0, 3), QStringList({ "A", "D", "B" }));
-        QCOMPARE(reader.points.size(), 4);
+        // Each point is weighed against every point kept before it, not only the last: B lies
+        // with A though D comes between them in (x, y) order, and a vertex there is A.
+        QCOMPARE(defsOf(reader.points).mid(0, 2), QStringList({ "A", "D" }));
+        QCOMPARE(reader.points.size(), 3);
+        QCOMPARE(defsOf(m_result.at(0).contours.at(0)), QStringList({ "A", "D" }));
+    }
+
+    // A point the drawing gives without a name (a MIF point whose label is empty, a DXF
+    // marker without text) is named where a vertex first meets it, and every later vertex
+    // there takes the same name.
+    void unnamedPointsAreNamed()
+    {
+        ScriptedImport reader;
+        configure(reader);
+        reader.searchPointDefs = true;
+        reader.pointsToFind
+            = { point(0, 0), point(10, 0, QStringLiteral("н1")), point(10, 10, QString::fromLatin1("")) };
+        reader.objects = { { { { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 }, { 0, 0 } } },
+            { { { 10, 10 }, { 20, 10 }, { 0, 0 } } } };
+        QVERIFY(reader.importMap());
+        QCOMPARE(defsOf(m_result.at(0).contours.at(0)), QStringList({ "н2", "н1", "н3", "н4", "н2" }));
+        QCOMPARE(defsOf(m_result.at(1).contours.at(0)), QStringList({ "н3", "н5", "н2" }));
+        QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+    }
+
+    // No name stands at two places: of points the drawing names alike, letter case aside, the
+    // first in (x, y) order keeps the name and the others are named anew; a generated name
+    // passes over the drawing's names in either case.
+    void eachNameStandsAtOnePlace_data()
+    {
+        QTest::addColumn<QVector<DefPoint>>("given");
+        QTest::addColumn<QStringList>("defs");
+        QTest::newRow("one name at two corners")
+            << QVector<DefPoint>({ point(10, 10, QStringLiteral("5")), point(0, 0, QStringLiteral("5")) })
+            << QStringList({ "5", "н1", "н2", "н3", "5" });
+        QTest::newRow("one name in two letter cases")
+            << QVector<DefPoint>({ point(10, 0, QStringLiteral("Н2")), point(0, 10, QStringLiteral("н2")) })
+            << QStringList({ "н1", "н3", "н4", "н2", "н1" });
+        QTest::newRow("a generated name passes over another case")
+            << QVector<DefPoint>({ point(500, 500, QStringLiteral("Н1")) })
+            << QStringList({ "н2", "н3", "н4", "н5", "н2" });
+        QTest::newRow("one name at a corner and away from the contour")
+            << QVector<DefPoint>({ point(-50, 0, QStringLiteral("н3")), point(10, 10, QStringLiteral("н3")) })
+            << QStringList({ "н1", "н2", "н4", "н5", "н1" });
+    }
+
+    void eachNameStandsAtOnePlace()
+    {
+        QFETCH(QVector<DefPoint>, given);
+        QFETCH(QStringList, defs);
+        ScriptedImport reader;
+        configure(reader);
+        reader.searchPointDefs = true;
+        reader.pointsToFind = given;
+        reader.objects = { { { { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 }, { 0, 0 } } } };
+        QVERIFY(reader.importMap());
+        QCOMPARE(defsOf(m_result.at(0).contours.at(0)), defs);
+        QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
     }
 
     void emptyPointPassNamesEveryVertex()

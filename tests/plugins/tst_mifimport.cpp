@@ -497,9 +497,10 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("status");
         QTest::addColumn<QStringList>("vertexDefs");
+        // A point whose label is empty is named anew where a vertex meets it.
         QTest::newRow("named and unnamed")
             << QByteArray("Point 0 0\n    Symbol (35,0,12)\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\nPoint 5 5\n")
-            << QByteArray("\"A\",1\n\"R\",2\n\"\",3\n") << true << QStringList() << QStringList({ "A", "н1", "", "A" });
+            << QByteArray("\"A\",1\n\"R\",2\n\"\",3\n") << true << QStringList() << QStringList({ "A", "н1", "н2", "A" });
         // The drawing's own "н1" names its corner, and no other corner is named so.
         QTest::newRow("label meets a generated name")
             << QByteArray("Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 100 200\n")
@@ -521,7 +522,7 @@ private slots:
         // A blank record is an empty value: the point stays unnamed, and the vertex on it too.
         QTest::newRow("blank record for a point")
             << QByteArray("Point 0 0\nPoint 5 0\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\n") << QByteArray("\"A\"\n\n\"R\"\n")
-            << true << QStringList() << QStringList({ "A", "", "н1", "A" });
+            << true << QStringList() << QStringList({ "A", "н1", "н2", "A" });
         QTest::newRow("blank record for another object")
             << QByteArray("Point 0 0\nText \"x\"\n 1 1 2 2\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\n")
             << QByteArray("\"A\"\n  \n\"R\"\n") << true << QStringList() << QStringList({ "A", "н1", "н2", "A" });

@@ -18,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -298,9 +300,14 @@ private slots:
                                         << "Ошибка чтения DXF файла в строке: 48" << 3;
         QTest::newRow("DXF group code cut off") << "a.dxf" << dxfHead + polyline(0) + "0\nLINE\n10\n"
                                                 << cutDrawingLine("%1", 45) << 0;
+        // Minimal writers leave the HEADER out, and people begin with a comment.
         QTest::newRow("DXF without its header") << "a.dxf"
                                                 << "0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail
-                                                << "Ошибка. Файл %1 не соответствует формату DXF" << 0;
+                                                << QString() << 2;
+        QTest::newRow("DXF with a comment first") << "a.dxf" << "999\nby hand\n" + dxfHead + polyline(0) + dxfTail
+                                                  << QString() << 2;
+        QTest::newRow("DXF of a comment only") << "a.dxf" << QByteArray("999\nby hand\n")
+                                               << "Ошибка. Файл %1 не соответствует формату DXF" << 0;
         QTest::newRow("file that does not open") << "missing/a.dxf" << QByteArray() << "Ошибка открытия файла %1" << 0;
     }
 
@@ -548,35 +555,133 @@ private slots:
         }
     }
 
-    // Block references are told with how many were left out, beside the word that the file
-    // added nothing when it did not.
-    void blockReferencesAreTold_data()
+    // Block references and curves are told with how many were left out, beside the word that
+    // the file added nothing when it did not; those inside blocks are not.
+    void leftOutEntitiesAreTold_data()
     {
         QTest::addColumn<QByteArray>("entities");
         QTest::addColumn<int>("references");
+        QTest::addColumn<int>("curves");
         QTest::addColumn<int>("rows");
         const QByteArray insert = "0\nINSERT\n2\nMARK\n10\n1\n20\n1\n";
-        QTest::newRow("beside a polyline") << insert + polyline(0) + insert << 2 << 2;
-        QTest::newRow("alone") << insert << 1 << 0;
-        QTest::newRow("none") << polyline(0) << 0 << 2;
+        const QByteArray curves = "0\nARC\n10\n5\n20\n5\n40\n2\n50\n0\n51\n90\n0\nCIRCLE\n10\n5\n20\n5\n40\n1\n0\n"
+                                  "ELLIPSE\n10\n0\n20\n0\n11\n2\n21\n0\n40\n0.5\n0\nSPLINE\n70\n8\n10\n0\n20\n0\n";
+        QTest::newRow("references beside a polyline") << insert + polyline(0) + insert << 2 << 0 << 2;
+        QTest::newRow("a reference alone") << insert << 1 << 0 << 0;
+        QTest::newRow("none") << polyline(0) << 0 << 0 << 2;
+        QTest::newRow("curves beside a polyline") << curves + polyline(0) << 0 << 4 << 2;
+        QTest::newRow("curves and a reference alone") << curves + insert << 1 << 4 << 0;
+        QTest::newRow("a curve in lower case") << QByteArray("0\narc\n10\n5\n20\n5\n") + polyline(0) << 0 << 0 << 2;
     }
 
-    void blockReferencesAreTold()
+    void leftOutEntitiesAreTold()
     {
         QFETCH(QByteArray, entities);
         QFETCH(int, references);
+        QFETCH(int, curves);
         QFETCH(int, rows);
-        const QString path = drawing(QStringLiteral("blocks.dxf"), dxfHead + entities + dxfTail);
+        const QByteArray blocks = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nMARK\n0\nCIRCLE\n10\n0\n20\n0\n40\n1\n0\nINSERT\n2\n"
+                                  "DOT\n10\n0\n20\n0\n0\nENDBLK\n0\nENDSEC\n";
+        const QString path = drawing(QStringLiteral("blocks.dxf"),
+            "0\nSECTION\n2\nHEADER\n0\nENDSEC\n" + blocks + "0\nSECTION\n2\nENTITIES\n" + entities + dxfTail);
         const ChosenFileShown shown = chooseAlone(fromDxf, path);
         QStringList lines;
         if (references > 0)
             lines.append(skippedBlocksLine(path, references));
+        if (curves > 0)
+            lines.append(skippedCurvesLine(path, curves));
         if (rows == 0)
             lines.append(
                 QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
                     .arg(QDir::toNativeSeparators(path)));
         QCOMPARE(shown.message, lines.join(QLatin1Char('\n')));
         QCOMPARE(shown.rows.size(), rows);
+    }
+
+    // Drawings of every version ezdxf writes come in as ogrinfo reads them: each polyline's
+    // points in order and closed where it is closed, its arc as ogrinfo's points; the block
+    // references and the curves are told, and no number stands at two places.
+    void ezdxfAsOgrReadsIt_data() { addEzdxfVersionRows(); }
+
+    void ezdxfAsOgrReadsIt()
+    {
+        QFETCH(QString, version);
+        const QString dxf = m_dir.filePath(QStringLiteral("survey-%1.dxf").arg(version));
+        QString failure = writeWithEzdxf(surveyScript, dxf, version);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVector<PeerObject> peer;
+        failure = ogrinfoObjects(dxf, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QVector<PeerObject> lines = peerLines(peer);
+
+        const ChosenFileShown shown = chooseAlone(fromDxf, dxf);
+        QCOMPARE(shown.message, skippedBlocksLine(dxf, 4) + QLatin1Char('\n') + skippedCurvesLine(dxf, 2));
+        QVector<QStringList> objects(1);
+        for (const QString& row : shown.rows) {
+            if (row.isEmpty())
+                objects.append(QStringList());
+            else
+                objects.last().append(row);
+        }
+        // ogrinfo makes lines of the arc and the circle too.
+        QCOMPARE(objects.size() + 2, lines.size());
+        QHash<QString, QString> places;
+        for (int i = 0; i < objects.size(); ++i) {
+            const QVector<QPointF> line = lines.at(i).parts.value(0);
+            QCOMPARE(objects.at(i).size(), line.size());
+            for (int k = 0; k < objects.at(i).size(); ++k) {
+                const QStringList cells = objects.at(i).at(k).split(QLatin1Char('|'));
+                // The axes are swapped, as the dialog starts.
+                const QString at = QStringLiteral("object %1, row %2: %3").arg(i).arg(k).arg(objects.at(i).at(k));
+                QVERIFY2(qAbs(cells.at(2).toDouble() - line.at(k).x()) < 1e-7, qPrintable(at));
+                QVERIFY2(qAbs(cells.at(1).toDouble() - line.at(k).y()) < 1e-7, qPrintable(at));
+                const QString place = cells.at(1) + QLatin1Char(' ') + cells.at(2);
+                QVERIFY2(places.value(cells.at(0), place) == place, qPrintable(at));
+                places.insert(cells.at(0), place);
+            }
+        }
+    }
+
+    // An arc of a polyline comes in as points every 4 degrees at most, on the closing edge
+    // too, with the closing copy after them; the entity's last pair is read for its bulge
+    // and the next entity is read all the same.
+    void bulgesBecomePoints_data()
+    {
+        QTest::addColumn<QByteArray>("entities");
+        QTest::addColumn<int>("points");
+        // A half circle: 45 steps, 44 points between the vertices.
+        QTest::newRow("LWPOLYLINE, closing edge") << QByteArray(
+            "0\nLWPOLYLINE\n90\n2\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n42\n1\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n")
+                                                  << 2 + 44 + 1;
+        QTest::newRow("LWPOLYLINE, first edge, open") << QByteArray(
+            "0\nLWPOLYLINE\n90\n2\n70\n0\n10\n0\n20\n0\n42\n-1\n10\n10\n20\n0\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n")
+                                                      << 2 + 44;
+        QTest::newRow("POLYLINE, closing edge")
+            << QByteArray("0\nPOLYLINE\n66\n1\n70\n1\n0\nVERTEX\n10\n0\n20\n0\n0\nVERTEX\n10\n10\n20\n0\n42\n1\n0\n"
+                          "SEQEND\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n")
+            << 2 + 44 + 1;
+        QTest::newRow("POLYLINE, bulge 0") << QByteArray("0\nPOLYLINE\n66\n1\n70\n0\n0\nVERTEX\n10\n0\n20\n0\n42\n0\n0\n"
+                                                         "VERTEX\n10\n10\n20\n0\n0\nSEQEND\n0\nLINE\n10\n0\n20\n0\n"
+                                                         "11\n1\n21\n1\n")
+                                           << 2;
+    }
+
+    void bulgesBecomePoints()
+    {
+        QFETCH(QByteArray, entities);
+        QFETCH(int, points);
+        const ChosenFileShown shown = chooseAlone(fromDxf, drawing(QStringLiteral("arcs.dxf"), dxfHead + entities + dxfTail));
+        QCOMPARE(shown.message, QString());
+        QCOMPARE(shown.rows.size(), points + 3);
+        QCOMPARE(shown.rows.at(points), QString());
+        QVERIFY2(shown.rows.at(points + 1).endsWith(QLatin1String("|0|0")), qPrintable(shown.rows.at(points + 1)));
+        QVERIFY2(shown.rows.last().endsWith(QLatin1String("|1|1")), qPrintable(shown.rows.last()));
+        // Every point lies on the circle of the half turn from (0, 0) to (10, 0).
+        for (int i = 0; i < points; ++i) {
+            const QStringList cells = shown.rows.at(i).split(QLatin1Char('|'));
+            const double radius = std::hypot(cells.at(2).toDouble() - 5, cells.at(1).toDouble());
+            QVERIFY2(qAbs(radius - 5) < 1e-9, qPrintable(shown.rows.at(i)));
+        }
     }
 
     // A MIF file cut anywhere before its objects, in its header or its Data line, is told as
@@ -863,8 +968,19 @@ private slots:
                                              << QStringList({ "н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0" });
         QTest::newRow("DXF POLYLINE closed")
             << fromDxf << "a.dxf" << dxfHead + polyline(1) + dxfTail << QStringList({ "н1|2|1", "н2|4|3", "н1|2|1" });
-        QTest::newRow("DXF POLYLINE 129 is not closed")
-            << fromDxf << "a.dxf" << dxfHead + polyline(129) + dxfTail << QStringList({ "н1|2|1", "н2|4|3" });
+        // The closed flag is a bit beside others: 8 a 3D polyline, 128 linetype generation.
+        QTest::newRow("DXF POLYLINE 129 closed") << fromDxf << "a.dxf" << dxfHead + polyline(129) + dxfTail
+                                                 << QStringList({ "н1|2|1", "н2|4|3", "н1|2|1" });
+        QTest::newRow("DXF POLYLINE 9 closed")
+            << fromDxf << "a.dxf" << dxfHead + polyline(9) + dxfTail << QStringList({ "н1|2|1", "н2|4|3", "н1|2|1" });
+        QTest::newRow("DXF POLYLINE 8 open")
+            << fromDxf << "a.dxf" << dxfHead + polyline(8) + dxfTail << QStringList({ "н1|2|1", "н2|4|3" });
+        // A vertex's own flags follow its coordinates: 1 there is a vertex made by curve fitting.
+        QTest::newRow("DXF vertex flags 1 leave the polyline open")
+            << fromDxf << "a.dxf"
+            << dxfHead + "0\nPOLYLINE\n66\n1\n70\n0\n0\nVERTEX\n10\n1\n20\n2\n70\n1\n0\nVERTEX\n10\n3\n20\n4\n70\n1\n0\nSEQEND\n"
+                + dxfTail
+            << QStringList({ "н1|2|1", "н2|4|3" });
         QTest::newRow("DXF LINE and objects apart")
             << fromDxf << "a.dxf"
             << dxfHead + "0\nLINE\n8\n0\n10\n1.5\n20\n2\n30\n0\n11\n3\n21\n4\n31\n0\n" + polyline(0) + dxfTail
@@ -875,7 +991,7 @@ private slots:
                                                 << QStringList({ "н1|2|1", "н2|4|3" });
         QTest::newRow("DXF starting with ENTITIES")
             << fromDxf << "a.dxf"
-            << "0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail << QStringList();
+            << "0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail << QStringList({ "н1|2|1", "н2|4|3" });
         QTest::newRow("DXF section in lower case")
             << fromDxf << "a.dxf"
             << "0\nsection\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + polyline(0) + dxfTail << QStringList();
