@@ -1,10 +1,12 @@
 #include "imagecache.h"
 
+#include "helpers.h"
 #include "imageloadtask.h"
 #include "pdfrender.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutexLocker>
@@ -187,7 +189,7 @@ void ImageCache::setQueueHeldHook(std::function<void()> hook)
 ImageCache::Failure ImageCache::fileStamp(const QString& path)
 {
     const QFileInfo file(path);
-    return Failure{0, file.size(), file.lastModified().toMSecsSinceEpoch(), file.exists()};
+    return Failure{0, file.size(), file.lastModified().toMSecsSinceEpoch(), file.exists(), LoadFailure::None};
 }
 
 bool ImageCache::needsLoad(const QString& path)
@@ -256,6 +258,12 @@ ImageInfo ImageCache::getInfo(const QString& path)
 bool ImageCache::isLoading(const QString& path) const
 {
     return pending.contains(path);
+}
+
+LoadFailure ImageCache::failure(const QString& path) const
+{
+    const auto failed = m_failed.constFind(path);
+    return failed == m_failed.constEnd() ? LoadFailure::None : failed->reason;
 }
 
 void ImageCache::startLoad(const QString& path)
@@ -392,6 +400,7 @@ void ImageCache::storeLoadedImage(ImageLoadResult result)
     const bool wanted = m_wanted.remove(path);
     QVector<QImage> dropped{std::move(result.image)};
     bool stored = false;
+    bool failed = false;
     if (result.stopped) {
         // Stopped when it went off screen; not a failure of the file. Asked for again
         // since, it is loaded afresh.
@@ -406,8 +415,17 @@ void ImageCache::storeLoadedImage(ImageLoadResult result)
             startLoad(path);
         }
     } else if (!result.loaded) {
-        m_failed.insert(path, Failure{now(), result.fileSize, result.fileModified, result.fileExists});
+        m_failed.insert(path,
+            Failure{now(), result.fileSize, result.fileModified, result.fileExists, result.failure});
+        // Each paint asks again: the file is named once, not at every try.
+        if (!m_told.contains(path)) {
+            m_told.insert(path);
+            showStatus(QStringLiteral("Файл %1 не показан. %2.")
+                           .arg(QDir::toNativeSeparators(path), loadFailureText(result.failure)));
+        }
+        failed = true;
     } else {
+        m_told.remove(path);
         const qint64 t = now();
         if (result.hasInfo && !infos.contains(path))
             infos.insert(path, result.info);
@@ -435,6 +453,8 @@ void ImageCache::storeLoadedImage(ImageLoadResult result)
     releaseElsewhere(m_pool, std::move(dropped));
     if (stored)
         emit imageLoaded(result.path);
+    else if (failed)
+        emit imageFailed(result.path);
 }
 
 void ImageCache::setScaledSize(int w, int h)
@@ -494,6 +514,7 @@ void ImageCache::remove(const QString& path)
     originCache.remove(path, &dropped);
     infos.remove(path);
     m_failed.remove(path);
+    m_told.remove(path);
     m_wanted.remove(path);
     m_removedAt.insert(path, ++m_generation);
     releaseElsewhere(m_pool, std::move(dropped));
@@ -507,6 +528,7 @@ void ImageCache::clear()
     originCache.clear(&dropped);
     infos.clear();
     m_failed.clear();
+    m_told.clear();
     m_wanted.clear();
     m_originAsked.clear();
     m_removedAt.clear();

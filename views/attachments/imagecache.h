@@ -68,6 +68,8 @@ public:
 
     // A load for the path is queued or running.
     bool isLoading(const QString& path) const;
+    // Why the path's last load failed; None when it did not fail or is tried again.
+    LoadFailure failure(const QString& path) const;
 
     // The pictures a view has on screen now, in place of what it reported before; none when
     // it is hidden or gone. Their loads go first; a queued load of a picture that was shown
@@ -96,19 +98,22 @@ public slots:
 
 signals:
     void imageLoaded(QString path);
+    // The path did not load: the views showing it say why.
+    void imageFailed(QString path);
     // The views showing it ask again on their next paint.
     void imageRemoved(QString path);
 
 private:
     friend class ImageLoadTask;
 
-    // A file that did not load, and what it looked like then.
+    // A file that did not load, why, and what it looked like then.
     struct Failure
     {
         qint64 checkedAt;
         qint64 size;
         qint64 modified;
         bool exists;
+        LoadFailure reason;
     };
 
     ImageCache();
@@ -144,6 +149,7 @@ private:
     QSet<QString> m_originAsked; // pictures asked for at full size
     QHash<const QObject*, QSet<QString>> m_shown;
     QHash<QString, Failure> m_failed;
+    QSet<QString> m_told; // failures named on the status line
     QHash<QString, std::shared_ptr<std::atomic<bool>>> m_stops; // of the loads queued or running
     QElapsedTimer m_clock;
     QVector<std::function<void()>> m_queueChanges; // waiting for the queue to be free

@@ -11,12 +11,11 @@
 #include <QImageReader>
 #include <QThread>
 
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
 #ifdef Q_OS_LINUX
-#include <cerrno>
-
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -48,17 +47,38 @@ void lowerPriorityOnce()
 #endif
 }
 
+// Why a reader that read nothing failed.
+LoadFailure readFailure(QImageReader::ImageReaderError error)
+{
+    switch (error) {
+    case QImageReader::FileNotFoundError:
+        return LoadFailure::Missing;
+    case QImageReader::DeviceError:
+        return LoadFailure::ReadError;
+    case QImageReader::UnsupportedFormatError:
+        return LoadFailure::UnknownFormat;
+    default:
+        return LoadFailure::Damaged;
+    }
+}
+
 // The picture, or, when only its thumbnail in the given box is wanted and the format allows,
 // the thumbnail decoded directly in a fraction of the time and memory; fullSize is the size
-// the file tells either way.
+// the file tells either way; failure says why there is no picture.
 QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const std::function<void()>& beforeRead,
-                 const QSize& thumbnailOnly, QSize* fullSize)
+                 const QSize& thumbnailOnly, QSize* fullSize, LoadFailure* failure)
 {
     // An attachment may be a FIFO or a device: reading one would hold this thread, and the
     // program's exit that waits for it, for ever.
     QFile file;
-    if (!openRegularFile(file, path))
+    if (!openRegularFile(file, path)) {
+        *failure = openFailure(errno);
         return QImage();
+    }
+    if (file.size() == 0) {
+        *failure = LoadFailure::Empty;
+        return QImage();
+    }
     // A decode of a huge picture takes a minute on a busy machine; leaving the program stops it.
     CancellableDevice device(&file, cancelled, beforeRead);
     QImageReader reader(&device);
@@ -69,8 +89,10 @@ QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const 
                                                                            : PngDensity();
     // The header tells the size; a huge image is refused before memory is spent on it.
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > ImageCache::maxPixels)
+    if (size.isValid() && qint64(size.width()) * size.height() > ImageCache::maxPixels) {
+        *failure = LoadFailure::TooLarge;
         return QImage();
+    }
     // JPEG decodes straight at a fraction of its size; PNG scales row by row as it decodes, but
     // scales the resolution it reports too, so it does so only where the header tells the
     // file's own. Other decoders would only scale after a full decode.
@@ -79,8 +101,10 @@ QImage loadImage(const QString& path, const std::atomic<bool>& cancelled, const 
     if (scaledRead && !thumbnail.isEmpty() && thumbnail.width() < size.width())
         reader.setScaledSize(thumbnail);
     QImage image;
-    if (!reader.read(&image))
+    if (!reader.read(&image)) {
+        *failure = readFailure(reader.error());
         return QImage();
+    }
     *fullSize = reader.scaledSize().isValid() ? size : image.size();
     if (density.state == PngDensity::Stated) {
         image.setDotsPerMeterX(density.dotsPerMetreX);
@@ -158,12 +182,13 @@ bool ImageLoadTask::load(const ImageLoadJob& job)
             const RendererPriority priority = job.shown ? RendererPriority::OfLauncher : RendererPriority::OfCallingThread;
             PdfPage page = renderPdfPage(path, job.pdfDpi, fitInto, &stop, hooks, priority);
             image = std::move(page.image);
+            result.failure = page.failure;
             fullSize = page.size;
             resolution = page.dotsPerMetre * 0.0254;
         }
     } else {
         const QSize thumbnailOnly = job.needScaled && !job.needOrigin ? job.scaledTarget : QSize();
-        image = loadImage(path, stop, beforeRead, thumbnailOnly, &fullSize);
+        image = loadImage(path, stop, beforeRead, thumbnailOnly, &fullSize, &result.failure);
         resolution = imageDpi(image);
     }
     result.stopped = stop.load() && !m_cache->m_cancelled;
@@ -171,6 +196,8 @@ bool ImageLoadTask::load(const ImageLoadJob& job)
         return false;
 
     result.loaded = !image.isNull() && !result.stopped;
+    if (result.loaded || result.stopped)
+        result.failure = LoadFailure::None;
     if (result.loaded) {
         if (job.needInfo) {
             result.info.widthPx = fullSize.width();

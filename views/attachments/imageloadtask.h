@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imageinfo.h"
+#include "loadfailure.h"
 
 #include <QImage>
 #include <QRunnable>
@@ -19,6 +20,8 @@ struct ImageLoadResult
     QString path;
     bool loaded = false;
     bool stopped = false;
+    // Why it did not load; None when it loaded or was stopped.
+    LoadFailure failure = LoadFailure::None;
     ImageInfo info;
     bool hasInfo = false;
     bool needOrigin = false;

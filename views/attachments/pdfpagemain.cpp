@@ -22,7 +22,10 @@
 
 namespace {
 
-enum Exit { Rendered = 0, BadArguments = 1, NotAPage = 2, TooLarge = 3, Unwritten = 4 };
+using namespace PdfPageExit;
+
+// Where the PDF library looks for the header.
+constexpr int pdfHeaderWithin = 1024;
 
 bool parse(const char* text, long long& value)
 {
@@ -108,7 +111,13 @@ int render(int argc, char** argv)
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
     document.load(&buffer);
-    if (document.status() != QPdfDocument::Ready || document.pageCount() < 1)
+    if (document.status() != QPdfDocument::Ready) {
+        const QPdfDocument::DocumentError error = document.error();
+        if (error == QPdfDocument::IncorrectPasswordError || error == QPdfDocument::UnsupportedSecuritySchemeError)
+            return Locked;
+        return data.left(pdfHeaderWithin).contains("%PDF-") ? NotAPage : NotAPdf;
+    }
+    if (document.pageCount() < 1)
         return NotAPage;
     const QSizeF points = document.pageSize(0);
     const QSize fitInto(int(qMax(-1ll, fitWidth)), int(qMax(-1ll, fitHeight)));

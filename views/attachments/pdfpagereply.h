@@ -16,6 +16,11 @@ constexpr qint64 maxPdfBytes = 256ll << 20;
 // a side costs it a fraction of its memory; a page at the usual resolutions is one band.
 constexpr qint64 pdfBandPixels = 1 << 22;
 
+// The renderer's exit codes: what went wrong tells the reason the program shows.
+namespace PdfPageExit {
+enum Code : int { Rendered = 0, BadArguments = 1, NotAPage = 2, TooLarge = 3, Unwritten = 4, NotAPdf = 5, Locked = 6 };
+}
+
 constexpr char pdfPageMagic[8] = { 'V', 'P', 'D', 'F', 'P', 'G', '1', '\n' };
 
 struct PdfPageHeader

@@ -35,23 +35,48 @@ const int stopCheckMs = 5;
 
 // The whole file, read before the renderer starts: a slow disk or a held read then
 // holds this page only, and the renderer never sees more than the bound.
-QByteArray readWhole(const QString& fileName, const std::atomic<bool>& stop, const std::function<void()>& beforeRead)
+QByteArray readWhole(const QString& fileName, const std::atomic<bool>& stop, const std::function<void()>& beforeRead,
+    LoadFailure& failure)
 {
     QFile file;
-    if (!openRegularFile(file, fileName))
+    if (!openRegularFile(file, fileName)) {
+        failure = openFailure(errno);
         return QByteArray();
+    }
     const qint64 size = file.size();
-    if (size <= 0 || size > maxPdfBytes)
+    if (size <= 0 || size > maxPdfBytes) {
+        failure = size <= 0 ? LoadFailure::Empty : LoadFailure::TooLarge;
         return QByteArray();
+    }
     CancellableDevice device(&file, stop, beforeRead);
     QByteArray data(int(size), Qt::Uninitialized);
     for (qint64 done = 0; done < size;) {
         const qint64 read = device.read(data.data() + done, qMin(readChunk, size - done));
-        if (read <= 0)
+        if (read <= 0) {
+            // Cut shorter meanwhile, or a disk that fails.
+            failure = read == 0 ? LoadFailure::DamagedPdf : LoadFailure::ReadError;
             return QByteArray();
+        }
         done += read;
     }
     return data;
+}
+
+// Why a renderer that ended with the exit code gave no page.
+LoadFailure renderFailure(int exitCode)
+{
+    switch (exitCode) {
+    case PdfPageExit::TooLarge:
+        return LoadFailure::TooLarge;
+    case PdfPageExit::NotAPdf:
+        return LoadFailure::NotPdf;
+    case PdfPageExit::Locked:
+        return LoadFailure::Encrypted;
+    case PdfPageExit::NotAPage:
+        return LoadFailure::DamagedPdf;
+    default:
+        return LoadFailure::NotRendered;
+    }
 }
 
 // Read from /proc rather than through the application object, whose cached path is not
@@ -260,17 +285,18 @@ public:
             ::poll(nullptr, 0, ms);
             return false;
         }
-        m_endedWell = done == pid_t(m_pid) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        m_exitCode = done == pid_t(m_pid) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         m_pid = -1;
         return true;
     }
-    bool endedWell() const { return m_endedWell; }
+    // -1 when it was killed.
+    int exitCode() const { return m_exitCode; }
 
 private:
     Fd m_input;
     Fd m_output;
     qint64 m_pid = -1;
-    bool m_endedWell = false;
+    int m_exitCode = -1;
 };
 
 // Reads the renderer's answer into the page as it comes: the header first, checked against
@@ -347,20 +373,29 @@ private:
     char m_beyond[1];
 };
 
+PdfPage failedPage(LoadFailure failure)
+{
+    PdfPage page;
+    page.failure = failure;
+    return page;
+}
+
 PdfPage renderApart(const QByteArray& data, int dpi, const QSize& fitInto, const std::atomic<bool>& stopped,
     const PdfRenderHooks& hooks, RendererPriority priority)
 {
     const PipeSignalHeld pipeSignal;
     Renderer renderer;
     if (!renderer.start(hooks.program.isEmpty() ? rendererProgram() : hooks.program, dpi, fitInto, priority))
-        return PdfPage();
+        return failedPage(LoadFailure::NotRendered);
     QElapsedTimer clock;
     clock.start();
     Answer answer(dpi, fitInto);
     qint64 written = 0;
     for (;;) {
-        if (stopped || clock.elapsed() > hooks.ceilingMs)
+        if (stopped)
             return PdfPage();
+        if (clock.elapsed() > hooks.ceilingMs)
+            return failedPage(LoadFailure::NotRendered);
         pollfd fds[2];
         nfds_t count = 0;
         if (renderer.input() >= 0)
@@ -373,7 +408,7 @@ PdfPage renderApart(const QByteArray& data, int dpi, const QSize& fitInto, const
             continue;
         }
         if (::poll(fds, count, stopCheckMs) < 0 && errno != EINTR)
-            return PdfPage();
+            return failedPage(LoadFailure::NotRendered);
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0)
                 continue;
@@ -390,15 +425,15 @@ PdfPage renderApart(const QByteArray& data, int dpi, const QSize& fitInto, const
             const bool hadHeader = answer.hasHeader();
             const Answer::Step step = answer.read(renderer.output());
             if (step == Answer::Refused)
-                return PdfPage();
+                return failedPage(LoadFailure::NotRendered);
             if (!hadHeader && answer.hasHeader() && hooks.rendering)
                 hooks.rendering(renderer.pid(), answer.geometry().target);
             if (step == Answer::Ended)
                 renderer.closeOutput();
         }
     }
-    if (!renderer.endedWell() || !answer.complete())
-        return PdfPage();
+    if (renderer.exitCode() != PdfPageExit::Rendered || !answer.complete())
+        return failedPage(renderFailure(renderer.exitCode()));
     PdfPage page;
     page.size = answer.geometry().size;
     page.dotsPerMetre = answer.geometry().dotsPerMetre;
@@ -417,9 +452,12 @@ PdfPage renderPdfPage(const QString& fileName, int dpi, const QSize& fitInto, co
 {
     static const std::atomic<bool> never { false };
     const std::atomic<bool>& stopped = stop ? *stop : never;
-    const QByteArray data = readWhole(fileName, stopped, hooks.beforeRead);
-    if (data.isEmpty() || stopped)
+    LoadFailure failure = LoadFailure::None;
+    const QByteArray data = readWhole(fileName, stopped, hooks.beforeRead, failure);
+    if (stopped)
         return PdfPage();
+    if (data.isEmpty())
+        return failedPage(failure);
     return renderApart(data, dpi, fitInto, stopped, hooks, priority);
 }
 

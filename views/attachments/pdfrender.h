@@ -1,5 +1,6 @@
 #pragma once
 
+#include "loadfailure.h"
 #include "pdfpagereply.h"
 
 #include <QImage>
@@ -18,6 +19,8 @@ struct PdfPage
     int dotsPerMetre = 0;
     // Rendered at `size`, or smaller when a smaller box was asked for; on white paper.
     QImage image;
+    // Why there is no image; None when it rendered or was stopped.
+    LoadFailure failure = LoadFailure::None;
 };
 
 struct PdfRenderHooks

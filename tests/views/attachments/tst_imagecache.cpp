@@ -4,6 +4,7 @@
 #include "pdffixtures.h"
 #include "pdfrender.h"
 #include "procstatus.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -365,6 +366,7 @@ private slots:
             arrived << signal.at(0).toString();
         QVERIFY2(arrived.contains(b), qPrintable("the picture shown again never loaded; loaded: " + arrived.join(' ')));
         QVERIFY2(!thread.reads().contains(c), "a picture that stayed off screen was read");
+        QVERIFY(cache()->failure(b) == LoadFailure::None);
         cache()->setShown(&list, {});
     }
 
@@ -1084,6 +1086,7 @@ private slots:
         QVERIFY(finished);
         QCOMPARE(cache()->getInfo(path), ImageInfo());
         QVERIFY(cache()->getScaled(path).isNull());
+        QVERIFY(cache()->failure(path) == LoadFailure::NotAFile);
         QVERIFY(renderPdf(path, 200).isNull());
     }
 
@@ -1110,6 +1113,57 @@ private slots:
         VERDANO_TRY_VERIFY(!cache()->isLoading(path));
         QCoreApplication::processEvents();
         QCOMPARE(cache()->getInfo(path).widthPx, loads ? size.width() : -1);
+        QCOMPARE(loadFailureText(cache()->failure(path)), loads ? QString() : QStringLiteral("Файл слишком велик"));
+    }
+
+    // A file that does not load is named on the status line once, however often it is asked
+    // for; once more when the watcher reports it changed and it still does not load; and anew
+    // after it loaded and broke again. The views hear of each failure to say why.
+    void failureIsToldOnce()
+    {
+        const QString path = file("scan.png");
+        writeFile(path, "not a picture");
+        StatusCollector::instance().clear();
+        QSignalSpy failed(cache(), &ImageCache::imageFailed);
+        const auto toldLines = [&] {
+            QStringList lines;
+            for (const QString& line : StatusCollector::instance().lines()) {
+                if (line.contains(QDir::toNativeSeparators(path)))
+                    lines << line;
+            }
+            return lines;
+        };
+        cache()->getScaled(path);
+        VERDANO_TRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), path);
+        QCOMPARE(toldLines(), QStringList{QStringLiteral("Файл %1 не показан. Формат не распознан.").arg(QDir::toNativeSeparators(path))});
+        for (int i = 0; i < 5; ++i) {
+            cache()->getScaled(path);
+            cache()->getOrigin(path);
+            cache()->getInfo(path);
+        }
+        QVERIFY(!cache()->isLoading(path));
+        QCOMPARE(toldLines().size(), 1);
+
+        writeFile(path, "still not a picture");
+        cache()->remove(path);
+        QVERIFY(cache()->failure(path) == LoadFailure::None);
+        cache()->getScaled(path);
+        VERDANO_TRY_COMPARE(failed.count(), 2);
+        QCOMPARE(toldLines().size(), 2);
+
+        writeImage(path, 30, 30, 0);
+        cache()->remove(path);
+        QSignalSpy loaded(cache(), &ImageCache::imageLoaded);
+        cache()->getScaled(path);
+        VERDANO_TRY_COMPARE(loaded.count(), 1);
+        QVERIFY(cache()->failure(path) == LoadFailure::None);
+        writeFile(path, QByteArray());
+        cache()->remove(path);
+        cache()->getScaled(path);
+        VERDANO_TRY_COMPARE(failed.count(), 3);
+        QCOMPARE(toldLines().size(), 3);
+        QVERIFY(toldLines().last().endsWith(QStringLiteral("Файл пуст.")));
     }
 
     void pdfSettings()

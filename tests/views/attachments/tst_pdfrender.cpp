@@ -99,6 +99,8 @@ private slots:
         QVERIFY2(run.ended, "the render went on after it was stopped");
         QVERIFY(pid > 0);
         QVERIFY(run.page.image.isNull());
+        // Stopped is not failed.
+        QVERIFY(run.page.failure == LoadFailure::None);
         QVERIFY2(!QFileInfo::exists(QString("/proc/%1").arg(pid.load())), "the renderer was left behind");
         QVERIFY(run.threadNice > 0);
         QCOMPARE(rendererNice.load(), run.threadNice);
@@ -149,6 +151,8 @@ private slots:
             QCOMPARE(QColor(run.page.image.pixel(390, 190)), QColor(Qt::white));
         } else {
             QCOMPARE(run.page.size, QSize());
+            // Whatever the file, the page was not drawn: the user is told that much.
+            QCOMPARE(loadFailureText(run.page.failure), QStringLiteral("Страница PDF не отрисована"));
         }
     }
 
@@ -181,9 +185,9 @@ private slots:
         QTest::addColumn<qint64>("size");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("answers");
-        QTest::newRow("a page") << qint64(0) << 0 << true;
-        QTest::newRow("at the bound, not a page") << maxPdfBytes << 2 << false;
-        QTest::newRow("a byte over the bound") << maxPdfBytes + 1 << 3 << false;
+        QTest::newRow("a page") << qint64(0) << int(PdfPageExit::Rendered) << true;
+        QTest::newRow("at the bound, not a PDF") << maxPdfBytes << int(PdfPageExit::NotAPdf) << false;
+        QTest::newRow("a byte over the bound") << maxPdfBytes + 1 << int(PdfPageExit::TooLarge) << false;
     }
 
     void rendererRefusesInputOverTheBound()
