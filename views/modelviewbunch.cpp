@@ -171,6 +171,8 @@ AnnexListView* ModelViewBunch::annexListView(NestTable* table)
         view = new AnnexListView(m_imageCache);
         keepView(m_annexListViews, kind, view);
         connect(m_imageCache, &ImageCache::imageLoaded, view, &AnnexListView::imageArrived);
+        // A box that said the picture loads says why it did not.
+        connect(m_imageCache, &ImageCache::imageFailed, view, &AnnexListView::imageArrived);
         // A changed file leaves the cache: the repaint asks for it again.
         connect(m_imageCache, &ImageCache::imageRemoved, view, [view] { view->viewport()->update(); });
     }
@@ -192,10 +194,12 @@ AnnexImageView* ModelViewBunch::annexImageView(NestTable* table)
             if (path == view->currentImagePath())
                 view->fitToWindow();
         });
-        connect(m_imageCache, &ImageCache::imageRemoved, view, [view](const QString& path) {
+        const auto repaintCurrent = [view](const QString& path) {
             if (path == view->currentImagePath())
                 view->viewport()->update();
-        });
+        };
+        connect(m_imageCache, &ImageCache::imageRemoved, view, repaintCurrent);
+        connect(m_imageCache, &ImageCache::imageFailed, view, repaintCurrent);
     }
     bindItemView(view, table);
     return view;

@@ -1,7 +1,9 @@
 #include "../core/tabletrees.h"
 #include "../shell/screenshot.h"
 #include "annexfixture.h"
+#include "attachments/damagedfiles.h"
 #include "samplepack.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 #include "viewsettings.h"
 
@@ -25,6 +27,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -149,6 +152,7 @@ private slots:
     void imageLoadedReachesTheAttachmentViews();
     void changedFileReachesTheAttachmentViews();
     void sampleAttachments();
+    void damagedSampleAttachmentsSaySo();
 };
 
 // Instances of one kind share each view; each has its own model and selection
@@ -565,6 +569,10 @@ void TestModelViewBunch::imageLoadedReachesTheAttachmentViews()
     const QRect screen = list->viewport()->rect();
     for (int row : {0, 1, 2})
         QVERIFY(screen.contains(list->visualRect(model->index(row, 0))));
+    // The missing files shown fail, and their boxes say so; the announcements below come after.
+    for (int row = 0; row < rows; ++row)
+        VERDANO_TRY_VERIFY(!cache->isLoading(folder.file(QStringLiteral("pic%1.png").arg(row))));
+    list->paintArrivals();
     QCoreApplication::processEvents();
     PaintRecorder listPaints(list->viewport());
     PaintRecorder imagePaints(image->viewport());
@@ -698,6 +706,94 @@ void TestModelViewBunch::sampleAttachments()
     VERDANO_TRY_VERIFY(image->fitMode && image->imageRect.height() > 0 && image->imageRect.height() >= image->viewport()->height() - 1);
     saveScreenshot(image, QStringLiteral("sample-anneximageview"));
     cache->setScaledSize(120, 120);
+}
+
+// The sample's two PDFs damaged as users get them, one cut by a broken download, the other a
+// scan saved as PNG under the PDF's name: through the bunch's own connections, with no other
+// event, each box turns from loading to the mark of a file that cannot be shown, and so does the
+// full-size view of one; the status line names each file once.
+void TestModelViewBunch::damagedSampleAttachmentsSaySo()
+{
+    PackageFolder folder;
+    std::unique_ptr<PackHolder> doc = loadSample(folder);
+    QVERIFY(doc);
+    const QString cut = folder.file(QStringLiteral("vypiska_egrn.pdf"));
+    const QString renamed = folder.file(QStringLiteral("skhema_raspolozheniya.pdf"));
+    const QByteArray pdf = readFile(cut);
+    writeFile(cut, pdf.left(pdf.size() / 2));
+    {
+        QImage scan(300, 400, QImage::Format_RGB32);
+        scan.fill(Qt::lightGray);
+        QVERIFY(scan.save(renamed, "PNG"));
+    }
+    NestTable* documents = doc->realChild(QStringLiteral("Documents"));
+    ModelViewBunch bunch;
+    ImageCache* cache = bunch.imageCache();
+    cache->setScaledSize(gst[Key::thumbWidth].toInt(), gst[Key::thumbHeight].toInt());
+    const auto restore = qScopeGuard([&] { cache->setScaledSize(120, 120); });
+    StatusCollector::instance().clear();
+    AnnexListView* list = bunch.annexListView(documents);
+    AnnexImageView* image = bunch.annexImageView(documents);
+    QAbstractItemModel* model = bunch.tableModel(documents);
+    const QList<int>& columns = list->delegate->annexColumns;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column : columns) {
+            if (annexKey(model->index(row, column).data().toString()) == renamed)
+                bunch.tableSelection(documents)->setCurrentIndex(model->index(row, column), QItemSelectionModel::NoUpdate);
+        }
+    }
+    QCOMPARE(image->currentImagePath(), renamed);
+    list->resize(360, 680);
+    image->resize(500, 600);
+
+    // Which paints came after each failure: those are the bunch's doing.
+    PaintRecorder listPaints(list->viewport());
+    PaintRecorder imagePaints(image->viewport());
+    QHash<QString, QPair<int, int>> failedAt;
+    connect(cache, &ImageCache::imageFailed, list, [&](const QString& key) {
+        failedAt.insert(key, {listPaints.regions.size(), imagePaints.regions.size()});
+    });
+    list->show();
+    image->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list, hangCeilingMs));
+    QVERIFY(QTest::qWaitForWindowExposed(image, hangCeilingMs));
+    VERDANO_TRY_VERIFY(failedAt.contains(cut) && failedAt.contains(renamed));
+
+    QHash<QString, QRect> boxes;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int k = 0; k < columns.size(); ++k) {
+            const QString key = annexKey(model->index(row, columns.at(k)).data().toString());
+            if (key == cut || key == renamed)
+                boxes.insert(key, list->delegate->boxRect(list->visualRect(model->index(row, list->modelColumn())), k));
+        }
+    }
+    QCOMPARE(boxes.size(), 2);
+    const auto paintedAfter = [](const PaintRecorder& paints, int from, const QRect& rect) {
+        for (int i = from; i < paints.regions.size(); ++i) {
+            if (paints.regions.at(i).contains(rect))
+                return true;
+        }
+        return false;
+    };
+    for (const QString& key : {cut, renamed})
+        VERDANO_TRY_VERIFY2(paintedAfter(listPaints, failedAt.value(key).first, boxes.value(key)), qPrintable(key));
+    VERDANO_TRY_VERIFY(paintedAfter(imagePaints, failedAt.value(renamed).second, image->imageRect));
+
+    const QImage listShot = list->viewport()->grab().toImage();
+    for (const QString& key : {cut, renamed})
+        QVERIFY2(DamagedFiles::showsMark(listShot, boxes.value(key)), qPrintable(key));
+    QCOMPARE(DamagedFiles::toolTipAt(list->viewport(), boxes.value(cut).center()), QStringLiteral("PDF повреждён"));
+    QCOMPARE(DamagedFiles::toolTipAt(list->viewport(), boxes.value(renamed).center()),
+        QStringLiteral("Файл не является PDF"));
+    QVERIFY(DamagedFiles::showsMark(image->viewport()->grab().toImage(), image->imageRect));
+    QCOMPARE(DamagedFiles::toolTipAt(image->viewport(), image->imageRect.center()), QStringLiteral("Файл не является PDF"));
+    saveScreenshot(list, QStringLiteral("sample-annexlistview-damaged"));
+    for (const QString& key : {cut, renamed}) {
+        int named = 0;
+        for (const QString& line : StatusCollector::instance().lines())
+            named += line.contains(QDir::toNativeSeparators(key));
+        QCOMPARE(named, 1);
+    }
 }
 
 VERDANO_TEST_MAIN(TestModelViewBunch)

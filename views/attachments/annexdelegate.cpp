@@ -7,7 +7,9 @@
 #include "names.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 AnnexDelegate::AnnexDelegate(ImageCache* cache, int margin, const QList<int>& annexColumns, QObject* parent)
     : QStyledItemDelegate(parent)
@@ -71,6 +73,10 @@ void AnnexDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                     size.height());
                 painter->drawPixmap(target, pixmap);
                 info = cache->getInfo(key);
+            } else if (cache->isLoading(key)) {
+                drawLoadingSign(painter, box, loadingText(key, false));
+            } else if (const LoadFailure failure = cache->failure(key); failure != LoadFailure::None) {
+                drawLoadFailure(painter, box, loadFailureText(failure));
             }
         }
         painter->setPen(pen);
@@ -88,4 +94,28 @@ void AnnexDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->drawText(r.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
         QStringLiteral("Ряд %1").arg(index.row() + 1));
     painter->restore();
+}
+
+QString AnnexDelegate::boxToolTip(const QModelIndex& cell) const
+{
+    const QString key = annexKey(cell.data(Qt::DisplayRole).toString());
+    return key.isEmpty() ? QString() : loadFailureText(cache->failure(key));
+}
+
+bool AnnexDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        for (int k = 0; k < annexColumns.size(); ++k) {
+            const QRect box = boxRect(option.rect, k);
+            if (!box.contains(event->pos()))
+                continue;
+            const QString tip = boxToolTip(index.model()->index(index.row(), annexColumns.at(k)));
+            if (tip.isEmpty())
+                break;
+            QToolTip::showText(event->globalPos(), tip, view->viewport(), box);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -19,6 +19,10 @@ public:
 
     // The thumbnail box of the k-th attachment column in an item's rectangle.
     QRect boxRect(const QRect& itemRect, int k) const;
+    // The tool tip of an attachment cell's box: why its picture cannot be shown, if it cannot.
+    QString boxToolTip(const QModelIndex& cell) const;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
 
     ImageCache* const cache;
     const int margin;

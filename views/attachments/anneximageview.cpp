@@ -9,9 +9,11 @@
 #include "names.h"
 #include "singletable.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 using Type = InputControl::InputType;
 
@@ -153,18 +155,23 @@ void AnnexImageView::paintEvent(QPaintEvent*)
     const QModelIndex cell = imageCell();
     QString text;
     QString header;
+    QString key;
     QImage image;
+    QPixmap thumbnail;
     ImageInfo info;
     bool selected = false;
     bool current = false;
     QSet<QString> shown;
     if (cell.isValid()) {
         text = cell.data(Qt::DisplayRole).toString();
-        const QString key = annexKey(text);
+        key = annexKey(text);
         header = model()->headerData(cell.column(), Qt::Horizontal, Qt::DisplayRole).toString();
         if (!key.isEmpty()) {
             image = cache->getOrigin(key);
             info = cache->getInfo(key);
+            // A page of a drawing takes long at full size: its thumbnail stands in meanwhile.
+            if (image.isNull())
+                thumbnail = cache->getScaled(key);
             shown.insert(key);
         }
         if (const QItemSelectionModel* selection = selectionModel()) {
@@ -186,8 +193,19 @@ void AnnexImageView::paintEvent(QPaintEvent*)
     painter.scale(zoom, zoom);
     if (!image.isNull())
         painter.drawImage(QRectF(0, 0, size.width(), size.height()), image);
+    else if (!thumbnail.isNull())
+        painter.drawPixmap(QRectF(0, 0, size.width(), size.height()), thumbnail, QRectF(thumbnail.rect()));
     imageRect = QRect(left, top, w, h);
     painter.resetTransform();
+
+    // In the part of the picture on screen, so that a zoomed one shows its sign too.
+    const QRect signRect = imageRect.intersected(viewport()->rect());
+    if (image.isNull() && !key.isEmpty()) {
+        if (cache->isLoading(key))
+            drawLoadingSign(&painter, signRect, loadingText(key, true));
+        else if (const LoadFailure failure = cache->failure(key); failure != LoadFailure::None)
+            drawLoadFailure(&painter, signRect, loadFailureText(failure));
+    }
 
     if (!gst[Key::showImageInfo].toBool())
         return;
@@ -198,6 +216,25 @@ void AnnexImageView::paintEvent(QPaintEvent*)
         pen = gst[Key::imgSelectedColor].value<QColor>();
     painter.setPen(pen);
     drawInfoOverlay(&painter, imageRect, 4, 4, header, text, info);
+}
+
+bool AnnexImageView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = failureText();
+        if (!tip.isEmpty() && imageRect.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), tip, viewport(), imageRect);
+            return true;
+        }
+    }
+    return QAbstractItemView::viewportEvent(event);
+}
+
+QString AnnexImageView::failureText() const
+{
+    const QString path = currentImagePath();
+    return path.isEmpty() ? QString() : loadFailureText(cache->failure(path));
 }
 
 void AnnexImageView::mousePressEvent(QMouseEvent* event)

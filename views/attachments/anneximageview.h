@@ -26,6 +26,8 @@ public:
     // The cell whose file is shown; invalid without a current cell.
     QModelIndex imageCell() const;
     QSize imageSize() const;
+    // Why the picture shown cannot be shown, if it cannot.
+    QString failureText() const;
 
     QModelIndex indexAt(const QPoint& point) const override;
     QRect visualRect(const QModelIndex& index) const override;
@@ -49,6 +51,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QRect>
 #include <QString>
 
@@ -105,6 +106,9 @@ private:
             for (int i = 0; i < count; ++i)
                 frames << Frame { rects[i].toRect(), pen };
         }
+        // Marks and signs are drawn as shapes; what they say is in the texts.
+        void drawPath(const QPainterPath&) override { }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
         Type type() const override { return QPaintEngine::User; }
 
         QColor pen;

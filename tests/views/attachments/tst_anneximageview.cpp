@@ -1,7 +1,10 @@
 #include "../core/tabletrees.h"
 #include "../shell/screenshot.h"
 #include "annexfixture.h"
+#include "damagedfiles.h"
 #include "heldpicturethread.h"
+#include "recordingdevice.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 #include "viewsettings.h"
 
@@ -16,9 +19,12 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QPdfWriter>
 #include <QtTest>
 
 #include <atomic>
+
+#include <csignal>
 
 using namespace TableTrees;
 using Type = InputControl::InputType;
@@ -112,6 +118,25 @@ QStringList answerChooser(QWidget*, const QString&, const QString&, const QStrin
     return s_chooserAnswer;
 }
 
+// A page of 200 × 100 points, its left half blue, its right half white paper.
+void writeHalfBluePage(const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QSizeF(200, 100), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, 100, 100), Qt::blue);
+}
+
+// The texts the view paints, in the order painted.
+QStringList paintedTexts(AnnexImageView& view)
+{
+    RecordingDevice device;
+    view.viewport()->render(&device);
+    return device.texts();
+}
+
 } // namespace
 
 class TestAnnexImageView : public QObject
@@ -140,6 +165,9 @@ private slots:
     void currentChangeRefits();
     void shownPictureLoadsFirst();
     void shownPictureLoadsOnce();
+    void damagedPictureSaysSo_data();
+    void damagedPictureSaysSo();
+    void slowPageShowsItsThumbnailFirst();
 };
 
 void TestAnnexImageView::fit_data()
@@ -444,6 +472,155 @@ void TestAnnexImageView::shownPictureLoadsOnce()
     QCOMPARE(ImageCache::instance()->getInfo(path).widthPx, 400);
     QVERIFY(!ImageCache::instance()->isLoading(path));
     QCOMPARE(takes.load(), 1);
+}
+
+void TestAnnexImageView::damagedPictureSaysSo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    for (const DamagedFiles::Kind& kind : DamagedFiles::kinds())
+        QTest::newRow(kind.row) << QString::fromUtf8(kind.name) << QString::fromUtf8(kind.reason);
+}
+
+// The full-size view of a file that cannot be shown: the frame of the fallback square with its
+// labels, a mark and the reason in it, the reason also in the tool tip over it, the file named
+// once on the status line. A file that shows is drawn and says nothing of the kind.
+void TestAnnexImageView::damagedPictureSaysSo()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    PackageFolder folder;
+    const QString key = folder.file(name);
+    DamagedFiles::write(key);
+    StatusCollector::instance().clear();
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    f.model.setData(f.cell(1, 3), name, Qt::EditRole);
+    f.selection.setCurrentIndex(f.cell(1, 3), QItemSelectionModel::NoUpdate);
+    ImageCache* cache = ImageCache::instance();
+    f.view.viewport()->repaint();
+    VERDANO_TRY_VERIFY(!cache->isLoading(key));
+    f.view.fitToWindow();
+    for (int i = 0; i < 3; ++i)
+        f.view.viewport()->repaint();
+
+    const QString said = DamagedFiles::asRead(paintedTexts(f.view));
+    const QString tip = DamagedFiles::toolTipAt(f.view.viewport(), f.view.imageRect.center());
+    QStringList lines;
+    for (const QString& line : StatusCollector::instance().lines()) {
+        if (line.contains(QDir::toNativeSeparators(key)))
+            lines << line;
+    }
+    QVERIFY2(!said.contains(QStringLiteral("Загрузка")) && !said.contains(QStringLiteral("Отрисовка")), qPrintable(said));
+    const QImage shot = f.view.viewport()->grab().toImage();
+    if (reason.isEmpty()) {
+        QVERIFY(!cache->getOrigin(key).isNull());
+        QVERIFY(said.contains(QStringLiteral(" px")));
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join('\n')));
+        // The picture's top (all a cut JPEG holds) where the grey of the view would be.
+        const QPoint top(f.view.imageRect.center().x(), f.view.imageRect.top() + f.view.imageRect.height() / 8);
+        QVERIFY(QColor(shot.pixel(top)) != QColor(0x80, 0x80, 0x80));
+        QVERIFY2(DamagedFiles::tellsNoFailure(said + ' ' + tip), qPrintable(said + " / " + tip));
+        QVERIFY(!DamagedFiles::showsMark(shot, f.view.imageRect));
+        return;
+    }
+    QVERIFY2(said.contains(reason), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("Скан")) && said.contains(name), qPrintable(said));
+    QCOMPARE(tip, reason);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
+    // The fallback square: as high as the view, centred, and the mark's red within it.
+    QCOMPARE(f.view.imageRect, QRect(50, 0, 400, 400));
+    QVERIFY2(DamagedFiles::showsMark(shot, f.view.imageRect), "no mark in the view");
+    if (name == QLatin1String("half.pdf"))
+        saveScreenshot(&f.view, QStringLiteral("anneximageview-damaged"));
+}
+
+// A page whose full-size render takes long (held here where the renderer told its size): the
+// view shows the page's thumbnail, already in memory, scaled up to the page's place at once, with
+// a sign that the page is being drawn; the page replaces both when its render ends. Leaving a
+// page whose render is under way still stops the render.
+void TestAnnexImageView::slowPageShowsItsThumbnailFirst()
+{
+    PackageFolder folder;
+    const QString page = folder.file(QStringLiteral("plan.pdf"));
+    const QString other = folder.file(QStringLiteral("other.pdf"));
+    writeHalfBluePage(page);
+    writeHalfBluePage(other);
+    writeImage(folder.file(QStringLiteral("photo.png")), QSize(300, 200), Qt::darkGreen);
+    ImageCache* cache = ImageCache::instance();
+    cache->setScaledSize(120, 120);
+    // The thumbnails, as the list beside the view has them.
+    QVERIFY(cache->getScaled(page).isNull());
+    QVERIFY(cache->getScaled(other).isNull());
+    VERDANO_TRY_VERIFY(!cache->getScaled(page).isNull() && !cache->getScaled(other).isNull());
+
+    QSemaphore held;
+    QSemaphore goOn;
+    std::atomic<qint64> renderer{0};
+    ImageCache::setRenderHook([&](const QString&, qint64 pid, const QSize& size) {
+        // Only the renders at full size: 200 dpi.
+        if (size.width() < 500)
+            return;
+        renderer = pid;
+        held.release();
+        goOn.acquire();
+    });
+    const auto restore = qScopeGuard([&] {
+        goOn.release(10);
+        cache->loadPool()->waitForDone();
+        ImageCache::setRenderHook({});
+    });
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    f.model.setData(f.cell(0, 3), QStringLiteral("plan.pdf"), Qt::EditRole);
+    f.model.setData(f.cell(1, 3), QStringLiteral("other.pdf"), Qt::EditRole);
+    f.model.setData(f.cell(2, 3), QStringLiteral("photo.png"), Qt::EditRole);
+    QSignalSpy loaded(cache, &ImageCache::imageLoaded);
+    f.selection.setCurrentIndex(f.cell(3, 0), QItemSelectionModel::NoUpdate);
+    f.selection.setCurrentIndex(f.cell(0, 3), QItemSelectionModel::NoUpdate);
+    f.view.viewport()->repaint();
+    VERDANO_TRY_VERIFY2(held.tryAcquire(), "the page's full-size render never began");
+
+    // Fitted to the page's size at once, the thumbnail scaled up in it, and the sign.
+    f.view.viewport()->repaint();
+    QCOMPARE(f.view.imageSize(), QSize(555, 277));
+    QCOMPARE(f.view.zoom, 500.0 / 555);
+    QVERIFY2(f.view.imageRect.width() >= 499 && f.view.imageRect.height() >= 248, qPrintable(QString::number(f.view.imageRect.height())));
+    QImage shot = f.view.viewport()->grab().toImage();
+    const QRect drawn = f.view.imageRect;
+    const QPoint blue(drawn.left() + drawn.width() / 8, drawn.top() + drawn.height() / 4);
+    const QPoint paper(drawn.right() - drawn.width() / 8, drawn.top() + drawn.height() / 4);
+    QCOMPARE(QColor(shot.pixel(blue)), QColor(Qt::blue));
+    QCOMPARE(QColor(shot.pixel(paper)), QColor(Qt::white));
+    QVERIFY(paintedTexts(f.view).contains(QStringLiteral("Отрисовка страницы…")));
+    QVERIFY(DamagedFiles::tellsNoFailure(DamagedFiles::toolTipAt(f.view.viewport(), drawn.center())));
+    saveScreenshot(&f.view, QStringLiteral("anneximageview-page-being-drawn"));
+
+    // The render ends: the page itself, no sign.
+    goOn.release();
+    VERDANO_TRY_VERIFY(!cache->getOrigin(page).isNull());
+    f.view.fitToWindow();
+    f.view.viewport()->repaint();
+    QVERIFY(!paintedTexts(f.view).contains(QStringLiteral("Отрисовка страницы…")));
+    shot = f.view.viewport()->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(blue)), QColor(Qt::blue));
+    QCOMPARE(QColor(shot.pixel(paper)), QColor(Qt::white));
+
+    // The next page's render is left for a photo: its renderer ends, nothing of it is stored.
+    f.selection.setCurrentIndex(f.cell(1, 3), QItemSelectionModel::NoUpdate);
+    f.view.viewport()->repaint();
+    VERDANO_TRY_VERIFY2(held.tryAcquire(), "the second page's full-size render never began");
+    const qint64 left = renderer;
+    QVERIFY(paintedTexts(f.view).contains(QStringLiteral("Отрисовка страницы…")));
+    f.selection.setCurrentIndex(f.cell(2, 3), QItemSelectionModel::NoUpdate);
+    f.view.viewport()->repaint();
+    goOn.release();
+    VERDANO_TRY_VERIFY(!cache->isLoading(other));
+    VERDANO_TRY_VERIFY2(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(left)), "the renderer was left running");
+    QVERIFY(!loaded.contains(QVariantList{other}));
+    VERDANO_TRY_VERIFY(!cache->getOrigin(folder.file(QStringLiteral("photo.png"))).isNull());
+    QVERIFY(!loaded.contains(QVariantList{other}));
 }
 
 VERDANO_TEST_MAIN(TestAnnexImageView)

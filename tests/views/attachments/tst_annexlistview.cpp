@@ -1,8 +1,10 @@
 #include "../core/tabletrees.h"
 #include "../shell/screenshot.h"
 #include "annexfixture.h"
+#include "damagedfiles.h"
 #include "heldpicturethread.h"
 #include "recordingdevice.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 #include "viewsettings.h"
 
@@ -175,6 +177,9 @@ private slots:
     void arrivalsOffScreenPaintNothing();
     void picturesOnScreenLoadFirst();
     void onlyBoxesOnScreenAreShown();
+    void damagedPictureSaysSo_data();
+    void damagedPictureSaysSo();
+    void loadingLooksApartFromFailed();
 };
 
 void TestAnnexListView::sizeHint_data()
@@ -241,8 +246,9 @@ void TestAnnexListView::boxLabels()
     f.model.setData(f.cell(2, 5), QStringLiteral("plain.png"), Qt::EditRole);
     RecordingDevice device;
     f.paintRow(device, 2);
+    // The files are asked for as the row is painted: their boxes say they load.
     QCOMPARE(device.texts(),
-        QStringList({ "Яч. 4", "file0001.pdf", "Яч. 6", "plain.png", "Ряд 3" }));
+        QStringList({ "Загрузка…", "Яч. 4", "file0001.pdf", "Загрузка…", "Яч. 6", "plain.png", "Ряд 3" }));
 
     RecordingDevice empty;
     f.paintRow(empty, 0);
@@ -258,7 +264,8 @@ void TestAnnexListView::labelsOff()
     f.model.setData(f.cell(0, 3), QStringLiteral("AddFiles/file0001.pdf"), Qt::EditRole);
     RecordingDevice device;
     f.paintRow(device, 0);
-    QCOMPARE(device.texts(), QStringList({ "Ряд 1" }));
+    // The sign of the load stands where the thumbnail will.
+    QCOMPARE(device.texts(), QStringList({ "Загрузка…", "Ряд 1" }));
     QCOMPARE(device.frames().size(), 3); // two boxes and the row
 }
 
@@ -638,6 +645,121 @@ void TestAnnexListView::onlyBoxesOnScreenAreShown()
     std::sort(reads.begin(), reads.end());
     std::sort(onScreen.begin(), onScreen.end());
     QCOMPARE(reads, onScreen);
+}
+
+void TestAnnexListView::damagedPictureSaysSo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    for (const DamagedFiles::Kind& kind : DamagedFiles::kinds())
+        QTest::newRow(kind.row) << QString::fromUtf8(kind.name) << QString::fromUtf8(kind.reason);
+}
+
+// A file that cannot be shown says so in its box, with a mark and the reason, the reason also in
+// the box's tool tip, and the status line names it once however often the box is painted. A
+// file that shows, a cut JPEG's upper part among them, shows its picture and says nothing.
+void TestAnnexListView::damagedPictureSaysSo()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    PackageFolder folder;
+    const QString key = folder.file(name);
+    DamagedFiles::write(key);
+    Fixture f;
+    f.model.setData(f.cell(1, 5), name, Qt::EditRole);
+    f.view.resize(300, 600);
+    StatusCollector::instance().clear();
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    ImageCache* cache = ImageCache::instance();
+    f.view.viewport()->repaint();
+    VERDANO_TRY_VERIFY(!cache->isLoading(key));
+    // Painted again and again, as while the user scrolls.
+    for (int i = 0; i < 3; ++i)
+        f.view.viewport()->repaint();
+
+    RecordingDevice device;
+    f.paintRow(device, 1);
+    const QString said = DamagedFiles::asRead(device.texts());
+    const QString tip = DamagedFiles::toolTipAt(f.view.viewport(), f.box(1, 1).center());
+    QStringList lines;
+    for (const QString& line : StatusCollector::instance().lines()) {
+        if (line.contains(QDir::toNativeSeparators(key)))
+            lines << line;
+    }
+    QVERIFY2(!said.contains(QStringLiteral("Загрузка")), qPrintable(said));
+    if (reason.isEmpty()) {
+        QCOMPARE(device.pixmaps().size(), 1);
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join('\n')));
+        QVERIFY(cache->getInfo(key).widthPx > 0);
+        QVERIFY2(DamagedFiles::tellsNoFailure(said + ' ' + tip), qPrintable(said + " / " + tip));
+        QVERIFY(!DamagedFiles::showsMark(f.view.viewport()->grab().toImage(), f.box(1, 1)));
+        return;
+    }
+    QVERIFY(device.pixmaps().isEmpty());
+    QVERIFY2(said.contains(reason), qPrintable(said));
+    QCOMPARE(tip, reason);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
+    // The labels stay, the size lines do not come.
+    QVERIFY(device.texts().contains(name));
+    QVERIFY(!said.contains(QStringLiteral(" px")));
+    // The mark: the red of its circle in the box.
+    QVERIFY2(DamagedFiles::showsMark(f.view.viewport()->grab().toImage(), f.box(1, 1)), "no mark in the box");
+}
+
+// While a picture loads its box says so, with no reason and no tool tip; a failed one says why
+// once its load ended, a loaded one shows its picture. The screenshot shows the three kinds.
+void TestAnnexListView::loadingLooksApartFromFailed()
+{
+    PackageFolder folder;
+    for (const char* name : {"cut.jpg", "half.pdf", "picture.pdf"})
+        DamagedFiles::write(folder.file(QString::fromUtf8(name)));
+    writeImage(folder.file(QStringLiteral("fine.png")), QSize(200, 150), Qt::darkGreen);
+    writeImage(folder.file(QStringLiteral("later.png")), QSize(150, 200), Qt::darkBlue);
+    Fixture f;
+    f.model.setData(f.cell(0, 3), QStringLiteral("cut.jpg"), Qt::EditRole);
+    f.model.setData(f.cell(0, 5), QStringLiteral("fine.png"), Qt::EditRole);
+    f.model.setData(f.cell(1, 3), QStringLiteral("half.pdf"), Qt::EditRole);
+    f.model.setData(f.cell(1, 5), QStringLiteral("picture.pdf"), Qt::EditRole);
+    f.model.setData(f.cell(2, 3), QStringLiteral("later.png"), Qt::EditRole);
+    f.view.setFlow(QListView::LeftToRight);
+    f.view.resize(500, 320);
+    ImageCache* cache = ImageCache::instance();
+    connect(cache, &ImageCache::imageLoaded, &f.view, &AnnexListView::imageArrived);
+    connect(cache, &ImageCache::imageFailed, &f.view, &AnnexListView::imageArrived);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    f.view.viewport()->repaint();
+    for (const char* name : {"cut.jpg", "fine.png", "half.pdf", "picture.pdf"})
+        VERDANO_TRY_VERIFY2(!cache->isLoading(folder.file(QString::fromUtf8(name))), name);
+
+    HeldPictureThread thread;
+    QVERIFY(thread.holding());
+    cache->remove(folder.file(QStringLiteral("later.png")));
+    f.view.viewport()->repaint();
+    QVERIFY(cache->isLoading(folder.file(QStringLiteral("later.png"))));
+    RecordingDevice loading;
+    f.paintRow(loading, 2);
+    QVERIFY2(loading.texts().contains(QStringLiteral("Загрузка…")), qPrintable(loading.texts().join(' ')));
+    QVERIFY(loading.pixmaps().isEmpty());
+    QVERIFY(DamagedFiles::tellsNoFailure(DamagedFiles::asRead(loading.texts())));
+    QVERIFY(DamagedFiles::tellsNoFailure(DamagedFiles::toolTipAt(f.view.viewport(), f.box(2, 0).center())));
+    RecordingDevice failed;
+    f.paintRow(failed, 1);
+    QVERIFY(!failed.texts().contains(QStringLiteral("Загрузка…")));
+    QVERIFY(DamagedFiles::asRead(failed.texts()).contains(QStringLiteral("PDF повреждён")));
+    saveScreenshot(&f.view, QStringLiteral("annexlistview-damaged-and-loading"));
+
+    // The file comes whole meanwhile: the box shows it when its load ends, with no other event.
+    thread.release();
+    VERDANO_TRY_VERIFY(!cache->isLoading(folder.file(QStringLiteral("later.png"))));
+    const QRect box = f.box(2, 0);
+    VERDANO_TRY_COMPARE(QColor(f.view.viewport()->grab().toImage().pixel(box.center())), QColor(Qt::darkBlue));
+    RecordingDevice loaded;
+    f.paintRow(loaded, 2);
+    QVERIFY(!loaded.texts().contains(QStringLiteral("Загрузка…")));
+    QCOMPARE(loaded.pixmaps().size(), 1);
 }
 
 VERDANO_TEST_MAIN(TestAnnexListView)
