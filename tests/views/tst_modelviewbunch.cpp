@@ -788,12 +788,8 @@ void TestModelViewBunch::damagedSampleAttachmentsSaySo()
     QVERIFY(DamagedFiles::showsMark(image->viewport()->grab().toImage(), image->imageRect));
     QCOMPARE(DamagedFiles::toolTipAt(image->viewport(), image->imageRect.center()), QStringLiteral("Файл не является PDF"));
     saveScreenshot(list, QStringLiteral("sample-annexlistview-damaged"));
-    for (const QString& key : {cut, renamed}) {
-        int named = 0;
-        for (const QString& line : StatusCollector::instance().lines())
-            named += line.contains(QDir::toNativeSeparators(key));
-        QCOMPARE(named, 1);
-    }
+    for (const QString& key : {cut, renamed})
+        QCOMPARE(DamagedFiles::statusLinesNaming(key).size(), 1);
 }
 
 VERDANO_TEST_MAIN(TestModelViewBunch)

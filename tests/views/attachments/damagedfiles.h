@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdffixtures.h"
+#include "statuscollector.h"
 #include "testfiles.h"
 
 #include <QApplication>
@@ -61,20 +63,8 @@ inline QByteArray lockedPdf()
         "<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(32, 0x11).toHex() + "> /U <"
             + QByteArray(32, 0x22).toHex() + "> /P -4 >>",
     };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<int> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
-    }
-    const int xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (int offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     const QByteArray id = QByteArray(16, char(0xab)).toHex();
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Encrypt 4 0 R /ID [<" + id
-        + "> <" + id + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return pdfOfObjects(objects, "/Encrypt 4 0 R /ID [<" + id + "> <" + id + ">] ");
 }
 
 // The kinds of file, each with the name it is written under and the reason the views give;
@@ -102,6 +92,26 @@ inline QList<Kind> kinds()
         {"folder", "folder.png", "Это не обычный файл"},
         {"whole PDF", "whole.pdf", ""},
     };
+}
+
+// The rows of a test's table: the file's name and the reason, one row a kind.
+inline void addRows()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    for (const Kind& kind : kinds())
+        QTest::newRow(kind.row) << QString::fromUtf8(kind.name) << QString::fromUtf8(kind.reason);
+}
+
+// The status lines that name the file.
+inline QStringList statusLinesNaming(const QString& path)
+{
+    QStringList lines;
+    for (const QString& line : StatusCollector::instance().lines()) {
+        if (line.contains(QDir::toNativeSeparators(path)))
+            lines << line;
+    }
+    return lines;
 }
 
 // Whether a text a user sees gives none of the reasons.

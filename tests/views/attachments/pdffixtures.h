@@ -25,6 +25,25 @@ inline void writePdf(const QString& path, const QSizeF& points)
     painter.fillRect(QRect(0, 0, 200, 200), Qt::blue);
 }
 
+// A PDF file of the numbered objects, the first the catalogue, with a cross-reference table
+// and a trailer holding extraTrailer besides its size and root.
+inline QByteArray pdfOfObjects(const QList<QByteArray>& objects, const QByteArray& extraTrailer = QByteArray())
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : qAsConst(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R " + extraTrailer
+        + ">>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 // A drawing of many thin strokes on an A4 page: slow to rasterise at a high resolution.
 inline void writePlan(const QString& path, int strokes)
 {

@@ -4,7 +4,6 @@
 #include "damagedfiles.h"
 #include "heldpicturethread.h"
 #include "recordingdevice.h"
-#include "statuscollector.h"
 #include "testenvironment.h"
 #include "viewsettings.h"
 
@@ -476,10 +475,7 @@ void TestAnnexImageView::shownPictureLoadsOnce()
 
 void TestAnnexImageView::damagedPictureSaysSo_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("reason");
-    for (const DamagedFiles::Kind& kind : DamagedFiles::kinds())
-        QTest::newRow(kind.row) << QString::fromUtf8(kind.name) << QString::fromUtf8(kind.reason);
+    DamagedFiles::addRows();
 }
 
 // The full-size view of a file that cannot be shown: the frame of the fallback square with its
@@ -506,11 +502,7 @@ void TestAnnexImageView::damagedPictureSaysSo()
 
     const QString said = DamagedFiles::asRead(paintedTexts(f.view));
     const QString tip = DamagedFiles::toolTipAt(f.view.viewport(), f.view.imageRect.center());
-    QStringList lines;
-    for (const QString& line : StatusCollector::instance().lines()) {
-        if (line.contains(QDir::toNativeSeparators(key)))
-            lines << line;
-    }
+    const QStringList lines = DamagedFiles::statusLinesNaming(key);
     QVERIFY2(!said.contains(QStringLiteral("Загрузка")) && !said.contains(QStringLiteral("Отрисовка")), qPrintable(said));
     const QImage shot = f.view.viewport()->grab().toImage();
     if (reason.isEmpty()) {

@@ -4,7 +4,6 @@
 #include "damagedfiles.h"
 #include "heldpicturethread.h"
 #include "recordingdevice.h"
-#include "statuscollector.h"
 #include "testenvironment.h"
 #include "viewsettings.h"
 
@@ -649,10 +648,7 @@ void TestAnnexListView::onlyBoxesOnScreenAreShown()
 
 void TestAnnexListView::damagedPictureSaysSo_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("reason");
-    for (const DamagedFiles::Kind& kind : DamagedFiles::kinds())
-        QTest::newRow(kind.row) << QString::fromUtf8(kind.name) << QString::fromUtf8(kind.reason);
+    DamagedFiles::addRows();
 }
 
 // A file that cannot be shown says so in its box, with a mark and the reason, the reason also in
@@ -682,11 +678,7 @@ void TestAnnexListView::damagedPictureSaysSo()
     f.paintRow(device, 1);
     const QString said = DamagedFiles::asRead(device.texts());
     const QString tip = DamagedFiles::toolTipAt(f.view.viewport(), f.box(1, 1).center());
-    QStringList lines;
-    for (const QString& line : StatusCollector::instance().lines()) {
-        if (line.contains(QDir::toNativeSeparators(key)))
-            lines << line;
-    }
+    const QStringList lines = DamagedFiles::statusLinesNaming(key);
     QVERIFY2(!said.contains(QStringLiteral("Загрузка")), qPrintable(said));
     if (reason.isEmpty()) {
         QCOMPARE(device.pixmaps().size(), 1);

@@ -1,3 +1,4 @@
+#include "damagedfiles.h"
 #include "heldpicturethread.h"
 #include "imagecache.h"
 #include "imageloadtask.h"
@@ -103,18 +104,7 @@ void writeTurnedPage(const QString& path)
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate 90 /Contents 4 0 R >>",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
     };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<int> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
-    }
-    const int xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (int offset : qAsConst(offsets))
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    const QByteArray pdf = pdfOfObjects(objects);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(pdf), qint64(pdf.size()));
@@ -1125,14 +1115,7 @@ private slots:
         writeFile(path, "not a picture");
         StatusCollector::instance().clear();
         QSignalSpy failed(cache(), &ImageCache::imageFailed);
-        const auto toldLines = [&] {
-            QStringList lines;
-            for (const QString& line : StatusCollector::instance().lines()) {
-                if (line.contains(QDir::toNativeSeparators(path)))
-                    lines << line;
-            }
-            return lines;
-        };
+        const auto toldLines = [&] { return DamagedFiles::statusLinesNaming(path); };
         cache()->getScaled(path);
         VERDANO_TRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), path);
