@@ -1,5 +1,7 @@
 #include "cutdrawing.h"
 
+#include "finitenumber.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -57,6 +59,18 @@ bool mayBeCutKeywordLine(const QString& line, const QString& keyword)
 bool isWholeMifStyleLine(const QString& line)
 {
     const QString clause = line.simplified();
+    const QStringList words = clause.split(QLatin1Char(' '));
+    if (words.first().compare(QLatin1String("Smooth"), Qt::CaseInsensitive) == 0)
+        return words.size() == 1;
+    if (words.first().compare(QLatin1String("Center"), Qt::CaseInsensitive) == 0) {
+        bool x = false;
+        bool y = false;
+        if (words.size() == 3) {
+            toFiniteDouble(words.at(1), &x);
+            toFiniteDouble(words.at(2), &y);
+        }
+        return x && y;
+    }
     const int open = clause.indexOf(QLatin1Char('('));
     if (open < 0 || !clause.endsWith(QLatin1Char(')')))
         return false;

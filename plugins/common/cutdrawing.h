@@ -29,6 +29,7 @@ QString skippedCurvesLine(const QString& fileName, qint64 count);
 // may be that line cut short: its first word is the keyword or the start of it.
 bool mayBeCutKeywordLine(const QString& line, const QString& keyword);
 
-// Whether `line` is a MIF style clause written to its end: Pen, Brush, Font or Symbol with its
-// whole list of arguments. Cut anywhere, such a line loses its closing bracket.
+// Whether `line` is a MIF clause that may end an object's lines, written to its end: a style
+// clause (Pen, Brush, Font or Symbol) with its whole list of arguments, which a cut anywhere
+// leaves without its closing bracket; a Center line with both its numbers; Smooth.
 bool isWholeMifStyleLine(const QString& line);

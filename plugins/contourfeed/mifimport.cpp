@@ -66,11 +66,12 @@ bool MifImport::checkHeadLine(const char* head)
 
 bool MifImport::checkMifFile()
 {
-    // The Delimiter line and the rest of the header, up to DATA, are followed as they come.
+    // The Charset line, which hand-written files may leave out, the Delimiter line and the
+    // rest of the header, up to DATA, are followed as they come.
     midLayout = MidLayout();
     delimiter = midLayout.delimiter;
     styleLineUnended = false;
-    return checkHeadLine("VERSION") && checkHeadLine("CHARSET");
+    return checkHeadLine("VERSION");
 }
 
 bool MifImport::openMidFile()
@@ -243,7 +244,8 @@ bool MifImport::readPlineMultiple()
     appendEmptyPolygon();
     bool ok = false;
     const int sections = tokens.size() > 2 ? tokens.at(2).toInt(&ok) : 0;
-    if (!ok || sections < 2)
+    // ogr2ogr writes a multi-line of one part so.
+    if (!ok || sections < 1)
         return false;
     for (int s = 0; s < sections; ++s) {
         if (atInputEnd()) {

@@ -64,7 +64,7 @@ private:
     // file beside the MIF file holds another number of records than there were objects.
     bool recordsMatch();
 
-    // Reads the Version and Charset lines; a file that ends there was cut.
+    // Reads the Version line; a file that ends there was cut.
     bool checkHeadLine(const char* head);
     // Tells a file that does not keep to the format.
     bool failFormat();

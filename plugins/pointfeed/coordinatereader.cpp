@@ -123,7 +123,7 @@ QString CoordinateReader::readMifFile(const QString& fileName)
     QTextStream stream(&file);
     const bool empty = stream.atEnd();
     readStreamLine(stream);
-    tokens = line.split(sep, Qt::SkipEmptyParts);
+    tokens = line.simplified().split(sep, Qt::SkipEmptyParts);
     if (tokens.size() < 2 || !isKeyword(tokens.at(0), "Version")) {
         // A file that ends in its first line was cut there.
         if (empty || (stream.atEnd() && !lineEnded && mayBeCutKeywordLine(line, QStringLiteral("Version"))))
@@ -255,7 +255,8 @@ bool CoordinateReader::readSub(QTextStream& stream, int count, bool closed)
     linesRanOut = linesRanOut || (count > 0 && stream.atEnd());
     while (read < count && ok && !stream.atEnd()) {
         readStreamLine(stream);
-        tokens = line.split(sep, Qt::SkipEmptyParts);
+        // Hand-written files put tabs between the numbers as often as blanks.
+        tokens = line.simplified().split(sep, Qt::SkipEmptyParts);
         double x = 0.0;
         double y = 0.0;
         ok = readVert(x, y);

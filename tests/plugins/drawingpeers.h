@@ -144,26 +144,41 @@ inline QString differenceFromPeer(const QVector<QVector<QPointF>>& parts, const 
     return QString();
 }
 
-// Writes `geoJson` as `stem`.geojson into `folder` and has ogr2ogr turn it into a drawing there:
+// Writes `input` as `inputName` into `folder` and has ogr2ogr turn it into a drawing there:
 // `arguments` name the format and the files. An empty result means it did.
-inline QString ogr2ogrFromGeoJson(
-    const QString& folder, const QString& stem, const char* geoJson, const QStringList& arguments)
+inline QString ogr2ogrFrom(
+    const QString& folder, const QString& inputName, const QByteArray& input, const QStringList& arguments)
 {
-    writeFile(folder + QLatin1Char('/') + stem + QStringLiteral(".geojson"), geoJson);
+    writeFile(folder + QLatin1Char('/') + inputName, input);
     const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
     if (ogr2ogr.isEmpty())
         return QStringLiteral("ogr2ogr (gdal-bin) is needed");
     return runPeer(ogr2ogr, arguments, folder);
 }
 
-// The same for a MIF file `stem`.mif with its MID file, as MapInfo writes them.
+// The same for a GeoJSON text, written as `stem`.geojson.
+inline QString ogr2ogrFromGeoJson(
+    const QString& folder, const QString& stem, const char* geoJson, const QStringList& arguments)
+{
+    return ogr2ogrFrom(folder, stem + QStringLiteral(".geojson"), geoJson, arguments);
+}
+
+// A MIF file `stem`.mif with its MID file, as MapInfo writes them, made of `input` written as
+// `inputName`; `options` go after the files (a layer's name, its encoding).
+inline QString mifFrom(const QString& folder, const QString& stem, const QString& inputName, const QByteArray& input,
+    const QStringList& options = {})
+{
+    return ogr2ogrFrom(folder, inputName, input,
+        QStringList({ QStringLiteral("-f"), QStringLiteral("MapInfo File"), stem + QStringLiteral(".mif"), inputName,
+            QStringLiteral("-dsco"), QStringLiteral("FORMAT=MIF") })
+            + options);
+}
+
+// The same made of a GeoJSON text.
 inline QString mifFromGeoJson(
     const QString& folder, const QString& stem, const char* geoJson, const QStringList& options = {})
 {
-    return ogr2ogrFromGeoJson(folder, stem, geoJson,
-        QStringList({ QStringLiteral("-f"), QStringLiteral("MapInfo File"), stem + QStringLiteral(".mif"),
-            stem + QStringLiteral(".geojson"), QStringLiteral("-dsco"), QStringLiteral("FORMAT=MIF") })
-            + options);
+    return mifFrom(folder, stem, stem + QStringLiteral(".geojson"), geoJson, options);
 }
 
 // Three objects of a one-column table of numbers, the last without its value.

@@ -29,6 +29,22 @@ const char* const quotedNamesGeoJson = R"({"type":"FeatureCollection","features"
 {"type":"Feature","properties":{"name":"\"Б\", 2","kind":"b"},"geometry":{"type":"LineString","coordinates":[[2,2],[3,3]]}}
 ]})";
 
+// A GPS track as a handheld receiver writes it.
+const char* const trackGpx = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="eTrex 30x" xmlns="http://www.topografix.com/GPX/1/1">
+  <trk><name>Обход границы</name><trkseg>
+    <trkpt lat="55.7512" lon="37.6184"><ele>150.2</ele></trkpt>
+    <trkpt lat="55.7515" lon="37.619"><ele>150.4</ele></trkpt>
+    <trkpt lat="55.7519" lon="37.6187"><ele>150.1</ele></trkpt>
+  </trkseg></trk>
+</gpx>
+)";
+// Lines of a GIS export: one of one part, one of two.
+const char* const multiLinesGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Дорога"},"geometry":{"type":"MultiLineString","coordinates":[[[100,200],[150.5,210],[180,260.25]]]}},
+{"type":"Feature","properties":{"name":"Межа"},"geometry":{"type":"MultiLineString","coordinates":[[[0,0],[5,5]],[[6,6],[7,8]]]}}
+]})";
+
 const QByteArray mifHeader = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n";
 // The same with the Columns line that ogrinfo asks for.
 const QByteArray mifPeerHeader
@@ -229,6 +245,59 @@ private slots:
         QCOMPARE(m_result.at(1).def, QStringLiteral("\"Б\", 2"));
     }
 
+    // A multi-line of one part, as ogr2ogr writes a GPX track or a one-part line of a GIS
+    // export, is one object of one contour, as ogrinfo reads it.
+    void oneSectionMultiLine_data()
+    {
+        QTest::addColumn<QString>("inputName");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QString>("name");
+        for (const bool cp1251 : { false, true }) {
+            const QStringList encoding = cp1251 ? QStringList({ "-lco", "ENCODING=CP1251" }) : QStringList();
+            const QByteArray codec = cp1251 ? "Windows-1251" : "UTF-8";
+            // Taken into the plan's metres on the way, as a survey's objects are.
+            QTest::addRow("GPX track, %s", codec.constData())
+                << "track.gpx" << QByteArray(trackGpx) << QStringList({ "tracks", "-t_srs", "EPSG:32637" }) + encoding
+                << codec << "Обход границы";
+            QTest::addRow("GeoJSON, %s", codec.constData())
+                << "lines.geojson" << QByteArray(multiLinesGeoJson) << encoding << codec << "Дорога";
+        }
+    }
+
+    void oneSectionMultiLine()
+    {
+        QFETCH(QString, inputName);
+        QFETCH(QByteArray, input);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QString, name);
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        const QString failure = mifFrom(folder, QStringLiteral("lines"), inputName, input, options);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString mif = folder + QStringLiteral("/lines.mif");
+        QVERIFY(readFile(mif).contains("\nPLINE MULTIPLE 1\n"));
+        QVector<PeerObject> peer;
+        const QString peerFailure = ogrinfoObjects(mif, peer);
+        QVERIFY2(peerFailure.isEmpty(), qPrintable(peerFailure));
+        for (const bool pointSearch : { false, true }) {
+            MifImport reader;
+            configure(reader, mif, pointSearch, true);
+            reader.setEncoding(encoding);
+            QVERIFY(reader.importMap());
+            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(m_result.size(), peer.size());
+            QCOMPARE(m_result.at(0).def, name);
+            for (int i = 0; i < m_result.size(); ++i) {
+                const QString difference = differenceFromPeer(contourPoints(m_result.at(i)), peer.at(i));
+                QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            }
+            QCOMPARE(defsOf(m_result.at(0).contours.at(0)), QStringList({ "н1", "н2", "н3" }));
+            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+        }
+    }
+
     // A whole MIF whose last line, a whole style clause, lacks its line end is whole when its
     // MID records show that no object is missing; a clause cut short, or one without a MID
     // file to count, is a cut.
@@ -241,9 +310,11 @@ private slots:
             { "    Brush (2,16777215,0)", true }, { "Brush (1,0)", true }, { "  Symbol (35,0,12)", true },
             { "  Symbol (\"pin.bmp\",255,24,0)", true }, { "  Symbol (40,255,12,\"Map Symbols\",0,0)", true },
             { "  Font (\"Arial, Cyr\",0,9,0)", true }, { "  FONT (\"Arial\",0,9,0,16777215)", true },
+            { "    Center 5 5", true }, { "    CENTER 2.5\t-1e3", true }, { "    Smooth", true },
             { "    Pen (1,2,", false }, { "    Pen (1,2,0", false }, { "    Pen (1,2)", false },
             { "    Brush (2", false }, { "  Font (\"Arial, Cy", false }, { "  Font (\"Arial\",0,9)", false },
-            { "    Center 5 5", false }, { "    Pen", false } };
+            { "    Center 5", false }, { "    Center 5 x", false }, { "    Center 5 5 5", false },
+            { "    Center", false }, { "    Smoo", false }, { "    Smooth 1", false }, { "    Pen", false } };
         for (const auto& clause : clauses) {
             for (const bool mid : { true, false })
                 QTest::addRow("%s, MID %d", clause.first, mid)
@@ -342,6 +413,11 @@ private slots:
         QTest::newRow("column named Delimiter") << QByteArray(
             "Version 300\nCharset \"Neutral\"\nDelimiter \";\"\nColumns 2\n  Delimiter Char(5)\n  "
             "columns Integer\n") << true << QChar(';');
+        // Written by hand, the Charset line is left out as often as not.
+        QTest::newRow("no Charset line") << QByteArray("Version 300\nDelimiter \";\"\n") << true << QChar(';');
+        QTest::newRow("Charset line after the Delimiter line")
+            << QByteArray("Version 300\nDelimiter \";\"\nCharset \"WindowsCyrillic\"\n") << true << QChar(';');
+        QTest::newRow("version line alone") << QByteArray("VERSION 650\n") << true << QChar('\t');
         QTest::newRow("delimiter after other lines")
             << QByteArray("Version 300\nCharset \"Neutral\"\nUnique 2\nDelimiter \";\"\n") << true << QChar(';');
         QTest::newRow("version with more")
@@ -584,7 +660,10 @@ private slots:
                                             << cutDrawingLine(m_dir.filePath("objects.mif"), 9) << 1 << "";
         QTest::newRow("huge section count") << QByteArray("Pline Multiple 2000000000\n 2\n0 0\n1 1\n") << ab << false
                                             << cutDrawingLine(m_dir.filePath("objects.mif"), 8) << 1 << "";
-        QTest::newRow("one section") << QByteArray("Pline Multiple 1\n 2\n0 0\n1 1\n") << ab << false
+        // As ogr2ogr writes a multi-line of one part.
+        QTest::newRow("one section") << QByteArray("Pline Multiple 1\n 2\n0 0\n1 1\n") << QByteArray("\"A\"\n") << true
+                                     << "" << 1 << "A";
+        QTest::newRow("no sections") << QByteArray("Pline Multiple 0\n") << ab << false
                                      << "Ошибка чтения полилинии из строки: 5" << 1 << "";
         QTest::newRow("count beyond int") << QByteArray("Pline 99999999999\n0 0\n1 1\n") << ab << false
                                           << "Ошибка чтения полилинии из строки: 5" << 1 << "";

@@ -530,7 +530,11 @@ private slots:
         QTest::newRow("pen without MID") << QByteArray("    Pen (1,2,0)") << false << false;
         QTest::newRow("pen cut") << QByteArray("    Pen (1,2,") << true << false;
         QTest::newRow("brush cut") << QByteArray("    Brush (2,1677") << true << false;
-        QTest::newRow("centre") << QByteArray("    Center 5 5") << true << false;
+        QTest::newRow("centre") << QByteArray("    Center 5 5") << true << true;
+        QTest::newRow("smooth") << QByteArray("    Smooth") << true << true;
+        QTest::newRow("centre without MID") << QByteArray("    Center 5 5") << false << false;
+        QTest::newRow("centre cut") << QByteArray("    Center 5") << true << false;
+        QTest::newRow("smooth cut") << QByteArray("    Smoo") << true << false;
     }
 
     void unendedStyleLine()
@@ -946,8 +950,10 @@ private slots:
             << QStringList({ "н1|1|1", "н2|2|2", "" });
         QTest::newRow("MIF three numbers stop") << fromMif << "a.mif" << mifHead + "Pline 3\n1 1\n2 2 2\n3 3\n"
                                                 << QStringList({ "н1|1|1" });
-        QTest::newRow("MIF tab is no separator") << fromMif << "a.mif" << mifHead + "Pline 2\n1\t1\n2 2\n"
-                                                 << QStringList();
+        // Hand-written files put tabs between the numbers.
+        QTest::newRow("MIF tabs between numbers")
+            << fromMif << "a.mif" << QByteArray("Version\t300\n") + mifHead.mid(12) + "Pline\t2\n1\t1\n 2 \t 2.5\t\n"
+            << QStringList({ "н1|1|1", "н2|2.5|2" });
         QTest::newRow("MIF nan stops") << fromMif << "a.mif" << mifHead + "Pline 2\n1 1\nnan 2\nPline 2\n3 3\n4 4\n"
                                        << QStringList({ "н1|1|1" });
         QTest::newRow("MIF inf in a Line stops")
@@ -1042,6 +1048,11 @@ private slots:
         QTest::newRow("two rings, one repeated, and a line")
             << QByteArray("Region 2\n  3\n0 0\n5 0\n0.5 0.5\n  4\n10 10\n11 10\n11 11\n10 10\nLine 7 7 8 8\n") << 2
             << QStringList({ "н1 н2 н3 н1", "н4 н5 н6 н4", "н7 н8" });
+        QTest::newRow("tabs between the numbers")
+            << QByteArray("Region 1\n\t4\n100\t200\n120\t200\n120 \t220\n\t100\t220\t\nPline 2\n1\t1\n2\t2\n") << 2
+            << QStringList({ "н1 н2 н3 н4 н1", "н5 н6" });
+        QTest::newRow("multi-line of one part") << QByteArray("PLINE MULTIPLE 1\n  3\n0 0\n1 1\n2 0\n    Pen (1,2,0)\n")
+                                                << 1 << QStringList({ "н1 н2 н3" });
     }
 
     void handWrittenLikePeer()
