@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTextCodec>
@@ -34,6 +35,8 @@ bool MidLayout::follow(const QString& headerLine)
         if (mark.isEmpty())
             return false;
         delimiter = mark.at(0);
+    } else if (keyword.compare(QLatin1String("Charset"), Qt::CaseInsensitive) == 0) {
+        charset = line.mid(end).trimmed().remove(QLatin1Char('"'));
     } else if (keyword.compare(QLatin1String("Columns"), Qt::CaseInsensitive) == 0) {
         bool ok = false;
         const int count = line.mid(end).simplified().section(QLatin1Char(' '), 0, 0).toInt(&ok);
@@ -41,6 +44,34 @@ bool MidLayout::follow(const QString& headerLine)
             definitionsLeft = count;
     }
     return true;
+}
+
+QTextCodec* MidLayout::charsetCodec() const
+{
+    // MapInfo's names of the Windows code pages; the DOS and ISO ones follow a pattern.
+    static const struct
+    {
+        const char* charset;
+        const char* codec;
+    } windows[] = { { "WindowsLatin1", "windows-1252" }, { "WindowsLatin2", "windows-1250" },
+        { "WindowsCyrillic", "windows-1251" }, { "WindowsGreek", "windows-1253" }, { "WindowsTurkish", "windows-1254" },
+        { "WindowsHebrew", "windows-1255" }, { "WindowsArabic", "windows-1256" },
+        { "WindowsBalticRim", "windows-1257" }, { "WindowsVietnamese", "windows-1258" },
+        { "WindowsThai", "windows-874" }, { "WindowsJapanese", "Shift_JIS" }, { "WindowsSimpChinese", "GBK" },
+        { "WindowsTradChinese", "Big5" }, { "WindowsKorean", "windows-949" }, { "UTF-8", "UTF-8" } };
+    for (const auto& name : windows) {
+        if (charset.compare(QLatin1String(name.charset), Qt::CaseInsensitive) == 0)
+            return QTextCodec::codecForName(name.codec);
+    }
+    static const QRegularExpression dos(QStringLiteral("^CodePage(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression iso(QStringLiteral("^ISO8859_(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch dosMatch = dos.match(charset);
+    if (dosMatch.hasMatch())
+        return QTextCodec::codecForName("IBM" + dosMatch.captured(1).toLatin1());
+    const QRegularExpressionMatch isoMatch = iso.match(charset);
+    if (isoMatch.hasMatch())
+        return QTextCodec::codecForName("ISO-8859-" + isoMatch.captured(1).toLatin1());
+    return nullptr;
 }
 
 MidRecords::MidRecords(QChar delimiter)

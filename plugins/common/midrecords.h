@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 #include <QtGlobal>
 
 class QString;
@@ -16,10 +17,15 @@ struct MidLayout
     // The column definitions after the Columns line not yet passed: a column may be named
     // "Delimiter" too.
     int definitionsLeft = 0;
+    // The character set the Charset line names, without its quotes; empty without one.
+    QString charset;
 
     // Takes in one line of the header as written, so that a tab between the quotes of the
     // Delimiter line is the delimiter. False for a Delimiter line that names none.
     bool follow(const QString& headerLine);
+    // The codec of the character set named: null for "Neutral", for none and for a name
+    // MapInfo does not give a character set.
+    QTextCodec* charsetCodec() const;
 };
 
 // Splits a MID file into its records: one a line, except that a quoted field may hold line

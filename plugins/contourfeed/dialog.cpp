@@ -113,6 +113,8 @@ void Dialog::readSettings()
     ui->objectStartNumSpin->setValue(settings.value(QStringLiteral("objectStartNum"), 1).toInt());
     ui->usePointFileCheck->setChecked(storedSwitch(settings.value(QStringLiteral("usePointFile")), false));
     ui->updateCheck->setChecked(storedSwitch(settings.value(QStringLiteral("update")), false));
+    // A typed codec name comes back as typed.
+    ui->encodingCombo->setCurrentText(settings.value(QStringLiteral("encoding"), QStringLiteral("Default")).toString());
     loadFieldMap(settings, fieldNumValueMap);
     settings.endGroup();
     writeFields();
@@ -133,6 +135,7 @@ void Dialog::writeSettings()
     settings.setValue(QStringLiteral("objectStartNum"), ui->objectStartNumSpin->value());
     settings.setValue(QStringLiteral("usePointFile"), ui->usePointFileCheck->isChecked());
     settings.setValue(QStringLiteral("update"), ui->updateCheck->isChecked());
+    settings.setValue(QStringLiteral("encoding"), ui->encodingCombo->currentText());
     readFields();
     saveFieldMap(settings, fieldNumValueMap);
     settings.endGroup();

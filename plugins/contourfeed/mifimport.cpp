@@ -7,6 +7,7 @@
 #include "sameplace.h"
 
 #include <QDir>
+#include <QTextCodec>
 #include <QtDebug>
 
 namespace {
@@ -70,8 +71,22 @@ bool MifImport::checkMifFile()
     // rest of the header, up to DATA, are followed as they come.
     midLayout = MidLayout();
     delimiter = midLayout.delimiter;
+    fileCodec = codec;
     styleLineUnended = false;
     return checkHeadLine("VERSION");
+}
+
+void MifImport::takeCharset()
+{
+    // A codec the user chose wins; "Default" names none, and then the file's own Charset line
+    // decides, before the system's codec.
+    if (!QTextCodec::codecForName(encoding)) {
+        if (QTextCodec* named = midLayout.charsetCodec())
+            fileCodec = named;
+    }
+    // No record has been read yet: the header comes before them all.
+    if (midFile.isOpen())
+        midStream.setCodec(fileCodec);
 }
 
 bool MifImport::openMidFile()
@@ -352,7 +367,8 @@ bool MifImport::recordsMatch()
     }
     qint64 midLines = 0;
     qint64 withBlank = 0;
-    const qint64 records = midName.isEmpty() ? -1 : MidRecords(delimiter).count(midName, codec, &midLines, &withBlank);
+    const qint64 records
+        = midName.isEmpty() ? -1 : MidRecords(delimiter).count(midName, fileCodec, &midLines, &withBlank);
     // Without records to count an unended style line may have lost the objects after it.
     if (records < 0 && styleLineUnended) {
         reportCut(inFile.fileName(), lineNum);
@@ -410,6 +426,7 @@ bool MifImport::readData(bool objects)
             data = line.compare(QLatin1String("DATA"), Qt::CaseInsensitive) == 0;
             if (data) {
                 tokens.clear();
+                takeCharset();
                 // The objects after it were cut away with its line end.
                 if (inStream.atEnd() && !inputLineEnded) {
                     reportCut(inFile.fileName(), lineNum);

@@ -64,14 +64,19 @@ private:
     // file beside the MIF file holds another number of records than there were objects.
     bool recordsMatch();
 
+    // At the end of the header: the codec of the records, from the file's Charset line when
+    // the user chose none.
+    void takeCharset();
     // Reads the Version line; a file that ends there was cut.
     bool checkHeadLine(const char* head);
     // Tells a file that does not keep to the format.
     bool failFormat();
 
     bool midLineEnded = true;
-    // The header's word on the MID file: its delimiter and columns.
+    // The header's word on the MID file: its delimiter, columns and character set.
     MidLayout midLayout;
+    // The codec of the file being read and its records.
+    QTextCodec* fileCodec = nullptr;
     // The last line read, as written.
     QString rawLine;
     // Whether the file's last line, without its line end, is a whole style clause: the file

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPointF>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -33,12 +34,13 @@ inline QString runPeer(
 
 // One object of a drawing as ogrinfo reads it: its geometry's kind (POLYGON, LINESTRING, ...)
 // and its parts, each a list of points: the rings of a polygon, the lines of a multi-line; for
-// a DXF block reference the "tag value" pairs of its attributes.
+// a DXF block reference the "tag value" pairs of its attributes; its fields' values in order.
 struct PeerObject
 {
     QString kind;
     QVector<QVector<QPointF>> parts;
     QStringList attributes;
+    QStringList values;
 };
 
 // The objects of the drawing `path` as ogrinfo reads them, in the drawing's order; an empty
@@ -62,7 +64,15 @@ inline QString ogrinfoObjects(const QString& path, QVector<PeerObject>& objects)
         QStringLiteral("MULTIPOINT"), QStringLiteral("MULTILINESTRING"), QStringLiteral("MULTIPOLYGON") };
     bool blocks = false;
     QStringList attributes;
+    // "  name (String) = ЗУ1", before the geometry of its object.
+    static const QRegularExpression field(QStringLiteral("^  \\S+ \\(\\w+\\) = (.*)$"));
+    QStringList values;
     for (const QByteArray& raw : output.split('\n')) {
+        if (raw.startsWith("OGRFeature("))
+            values.clear();
+        const QRegularExpressionMatch value = field.match(QString::fromUtf8(raw));
+        if (value.hasMatch())
+            values.append(value.captured(1));
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1String("Layer name: ")))
             blocks = line == QLatin1String("Layer name: blocks");
@@ -78,6 +88,7 @@ inline QString ogrinfoObjects(const QString& path, QVector<PeerObject>& objects)
         object.kind = kind;
         object.attributes = attributes;
         attributes.clear();
+        object.values = values;
         // The innermost brackets hold the points of one part.
         QString part;
         bool inPart = false;

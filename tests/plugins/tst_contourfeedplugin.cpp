@@ -2,6 +2,7 @@
 #include "cutdrawing.h"
 #include "dialog.h"
 #include "drawingcuts.h"
+#include "drawingpeers.h"
 #include "drawingreadertools.h"
 #include "filequestion.h"
 #include "importgeometryinterface.h"
@@ -243,6 +244,54 @@ private slots:
                 "0", "Файл:", "0", "4", "", "1", "Default", "0", "1", "1", "Файл объектов:" }));
         QCOMPARE(settingsValue(QStringLiteral("usePointFile")), QStringLiteral("true"));
         QCOMPARE(QSettings().value(QStringLiteral("contourfeed/objectStartNum")).toInt(), 1);
+    }
+
+    // The encoding box starts on "Default", which reads a drawing in the character set its
+    // Charset line names; the last choice, picked from the list or typed, comes back in the
+    // next dialog.
+    void encodingBox()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("charset"));
+        QString failure = mifFromGeoJson(folder, QStringLiteral("plots"), plotsGeoJson, { "-lco", "ENCODING=CP1251" });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString mif = folder + QStringLiteral("/plots.mif");
+        QVector<PeerObject> peer;
+        failure = ogrinfoObjects(mif, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QStringList names;
+        for (const PeerObject& object : qAsConst(peer))
+            names.append(object.values.value(0));
+        QCOMPARE(names, QStringList({ "Б10", "Б2", "А" }));
+
+        QStringList seen;
+        run(fromMif, [&](QDialog* d) {
+            auto* combo = child<QComboBox>(d, "encodingCombo");
+            seen << combo->currentText();
+            child<QLineEdit>(d, "objectFileNameEdit")->setText(mif);
+            child<QPushButton>(d, "startButton")->click();
+            seen << listed(d);
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Down);
+            seen << combo->currentText();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(pluginStatusLines(), QStringList());
+        QCOMPARE(seen, QStringList({ "Default" }) + names + QStringList({ "Windows-1251" }));
+        QCOMPARE(settingsValue(QStringLiteral("encoding")), QStringLiteral("Windows-1251"));
+
+        seen.clear();
+        run(fromMif, [&](QDialog* d) {
+            auto* combo = child<QComboBox>(d, "encodingCombo");
+            seen << combo->currentText();
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), QStringLiteral("KOI8-R"));
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        run(fromMif, [&](QDialog* d) {
+            seen << child<QComboBox>(d, "encodingCombo")->currentText();
+            clickButton(d, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(seen, QStringList({ "Windows-1251", "KOI8-R" }));
     }
 
     // Each switch the dialog stores reads as the program reads its own switches.

@@ -8,6 +8,7 @@
 #include "testfiles.h"
 
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <algorithm>
 
@@ -43,6 +44,16 @@ const char* const trackGpx = R"(<?xml version="1.0" encoding="UTF-8"?>
 const char* const multiLinesGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"Дорога"},"geometry":{"type":"MultiLineString","coordinates":[[[100,200],[150.5,210],[180,260.25]]]}},
 {"type":"Feature","properties":{"name":"Межа"},"geometry":{"type":"MultiLineString","coordinates":[[[0,0],[5,5]],[[6,6],[7,8]]]}}
+]})";
+
+// A road and a plot, their names in Cyrillic, written in several character sets; a named
+// point on a corner of the plot.
+const char* const charsetPlotsGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Дорога №2"},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25]]}},
+{"type":"Feature","properties":{"name":":ЗУ1"},"geometry":{"type":"Polygon","coordinates":[[[100,200],[120,200],[120,220],[100,220],[100,200]]]}}
+]})";
+const char* const charsetMarksGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"т1"},"geometry":{"type":"Point","coordinates":[120,220]}}
 ]})";
 
 const QByteArray mifHeader = "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nData\n";
@@ -243,6 +254,72 @@ private slots:
         QCOMPARE(m_result.size(), 2);
         QCOMPARE(m_result.at(0).def, QStringLiteral("ЗУ \"шестой\""));
         QCOMPARE(m_result.at(1).def, QStringLiteral("\"Б\", 2"));
+    }
+
+    // With no codec chosen ("Default", or a name that names none) each file is read in the
+    // character set its Charset line names, the point file and the object file alike; without
+    // one, or with "Neutral", in the system's codec. A codec chosen is used whatever the file
+    // says.
+    void fileCharset_data()
+    {
+        QTest::addColumn<QByteArray>("fileEncoding");
+        QTest::addColumn<QByteArray>("chosen");
+        // The codec the names are read with; empty for the one the file names.
+        QTest::addColumn<QByteArray>("readWith");
+        QTest::newRow("WindowsCyrillic, Default") << QByteArray("CP1251") << QByteArray("Default") << QByteArray();
+        QTest::newRow("WindowsCyrillic, Windows-1251 chosen")
+            << QByteArray("CP1251") << QByteArray("Windows-1251") << QByteArray();
+        QTest::newRow("WindowsCyrillic, IBM866 chosen")
+            << QByteArray("CP1251") << QByteArray("IBM866") << QByteArray("IBM866");
+        QTest::newRow("WindowsCyrillic, a name that names no codec")
+            << QByteArray("CP1251") << QByteArray("Кириллица") << QByteArray();
+        QTest::newRow("ISO8859_5, Default") << QByteArray("ISO-8859-5") << QByteArray("Default") << QByteArray();
+        QTest::newRow("CodePage855, Default") << QByteArray("CP855") << QByteArray("Default") << QByteArray();
+        QTest::newRow("Neutral, Default") << QByteArray("UTF-8") << QByteArray("Default") << QByteArray("locale");
+    }
+
+    void fileCharset()
+    {
+        QFETCH(QByteArray, fileEncoding);
+        QFETCH(QByteArray, chosen);
+        QFETCH(QByteArray, readWith);
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        const QStringList encoding = { QStringLiteral("-lco"), QStringLiteral("ENCODING=") + fileEncoding };
+        QString failure = mifFromGeoJson(folder, QStringLiteral("plots"), charsetPlotsGeoJson, encoding);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        failure = mifFromGeoJson(folder, QStringLiteral("marks"), charsetMarksGeoJson, encoding);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString mif = folder + QStringLiteral("/plots.mif");
+        QVector<PeerObject> peer;
+        failure = ogrinfoObjects(mif, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVector<PeerObject> peerMarks;
+        failure = ogrinfoObjects(folder + QStringLiteral("/marks.mif"), peerMarks);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // The names as the peer reads them, in the file's character set, then as the codec
+        // read with makes of their bytes.
+        QTextCodec* fileCodec = QTextCodec::codecForName(fileEncoding);
+        QTextCodec* reader = readWith == "locale" ? QTextCodec::codecForLocale() : QTextCodec::codecForName(readWith);
+        auto read
+            = [&](const QString& name) { return reader ? reader->toUnicode(fileCodec->fromUnicode(name)) : name; };
+        QStringList names;
+        for (const PeerObject& object : qAsConst(peer))
+            names.append(read(object.values.value(0)));
+        QCOMPARE(peer.size(), 2);
+        QCOMPARE(peer.at(0).values.value(0), QStringLiteral("Дорога №2"));
+        QCOMPARE(peerMarks.at(0).values.value(0), QStringLiteral("т1"));
+
+        MifImport importer;
+        configure(importer, mif, true, true);
+        importer.pointFileName = folder + QStringLiteral("/marks.mif");
+        importer.setEncoding(chosen);
+        QVERIFY(importer.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QStringList defs;
+        for (const DefPolygon& object : qAsConst(m_result))
+            defs.append(object.def);
+        QCOMPARE(defs, names);
+        QCOMPARE(defsOf(m_result.at(1).contours.at(0)), QStringList({ "н3", "н4", read("т1"), "н5", "н3" }));
     }
 
     // A multi-line of one part, as ogr2ogr writes a GPX track or a one-part line of a GIS
