@@ -29,6 +29,9 @@ bool CancellableDevice::seek(qint64 pos)
 
 qint64 CancellableDevice::readData(char* data, qint64 maxSize)
 {
+    // A read refused is no read: the hook hears only of those that may reach the file.
+    if (m_cancelled.load(std::memory_order_relaxed))
+        return -1;
     if (m_beforeRead)
         m_beforeRead();
     if (m_cancelled.load(std::memory_order_relaxed))

@@ -7,6 +7,8 @@
 
 // A read-only view of an open device whose reads fail once a flag is set, so a
 // decoder working through it gives up at its next read instead of finishing.
+// beforeRead is called before each read that is not refused yet; one refused while
+// it runs is still refused.
 class CancellableDevice : public QIODevice
 {
 public:
