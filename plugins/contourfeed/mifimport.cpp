@@ -408,6 +408,7 @@ bool MifImport::readData(bool objects)
 {
     bool data = false;
     mifObjects = 0;
+    skippedShapes = 0;
     while (!atInputEnd()) {
         const bool filled = readTokenizeMifLine(data);
         // The unended last line of the data may hold anything cut short: a number, a keyword,
@@ -450,7 +451,7 @@ bool MifImport::readData(bool objects)
         if (keyword == QLatin1String("COLLECTION")) {
             qDebug() << "MIF reader: a collection at line" << lineNum << "ends the reading";
             report(text("Ошибка в стоке %1. Коллекции в MIF файлах не поддерживаются.").arg(lineNum));
-            return true;
+            return tellSkippedShapes();
         }
         if (!objects) {
             if (keyword == QLatin1String("POINT")) {
@@ -480,6 +481,8 @@ bool MifImport::readData(bool objects)
             if (!readRegion())
                 return failObjects(text("Ошибка чтения области из строки: %1").arg(lineNum));
         } else {
+            if (isSkippedMifShape(keyword))
+                ++skippedShapes;
             if (!readMidDef(nullptr))
                 return failRecord(text("Ошибка чтения данных объекта из строки: %1").arg(midLineNum));
             if (!objectWhole())
@@ -500,5 +503,12 @@ bool MifImport::readData(bool objects)
         reportCut(inFile.fileName(), lineNum);
         return false;
     }
-    return midFile.isOpen() ? noRecordsLeft() : recordsMatch();
+    return (midFile.isOpen() ? noRecordsLeft() : recordsMatch()) && tellSkippedShapes();
+}
+
+bool MifImport::tellSkippedShapes()
+{
+    if (skippedShapes > 0)
+        report(skippedMifShapesLine(inFile.fileName(), skippedShapes));
+    return true;
 }

@@ -58,6 +58,8 @@ private:
     // After an object was read: false, told, when its lines run to a MIF or MID file's end
     // that lacks its line end, where a cut number or name still reads.
     bool objectWhole();
+    // Tells the rectangles, arcs and ellipses the object pass left out; true.
+    bool tellSkippedShapes();
     // At the end of the objects: false, told, when MID records are left over.
     bool noRecordsLeft();
     // At the end of the objects, when the MID file was not read: false, told, when a MID
@@ -86,4 +88,6 @@ private:
     qint64 mifObjects = 0;
     // Whether an object read needed lines past the end of the MIF file.
     bool linesRanOut = false;
+    // Rectangles, arcs and ellipses the object pass met: no object is made of them.
+    qint64 skippedShapes = 0;
 };

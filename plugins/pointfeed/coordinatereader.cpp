@@ -139,6 +139,8 @@ QString CoordinateReader::readMifFile(const QString& fileName)
         QStringLiteral("RECT"), QStringLiteral("ROUNDRECT"), QStringLiteral("ELLIPSE"), QStringLiteral("MULTIPOINT"),
         QStringLiteral("COLLECTION") };
     qint64 objects = 0;
+    // Rectangles, arcs and ellipses: no points are read of them.
+    qint64 skippedShapes = 0;
     bool collection = false;
     MidLayout layout;
     // Whether the file's last line, without its line end, is a whole style clause: the file
@@ -169,6 +171,8 @@ QString CoordinateReader::readMifFile(const QString& fileName)
         if (!collection && !tokens.isEmpty() && objectKeywords.contains(tokens.first().toUpper())) {
             ++objects;
             collection = isKeyword(tokens.first(), "Collection");
+            if (isSkippedMifShape(tokens.first()))
+                ++skippedShapes;
         }
         bool object = true;
         if (tokens.size() == 3 && isKeyword(tokens.at(0), "Pline") && isKeyword(tokens.at(1), "Multiple")) {
@@ -201,9 +205,14 @@ QString CoordinateReader::readMifFile(const QString& fileName)
     // A drawing that ends before its data was cut in its header.
     if (!inData)
         return dropCutFile(fileName);
-    if (collection)
-        return styleLineUnended ? dropCutFile(fileName) : QString();
-    return checkMidRecords(fileName, objects, layout, styleLineUnended);
+    QString stop;
+    if (!collection)
+        stop = checkMidRecords(fileName, objects, layout, styleLineUnended);
+    else if (styleLineUnended)
+        stop = dropCutFile(fileName);
+    if (stop.isEmpty() && skippedShapes > 0)
+        lastNotice = skippedMifShapesLine(fileName, skippedShapes);
+    return stop;
 }
 
 QString CoordinateReader::checkMidRecords(

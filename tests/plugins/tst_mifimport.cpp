@@ -322,6 +322,52 @@ private slots:
         QCOMPARE(defsOf(m_result.at(1).contours.at(0)), QStringList({ "н3", "н4", read("т1"), "н5", "н3" }));
     }
 
+    // Rectangles, arcs and ellipses, as MapInfo writes them, become no object: they are told
+    // with their count in every setting of the name searches, and the objects beside them read
+    // as ogrinfo reads them.
+    void skippedShapes_data()
+    {
+        QTest::addColumn<QByteArray>("shapes");
+        QTest::addColumn<int>("count");
+        const QByteArray rect = "Rect 100 200 120 230\n    Pen (1,2,0)\n    Brush (2,16777215,0)\n";
+        const QByteArray roundRect = "Roundrect 100 200 120 230\n    5\n    Pen (1,2,0)\n    Brush (2,16777215,0)\n";
+        const QByteArray arc = "Arc 100 200 120 230\n    0 90\n    Pen (1,2,0)\n";
+        const QByteArray ellipse = "Ellipse 100 200 120 230\n    Pen (1,2,0)\n    Brush (2,16777215,0)\n";
+        QTest::newRow("all four") << rect + roundRect + arc + ellipse << 4;
+        QTest::newRow("one rectangle") << rect << 1;
+        QTest::newRow("keywords in capitals") << rect.toUpper() + ellipse.toUpper() << 2;
+        QTest::newRow("a text, which is no shape") << QByteArray("Text \"ЗУ1\"\n    110 210 120 215\n") << 0;
+    }
+
+    void skippedShapes()
+    {
+        QFETCH(QByteArray, shapes);
+        QFETCH(int, count);
+        const QByteArray region = "Region 1\n  4\n0 0\n10 0\n10 10\n0 10\n    Pen (1,2,0)\n";
+        // A record for each shape or text, and one for the region.
+        const int objects = qMax(count, 1) + 1;
+        const QString mif = writeDrawing(
+            QStringLiteral("shapes"), mifPeerHeader + shapes + region, QByteArray("\"Ф\"\n").repeated(objects));
+        QVector<PeerObject> peer;
+        const QString failure = ogrinfoObjects(mif, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // The peer makes polygons and lines of the shapes, a point of the text.
+        QCOMPARE(peer.size(), objects);
+        const QStringList told = count > 0 ? QStringList(skippedMifShapesLine(mif, count)) : QStringList();
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
+                MifImport reader;
+                configure(reader, mif, pointSearch, objectSearch);
+                QVERIFY2(reader.importMap(), qPrintable(at));
+                QCOMPARE(takeReaderStatus(), told);
+                QCOMPARE(m_result.size(), 1);
+                const QString difference = differenceFromPeer(contourPoints(m_result.at(0)), peer.last());
+                QVERIFY2(difference.isEmpty(), qPrintable(at + difference));
+            }
+        }
+    }
+
     // A multi-line of one part, as ogr2ogr writes a GPX track or a one-part line of a GIS
     // export, is one object of one contour, as ogrinfo reads it.
     void oneSectionMultiLine_data()

@@ -688,6 +688,38 @@ private slots:
         }
     }
 
+    // Rectangles, arcs and ellipses of a MIF file are told with how many were left out, beside
+    // the word that the file added nothing when it did not.
+    void mifShapesAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("shapes");
+        QTest::addColumn<int>("rows");
+        const QByteArray shapes = "Rect 0 0 10 5\n    Pen (1,2,0)\nArc 0 0 10 10\n  0 90\nellipse 0 0 4 2\n";
+        QTest::newRow("beside a polyline") << shapes + "Pline 2\n1 2\n3 4\n" << 3 << 2;
+        QTest::newRow("alone") << QByteArray("Roundrect 0 0 10 5\n  1\n") << 1 << 0;
+        QTest::newRow("none") << QByteArray("Pline 2\n1 2\n3 4\n") << 0 << 2;
+    }
+
+    void mifShapesAreTold()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, shapes);
+        QFETCH(int, rows);
+        const QString path = drawing(QStringLiteral("shapes.mif"), mifHead + body);
+        QFile::remove(m_dir.filePath(QStringLiteral("shapes.mid")));
+        const ChosenFileShown shown = chooseAlone(fromMif, path);
+        QStringList lines;
+        if (shapes > 0)
+            lines.append(skippedMifShapesLine(path, shapes));
+        if (rows == 0)
+            lines.append(
+                QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
+                    .arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(shown.message, lines.join(QLatin1Char('\n')));
+        QCOMPARE(shown.rows.size(), rows);
+    }
+
     // A MIF file cut anywhere before its objects, in its header or its Data line, is told as
     // cut, never as a file that adds nothing or one of another format.
     void cutBeforeData()
