@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A third of the inputs only count the MID records.
     reader.searchObjectDefs = size % 3 != 0;
     reader.pointPref = QStringLiteral("p");
-    reader.setEncoding(size % 2 ? "Windows-1251" : "UTF-8");
+    // Some read the records in the character set the header's Charset line names.
+    reader.setEncoding(size % 7 == 0 ? "Default" : size % 2 ? "Windows-1251" : "UTF-8");
     // Some inputs are read against a small limit, so that the counts and their stops run too.
     ObjectResultWriter writer;
     writer.limit = 2048;
