@@ -97,6 +97,13 @@ QString shownMessage(QDialog* dialog)
     return label->isVisible() ? label->text() : QString();
 }
 
+// The dialog's word that the file `path` added no row.
+QString nothingAddedLine(const QString& path)
+{
+    return QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 // What the dialog shows once a file is chosen: its message line and the table's rows.
 struct ChosenFileShown
 {
@@ -595,9 +602,7 @@ private slots:
         if (curves > 0)
             lines.append(skippedCurvesLine(path, curves));
         if (rows == 0)
-            lines.append(
-                QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
-                    .arg(QDir::toNativeSeparators(path)));
+            lines.append(nothingAddedLine(path));
         QCOMPARE(shown.message, lines.join(QLatin1Char('\n')));
         QCOMPARE(shown.rows.size(), rows);
     }
@@ -713,9 +718,7 @@ private slots:
         if (shapes > 0)
             lines.append(skippedMifShapesLine(path, shapes));
         if (rows == 0)
-            lines.append(
-                QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии или области.")
-                    .arg(QDir::toNativeSeparators(path)));
+            lines.append(nothingAddedLine(path));
         QCOMPARE(shown.message, lines.join(QLatin1Char('\n')));
         QCOMPARE(shown.rows.size(), rows);
     }
@@ -791,9 +794,7 @@ private slots:
         const QString path = drawing(fileName, content);
         const QString named = cut
             ? cutDrawingLine(path, content.count('\n'))
-            : QStringLiteral("Из файла %1 ничего не добавлено: в нём нет ни одной линии, полилинии "
-                             "или области.")
-                  .arg(QDir::toNativeSeparators(path));
+            : nothingAddedLine(path);
         QStringList seen;
         run(fromDxf, [&](QDialog* d) {
             auto* label = child<QLabel>(d, "messageLabel");
