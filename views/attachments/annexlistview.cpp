@@ -118,6 +118,15 @@ void AnnexListView::hideEvent(QHideEvent* event)
     QListView::hideEvent(event);
 }
 
+void AnnexListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    // What left the screen stops loading at the scroll, not at the paint that follows it: a
+    // thread would otherwise open a picture already gone meanwhile.
+    if (isVisible())
+        reportShown();
+}
+
 void AnnexListView::paintEvent(QPaintEvent* event)
 {
     // The list paints every item in the bounding rectangle of what needs painting: items

@@ -42,6 +42,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     // The first row whose item reaches below the viewport's top.

@@ -179,6 +179,7 @@ private slots:
     void damagedPictureSaysSo_data();
     void damagedPictureSaysSo();
     void loadingLooksApartFromFailed();
+    void picturesScrolledAwayStopAtTheScroll();
 };
 
 void TestAnnexListView::sizeHint_data()
@@ -752,6 +753,55 @@ void TestAnnexListView::loadingLooksApartFromFailed()
     f.paintRow(loaded, 2);
     QVERIFY(!loaded.texts().contains(QStringLiteral("Загрузка…")));
     QCOMPARE(loaded.pixmaps().size(), 1);
+}
+
+// A scroll tells the cache what left the screen at once: their waiting loads are dropped before
+// the paint that follows, so that no thread takes up a picture already gone meanwhile. The
+// pictures of the new screen load once painted; a hidden list that scrolls shows nothing.
+void TestAnnexListView::picturesScrolledAwayStopAtTheScroll()
+{
+    PackageFolder folder;
+    ImageCache* cache = ImageCache::instance();
+    const int rows = 12;
+    Fixture f(rows);
+    for (int row = 0; row < rows; ++row) {
+        const QString name = QStringLiteral("s%1.png").arg(row);
+        writeImage(folder.file(name), QSize(8, 8), Qt::darkMagenta);
+        f.model.setData(f.cell(row, 3), name, Qt::EditRole);
+    }
+    const QString top = folder.file(QStringLiteral("s0.png"));
+    const QString bottom = folder.file(QStringLiteral("s%1.png").arg(rows - 1));
+    HeldPictureThread thread;
+    QVERIFY(thread.holding());
+    f.view.resize(200, 300);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    f.view.viewport()->repaint();
+    QVERIFY(cache->isLoading(top));
+
+    // No event runs between the scroll and the look at the cache.
+    QScrollBar* bar = f.view.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY2(!cache->isLoading(top), "the picture scrolled away still waits for a thread");
+    QVERIFY(!cache->isLoading(bottom));
+    f.view.viewport()->repaint();
+    QVERIFY(cache->isLoading(bottom));
+    thread.release();
+    VERDANO_TRY_VERIFY(!cache->isLoading(bottom));
+    QVERIFY(!thread.reads().contains(top));
+    QVERIFY(thread.reads().contains(bottom));
+
+    // Hidden, the list scrolls back to the top without claiming its pictures: one that another
+    // view showed and no longer shows is dropped.
+    f.view.hide();
+    HeldPictureThread again;
+    QVERIFY(again.holding());
+    bar->setValue(0);
+    QObject other;
+    QVERIFY(cache->getScaled(top).isNull());
+    cache->setShown(&other, {top});
+    cache->setShown(&other, {});
+    QVERIFY2(!cache->isLoading(top), "a hidden list kept a picture on screen");
 }
 
 VERDANO_TEST_MAIN(TestAnnexListView)
