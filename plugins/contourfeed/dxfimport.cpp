@@ -461,8 +461,10 @@ bool DxfImport::loadPoints()
 
 bool DxfImport::pointLabelsFound() const
 {
-    return !points.isEmpty()
-        && std::any_of(texts.cbegin(), texts.cend(), [](const DefPoint& label) { return !label.def.isEmpty(); });
+    // Only a label that looks like a point number names a point.
+    return !points.isEmpty() && std::any_of(texts.cbegin(), texts.cend(), [](const DefPoint& label) {
+        return looksLikePointNumber(label.def);
+    });
 }
 
 void DxfImport::collectPointLabels(QSet<QString>& names) const

@@ -860,6 +860,12 @@ private slots:
         unnamed.replace("0\nTEXT\n", "0\nSOLID\n");
         QTest::newRow("DXF points without texts") << fromDxf << "plots.dxf"
                                                   << "nolabels.dxf" << unnamed << QByteArray() << "н1 н2 н3 н4 н1";
+        // A point is named only by a label that looks like a point number.
+        QTest::newRow("DXF points beside a plot's name only") << fromDxf << "plots.dxf"
+                                                               << "nolabels.dxf"
+                                                               << QByteArray("0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n0\n20\n0\n0\n"
+                                                                             "TEXT\n10\n0.5\n20\n0.5\n1\n:ЗУ1\n0\nENDSEC\n0\nEOF\n")
+                                                               << QByteArray() << "н1 н2 н3 н4 н1";
         QTest::newRow("DXF texts without points")
             << fromDxf << "plots.dxf"
             << "nolabels.dxf" << QByteArray(labels).replace("0\nPOINT\n", "0\nSOLID\n") << QByteArray()
