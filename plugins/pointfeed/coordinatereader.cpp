@@ -483,23 +483,25 @@ bool CoordinateReader::readPolyline(QTextStream& stream)
     return true;
 }
 
-void CoordinateReader::appendShapePoint(double x, double y)
+void CoordinateReader::appendPendingArc(const QPointF& to)
 {
     if (pendingBulge != 0.0) {
-        for (const QPointF& point : bulgeArcPoints(lastShapePoint, QPointF(x, y), pendingBulge))
+        for (const QPointF& point : bulgeArcPoints(lastShapePoint, to, pendingBulge))
             appendPoint(point.x(), point.y(), false);
     }
     pendingBulge = 0.0;
+}
+
+void CoordinateReader::appendShapePoint(double x, double y)
+{
+    appendPendingArc(QPointF(x, y));
     lastShapePoint = QPointF(x, y);
     appendPoint(x, y, false);
 }
 
 void CoordinateReader::closeShape(int firstRow, const QPointF& first)
 {
-    if (pendingBulge != 0.0) {
-        for (const QPointF& point : bulgeArcPoints(lastShapePoint, first, pendingBulge))
-            appendPoint(point.x(), point.y(), false);
-    }
+    appendPendingArc(first);
     dublicatePoint(firstRow);
 }
 

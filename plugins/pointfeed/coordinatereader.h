@@ -66,8 +66,9 @@ private:
     bool readLineMif();
 
     bool readPair(QTextStream& stream);
-    // Appends a drawn vertex of a polyline, after the points of the arc that the previous
-    // vertex's bulge puts before it.
+    // Appends the points of the arc that the last vertex's bulge puts between it and `to`.
+    void appendPendingArc(const QPointF& to);
+    // Appends a drawn vertex of a polyline, after the arc that leads to it.
     void appendShapePoint(double x, double y);
     // Closes a polyline with a copy of its first vertex `firstRow`, at `first`, after the points
     // of the closing arc.
