@@ -23,7 +23,8 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-QString group(const char* name)
+// Compared without making a string of it: pairs are compared by the million.
+QLatin1String group(const char* name)
 {
     return QLatin1String(name);
 }
@@ -376,12 +377,14 @@ bool DxfImport::readCorners()
         DefPoint point;
         point.x = cornerX;
         point.y = cornerY;
-        points.append(point);
+        corners.append(point);
         return countKept(point);
     };
     return readEntityPairs([&] {
+        const bool coordinate = code == group("10") || code == group("20")
+            || (line && (code == group("11") || code == group("21")));
         bool ok = false;
-        const double number = toFiniteDouble(value, &ok);
+        const double number = coordinate ? toFiniteDouble(value, &ok) : 0.0;
         if (!ok)
             return true;
         if (code == group("10")) {
@@ -390,10 +393,10 @@ bool DxfImport::readCorners()
         } else if (code == group("20")) {
             y = number;
             seenY = true;
-        } else if (line && code == group("11")) {
+        } else if (code == group("11")) {
             endX = number;
             seenEndX = true;
-        } else if (line && code == group("21")) {
+        } else {
             endY = number;
             seenEndY = true;
         }
@@ -427,6 +430,8 @@ bool DxfImport::loadPoints()
         return false;
     uncountKept(texts);
     texts.clear();
+    uncountKept(corners);
+    corners.clear();
     while (!atEndOfPairs()) {
         if (!readCodeValue())
             return atEndOfPairs() ? endOfPairs() : failRead();
@@ -462,7 +467,8 @@ bool DxfImport::loadPoints()
 bool DxfImport::pointLabelsFound() const
 {
     // Only a label that looks like a point number names a point.
-    return !points.isEmpty() && std::any_of(texts.cbegin(), texts.cend(), [](const DefPoint& label) {
+    const bool places = !points.isEmpty() || !corners.isEmpty();
+    return places && std::any_of(texts.cbegin(), texts.cend(), [](const DefPoint& label) {
         return looksLikePointNumber(label.def);
     });
 }
@@ -520,13 +526,23 @@ void DxfImport::filterObjectDefs()
 
 void DxfImport::updatePointsDefs()
 {
-    if (points.isEmpty() || texts.isEmpty())
-        return;
     // The plot's name near a corner names the plot, not the corner.
     QVector<DefPoint> numbers;
     for (const DefPoint& label : qAsConst(texts)) {
         if (looksLikePointNumber(label.def))
             numbers.append(label);
+    }
+    // The corners are places a label may name: without a label to name them they would only
+    // lengthen every look-up.
+    if (numbers.isEmpty()) {
+        uncountKept(corners);
+        corners = QVector<DefPoint>();
+        return;
+    }
+    if (!corners.isEmpty()) {
+        points += corners;
+        corners.clear();
+        sortAndThinPoints();
     }
     nameAfterLabels(points, numbers);
     keepEachNameAtOnePlace(points);

@@ -62,7 +62,7 @@ private:
     // After a pair naming a SECTION: reads its name pair and tells whether it is ENTITIES.
     bool readSectionName(bool& entities);
     // In the point pass: the vertices of the shape entity whose name is the current value
-    // become points, so that labels beside them name them. What does not read is passed
+    // become corners, so that labels beside them name them. What does not read is passed
     // over here; the object pass tells it.
     bool readCorners();
     // Appends the points of the arc that the last vertex's bulge puts between it and (x, y).
@@ -81,6 +81,9 @@ private:
     bool inSection = false;
     // Whether the pass met the ENTITIES section.
     bool entitiesSeen = false;
+    // The vertices of the point drawing's shapes, which join the point list when labels are
+    // there to name them.
+    QVector<DefPoint> corners;
     // The bulge of the last vertex of the shape being read: the arc to the next vertex.
     double pendingBulge = 0.0;
 };

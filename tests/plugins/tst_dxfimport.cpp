@@ -53,6 +53,24 @@ msp.add_text('н6', dxfattribs={'insert': (20.1, 10.1)})
 doc.saveas(sys.argv[1])
 )";
 
+// A plot whose corners carry TEXT labels н1 to н4 beside them and no markers, its name in the
+// middle, and a line from its second corner, in the version given (argument 2).
+const char* const labelledCornersScript = R"(import sys, ezdxf
+version = sys.argv[2]
+doc = ezdxf.new(version)
+msp = doc.modelspace()
+corners = [(0, 0), (10, 0), (10, 10), (0, 10)]
+if version == 'R12':
+    msp.add_polyline2d(corners, close=True)
+else:
+    msp.add_lwpolyline(corners, close=True)
+for number, (x, y) in enumerate(corners, 1):
+    msp.add_text('н%d' % number, dxfattribs={'insert': (x + 0.3, y + 0.3), 'height': 0.5})
+msp.add_text('ЗУ1', dxfattribs={'insert': (4, 5)})
+msp.add_line((10, 0), (20, 0))
+doc.saveas(sys.argv[1])
+)";
+
 const char* const linesGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[10,0],[10,10],[0,10],[0,0]]}},
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[10,0],[20,0],[20,10],[10,10],[10,0]]}},
@@ -747,6 +765,27 @@ private slots:
             }
             QCOMPARE(markers, 4);
         }
+    }
+
+    // Labels beside a contour's own corners are their names, not numbers to pass over.
+    void labelledCornersWithoutMarkers_data() { addEzdxfVersionRows(); }
+
+    void labelledCornersWithoutMarkers()
+    {
+        QFETCH(QString, version);
+        const QString path = ezdxf(labelledCornersScript, QStringLiteral("corners-") + version, version);
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        QVector<PeerObject> peer;
+        const QString failure = ogrinfoObjects(path, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(readWith(path, true, true));
+        QCOMPARE(takeReaderStatus(), QStringList());
+        const QString difference = differenceFromLines(m_result, peerLines(peer));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(m_result.size(), peerLines(peer).size());
+        QCOMPARE(shapes(), QStringList({ "н1 н2 н3 н4 н1", "н2 н5" }));
+        QCOMPARE(objectNames(), QStringList({ "ЗУ1", "О1" }));
+        QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
     }
 
     // Arcs of polylines come in as ogrinfo reads them: a point every 4 degrees at most.
