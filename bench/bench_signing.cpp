@@ -5,8 +5,8 @@
 // does after a copy from elsewhere; warm runs find them cached. The ratio is our time over
 // openssl's in the same round, both including the loading of the key, given as the median
 // and the worst of the rounds; the goal for the 1 KB file, where starting and loading the key
-// are all there is, is a median of 1 or less. The first signature of a process, which checks
-// the key once, is what a user waits for after each start: each round signs it in a fresh
+// are all there is, is a median of 1 or less. The first signature of a process, which opens the
+// store and checks the key, is what a user waits for after each start: each round signs it in a fresh
 // process of ours, from finding the certificate by its hash to the signature written, beside
 // a run of openssl, the order of the two turning each round; it shares the goal of 1 or less.
 // Then the cost beyond the 1 KB one, and the peak
@@ -340,7 +340,7 @@ int main(int argc, char** argv)
     QStringList memory;
     QStringList spread;
     for (const Signer& signer : signers) {
-        // The first signature of a process checks the key; later ones find it checked.
+        // The first signature of a process opens the store and checks the key; every one is verified.
         Cost firstOurs;
         Cost firstTheirs;
         for (int round = 0; round < rounds; ++round) {

@@ -377,7 +377,7 @@ int MyCryptOperation::sign(SigModeEnum mode)
     }
     if (!MySignMessage(data.data(), data.size(), &out, &outLength)) {
         showStatus(QStringLiteral("Ошибка формирования подписи для файла: ") + shown(fileName));
-        // A key whose first signature did not verify with its certificate is told.
+        // A key whose signature did not verify with its certificate is told.
         showSealRefusals();
         return 0;
     }

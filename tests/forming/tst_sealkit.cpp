@@ -1035,8 +1035,8 @@ void TestSealkit::keyOfAgreeingNumbersChecked_data()
 
 // A key whose numbers agree with each other and with the certificate's modulus, but whose
 // signatures no receiver accepts, never hands out a signature, new or co-signed, and is told
-// as damaged, also when listed; the signing road sees it by its first signature, which must
-// verify. A sound key signs and co-signs what openssl accepts.
+// as damaged, also when listed; the signing road sees it by a signature that does not verify.
+// A sound key signs and co-signs what openssl accepts.
 void TestSealkit::keyOfAgreeingNumbersChecked()
 {
     QFETCH(int, kind);
