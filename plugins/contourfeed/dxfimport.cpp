@@ -29,6 +29,9 @@ QLatin1String group(const char* name)
     return QLatin1String(name);
 }
 
+// The most characters of an MTEXT's pieces kept for its label.
+constexpr int maxMtextPieces = 64 * 1024;
+
 // Entities whose text is a label: the attribute of a block reference is one like a TEXT.
 bool isLabel(const QString& entity)
 {
@@ -318,10 +321,12 @@ bool DxfImport::readText()
     const QString entity = value;
     const bool mtext = entity == group("MTEXT");
     QMap<QString, QString> groups;
-    // An MTEXT longer than a group holds comes in pieces of group 3 before its group 1.
+    // An MTEXT longer than a group holds comes in pieces of group 3 before its group 1. As a
+    // label it names nothing sound past a line's length, and an endless run of pieces would
+    // fill the memory: the pieces past that are passed over.
     QString pieces;
     const bool read = readEntityPairs([&] {
-        if (mtext && code == group("3"))
+        if (mtext && code == group("3") && pieces.size() < maxMtextPieces)
             pieces += value;
         groups.insert(code, value);
         return true;

@@ -984,6 +984,26 @@ private slots:
         }
     }
 
+    // An MTEXT comes in pieces; however many there are, its label keeps a bounded start of
+    // them, and the entities after it are read.
+    void longMtextIsBounded()
+    {
+        QStringList body = { "0", "MTEXT", "10", "1", "20", "1" };
+        const QString piece = QString(249, QLatin1Char('a')) + QLatin1Char('b');
+        for (int i = 0; i < 2000; ++i)
+            body << "3" << piece;
+        body << "1" << "end" << "0" << "TEXT" << "10" << "5" << "20" << "5" << "1" << "н1";
+        Reader reader;
+        configure(reader, writeDrawing(dxfHead + pairs(goodLine + body) + dxfTail));
+        reader.searchPointDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(reader.texts.size(), 2);
+        const QString label = reader.texts.at(0).x == 1 ? reader.texts.at(0).def : reader.texts.at(1).def;
+        QVERIFY2(label.size() < 70 * 1024, qPrintable(QString::number(label.size())));
+        QVERIFY(label.startsWith(piece + piece));
+        QVERIFY(label.endsWith(QLatin1String("end")));
+    }
+
     void mtextPlainText_data()
     {
         QTest::addColumn<QString>("mtext");
