@@ -51,23 +51,6 @@ QString skippedCurvesLine(const QString& fileName, qint64 count)
         .arg(count);
 }
 
-bool isSkippedMifShape(const QString& keyword)
-{
-    for (const char* shape : { "RECT", "ROUNDRECT", "ARC", "ELLIPSE" }) {
-        if (keyword.compare(QLatin1String(shape), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-QString skippedMifShapesLine(const QString& fileName, qint64 count)
-{
-    return QString::fromUtf8("Внимание: в файле %1 пропущены прямоугольники, дуги и эллипсы (Rect, RoundRect, Arc, "
-                             "Ellipse): %2. Они не импортированы.")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(count);
-}
-
 bool mayBeCutKeywordLine(const QString& line, const QString& keyword)
 {
     return keyword.startsWith(line.simplified().section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive);

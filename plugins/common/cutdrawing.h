@@ -25,14 +25,6 @@ QString skippedBlocksLine(const QString& fileName, qint64 count);
 // over: they become no object.
 QString skippedCurvesLine(const QString& fileName, qint64 count);
 
-// Whether the MIF object `keyword` begins, in any letter case, is a shape of its own that no
-// import reads: a rectangle (RECT, ROUNDRECT), an arc or an ellipse.
-bool isSkippedMifShape(const QString& keyword);
-
-// The status line of a MIF drawing whose rectangles, arcs and ellipses were passed over: they
-// become no object.
-QString skippedMifShapesLine(const QString& fileName, qint64 count);
-
 // Whether `line`, a file's unended last line where a line that starts with `keyword` belongs,
 // may be that line cut short: its first word is the keyword or the start of it.
 bool mayBeCutKeywordLine(const QString& line, const QString& keyword);

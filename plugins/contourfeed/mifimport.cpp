@@ -408,7 +408,7 @@ bool MifImport::readData(bool objects)
 {
     bool data = false;
     mifObjects = 0;
-    skippedShapes = 0;
+    skippedObjects = SkippedMifObjects();
     while (!atInputEnd()) {
         const bool filled = readTokenizeMifLine(data);
         // The unended last line of the data may hold anything cut short: a number, a keyword,
@@ -451,7 +451,7 @@ bool MifImport::readData(bool objects)
         if (keyword == QLatin1String("COLLECTION")) {
             qDebug() << "MIF reader: a collection at line" << lineNum << "ends the reading";
             report(text("Ошибка в стоке %1. Коллекции в MIF файлах не поддерживаются.").arg(lineNum));
-            return tellSkippedShapes();
+            return tellSkippedObjects();
         }
         if (!objects) {
             if (keyword == QLatin1String("POINT")) {
@@ -481,8 +481,7 @@ bool MifImport::readData(bool objects)
             if (!readRegion())
                 return failObjects(text("Ошибка чтения области из строки: %1").arg(lineNum));
         } else {
-            if (isSkippedMifShape(keyword))
-                ++skippedShapes;
+            skippedObjects.count(keyword);
             if (!readMidDef(nullptr))
                 return failRecord(text("Ошибка чтения данных объекта из строки: %1").arg(midLineNum));
             if (!objectWhole())
@@ -503,12 +502,12 @@ bool MifImport::readData(bool objects)
         reportCut(inFile.fileName(), lineNum);
         return false;
     }
-    return (midFile.isOpen() ? noRecordsLeft() : recordsMatch()) && tellSkippedShapes();
+    return (midFile.isOpen() ? noRecordsLeft() : recordsMatch()) && tellSkippedObjects();
 }
 
-bool MifImport::tellSkippedShapes()
+bool MifImport::tellSkippedObjects()
 {
-    if (skippedShapes > 0)
-        report(skippedMifShapesLine(inFile.fileName(), skippedShapes));
+    if (!skippedObjects.isEmpty())
+        report(skippedObjects.statusLine(inFile.fileName()));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "mapimport.h"
 #include "midrecords.h"
+#include "skippedmifobjects.h"
 
 #include <QChar>
 #include <QSet>
@@ -58,8 +59,8 @@ private:
     // After an object was read: false, told, when its lines run to a MIF or MID file's end
     // that lacks its line end, where a cut number or name still reads.
     bool objectWhole();
-    // Tells the rectangles, arcs and ellipses the object pass left out; true.
-    bool tellSkippedShapes();
+    // Tells the objects the object pass made nothing of, by kind; true.
+    bool tellSkippedObjects();
     // At the end of the objects: false, told, when MID records are left over.
     bool noRecordsLeft();
     // At the end of the objects, when the MID file was not read: false, told, when a MID
@@ -88,6 +89,6 @@ private:
     qint64 mifObjects = 0;
     // Whether an object read needed lines past the end of the MIF file.
     bool linesRanOut = false;
-    // Rectangles, arcs and ellipses the object pass met: no object is made of them.
-    qint64 skippedShapes = 0;
+    // The objects of kinds the object pass makes nothing of.
+    SkippedMifObjects skippedObjects;
 };

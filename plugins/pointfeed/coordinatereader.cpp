@@ -6,6 +6,7 @@
 #include "dxfshapes.h"
 #include "finitenumber.h"
 #include "midrecords.h"
+#include "skippedmifobjects.h"
 #include "pointrows.h"
 #include "sameplace.h"
 
@@ -139,8 +140,8 @@ QString CoordinateReader::readMifFile(const QString& fileName)
         QStringLiteral("RECT"), QStringLiteral("ROUNDRECT"), QStringLiteral("ELLIPSE"), QStringLiteral("MULTIPOINT"),
         QStringLiteral("COLLECTION") };
     qint64 objects = 0;
-    // Rectangles, arcs and ellipses: no points are read of them.
-    qint64 skippedShapes = 0;
+    // Objects of kinds no points are read of.
+    SkippedMifObjects skippedObjects;
     bool collection = false;
     MidLayout layout;
     // Whether the file's last line, without its line end, is a whole style clause: the file
@@ -171,8 +172,7 @@ QString CoordinateReader::readMifFile(const QString& fileName)
         if (!collection && !tokens.isEmpty() && objectKeywords.contains(tokens.first().toUpper())) {
             ++objects;
             collection = isKeyword(tokens.first(), "Collection");
-            if (isSkippedMifShape(tokens.first()))
-                ++skippedShapes;
+            skippedObjects.count(tokens.first());
         }
         bool object = true;
         if (tokens.size() == 3 && isKeyword(tokens.at(0), "Pline") && isKeyword(tokens.at(1), "Multiple")) {
@@ -210,8 +210,8 @@ QString CoordinateReader::readMifFile(const QString& fileName)
         stop = checkMidRecords(fileName, objects, layout, styleLineUnended);
     else if (styleLineUnended)
         stop = dropCutFile(fileName);
-    if (stop.isEmpty() && skippedShapes > 0)
-        lastNotice = skippedMifShapesLine(fileName, skippedShapes);
+    if (stop.isEmpty() && !skippedObjects.isEmpty())
+        lastNotice = skippedObjects.statusLine(fileName);
     return stop;
 }
 

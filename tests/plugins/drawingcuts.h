@@ -4,11 +4,20 @@
 #include "testfiles.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
 #include <QString>
 
 // How both import plug-ins begin the line that tells a drawing was cut short.
 const QString cutPrefix = QStringLiteral("Ошибка: файл обрезан, чтение остановлено в строке ");
+
+// How both import plug-ins tell the MIF objects of kinds they make nothing of: `kinds` as
+// "Rect: 1, Text: 2".
+inline QString skippedObjectsLine(const QString& path, const QString& kinds)
+{
+    return QStringLiteral("Внимание: в файле %1 пропущены объекты (%2). Они не импортированы.")
+        .arg(QDir::toNativeSeparators(path), kinds);
+}
 
 inline QByteArray drawingFixture(const QString& name)
 {

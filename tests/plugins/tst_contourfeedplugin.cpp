@@ -266,7 +266,7 @@ private slots:
         QStringList seen;
         run(fromMif, [&](QDialog* d) {
             auto* combo = child<QComboBox>(d, "encodingCombo");
-            seen << combo->currentText();
+            seen << combo->currentText() << combo->toolTip();
             child<QLineEdit>(d, "objectFileNameEdit")->setText(mif);
             child<QPushButton>(d, "startButton")->click();
             seen << listed(d);
@@ -276,7 +276,10 @@ private slots:
             clickButton(d, QDialogButtonBox::Cancel);
         });
         QCOMPARE(pluginStatusLines(), QStringList());
-        QCOMPARE(seen, QStringList({ "Default" }) + names + QStringList({ "Windows-1251" }));
+        // The tooltip says what "Default" reads a drawing in.
+        const QString tip = QStringLiteral("Кодировка обрабатываемых файлов для чтения обозначений, Default - кодировка "
+                                           "из строки Charset файла MIF, если она есть, иначе системная по умолчанию");
+        QCOMPARE(seen, QStringList({ "Default", tip }) + names + QStringList({ "Windows-1251" }));
         QCOMPARE(settingsValue(QStringLiteral("encoding")), QStringLiteral("Windows-1251"));
 
         seen.clear();
@@ -672,8 +675,8 @@ private slots:
         QTest::addColumn<QByteArray>("mid");
         QTest::addColumn<QStringList>("objects");
         QTest::addColumn<QStringList>("firstObject");
-        // The rectangles, arcs and ellipses told as left out.
-        QTest::addColumn<int>("skipped");
+        // The objects told as left out, by kind, as "Rect: 1, Text: 2".
+        QTest::addColumn<QString>("skipped");
         // The line where the reading stops as cut, else 0.
         QTest::addColumn<int>("cutAt");
         const QByteArray head
@@ -683,36 +686,43 @@ private slots:
             << QByteArray("\"ЗУ1\"\n") << QStringList({ "ЗУ1" })
             << QStringList({ "н1|100.00|200.00", "н2|120.00|200.00", "н3|120.00|220.00", "н4|100.00|220.00",
                    "н1|100.00|200.00" })
-            << 0 << 0;
+            << QString() << 0;
         const QByteArray track = "PLINE MULTIPLE 1\n  3\n413282.961437828 6179253.68466255\n413321.283429374 "
                                  "6179286.31837741\n413303.342425697 6179331.20599164\n    Pen (1,2,0)\n";
         const QStringList trackRows
             = { "н1|413282.96|6179253.68", "н2|413321.28|6179286.32", "н3|413303.34|6179331.21" };
         QTest::newRow("multi-line of one part, as ogr2ogr writes a GPS track")
-            << head + track << QByteArray("\"Обход\"\n") << QStringList({ "Обход" }) << trackRows << 0 << 0;
+            << head + track << QByteArray("\"Обход\"\n") << QStringList({ "Обход" }) << trackRows << QString() << 0;
         QTest::newRow("no Charset line") << "Version 300\nDelimiter \",\"\nColumns 1\n  name Char(10)\nData\n" + track
-                                         << QByteArray("\"Обход\"\n") << QStringList({ "Обход" }) << trackRows << 0
+                                         << QByteArray("\"Обход\"\n") << QStringList({ "Обход" }) << trackRows << QString()
                                          << 0;
         QTest::newRow("no Charset line, no Delimiter line, tabs")
             << "Version\t300\nColumns 2\n  name Char(10)\n  kind Char(10)\nData\n" + track
-            << QByteArray("Обход\tграница\n") << QStringList({ "Обход" }) << trackRows << 0 << 0;
+            << QByteArray("Обход\tграница\n") << QStringList({ "Обход" }) << trackRows << QString() << 0;
         const QByteArray region = "Region 1\n  4\n100 200\n120 200\n120 220\n100 220\n    Pen (1,2,0)\n";
         QTest::newRow("last line a centre without its line end")
             << head + "Line 1 1 2 2\n" + region + "    Brush (2,16777215,0)\n    Center 110 210"
             << QByteArray("\"Д\"\n\"ЗУ1\"\n") << QStringList({ "Д", "ЗУ1" })
-            << QStringList({ "н1|1.00|1.00", "н2|2.00|2.00" }) << 0 << 0;
+            << QStringList({ "н1|1.00|1.00", "н2|2.00|2.00" }) << QString() << 0;
         QTest::newRow("last line smooth without its line end")
             << head + "Pline 3\n0 0\n1 1\n2 0\n    Pen (1,2,0)\n    Smooth" << QByteArray("\"Д\"\n")
-            << QStringList({ "Д" }) << QStringList({ "н1|0.00|0.00", "н2|1.00|1.00", "н3|2.00|0.00" }) << 0 << 0;
+            << QStringList({ "Д" }) << QStringList({ "н1|0.00|0.00", "н2|1.00|1.00", "н3|2.00|0.00" }) << QString() << 0;
         QTest::newRow("last line a centre cut short")
             << head + region + "    Brush (2,16777215,0)\n    Center 110" << QByteArray("\"ЗУ1\"\n") << QStringList()
-            << QStringList() << 0 << 16;
+            << QStringList() << QString() << 16;
         QTest::newRow("rectangle and arc beside a region")
             << head + "Rect 0 0 10 5\n    Pen (1,2,0)\nArc 0 0 10 10\n  0 90\n" + region
             << QByteArray("\"П\"\n\"Д\"\n\"ЗУ1\"\n") << QStringList({ "ЗУ1" })
             << QStringList({ "н1|100.00|200.00", "н2|120.00|200.00", "н3|120.00|220.00", "н4|100.00|220.00",
                    "н1|100.00|200.00" })
-            << 2 << 0;
+            << QStringLiteral("Rect: 1, Arc: 1") << 0;
+        QTest::newRow("multipoint and texts beside a region, as MapInfo writes them")
+            << head + "Multipoint 3\n1 1\n2 2\n3 5\n    Symbol (35,0,12)\nText\n    \"ЗУ1\"\n    110 210 120 215\n"
+                   "    Font (\"Arial\",0,0,0)\n" + region + "TEXT \"Дом\"\n    0 0 5 1\n"
+            << QByteArray("\"М\"\n\"Т\"\n\"ЗУ1\"\n\"Т\"\n") << QStringList({ "ЗУ1" })
+            << QStringList({ "н1|100.00|200.00", "н2|120.00|200.00", "н3|120.00|220.00", "н4|100.00|220.00",
+                   "н1|100.00|200.00" })
+            << QStringLiteral("Multipoint: 1, Text: 2") << 0;
     }
 
     void handWrittenDrawings()
@@ -721,7 +731,7 @@ private slots:
         QFETCH(QByteArray, mid);
         QFETCH(QStringList, objects);
         QFETCH(QStringList, firstObject);
-        QFETCH(int, skipped);
+        QFETCH(QString, skipped);
         QFETCH(int, cutAt);
         const QString folder = m_dir.filePath(QStringLiteral("hand/") + QString::fromLatin1(QTest::currentDataTag()));
         const QString path = folder + QStringLiteral("/plan.mif");
@@ -744,8 +754,8 @@ private slots:
         QStringList told;
         if (cutAt > 0)
             told.append(cutDrawingLine(path, cutAt));
-        if (skipped > 0)
-            told.append(skippedMifShapesLine(path, skipped));
+        if (!skipped.isEmpty())
+            told.append(skippedObjectsLine(path, skipped));
         QCOMPARE(pluginStatusLines(), told);
         QCOMPARE(seen, objects);
         QCOMPARE(rows, firstObject);

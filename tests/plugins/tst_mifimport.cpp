@@ -1,5 +1,6 @@
 #include "blankrecords.h"
 #include "cutdrawing.h"
+#include "drawingcuts.h"
 #include "drawingreadertools.h"
 #include "midrecords.h"
 #include "mifimport.h"
@@ -322,48 +323,64 @@ private slots:
         QCOMPARE(defsOf(m_result.at(1).contours.at(0)), QStringList({ "н3", "н4", read("т1"), "н5", "н3" }));
     }
 
-    // Rectangles, arcs and ellipses, as MapInfo writes them, become no object: they are told
-    // with their count in every setting of the name searches, and the objects beside them read
-    // as ogrinfo reads them.
+    // Rectangles, arcs, ellipses, multipoints and texts, as MapInfo writes them, become no
+    // object: they are told by kind with their count in every setting of the name searches,
+    // and the objects beside them read as ogrinfo reads them. A point is a marker whose name
+    // the point search reads, and is not told.
     void skippedShapes_data()
     {
         QTest::addColumn<QByteArray>("shapes");
-        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("objects");
+        QTest::addColumn<QString>("told");
         const QByteArray rect = "Rect 100 200 120 230\n    Pen (1,2,0)\n    Brush (2,16777215,0)\n";
         const QByteArray roundRect = "Roundrect 100 200 120 230\n    5\n    Pen (1,2,0)\n    Brush (2,16777215,0)\n";
         const QByteArray arc = "Arc 100 200 120 230\n    0 90\n    Pen (1,2,0)\n";
         const QByteArray ellipse = "Ellipse 100 200 120 230\n    Pen (1,2,0)\n    Brush (2,16777215,0)\n";
-        QTest::newRow("all four") << rect + roundRect + arc + ellipse << 4;
-        QTest::newRow("one rectangle") << rect << 1;
-        QTest::newRow("keywords in capitals") << rect.toUpper() + ellipse.toUpper() << 2;
-        QTest::newRow("a text, which is no shape") << QByteArray("Text \"ЗУ1\"\n    110 210 120 215\n") << 0;
+        const QByteArray multipoint = "Multipoint 3\n1 1\n2 2\n3 5\n    Symbol (35,0,12)\n";
+        const QByteArray text = "Text\n    \"ЗУ1\"\n    110 210 120 215\n    Font (\"Arial\",0,0,0)\n";
+        const QByteArray point = "Point 10 10\n    Symbol (35,0,12)\n";
+        QTest::newRow("all four shapes") << rect + roundRect + arc + ellipse << 4
+                                         << "Rect: 1, RoundRect: 1, Arc: 1, Ellipse: 1";
+        QTest::newRow("one rectangle") << rect << 1 << "Rect: 1";
+        QTest::newRow("keywords in capitals") << rect.toUpper() + ellipse.toUpper() << 2 << "Rect: 1, Ellipse: 1";
+        QTest::newRow("a text") << text << 1 << "Text: 1";
+        QTest::newRow("a text on its keyword's line")
+            << QByteArray("Text \"Дом\"\n    110 210 120 215\n") << 1 << "Text: 1";
+        QTest::newRow("a multipoint") << multipoint << 1 << "Multipoint: 1";
+        QTest::newRow("multipoints in capitals") << multipoint.toUpper() + multipoint << 2 << "Multipoint: 2";
+        QTest::newRow("every kind, in the order of the line")
+            << text + multipoint + ellipse + text + arc + roundRect + rect << 7
+            << "Rect: 1, RoundRect: 1, Arc: 1, Ellipse: 1, Multipoint: 1, Text: 2";
+        QTest::newRow("a point beside a text") << point + text << 2 << "Text: 1";
+        QTest::newRow("a point alone") << point << 1 << "";
     }
 
     void skippedShapes()
     {
         QFETCH(QByteArray, shapes);
-        QFETCH(int, count);
+        QFETCH(int, objects);
+        QFETCH(QString, told);
         const QByteArray region = "Region 1\n  4\n0 0\n10 0\n10 10\n0 10\n    Pen (1,2,0)\n";
-        // A record for each shape or text, and one for the region.
-        const int objects = qMax(count, 1) + 1;
+        // A record for each object before the region, and one for the region.
         const QString mif = writeDrawing(
-            QStringLiteral("shapes"), mifPeerHeader + shapes + region, QByteArray("\"Ф\"\n").repeated(objects));
+            QStringLiteral("shapes"), mifPeerHeader + shapes + region, QByteArray("\"Ф\"\n").repeated(objects + 1));
         QVector<PeerObject> peer;
         const QString failure = ogrinfoObjects(mif, peer);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        // The peer makes polygons and lines of the shapes, a point of the text.
-        QCOMPARE(peer.size(), objects);
-        const QStringList told = count > 0 ? QStringList(skippedMifShapesLine(mif, count)) : QStringList();
+        // The peer makes polygons, lines and points of them: nothing is passed over unseen.
+        QCOMPARE(peer.size(), objects + 1);
+        const QStringList status = told.isEmpty() ? QStringList() : QStringList(skippedObjectsLine(mif, told));
         for (const bool pointSearch : { false, true }) {
             for (const bool objectSearch : { false, true }) {
                 const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
                 MifImport reader;
                 configure(reader, mif, pointSearch, objectSearch);
                 QVERIFY2(reader.importMap(), qPrintable(at));
-                QCOMPARE(takeReaderStatus(), told);
+                QCOMPARE(takeReaderStatus(), status);
                 QCOMPARE(m_result.size(), 1);
                 const QString difference = differenceFromPeer(contourPoints(m_result.at(0)), peer.last());
                 QVERIFY2(difference.isEmpty(), qPrintable(at + difference));
+                QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
             }
         }
     }
@@ -724,7 +741,9 @@ private slots:
             << true << QStringList() << QStringList({ "A", "н1", "н2", "A" });
         QTest::newRow("blank record for another object")
             << QByteArray("Point 0 0\nText \"x\"\n 1 1 2 2\nRegion 1\n 4\n0 0\n5 0\n5 5\n0 0\n")
-            << QByteArray("\"A\"\n  \n\"R\"\n") << true << QStringList() << QStringList({ "A", "н1", "н2", "A" });
+            << QByteArray("\"A\"\n  \n\"R\"\n") << true
+            << QStringList(skippedObjectsLine(m_dir.filePath("points.mif"), QStringLiteral("Text: 1")))
+            << QStringList({ "A", "н1", "н2", "A" });
         QTest::newRow("record left after a blank one")
             << QByteArray("Point 0 0\nPoint 1 1\n") << QByteArray("\"A\"\n\n\"C\"\n") << false
             << QStringList(cutDrawingLine(m_dir.filePath("points.mif"), 6)) << QStringList();

@@ -693,30 +693,36 @@ private slots:
         }
     }
 
-    // Rectangles, arcs and ellipses of a MIF file are told with how many were left out, beside
-    // the word that the file added nothing when it did not.
+    // Rectangles, arcs, ellipses, multipoints and texts of a MIF file, of which no points are
+    // read, are told by kind with how many were left out, beside the word that the file added
+    // nothing when it did not.
     void mifShapesAreTold_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("shapes");
+        QTest::addColumn<QString>("told");
         QTest::addColumn<int>("rows");
         const QByteArray shapes = "Rect 0 0 10 5\n    Pen (1,2,0)\nArc 0 0 10 10\n  0 90\nellipse 0 0 4 2\n";
-        QTest::newRow("beside a polyline") << shapes + "Pline 2\n1 2\n3 4\n" << 3 << 2;
-        QTest::newRow("alone") << QByteArray("Roundrect 0 0 10 5\n  1\n") << 1 << 0;
-        QTest::newRow("none") << QByteArray("Pline 2\n1 2\n3 4\n") << 0 << 2;
+        const QByteArray multipoint = "Multipoint 3\n1 1\n2 2\n3 5\n    Symbol (35,0,12)\n";
+        const QByteArray text = "Text\n    \"ЗУ1\"\n    110 210 120 215\n    Font (\"Arial\",0,0,0)\n";
+        QTest::newRow("beside a polyline") << shapes + "Pline 2\n1 2\n3 4\n" << "Rect: 1, Arc: 1, Ellipse: 1" << 2;
+        QTest::newRow("alone") << QByteArray("Roundrect 0 0 10 5\n  1\n") << "RoundRect: 1" << 0;
+        QTest::newRow("multipoint and texts beside a polyline")
+            << text + multipoint + "Pline 2\n1 2\n3 4\nTEXT \"Дом\"\n    0 0 5 1\n" << "Multipoint: 1, Text: 2" << 2;
+        QTest::newRow("a multipoint alone") << multipoint << "Multipoint: 1" << 0;
+        QTest::newRow("none") << QByteArray("Pline 2\n1 2\n3 4\n") << "" << 2;
     }
 
     void mifShapesAreTold()
     {
         QFETCH(QByteArray, body);
-        QFETCH(int, shapes);
+        QFETCH(QString, told);
         QFETCH(int, rows);
         const QString path = drawing(QStringLiteral("shapes.mif"), mifHead + body);
         QFile::remove(m_dir.filePath(QStringLiteral("shapes.mid")));
         const ChosenFileShown shown = chooseAlone(fromMif, path);
         QStringList lines;
-        if (shapes > 0)
-            lines.append(skippedMifShapesLine(path, shapes));
+        if (!told.isEmpty())
+            lines.append(skippedObjectsLine(path, told));
         if (rows == 0)
             lines.append(nothingAddedLine(path));
         QCOMPARE(shown.message, lines.join(QLatin1Char('\n')));
