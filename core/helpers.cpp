@@ -189,6 +189,47 @@ const QLocale& strictCLocale()
     return locale;
 }
 
+NumberGrouping numberGrouping(const QString& text, const QLocale& locale)
+{
+    const QChar group = locale.groupSeparator();
+    if (group.isNull() || !text.contains(group))
+        return NumberGrouping::None;
+    const QChar point = locale.decimalPoint();
+    auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    int i = 0;
+    if (!text.isEmpty()) {
+        const QChar sign = text.at(0);
+        if (sign == QLatin1Char('-') || sign == QLatin1Char('+') || sign == locale.negativeSign()
+            || sign == locale.positiveSign())
+            i = 1;
+    }
+    const int start = i;
+    int digits = 0; // of the group being read
+    for (; i < text.size() && text.at(i) != point; ++i) {
+        const QChar c = text.at(i);
+        if (isDigit(c)) {
+            ++digits;
+            continue;
+        }
+        if (c != group)
+            return NumberGrouping::Misplaced;
+        const bool first = i - digits == start;
+        if (first ? digits == 0 || digits > 3 || text.at(start) == QLatin1Char('0') : digits != 3)
+            return NumberGrouping::Misplaced;
+        digits = 0;
+    }
+    if (i < text.size()) {
+        for (int j = i + 1; j < text.size(); ++j) {
+            if (!isDigit(text.at(j)))
+                return NumberGrouping::Misplaced;
+        }
+        return digits == 3 ? NumberGrouping::Placed : NumberGrouping::Misplaced;
+    }
+    if (digits == 3)
+        return NumberGrouping::Placed;
+    return digits < 3 ? NumberGrouping::Unfinished : NumberGrouping::Misplaced;
+}
+
 bool roundToInt64(double value, qlonglong* result)
 {
     const double rounded = std::floor(value + 0.5);

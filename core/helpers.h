@@ -40,6 +40,16 @@ bool isIntVariant(const QVariant& value);
 QVariant textToVariantNumber(QString text, int decimals);
 // The C locale that refuses group separators: "1,234" is never read as a thousand.
 const QLocale& strictCLocale();
+// Where the group separators of a number stand against the places the locale itself
+// writes them: a first group of one to three digits that does not begin with 0, then
+// groups of three, before the decimal separator. Qt reads more: in English "0,125" as 125.
+enum class NumberGrouping {
+    None, // no group separator at all
+    Placed, // every one where the locale puts it: "1,234.5"
+    Unfinished, // not yet, but more digits may get there: "1,2"
+    Misplaced, // never: "0,125", "12,3456", "1,23,456"
+};
+NumberGrouping numberGrouping(const QString& text, const QLocale& locale);
 // Rounds half up, as qRound64 does; false beyond the 64-bit range instead of a
 // wrapped number. A double of -2^63 also stands for integers below the range, so
 // both ends of the range fail.

@@ -22,6 +22,14 @@ namespace {
 
 using Type = InputControl::InputType;
 
+// Whether the user's locale may read the text: Qt's reading takes a group separator
+// anywhere, and English "0,125" would be 125.
+bool localeMayRead(const QString& text)
+{
+    const NumberGrouping grouping = numberGrouping(text, QLocale());
+    return grouping == NumberGrouping::None || grouping == NumberGrouping::Placed;
+}
+
 // cNotation, when given, tells whether the C locale read the text (its comma a point).
 bool parseDouble(const QString& text, double* value, bool* cNotation = nullptr)
 {
@@ -29,7 +37,7 @@ bool parseDouble(const QString& text, double* value, bool* cNotation = nullptr)
     double v = strictCLocale().toDouble(text, &ok);
     if (cNotation)
         *cNotation = ok;
-    if (!ok)
+    if (!ok && localeMayRead(text))
         v = QLocale().toDouble(text, &ok);
     // A lone comma between no groups of a locale that writes a point ("1,5"): the
     // decimal separator, as the number editor takes either.
@@ -159,7 +167,7 @@ QVariant InputNormalizer::stringToVariant(const QString& text, bool* ok) const
     switch (control->inputType) {
     case Type::Integer: {
         qlonglong v = strictCLocale().toLongLong(text, &success);
-        if (!success)
+        if (!success && localeMayRead(text))
             v = QLocale().toLongLong(text, &success);
         if (!success) {
             double d = 0;

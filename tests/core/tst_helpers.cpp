@@ -16,6 +16,8 @@
 #include <limits>
 #include <random>
 
+Q_DECLARE_METATYPE(NumberGrouping)
+
 class TestHelpers : public QObject
 {
     Q_OBJECT
@@ -210,6 +212,42 @@ private slots:
             QCOMPARE(v.toDouble(), result.toDouble());
         else
             QCOMPARE(v.toLongLong(), result.toLongLong());
+    }
+
+    // Group separators count only where the locale itself writes them.
+    void numberGrouping_data()
+    {
+        QTest::addColumn<QLocale::Language>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<NumberGrouping>("grouping");
+        const auto en = QLocale::English;
+        const auto de = QLocale::German;
+        QTest::newRow("no separator") << en << "1234.5" << NumberGrouping::None;
+        QTest::newRow("a group") << en << "1,234" << NumberGrouping::Placed;
+        QTest::newRow("groups and decimals") << en << "-12,345,678.25" << NumberGrouping::Placed;
+        QTest::newRow("leading 0") << en << "0,125" << NumberGrouping::Misplaced;
+        QTest::newRow("leading 0 and decimals") << en << "0,500.5" << NumberGrouping::Misplaced;
+        QTest::newRow("first group of 0s") << en << "01,250" << NumberGrouping::Misplaced;
+        QTest::newRow("first group of four") << en << "1234,567" << NumberGrouping::Misplaced;
+        QTest::newRow("group of two") << en << "1,23,456" << NumberGrouping::Misplaced;
+        QTest::newRow("group of four") << en << "12,3456" << NumberGrouping::Misplaced;
+        QTest::newRow("group of two before the point") << en << "1,23.5" << NumberGrouping::Misplaced;
+        QTest::newRow("separator after the point") << en << "1.234,5" << NumberGrouping::Misplaced;
+        QTest::newRow("no first group") << en << ",125" << NumberGrouping::Misplaced;
+        QTest::newRow("a letter") << en << "1,2a" << NumberGrouping::Misplaced;
+        QTest::newRow("a group begun") << en << "1,2" << NumberGrouping::Unfinished;
+        QTest::newRow("a separator typed") << en << "12," << NumberGrouping::Unfinished;
+        QTest::newRow("German groups") << de << "1.234,5" << NumberGrouping::Placed;
+        QTest::newRow("German leading 0") << de << "0.125" << NumberGrouping::Misplaced;
+        QTest::newRow("German decimal comma") << de << "0,125" << NumberGrouping::None;
+    }
+
+    void numberGrouping()
+    {
+        QFETCH(QLocale::Language, language);
+        QFETCH(QString, text);
+        QFETCH(NumberGrouping, grouping);
+        QCOMPARE(::numberGrouping(text, QLocale(language)), grouping);
     }
 
     void roundDecimalText_data()

@@ -2,6 +2,7 @@
 
 #include "displaylocale.h"
 #include "helpers.h"
+#include "refusedkey.h"
 
 #include <QAbstractItemModel>
 #include <QLineEdit>
@@ -81,12 +82,13 @@ QChar typedGroupSeparator()
     return group;
 }
 
-// The locale checks that every group separator stands between groups of three.
+// Every group separator where the locale itself writes one.
 bool isGroupedNumber(const QString& text)
 {
+    const QLocale locale = displayLocale();
     bool ok = false;
-    displayLocale().toDouble(text, &ok);
-    return ok;
+    locale.toDouble(text, &ok);
+    return ok && numberGrouping(text, locale) == NumberGrouping::Placed;
 }
 
 QString withoutSpaces(const QString& text)
@@ -174,13 +176,17 @@ QValidator::State MySpinBox::validateGrouped(const QString& input) const
     const QValidator::State state = validatePlain(plain, scratch);
     if (isGroupedNumber(input))
         return state;
-    // A lone separator that stands between no groups is the decimal one.
+    // A lone separator that stands between no groups is the decimal one; where
+    // no group can follow it ("0,125"), it is read so alone, and a digit past
+    // the column's is refused as after the decimal separator.
     if (input.count(group) == 1 && !input.contains(displayLocale().decimalPoint())) {
         QString single = input;
         single.replace(group, displayLocale().decimalPoint());
         scratch = single.size();
-        if (validatePlain(single, scratch) == QValidator::Acceptable)
-            return QValidator::Acceptable;
+        const QValidator::State decimal = validatePlain(single, scratch);
+        if (decimal == QValidator::Acceptable
+            || numberGrouping(input, displayLocale()) != NumberGrouping::Unfinished)
+            return decimal;
     }
     // Groups not in their places yet: "1,2" may become "1,234". Kept as typed,
     // a text that never gets there is no number, which the cell marks.
@@ -189,21 +195,24 @@ QValidator::State MySpinBox::validateGrouped(const QString& input) const
 
 QValidator::State MySpinBox::validatePlain(QString& input, int& pos) const
 {
+    const auto lowest = [this] { return tr("Наименьшее значение: %1").arg(boundText(m_minimum)); };
     if (m_minimum.isValid() && compareNumbers(m_minimum, 0) >= 0 && input.startsWith(QLatin1Char('-')))
-        return QValidator::Invalid;
+        return refuse(lowest());
 
     int scratch = pos;
     const QValidator::State state = m_validator->validate(input, scratch);
+    if (state == QValidator::Invalid)
+        return refuse(tr("Число набирается цифрами, с запятой или точкой и порядком после «e»"));
     if (state != QValidator::Acceptable)
         return state;
     // A digit the cell cannot keep would be rounded away on the commit.
     if (decimalsTyped(input) > m_decimals)
-        return QValidator::Invalid;
+        return refuse(m_decimals == 0 ? tr("Число целое") : tr("Знаков после запятой: не больше %1").arg(m_decimals));
 
     // A number the cell cannot hold (past the 64-bit range, say) is not typed at all.
     const QVariant v = valueFromText(input);
     if (!v.isValid())
-        return QValidator::Invalid;
+        return refuse(tr("Число слишком велико"));
     if (!m_minimum.isValid() && !m_maximum.isValid())
         return QValidator::Acceptable;
 
@@ -213,14 +222,27 @@ QValidator::State MySpinBox::validatePlain(QString& input, int& pos) const
         if (belowMinimum)
             return QValidator::Intermediate;
         if (aboveMaximum)
-            return QValidator::Invalid;
+            return refuse(tr("Наибольшее значение: %1").arg(boundText(m_maximum)));
     } else {
         if (aboveMaximum)
             return QValidator::Intermediate;
         if (belowMinimum)
-            return QValidator::Invalid;
+            return refuse(lowest());
     }
     return QValidator::Acceptable;
+}
+
+QValidator::State MySpinBox::refuse(const QString& why) const
+{
+    m_refusal = why;
+    return QValidator::Invalid;
+}
+
+QString MySpinBox::boundText(const QVariant& bound) const
+{
+    if (isInteger(bound))
+        return displayLocale().toString(bound.toLongLong());
+    return displayLocale().toString(bound.toDouble(), 'f', QLocale::FloatingPointShortest);
 }
 
 void MySpinBox::setValue(const QVariant& value)
@@ -375,6 +397,16 @@ QAbstractSpinBox::StepEnabled MySpinBox::stepEnabled() const
     if (!(hasValue && m_maximum.isValid() && compareNumbers(m_value, m_maximum) >= 0))
         result |= StepUpEnabled;
     return result;
+}
+
+void MySpinBox::keyPressEvent(QKeyEvent* e)
+{
+    const QString before = text();
+    m_refusal.clear();
+    QAbstractSpinBox::keyPressEvent(e);
+    if (!m_refusal.isEmpty() && keyRefused(e, before, text()))
+        tellRefusedKey(e->text(), m_refusal);
+    m_refusal.clear();
 }
 
 void MySpinBox::wheelEvent(QWheelEvent* e)

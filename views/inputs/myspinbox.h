@@ -55,6 +55,7 @@ signals:
     void textChanged(const QString& text);
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     StepEnabled stepEnabled() const override;
@@ -65,6 +66,10 @@ private:
     // numbers, or, with a lone separator in no group's place, as a decimal one.
     QValidator::State validateGrouped(const QString& input) const;
     QValidator::State validatePlain(QString& input, int& pos) const;
+    // Invalid, remembering why for a key that typed it.
+    QValidator::State refuse(const QString& why) const;
+    // A bound as the user's locale writes it, without decimals it does not have.
+    QString boundText(const QVariant& bound) const;
 
     int m_decimals;
     QVariant m_value;
@@ -72,4 +77,6 @@ private:
     QVariant m_minimum;
     QVariant m_maximum;
     QString m_storedText;
+    // Why the last edit was refused; kept only while a key is handled.
+    mutable QString m_refusal;
 };

@@ -496,26 +496,41 @@ private slots:
         QCOMPARE(n->variantToString(QVariant(QDate(1999, 3, 4)), true), QString("04.03.1999"));
     }
 
-    // English session: a comma between groups of three, else the decimal separator.
-    void englishNumbers_data()
+    // English session: a comma between groups of three, else the decimal separator;
+    // German the same with the point.
+    void localeNumbers_data()
     {
+        QTest::addColumn<QLocale::Language>("language");
         QTest::addColumn<Type>("type");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("grouped decimal") << Type::Float << "1,200.00" << QVariant(1200.0);
-        QTest::newRow("grouped") << Type::Float << "2,500" << QVariant(2500.0);
-        QTest::newRow("grouped whole number") << Type::Integer << "1,234" << QVariant(1234LL);
-        QTest::newRow("lone comma") << Type::Float << "1,5" << QVariant(1.5);
-        QTest::newRow("comma in no group's place") << Type::Float << "12,34" << QVariant(12.34);
-        QTest::newRow("groups misplaced") << Type::Float << "1,23,4" << QVariant("1,23,4");
+        const auto en = QLocale::English;
+        const auto de = QLocale::German;
+        QTest::newRow("grouped decimal") << en << Type::Float << "1,200.00" << QVariant(1200.0);
+        QTest::newRow("grouped") << en << Type::Float << "2,500" << QVariant(2500.0);
+        QTest::newRow("grouped whole number") << en << Type::Integer << "1,234" << QVariant(1234LL);
+        QTest::newRow("lone comma") << en << Type::Float << "1,5" << QVariant(1.5);
+        QTest::newRow("comma in no group's place") << en << Type::Float << "12,34" << QVariant(12.34);
+        QTest::newRow("groups misplaced") << en << Type::Float << "1,23,4" << QVariant("1,23,4");
+        // No group begins with 0: the comma is the decimal one, never a thousand times more.
+        QTest::newRow("0 before the comma") << en << Type::Float << "0,125" << QVariant(0.13);
+        QTest::newRow("0 before the comma, whole number") << en << Type::Integer << "0,500" << QVariant(1LL);
+        QTest::newRow("0 before the comma, two decimals") << en << Type::Float << "0,50" << QVariant(0.5);
+        QTest::newRow("leading 0 before a group") << en << Type::Float << "01,250" << QVariant(1.25);
+        QTest::newRow("0 before the comma, negative") << en << Type::Float << "-0,25" << QVariant(-0.25);
+        QTest::newRow("group of four") << en << Type::Float << "12,3456" << QVariant(12.35);
+        QTest::newRow("German groups") << de << Type::Float << "1.234,5" << QVariant(1234.5);
+        QTest::newRow("German decimal comma") << de << Type::Float << "0,125" << QVariant(0.13);
+        QTest::newRow("German 0 before the point") << de << Type::Float << "0.125" << QVariant(0.13);
     }
 
-    void englishNumbers()
+    void localeNumbers()
     {
+        QFETCH(QLocale::Language, language);
         QFETCH(Type, type);
         QFETCH(QString, text);
         QFETCH(QVariant, value);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QLocale::setDefault(QLocale(language));
         QVariant typed(text);
         QCOMPARE(normalizer(type, type == Type::Float ? 2 : 0)->normalizeValue(typed),
             value.userType() != QMetaType::QString);

@@ -3,6 +3,7 @@
 #include "myspindelegate.h"
 #include "names.h"
 #include "settingsgroup.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 
 #include <QLineEdit>
@@ -113,9 +114,12 @@ private slots:
     }
 
     // English: the comma between groups of three is kept as typed; a lone one
-    // in no group's place is the decimal separator; neither is ever rounded away.
-    void englishGrouping_data()
+    // in no group's place is the decimal separator, and one that no group can
+    // follow ("0,125") is that alone; neither is ever rounded away. German the
+    // same with the point.
+    void localeGrouping_data()
     {
+        QTest::addColumn<QLocale::Language>("language");
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QValidator::State>("state");
@@ -123,30 +127,104 @@ private slots:
         const auto A = QValidator::Acceptable;
         const auto I = QValidator::Intermediate;
         const auto X = QValidator::Invalid;
-        QTest::newRow("grouped decimal") << 2 << "1,200.00" << A << QVariant(1200.0);
-        QTest::newRow("grouped") << 2 << "2,500" << A << QVariant(2500.0);
-        QTest::newRow("grouped whole number") << 0 << "1,234" << A << QVariant(1234LL);
-        QTest::newRow("on the way to a group") << 0 << "1,2" << I << QVariant();
-        QTest::newRow("decimal comma") << 2 << "1,5" << A << QVariant(1.5);
-        QTest::newRow("decimal comma past the column") << 2 << "12,3456" << I << QVariant();
-        QTest::newRow("point after a misplaced group") << 2 << "12,34.5" << I << QVariant();
-        QTest::newRow("third decimal of a grouped number") << 2 << "1,200.005" << X << QVariant(1200.01);
-        QTest::newRow("letter") << 2 << "1,2a" << X << QVariant();
+        const auto en = QLocale::English;
+        const auto de = QLocale::German;
+        QTest::newRow("grouped decimal") << en << 2 << "1,200.00" << A << QVariant(1200.0);
+        QTest::newRow("grouped") << en << 2 << "2,500" << A << QVariant(2500.0);
+        QTest::newRow("grouped whole number") << en << 0 << "1,234" << A << QVariant(1234LL);
+        QTest::newRow("on the way to a group") << en << 0 << "1,2" << I << QVariant();
+        QTest::newRow("decimal comma") << en << 2 << "1,5" << A << QVariant(1.5);
+        QTest::newRow("decimal comma past the column") << en << 2 << "12,3456" << X << QVariant();
+        QTest::newRow("point after a misplaced group") << en << 2 << "12,34.5" << I << QVariant();
+        QTest::newRow("third decimal of a grouped number") << en << 2 << "1,200.005" << X << QVariant(1200.01);
+        QTest::newRow("letter") << en << 2 << "1,2a" << X << QVariant();
+        QTest::newRow("0 before the comma") << en << 3 << "0,125" << A << QVariant(0.125);
+        QTest::newRow("0 before the comma, past the column") << en << 2 << "0,125" << X << QVariant();
+        QTest::newRow("0 before the comma, two decimals") << en << 2 << "0,50" << A << QVariant(0.5);
+        QTest::newRow("0 before the comma, a third") << en << 2 << "0,500" << X << QVariant();
+        QTest::newRow("leading 0 before a group") << en << 3 << "01,250" << A << QVariant(1.25);
+        QTest::newRow("leading 0, whole number") << en << 0 << "01,2" << X << QVariant();
+        QTest::newRow("German groups") << de << 2 << "1.234,5" << A << QVariant(1234.5);
+        QTest::newRow("German lone point") << de << 2 << "1.5" << A << QVariant(1.5);
+        QTest::newRow("German 0 before the point") << de << 3 << "0.125" << A << QVariant(0.125);
+        QTest::newRow("German 0 before the point, past the column") << de << 2 << "0.125" << X << QVariant();
     }
 
-    void englishGrouping()
+    void localeGrouping()
     {
+        QFETCH(QLocale::Language, language);
         QFETCH(int, decimals);
         QFETCH(QString, input);
         QFETCH(QValidator::State, state);
         QFETCH(QVariant, value);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QLocale::setDefault(QLocale(language));
         MySpinBox spin(decimals);
         QString typed = input;
         int pos = typed.size();
         QCOMPARE(spin.validate(typed, pos), state);
         QCOMPARE(typed, input);
         QCOMPARE(spin.valueFromText(input), value);
+    }
+
+    // A key the box refuses leaves the number as it was, and the status line
+    // says why: the limit it would pass, the decimals, or that it is no digit.
+    void refusedKeyTold_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QVariant>("minimum");
+        QTest::addColumn<QVariant>("maximum");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("told");
+        const QVariant none;
+        const QString below0 = "Символ «-» не принят. Наименьшее значение: 0";
+        QTest::newRow("minus under minimum 0") << false << 2 << QVariant(0.0) << none << "-5" << "5" << QStringList(below0);
+        QTest::newRow("minus under minimum 1") << false << 2 << QVariant(1.0) << QVariant(100000000.0) << "-5"
+                                               << "5" << QStringList("Символ «-» не принят. Наименьшее значение: 1");
+        QTest::newRow("past maximum 5") << false << 2 << none << QVariant(5.0) << "12" << "1"
+                                        << QStringList("Символ «2» не принят. Наибольшее значение: 5");
+        QTest::newRow("past maximum 999") << false << 0 << QVariant(1LL) << QVariant(999LL) << "1234" << "123"
+                                          << QStringList("Символ «4» не принят. Наибольшее значение: 999");
+        QTest::newRow("English group past maximum 999") << true << 0 << QVariant(1LL) << QVariant(999LL) << "1,234"
+                                                        << "1,23"
+                                                        << QStringList("Символ «4» не принят. Наибольшее значение: 999");
+        QTest::newRow("negative under minimum") << false << 0 << QVariant(-50LL) << QVariant(-5LL) << "-60" << "-6"
+                                                << QStringList("Символ «0» не принят. Наименьшее значение: -50");
+        QTest::newRow("third decimal") << false << 2 << none << none << "1,257" << "1,25"
+                                       << QStringList("Символ «7» не принят. Знаков после запятой: не больше 2");
+        QTest::newRow("English third decimal after 0") << true << 2 << none << none << "0,125" << "0,12"
+                                                       << QStringList("Символ «5» не принят. Знаков после запятой: не больше 2");
+        QTest::newRow("decimal of a whole number") << false << 0 << none << none << "7,5" << "7,"
+                                                   << QStringList("Символ «5» не принят. Число целое");
+        QTest::newRow("letter") << false << 2 << none << none << "7x" << "7"
+                                << QStringList("Символ «x» не принят. Число набирается цифрами, с запятой или точкой "
+                                               "и порядком после «e»");
+        QTest::newRow("inside the limits") << false << 0 << QVariant(1LL) << QVariant(999LL) << "999" << "999"
+                                           << QStringList();
+        QTest::newRow("below the minimum on the way") << false << 0 << QVariant(10LL) << QVariant(99LL) << "5" << "5"
+                                                      << QStringList();
+    }
+
+    void refusedKeyTold()
+    {
+        QFETCH(bool, english);
+        QFETCH(int, decimals);
+        QFETCH(QVariant, minimum);
+        QFETCH(QVariant, maximum);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, told);
+        if (english)
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        MySpinBox spin(decimals);
+        spin.setMinimum(minimum);
+        spin.setMaximum(maximum);
+        StatusCollector::instance().clear();
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, &spin, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(spin.text(), shown);
+        QCOMPARE(StatusCollector::instance().lines(), told);
     }
 
     void typing()
