@@ -1,5 +1,6 @@
 #include "mytableview.h"
 
+#include "delegatehelpers.h"
 #include "formtablecontrol.h"
 #include "globalsettings.h"
 #include "helpers.h"
@@ -14,34 +15,13 @@
 #include "viewhelpers.h"
 
 #include <QAbstractItemDelegate>
-#include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 using Type = InputControl::InputType;
-
-namespace {
-
-// Selects all an editor shows, so that the next key typed replaces it.
-void selectWholeText(QWidget* editor)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
-        line->selectAll();
-    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
-        spin->selectAll();
-    else if (auto* text = qobject_cast<QPlainTextEdit*>(editor))
-        text->selectAll();
-    else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
-        combo->lineEdit()->selectAll();
-}
-
-} // namespace
 
 MyTableView::MyTableView(FormTableControl* control, QWidget* parent)
     : QTableView(parent)
@@ -115,8 +95,37 @@ bool MyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     return true;
 }
 
+bool MyTableView::tabWraps(bool next)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return false;
+    const QModelIndex to = QTableView::moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!to.isValid())
+        return false;
+    const auto place = [this](const QModelIndex& index) {
+        return qMakePair(verticalHeader()->visualIndex(index.row()), horizontalHeader()->visualIndex(index.column()));
+    };
+    return next ? place(to) <= place(current) : place(to) >= place(current);
+}
+
+bool MyTableView::focusNextPrevChild(bool next)
+{
+    // Tab on the last cell (Shift+Tab on the first) stays: going round would put
+    // the next keys over the values of a row the user did not choose, and going
+    // out of the grid into another widget.
+    if (tabKeyNavigation() && isEnabled() && tabWraps(next))
+        return true;
+    return QTableView::focusNextPrevChild(next);
+}
+
 void MyTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // Out of the last cell's editor by Tab, or the first's by Shift+Tab: the
+    // value is committed and the keyboard stays on its cell.
+    if ((hint == QAbstractItemDelegate::EditNextItem && tabWraps(true))
+        || (hint == QAbstractItemDelegate::EditPreviousItem && tabWraps(false)))
+        hint = QAbstractItemDelegate::SubmitModelCache;
     m_tabbing = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
     QTableView::closeEditor(editor, hint);
     m_tabbing = false;

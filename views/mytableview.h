@@ -40,11 +40,15 @@ private slots:
 protected:
     void changeEvent(QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 protected slots:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // Whether Tab (next) or Shift+Tab from the current cell would go round to the
+    // other end of the grid.
+    bool tabWraps(bool next);
     int columnOfDelegate(const QObject* delegate) const;
     void updateExternalRows();
 

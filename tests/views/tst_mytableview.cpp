@@ -980,6 +980,176 @@ private slots:
         }
     }
 
+    // In the grid Up, Down, Page Up and Page Down leave an open number or date
+    // editor as they leave a closed cell: what was typed is committed and the
+    // next keys edit the row moved to. In the form the spin box and the date
+    // field step with the arrows instead.
+    void rowKeysLeaveAnOpenEditor_data()
+    {
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<bool>("burst");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        // The column's three rows afterwards; the keys start on the middle one.
+        QTest::addColumn<QVariantList>("rows");
+        struct Kind
+        {
+            const char* name;
+            int column;
+            const char* first;
+            const char* second;
+            QVariant firstValue;
+            QVariant secondValue;
+            QVariant steppedDown;
+            QVariant steppedUp;
+        };
+        const Kind kinds[] = {
+            { "integer", IntegerCol, "7", "8", QVariant(7LL), QVariant(8LL), QVariant(6LL), QVariant(8LL) },
+            { "float", FloatCol, "77", "88", QVariant(77.0), QVariant(88.0), QVariant(76.99), QVariant(77.01) },
+            { "date", DateCol, "15.03.2025", "16.03.2025", QVariant(QDate(2025, 3, 15)), QVariant(QDate(2025, 3, 16)),
+                QVariant(QDate(2024, 3, 15)), QVariant(QDate(2026, 3, 15)) },
+        };
+        const QList<QPair<const char*, Qt::Key>> keys
+            = { { "Down", Qt::Key_Down }, { "Up", Qt::Key_Up }, { "Page Down", Qt::Key_PageDown },
+                  { "Page Up", Qt::Key_PageUp } };
+        const QVariant none;
+        for (const Kind& k : kinds) {
+            for (const bool burst : { false, true }) {
+                const char* speed = burst ? "burst" : "typed";
+                for (const auto& key : keys) {
+                    const bool down = key.second == Qt::Key_Down || key.second == Qt::Key_PageDown;
+                    const QVariantList rows = down ? QVariantList { none, k.firstValue, k.secondValue }
+                                                   : QVariantList { k.secondValue, k.firstValue, none };
+                    QTest::addRow("grid, %s, %s, %s", k.name, key.first, speed)
+                        << false << burst << k.column << int(key.second) << k.first << k.second << rows;
+                }
+                // The form holds the first row; its field steps, then Tab takes it.
+                QTest::addRow("form, %s, Down, %s", k.name, speed) << true << burst << k.column << int(Qt::Key_Down)
+                                                                  << k.first << QString()
+                                                                  << QVariantList { k.steppedDown, none, none };
+                QTest::addRow("form, %s, Up, %s", k.name, speed) << true << burst << k.column << int(Qt::Key_Up)
+                                                                << k.first << QString()
+                                                                << QVariantList { k.steppedUp, none, none };
+            }
+        }
+    }
+
+    void rowKeysLeaveAnOpenEditor()
+    {
+        QFETCH(bool, form);
+        QFETCH(bool, burst);
+        QFETCH(int, column);
+        QFETCH(int, key);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QVariantList, rows);
+        KindGrid grid(column, QVariant(), 3);
+        std::unique_ptr<KindForm> shown;
+        if (form) {
+            shown = std::make_unique<KindForm>(grid);
+            QVERIFY(shown->activate(column));
+        } else {
+            grid.view->setCurrentIndex(grid.model->index(1, column));
+            QVERIFY(grid.activate());
+        }
+        const Qt::Key leave = form ? Qt::Key_Tab : Qt::Key_Return;
+        if (burst) {
+            KeyStream keys;
+            keys.text(first).key(key);
+            if (!form)
+                keys.text(second);
+            keys.key(leave).send();
+        } else {
+            KindGrid::type(first);
+            QVERIFY(grid.press(Qt::Key(key)));
+            if (!form) {
+                // The cell is committed and closed, the grid on the row moved to.
+                QVERIFY(!grid.view->indexWidget(grid.model->index(1, column)));
+                QCOMPARE(grid.table->data(1, column), rows.at(1));
+                VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid.view.get()));
+                KindGrid::type(second);
+            }
+            QVERIFY(grid.press(leave));
+        }
+        if (!form) {
+            for (int row = 0; row < 3; ++row)
+                VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.model->index(row, column)));
+        }
+        QCOMPARE(savedColumn(grid.holder, column), rows);
+    }
+
+    // Tab on the last cell of the last row, and Shift+Tab on the first cell of
+    // the first row, commit and stay: nothing goes round onto another row, and
+    // the next key types over the cell the keyboard is on. Tab at the end of
+    // another row still goes on to the next one.
+    void tabStaysAtTheEndsOfTheGrid_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("burst");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        // The first and the last cell of the two rows afterwards.
+        QTest::addColumn<QVariantList>("cells");
+        const QVariant none;
+        const QVariant a0("a0");
+        const QVariant a1("a1");
+        const QVariant x("X");
+        const QVariant y("Y");
+        for (const bool burst : { false, true }) {
+            for (const bool open : { true, false }) {
+                const char* speed = burst ? "burst" : "typed";
+                const char* how = open ? "typed into" : "closed";
+                QTest::addRow("last cell, Tab, %s, %s", how, speed)
+                    << false << open << burst << 1 << int(TailCol) << QVariantList { a0, none, a1, y };
+                QTest::addRow("first cell, Shift+Tab, %s, %s", how, speed)
+                    << true << open << burst << 0 << int(LineCol) << QVariantList { y, none, a1, none };
+                QTest::addRow("end of a row, Tab, %s, %s", how, speed)
+                    << false << open << burst << 0 << int(TailCol)
+                    << QVariantList { a0, open ? x : none, y, none };
+                QTest::addRow("start of a row, Shift+Tab, %s, %s", how, speed)
+                    << true << open << burst << 1 << int(LineCol)
+                    << QVariantList { a0, y, open ? x : a1, none };
+            }
+        }
+    }
+
+    void tabStaysAtTheEndsOfTheGrid()
+    {
+        QFETCH(bool, back);
+        QFETCH(bool, open);
+        QFETCH(bool, burst);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QVariantList, cells);
+        KindGrid grid(LineCol, QVariant("a0"), 2);
+        grid.table->setData(1, LineCol, QStringLiteral("a1"));
+        grid.view->setCurrentIndex(grid.model->index(row, column));
+        QVERIFY(grid.activate());
+        const Qt::Key key = back ? Qt::Key_Backtab : Qt::Key_Tab;
+        const Qt::KeyboardModifiers modifiers = back ? Qt::ShiftModifier : Qt::NoModifier;
+        const QString keyText = back ? QString() : QStringLiteral("\t");
+        if (burst) {
+            KeyStream keys;
+            if (open)
+                keys.text("X");
+            keys.key(key, keyText, modifiers).text("Y").key(Qt::Key_Return).send();
+        } else {
+            if (open)
+                KindGrid::type(QStringLiteral("X"));
+            QVERIFY(grid.press(key, modifiers));
+            KindGrid::type(QStringLiteral("Y"));
+            QVERIFY(grid.press(Qt::Key_Return));
+        }
+        const QVariantList held { grid.table->data(0, LineCol), grid.table->data(0, TailCol),
+            grid.table->data(1, LineCol), grid.table->data(1, TailCol) };
+        QCOMPARE(held, cells);
+        // The keyboard is still in the grid.
+        VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid.view.get()));
+    }
+
     // A number cell refuses a decimal beyond its column's, however its editor
     // was opened; the text it shows is grouped as the grid shows the cell.
     void decimalsBeyondTheColumnRefused_data()

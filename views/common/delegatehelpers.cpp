@@ -1,7 +1,9 @@
 #include "delegatehelpers.h"
 
 #include <QAbstractItemDelegate>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QModelIndex>
@@ -59,6 +61,35 @@ bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* ev
     emit delegate->commitData(editor);
     emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
     return true;
+}
+
+bool passRowKeyToView(QObject* object, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !object->isWidgetType())
+        return false;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // An ignored key goes on to the editor's parents, the view among them.
+        event->ignore();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void selectWholeText(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+        spin->selectAll();
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(editor))
+        text->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
 }
 
 bool commitUnfinished(QAbstractItemDelegate* delegate, QObject* object, QEvent* event)

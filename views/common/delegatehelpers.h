@@ -6,6 +6,7 @@ class QAbstractItemDelegate;
 class QEvent;
 class QModelIndex;
 class QObject;
+class QWidget;
 
 // The font an input delegate gives its editor: the cell's own (the grid marks
 // invalid and modified cells with it), a default font when the cell has none.
@@ -16,6 +17,15 @@ QFont cellFont(const QModelIndex& index);
 // editor. A line edit whose text stays unacceptable keeps the key and stays
 // open. True when the key was taken.
 bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* event);
+
+// In a grid, Up, Down, Page Up and Page Down leave an open editor as they leave
+// a closed cell: the view commits it and moves, where a number or a date editor
+// would step its value. The key goes on, past the editor, to the view. True when
+// it was handed on.
+bool passRowKeyToView(QObject* object, QEvent* event);
+
+// Selects all an editor shows, so that the next key typed replaces it.
+void selectWholeText(QWidget* editor);
 
 // Text a line edit's validator leaves unfinished (no date, say) goes to the cell
 // as typed on every road out but Return, which keeps the editor open over it:

@@ -33,5 +33,6 @@ void MyDateEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
 
 bool MyDateEditDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    return commitUnfinished(this, object, event) || InputDelegate::eventFilter(object, event);
+    return commitUnfinished(this, object, event) || passRowKeyToView(object, event)
+        || InputDelegate::eventFilter(object, event);
 }

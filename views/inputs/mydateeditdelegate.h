@@ -16,6 +16,7 @@ public:
                               const QModelIndex& index) const override;
 
 protected:
-    // What is no date yet leaves the editor as typed, but on Return.
+    // What is no date yet leaves the editor as typed, but on Return; the arrow
+    // keys move along the grid instead of stepping a section.
     bool eventFilter(QObject* object, QEvent* event) override;
 };

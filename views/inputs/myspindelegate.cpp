@@ -34,3 +34,8 @@ void MySpinDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
 {
     editor->setGeometry(option.rect);
 }
+
+bool MySpinDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    return passRowKeyToView(object, event) || InputDelegate::eventFilter(object, event);
+}

@@ -19,6 +19,10 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+protected:
+    // The arrow and page keys move along the grid instead of stepping the value.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     int m_decimals;
     QVariant m_minimum;
