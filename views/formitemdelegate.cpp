@@ -3,6 +3,8 @@
 #include "delegatehelpers.h"
 #include "mycombobox.h"
 #include "mydateedit.h"
+#include "myguidedit.h"
+#include "mylineedit.h"
 #include "myspinbox.h"
 
 #include <QKeyEvent>
@@ -45,6 +47,15 @@ void FormItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         date->commitTo(model, index);
         return;
     }
+    // Text a pattern does not take, and what is no GUID, are told as they are kept.
+    if (auto* line = qobject_cast<MyLineEdit*>(editor)) {
+        line->commitTo(model, index);
+        return;
+    }
+    if (auto* guid = qobject_cast<MyGuidEdit*>(editor)) {
+        guid->commitTo(model, index);
+        return;
+    }
     QItemDelegate::setModelData(editor, model, index);
 }
 
@@ -56,8 +67,8 @@ bool FormItemDelegate::eventFilter(QObject* object, QEvent* event)
         if (combo && (key == Qt::Key_Return || key == Qt::Key_Enter) && combo->refuseUnmatchedText())
             return true;
     }
-    // What is no date yet leaves the field as typed, but on Return.
-    if (qobject_cast<MyDateEdit*>(object) && commitUnfinished(this, object, event))
+    // What is no date, GUID or pattern's text yet leaves the field as typed, but on Return.
+    if (commitUnfinished(this, object, event))
         return true;
     // A one-line text editor commits on Return by itself, keeping its cursor;
     // a multi-line one takes Return as a line break.

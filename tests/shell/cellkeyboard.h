@@ -7,6 +7,7 @@
 #include "mytableview.h"
 #include "xvfbserver.h"
 
+#include <QHash>
 #include <QSplitter>
 #include <QStringList>
 #include <QTest>
@@ -52,4 +53,35 @@ inline bool sendKeys(MainWindow& window, const QStringList& keys, const QString&
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window, hangCeilingMs)
         && xdotool(QStringList { "key", "--clearmodifiers", "--delay", delayMs } + keys);
+}
+
+// The names xdotool presses to type a text.
+inline QStringList keysTyping(const QString& text)
+{
+    static const QHash<QChar, QString> named = {
+        { ' ', "space" }, { '-', "minus" }, { '.', "period" }, { ',', "comma" }, { ':', "colon" },
+        { '_', "underscore" }, { '@', "at" }, { '\n', "Return" },
+    };
+    QStringList keys;
+    for (const QChar c : text)
+        keys << named.value(c, QString(c));
+    return keys;
+}
+
+// The delays between keys a test sends them at: a typing pace, and a burst that a busy
+// program gets at once.
+inline QStringList keySpeeds()
+{
+    return { QStringLiteral("60"), QStringLiteral("0") };
+}
+
+inline const char* speedName(const QString& delayMs)
+{
+    return delayMs == QLatin1String("0") ? "burst" : "typing pace";
+}
+
+// What the status line says after the save command wrote the file.
+inline QString savedStatus()
+{
+    return QStringLiteral("Файл пакета сохранен успешно");
 }

@@ -6,6 +6,8 @@
 #include "samplewindowtest.h"
 #include "screenshot.h"
 
+#include <QPlainTextEdit>
+
 // Real keys from the X server, sent in one burst as a busy program gets them:
 // what follows Return reaches the next row, and what follows Ctrl+S reaches
 // the cell or field that had the keyboard.
@@ -14,6 +16,79 @@ class TestEditKeys : public SampleWindowTest
     Q_OBJECT
 
 private slots:
+    // Tab out of a field whose text is not a value yet (a half-typed pattern, GUID
+    // or date) leaves it with that text, and the keys after Tab reach the next
+    // field, at typing pace and in a burst.
+    void keysAfterTabOutOfHalfTypedText_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("half");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("typedNext");
+        QTest::addColumn<QString>("savedNext");
+        QTest::addColumn<QString>("delay");
+        struct Case
+        {
+            const char* name;
+            const char* field;
+            const char* half;
+            const char* next;
+            const char* typedNext;
+            const char* savedNext;
+        };
+        const Case cases[] = {
+            { "pattern", "SNILS", "123-456-78", "Email", "ivanov@mail.ru", "ivanov@mail.ru" },
+            { "guid", "GUID", "3f2b8c1e-7d4a", "DateCadastral", "15.03.2025", "2025-03-15" },
+            { "date", "DateCadastral", "15.03", "Reason", "Vynos granic", "Vynos granic" },
+        };
+        for (const bool grid : { true, false }) {
+            for (const Case& c : cases) {
+                for (const QString& delay : keySpeeds())
+                    QTest::addRow("%s, %s, %s", grid ? "grid" : "form", c.name, speedName(delay))
+                        << grid << c.field << c.half << c.next << c.typedNext << c.savedNext << delay;
+            }
+        }
+    }
+
+    void keysAfterTabOutOfHalfTypedText()
+    {
+        QFETCH(bool, grid);
+        QFETCH(QString, field);
+        QFETCH(QString, half);
+        QFETCH(QString, next);
+        QFETCH(QString, typedNext);
+        QFETCH(QString, savedNext);
+        QFETCH(QString, delay);
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        selectTable(window, info);
+        showGridOrForm(window, grid);
+        const int column = info->control->indexByNameReal(field);
+        QCOMPARE(info->control->indexByNameReal(next), column + 1);
+        QWidget* keyboard = keyboardToCell(window, 0, column);
+        QVERIFY(keyboard);
+        VERDANO_TRY_VERIFY(keyboard->hasFocus());
+        window.statusEdit->clear();
+        QStringList keys;
+        if (!grid)
+            keys << "ctrl+a";
+        keys << keysTyping(half) << "Tab" << keysTyping(typedNext) << "Tab" << "ctrl+s";
+        QVERIFY(sendKeys(window, keys, delay));
+        VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
+            qPrintable(window.statusEdit->toPlainText()));
+        const QByteArray bytes = fileBytes(m_sample);
+        QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, half).toUtf8()),
+            qPrintable(QString::fromUtf8(bytes)));
+        QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(next, savedNext).toUtf8()),
+            qPrintable(QString::fromUtf8(bytes)));
+        QVERIFY(info->invalidCells.contains(column));
+        QVERIFY2(window.statusEdit->toPlainText().contains("«" + half + "»"), qPrintable(window.statusEdit->toPlainText()));
+    }
+
     void burstAfterReturnAndSave_data()
     {
         QTest::addColumn<bool>("grid");

@@ -908,6 +908,25 @@ private slots:
             = "В справочнике нет значения «" + unknown + "»: оно сохранено в ячейке и помечено как ошибочное";
         const QString refused = "В справочнике нет значения «" + unknown + "»: выберите его из списка";
         const QString noNumber = QStringLiteral("«1e-» не число: оно сохранено в ячейке и помечено как ошибочное");
+        // Half-typed text a date, a GUID or a pattern does not take yet: Return keeps
+        // the editor open over it and says why, every other road keeps it in the cell.
+        struct Half
+        {
+            const char* name;
+            int column;
+            QVariant stored;
+            QString typed;
+            QString what;
+            QString mend;
+        };
+        const Half halves[] = {
+            { "date", DateCol, QVariant(QDate(2026, 12, 14)), "15.03", "не дата вида ДД.ММ.ГГГГ или ГГГГ-ММ-ДД",
+                "исправьте её" },
+            { "guid", GuidCol, QVariant("00000000-0000-0000-0000-000000000001"), "3f2b8c1e-7d4a",
+                "не GUID вида xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", "допишите или исправьте" },
+            { "pattern", PatternCol, QVariant(":ЗУ1"), ":ЗУ", "не соответствует шаблону :ЗУ\\d+",
+                "допишите или исправьте" },
+        };
         for (const bool form : { false, true }) {
             const char* view = form ? "form" : "grid";
             for (const char* road : { "Return", "Tab", "Shift+Tab", "click", "save" }) {
@@ -918,6 +937,12 @@ private slots:
                     << form << int(IntegerCol) << QVariant(5LL) << "1e-" << road << true << noNumber;
                 QTest::addRow("%s, float, %s", view, road)
                     << form << int(FloatCol) << QVariant(5.0) << "1e-" << road << true << noNumber;
+                for (const Half& h : halves) {
+                    const QString said = "«" + h.typed + "» " + h.what + ": "
+                        + (held ? h.mend : QStringLiteral("оно сохранено в ячейке и помечено как ошибочное"));
+                    QTest::addRow("%s, half-typed %s, %s", view, h.name, road)
+                        << form << h.column << h.stored << h.typed << road << !held << said;
+                }
             }
         }
     }
@@ -943,6 +968,8 @@ private slots:
                 spin->selectAll();
             else if (auto* combo = qobject_cast<QComboBox*>(editor))
                 combo->lineEdit()->selectAll();
+            else if (auto* line = qobject_cast<QLineEdit*>(editor))
+                line->selectAll();
         } else {
             QVERIFY(grid.activate());
         }

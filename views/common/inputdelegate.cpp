@@ -4,5 +4,6 @@
 
 bool InputDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    return commitOnReturn(this, object, event) || QStyledItemDelegate::eventFilter(object, event);
+    return commitUnfinished(this, object, event) || commitOnReturn(this, object, event)
+        || QStyledItemDelegate::eventFilter(object, event);
 }

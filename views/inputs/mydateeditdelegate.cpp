@@ -33,6 +33,5 @@ void MyDateEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
 
 bool MyDateEditDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    return commitUnfinished(this, object, event) || passRowKeyToView(object, event)
-        || InputDelegate::eventFilter(object, event);
+    return passRowKeyToView(object, event) || InputDelegate::eventFilter(object, event);
 }

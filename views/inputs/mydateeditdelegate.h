@@ -16,7 +16,6 @@ public:
                               const QModelIndex& index) const override;
 
 protected:
-    // What is no date yet leaves the editor as typed, but on Return; the arrow
-    // keys move along the grid instead of stepping a section.
+    // The arrow keys move along the grid instead of stepping a section.
     bool eventFilter(QObject* object, QEvent* event) override;
 };

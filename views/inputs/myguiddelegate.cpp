@@ -31,10 +31,10 @@ void MyGuidDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
 {
     // A GUID stored with braces shows without them; passing through the cell
     // must not rewrite it.
-    const QString text = static_cast<MyGuidEdit*>(editor)->text();
-    if (text == editor->property(loadedProperty).toString())
+    auto* edit = static_cast<MyGuidEdit*>(editor);
+    if (edit->text() == editor->property(loadedProperty).toString())
         return;
-    model->setData(index, text, Qt::EditRole);
+    edit->commitTo(model, index);
 }
 
 void MyGuidDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 
 class MyGuidValidator;
+class QAbstractItemModel;
+class QModelIndex;
 class QPushButton;
 
 // The GUID editor, with a "G" button that puts in a new one.
@@ -15,6 +17,9 @@ public:
     explicit MyGuidEdit(QWidget* parent = nullptr);
 
     QPushButton* button() const { return m_button; }
+    // Writes the text to the cell; what is no GUID yet is kept there as typed,
+    // marked, and told on the status line.
+    void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
 
 public slots:
     void generateGuid();
@@ -25,6 +30,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The form of a GUID, for the status line.
+    static QString guidForm();
+
     MyGuidValidator* m_validator;
     QPushButton* m_button;
 };

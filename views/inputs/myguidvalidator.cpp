@@ -17,5 +17,15 @@ QValidator::State MyGuidValidator::validate(QString& input, int& pos) const
         input.remove(whiteSpace);
     }
     input = input.toLower();
-    return QRegExpValidator::validate(input, pos);
+    const State state = QRegExpValidator::validate(input, pos);
+    if (state == Invalid)
+        m_refused = true;
+    return state;
+}
+
+bool MyGuidValidator::takeRefused() const
+{
+    const bool refused = m_refused;
+    m_refused = false;
+    return refused;
 }

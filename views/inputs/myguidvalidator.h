@@ -12,7 +12,12 @@ public:
     explicit MyGuidValidator(QObject* parent = nullptr);
 
     State validate(QString& input, int& pos) const override;
+    // Whether a character was refused since the last call.
+    bool takeRefused() const;
 
     QRegExp guidPattern;
     QRegExp whiteSpace;
+
+private:
+    mutable bool m_refused = false;
 };

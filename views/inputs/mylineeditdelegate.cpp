@@ -22,7 +22,7 @@ void MyLineEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 
 void MyLineEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    model->setData(index, static_cast<MyLineEdit*>(editor)->text(), Qt::EditRole);
+    static_cast<MyLineEdit*>(editor)->commitTo(model, index);
 }
 
 void MyLineEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

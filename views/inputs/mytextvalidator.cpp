@@ -37,12 +37,13 @@ QValidator::State MyTextValidator::validate(QString& input, int& pos) const
         input = simple;
     }
 
-    const QRegExp& rx = regExp();
-    if (rx.isEmpty() || !rx.isValid() || rx.pattern() == QLatin1String(".*"))
+    if (pattern().isEmpty())
         return trailingSpace ? Intermediate : Acceptable;
 
     int scratch = 0;
     const State state = QRegExpValidator::validate(input, scratch);
+    if (state == Invalid)
+        m_refused = true;
     if (state != Invalid || !trailingSpace)
         return state;
     input.chop(1);
@@ -53,4 +54,19 @@ QValidator::State MyTextValidator::validate(QString& input, int& pos) const
 void MyTextValidator::fixup(QString& input) const
 {
     input = input.simplified();
+}
+
+QString MyTextValidator::pattern() const
+{
+    const QRegExp& rx = regExp();
+    if (rx.isEmpty() || !rx.isValid() || rx.pattern() == QLatin1String(".*"))
+        return QString();
+    return rx.pattern();
+}
+
+bool MyTextValidator::takeRefused() const
+{
+    const bool refused = m_refused;
+    m_refused = false;
+    return refused;
 }

@@ -15,4 +15,12 @@ public:
 
     State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
+
+    // The pattern applied to the text; empty when there is none to apply.
+    QString pattern() const;
+    // Whether the pattern refused a character since the last call.
+    bool takeRefused() const;
+
+private:
+    mutable bool m_refused = false;
 };

@@ -1,3 +1,4 @@
+#include "statuscollector.h"
 #include "testenvironment.h"
 
 #include "myguiddelegate.h"
@@ -59,6 +60,42 @@ private slots:
         QCOMPARE(int(validator.validate(input, pos)), state);
         QCOMPARE(input, result);
         QCOMPARE(pos, resultPos);
+    }
+
+    // A character no GUID holds is told with the form of one; Return over a
+    // half-typed GUID says it is none yet.
+    void refusedCharacterTold_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("told");
+        const QString form = "GUID имеет вид xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx, где x - цифра или латинская буква "
+                             "от a до f";
+        QTest::newRow("not hexadecimal") << "3f2g" << "3f2" << QStringList("Символ «g» не принят. " + form);
+        QTest::newRow("brace") << "{3f" << "3f" << QStringList("Символ «{» не принят. " + form);
+        QTest::newRow("past the end") << sample + "0" << sample << QStringList("Символ «0» не принят. " + form);
+        QTest::newRow("half typed, Return") << "3f2b8c1e-7d4a\r" << "3f2b8c1e-7d4a"
+                                            << QStringList("«3f2b8c1e-7d4a» не GUID вида "
+                                                           "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx: допишите или исправьте");
+        QTest::newRow("capitals taken") << "3F2B" << "3f2b" << QStringList();
+        QTest::newRow("whole, Return") << sample + "\r" << sample << QStringList();
+    }
+
+    void refusedCharacterTold()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, told);
+        MyGuidEdit edit;
+        StatusCollector::instance().clear();
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\r'))
+                QTest::keyClick(&edit, Qt::Key_Return);
+            else
+                QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(edit.text(), shown);
+        QCOMPARE(StatusCollector::instance().lines(), told);
     }
 
     void typingUpperCaseShowsLowerCase()

@@ -9,6 +9,7 @@
 #include "onelineeditdelegate.h"
 #include "settingsgroup.h"
 #include "spellchecker.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 #include "timerblockfilter.h"
 
@@ -163,6 +164,47 @@ private slots:
         QTest::keyClicks(&edit, "12 ");
         QCOMPARE(edit.text(), QString("12"));
         QCOMPARE(edit.cursorPosition(), 2);
+    }
+
+    // A character the pattern refuses is told with the pattern; Return over text
+    // the pattern does not take yet says so. Spaces the text only tidies away,
+    // and text without a pattern, are not told.
+    void refusedCharacterTold_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("told");
+        const QString snils = "\\d{3}-\\d{3}-\\d{3} \\d{2}";
+        QTest::newRow("space in a block of digits")
+            << snils << "123-456-78 01" << "123-456-780"
+            << QStringList({ "Пробел не принят. Шаблон поля: " + snils, "Символ «1» не принят. Шаблон поля: " + snils });
+        QTest::newRow("letter") << ":ЗУ\\d+" << ":ЗУx1" << ":ЗУ1"
+                                << QStringList("Символ «x» не принят. Шаблон поля: :ЗУ\\d+");
+        QTest::newRow("half typed, Return") << ":ЗУ\\d+" << ":ЗУ\r" << ":ЗУ"
+                                            << QStringList("«:ЗУ» не соответствует шаблону :ЗУ\\d+: допишите или исправьте");
+        QTest::newRow("whole, Return") << ":ЗУ\\d+" << ":ЗУ12\r" << ":ЗУ12" << QStringList();
+        QTest::newRow("double space tidied") << "[а-я ]+" << "два  слова" << "два слова" << QStringList();
+        QTest::newRow("no pattern") << "" << "  два   слова\r" << "два слова" << QStringList();
+    }
+
+    void refusedCharacterTold()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, told);
+        MyLineEdit edit { QRegExp(pattern) };
+        StatusCollector::instance().clear();
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\r'))
+                QTest::keyClick(&edit, Qt::Key_Return);
+            else
+                QTest::sendKeyEvent(QTest::Click, &edit, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown,
+                    QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(edit.text(), shown);
+        QCOMPARE(StatusCollector::instance().lines(), told);
     }
 
     // Leaving the cell commits even a half-typed value; Enter does not.
