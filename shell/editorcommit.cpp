@@ -31,9 +31,9 @@ EditorCommit::~EditorCommit()
             return;
         if (m_cell.isValid() && m_view->currentIndex() != m_cell)
             m_view->setCurrentIndex(m_cell);
-        m_view->setFocus(Qt::OtherFocusReason);
+        m_view->setFocus(m_reason);
         return;
     }
     if (m_focus && m_focus->isVisible())
-        m_focus->setFocus(Qt::OtherFocusReason);
+        m_focus->setFocus(m_reason);
 }

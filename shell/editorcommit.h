@@ -19,7 +19,11 @@ public:
     EditorCommit(const EditorCommit&) = delete;
     EditorCommit& operator=(const EditorCommit&) = delete;
 
+    // How the focus comes back; other than Tab by default.
+    void setFocusReason(Qt::FocusReason reason) { m_reason = reason; }
+
 private:
+    Qt::FocusReason m_reason = Qt::OtherFocusReason;
     QPointer<QWidget> m_focus;
     QPointer<QAbstractItemView> m_view;
     QPersistentModelIndex m_cell;

@@ -43,13 +43,21 @@ QKeySequence firstOf(QKeySequence::StandardKey key)
 
 // A row command run from a form view: leaving the editor commits the value
 // being typed before the current row moves or a row is inserted, and the
-// editor has the focus again afterwards.
+// editor has the focus again afterwards; on another record it comes as Tab
+// brings it, its text selected to be typed over.
 template <typename Command>
 auto fromForm(MyTableEditor* editor, Command command)
 {
     return [editor, command] {
-        const EditorCommit commit(isInMyFormView(QApplication::focusWidget()));
+        EditorCommit commit(isInMyFormView(QApplication::focusWidget()));
+        int before = -1;
+        int after = -1;
+        int column = -1;
+        editor->getCurrentRowColumn(&before, &column);
         (editor->*command)();
+        editor->getCurrentRowColumn(&after, &column);
+        if (after != before)
+            commit.setFocusReason(Qt::TabFocusReason);
     };
 }
 

@@ -89,6 +89,57 @@ private slots:
         QVERIFY2(window.statusEdit->toPlainText().contains("«" + half + "»"), qPrintable(window.statusEdit->toPlainText()));
     }
 
+    // The field a record's arrows bring the keyboard to in the form holds the
+    // next record's value selected, as Tab brings it: what is typed replaces it.
+    void fieldOfTheNextRecordTypedOver_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("delay");
+        for (const QString& delay : keySpeeds()) {
+            for (const bool forward : { true, false }) {
+                const char* way = forward ? "Alt+Right" : "Alt+Left";
+                QTest::addRow("spelled text, %s, %s", way, speedName(delay))
+                    << "Address" << forward << "Novyi adres" << QVariant("Novyi adres") << delay;
+                QTest::addRow("number, %s, %s", way, speedName(delay))
+                    << "Area" << forward << "77" << QVariant(77.0) << delay;
+            }
+        }
+    }
+
+    void fieldOfTheNextRecordTypedOver()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, forward);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, value);
+        QFETCH(QString, delay);
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        QVERIFY(plots->rowCount >= 2);
+        selectTable(window, plots);
+        showGridOrForm(window, false);
+        const int column = plots->control->indexByNameReal(field);
+        const int from = forward ? 0 : 1;
+        const int to = forward ? 1 : 0;
+        const QVariant left = plots->data(from, column);
+        QVERIFY(!plots->data(to, column).isNull());
+        QWidget* keyboard = keyboardToCell(window, from, column);
+        QVERIFY(keyboard);
+        VERDANO_TRY_VERIFY(keyboard->hasFocus());
+        QVERIFY(sendKeys(window, QStringList(forward ? "alt+Right" : "alt+Left") + keysTyping(typed) + QStringList("ctrl+s"),
+            delay));
+        VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
+            qPrintable(window.statusEdit->toPlainText()));
+        QCOMPARE(plots->data(to, column), value);
+        QCOMPARE(plots->data(from, column), left);
+    }
+
     void burstAfterReturnAndSave_data()
     {
         QTest::addColumn<bool>("grid");
