@@ -105,19 +105,6 @@ PackControl* everyKind()
     return root;
 }
 
-QString editorText(QWidget* editor)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
-        return line->text();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
-        return spin->text();
-    if (auto* text = qobject_cast<QPlainTextEdit*>(editor))
-        return text->toPlainText();
-    if (auto* combo = qobject_cast<QComboBox*>(editor))
-        return combo->currentText();
-    return QString();
-}
-
 // A value typed over a cell of each kind, and what the cell then holds.
 struct TypedKind
 {
