@@ -6,6 +6,7 @@
 #include "inputnormalizer.h"
 #include "mydatevalidator.h"
 #include "names.h"
+#include "refusedkey.h"
 #include "subbuttonrect.h"
 
 #include <QAbstractItemModel>
@@ -134,8 +135,13 @@ void MyDateEdit::keyPressEvent(QKeyEvent* e)
             incDecSection(cursorPosition(), e->key() == Qt::Key_Up);
         e->accept();
         return;
-    default:
+    default: {
+        const QString before = text();
+        m_validator->takeRefused();
         QLineEdit::keyPressEvent(e);
+        if (m_validator->takeRefused() && keyRefused(e, before, text()))
+            tellRefusedKey(e->text(), tr("Дата набирается цифрами: %1").arg(formsText()));
+    }
     }
 }
 

@@ -107,7 +107,17 @@ QValidator::State MyDateValidator::validate(QString& input, int& pos) const
     // A key that would make no date is kept all the same: refusing it would leave
     // another date, or other text, than the one typed. A letter is still refused.
     static const QRegExp letter(QStringLiteral("[^\\d\\s.,/-]"));
-    return input.contains(letter) ? Invalid : Intermediate;
+    if (!input.contains(letter))
+        return Intermediate;
+    m_refused = true;
+    return Invalid;
+}
+
+bool MyDateValidator::takeRefused() const
+{
+    const bool refused = m_refused;
+    m_refused = false;
+    return refused;
 }
 
 QValidator::State MyDateValidator::check(QString& input, int& pos) const

@@ -18,6 +18,8 @@ public:
     void fixup(QString& input) const override;
     // As validate, but Invalid for text that is no date nor the start of one.
     State check(QString& input, int& pos) const;
+    // Whether a character was refused since the last call.
+    bool takeRefused() const;
 
     QChar separator() const { return m_separator; }
     int yearSection() const { return m_yearSection; }
@@ -46,4 +48,5 @@ private:
     int m_yearLength = 4;
     int m_monthLength = 2;
     int m_dayLength = 2;
+    mutable bool m_refused = false;
 };

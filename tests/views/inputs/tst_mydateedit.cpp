@@ -4,6 +4,7 @@
 #include "mydatevalidator.h"
 #include "names.h"
 #include "settingsgroup.h"
+#include "statuscollector.h"
 #include "subbuttonrect.h"
 #include "testenvironment.h"
 
@@ -223,6 +224,37 @@ private slots:
         w.other->setFocus();
         QCOMPARE(w.edit->text(), text);
         QCOMPARE(w.edit->date(), date);
+    }
+
+    // A letter the field refuses is told with the forms a date is typed in; a
+    // space the field drops, and a digit typed over the same digit, are not.
+    void refusedCharacterTold_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("letter") << "15x.03" << "15.03"
+                                << QStringList("Символ «x» не принят. Дата набирается цифрами: ДД.ММ.ГГГГ или ГГГГ-ММ-ДД");
+        QTest::newRow("space") << "15 .03" << "15.03" << QStringList();
+        QTest::newRow("the same digit again") << "15.03\b3" << "15.03" << QStringList();
+    }
+
+    void refusedCharacterTold()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, told);
+        MyDateEdit edit;
+        StatusCollector::instance().clear();
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\b'))
+                edit.setSelection(edit.text().size() - 1, 1);
+            else
+                QTest::sendKeyEvent(QTest::Click, &edit, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown,
+                    QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(edit.text(), shown);
+        QCOMPARE(StatusCollector::instance().lines(), told);
     }
 
     void arrowKeys_data()
