@@ -71,6 +71,49 @@ msp.add_line((10, 0), (20, 0))
 doc.saveas(sys.argv[1])
 )";
 
+// Survey markers as ezdxf writes them, in the version given (argument 2): a plot whose four
+// corners carry POINT markers without text and one number beside one corner; its name inside;
+// a ditch and a path far from it, the ditch named by a label beside its middle (an MTEXT where
+// the version has them), the path by none.
+const char* const markersScript = R"(import sys, ezdxf
+version = sys.argv[2]
+doc = ezdxf.new(version)
+msp = doc.modelspace()
+corners = [(0, 0), (10, 0), (10, 10), (0, 10)]
+for corner in corners:
+    msp.add_point(corner)
+msp.add_text('7', dxfattribs={'insert': (10.3, 0.3), 'height': 0.5})
+if version == 'R12':
+    msp.add_polyline2d(corners, close=True)
+    msp.add_polyline2d([(100, 0), (110, 5), (120, 0)])
+    msp.add_text('Канава', dxfattribs={'insert': (108, 3)})
+else:
+    msp.add_lwpolyline(corners, close=True)
+    msp.add_lwpolyline([(100, 0), (110, 5), (120, 0)])
+    msp.add_mtext('{\\fArial|b1;Канава}', dxfattribs={'insert': (108, 3)})
+msp.add_text('ЗУ1', dxfattribs={'insert': (4, 5)})
+msp.add_line((200, 0), (200, 30))
+doc.saveas(sys.argv[1])
+)";
+
+// Cyrillic saved in a Western code page, as ezdxf writes it where the code page lacks the
+// letters (\U+ escapes), in the version given (argument 2): a plot named inside, a number
+// beside one corner.
+const char* const westernCodePageScript = R"(import sys, ezdxf
+version = sys.argv[2]
+doc = ezdxf.new(version)
+doc.encoding = 'cp1252'
+msp = doc.modelspace()
+corners = [(0, 0), (10, 0), (10, 10), (0, 10)]
+if version == 'R12':
+    msp.add_polyline2d(corners, close=True)
+else:
+    msp.add_lwpolyline(corners, close=True)
+msp.add_text('ЗУ1', dxfattribs={'insert': (4, 5)})
+msp.add_text('Ж1', dxfattribs={'insert': (0.3, 0.3), 'height': 0.5})
+doc.saveas(sys.argv[1])
+)";
+
 const char* const linesGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[10,0],[10,10],[0,10],[0,0]]}},
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[10,0],[20,0],[20,10],[10,10],[10,0]]}},
@@ -231,6 +274,43 @@ private slots:
         QCOMPARE(m_result.size(), 3);
         QCOMPARE(m_result.at(2).def, QStringLiteral("О3"));
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("н1 н2 н3 н4 н1"));
+    }
+
+    // Letters outside the file's code page come in as themselves, whichever encoding is chosen,
+    // and name the plot and the corner beside them; the plot reads as ogrinfo reads it.
+    void unicodeEscapesFromEzdxf_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QByteArray>("encoding");
+        for (const char* version : { "R12", "R2000" }) {
+            for (const char* encoding : { "Windows-1252", "Default", "UTF-8" })
+                QTest::addRow("%s, %s", version, encoding) << QString::fromLatin1(version) << QByteArray(encoding);
+        }
+    }
+
+    void unicodeEscapesFromEzdxf()
+    {
+        QFETCH(QString, version);
+        QFETCH(QByteArray, encoding);
+        const QString path = ezdxf(westernCodePageScript, QStringLiteral("western-") + version, version);
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        QVERIFY(readFile(path).contains("\\U+0417\\U+04231"));
+        QVector<PeerObject> peer;
+        const QString failure = ogrinfoObjects(path, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        DxfImport reader;
+        configure(reader, path);
+        reader.setEncoding(encoding);
+        reader.searchPointDefs = true;
+        reader.searchObjectDefs = true;
+        QVERIFY(reader.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
+        const QString difference = differenceFromLines(m_result, peerLines(peer));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(m_result.size(), 1);
+        QCOMPARE(objectNames(), QStringList("ЗУ1"));
+        QCOMPARE(shapes(), QStringList("Ж1 н1 н2 н3 Ж1"));
+        QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
     }
 
     void ezdxfR2010InUtf8()
@@ -786,6 +866,33 @@ private slots:
         QCOMPARE(shapes(), QStringList({ "н1 н2 н3 н4 н1", "н2 н5" }));
         QCOMPARE(objectNames(), QStringList({ "ЗУ1", "О1" }));
         QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+    }
+
+    // Markers without text get generated names, one number beside one corner names that corner
+    // only, and an object takes no name from a label far from it, in every version ezdxf
+    // writes, read as ogrinfo reads it.
+    void markersAndFarLabels_data() { addEzdxfVersionRows(); }
+
+    void markersAndFarLabels()
+    {
+        QFETCH(QString, version);
+        const QString path = ezdxf(markersScript, QStringLiteral("markers-") + version, version);
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        QVector<PeerObject> peer;
+        const QString failure = ogrinfoObjects(path, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        for (const bool objectSearch : { true, false }) {
+            QVERIFY(readWith(path, true, objectSearch));
+            QCOMPARE(takeReaderStatus(), QStringList());
+            const QVector<PeerObject> lines = peerLines(peer);
+            QCOMPARE(m_result.size(), lines.size());
+            const QString difference = differenceFromLines(m_result, lines);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            QCOMPARE(shapes(), QStringList({ "н1 7 н2 н3 н1", "н4 н5 н6", "н7 н8" }));
+            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+            QCOMPARE(objectNames(),
+                objectSearch ? QStringList({ "ЗУ1", "Канава", "О1" }) : QStringList({ "О1", "О2", "О3" }));
+        }
     }
 
     // Arcs of polylines come in as ogrinfo reads them: a point every 4 degrees at most.

@@ -25,6 +25,16 @@ const char* const peerInput = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"т1","area":0},"geometry":{"type":"Point","coordinates":[10,10]}}
 ]})";
 
+// A plot whose corners carry point markers: one with an empty name, one without a value, one
+// named, and one beside no corner's place but its own.
+const char* const unnamedMarkersGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"ЗУ1"},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}},
+{"type":"Feature","properties":{"name":""},"geometry":{"type":"Point","coordinates":[0,0]}},
+{"type":"Feature","properties":{"name":null},"geometry":{"type":"Point","coordinates":[10,0]}},
+{"type":"Feature","properties":{"name":"н7"},"geometry":{"type":"Point","coordinates":[10,10]}},
+{"type":"Feature","properties":{"name":""},"geometry":{"type":"Point","coordinates":[50,50]}}
+]})";
+
 // Names with quotes inside, at the start and with a delimiter after them.
 const char* const quotedNamesGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"ЗУ \"шестой\"","kind":"a"},"geometry":{"type":"LineString","coordinates":[[0,0],[1,1]]}},
@@ -169,6 +179,33 @@ private slots:
         QCOMPARE(takeReaderStatus(),
             QStringList(QStringLiteral("Ошибка открытия MID файла ")
                 + QDir::toNativeSeparators(folder + QStringLiteral("/plots.mid"))));
+    }
+
+    // Point markers whose labels are empty, as ogr2ogr writes an empty or a missing name, name
+    // no corner: each corner on one gets a generated name, and no name stands at two places.
+    void unnamedMarkersFromOgr2ogr()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("unnamed"));
+        QString failure = mifFromGeoJson(folder, QStringLiteral("marks"), unnamedMarkersGeoJson);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString mif = folder + QStringLiteral("/marks.mif");
+        QVector<PeerObject> peer;
+        failure = ogrinfoObjects(mif, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(peer.size(), 5);
+        QCOMPARE(peer.at(1).values.value(0), QString());
+        for (const bool objectSearch : { false, true }) {
+            MifImport reader;
+            configure(reader, mif, true, objectSearch);
+            QVERIFY(reader.importMap());
+            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(m_result.size(), 1);
+            const QString difference = differenceFromPeer(contourPoints(m_result.at(0)), peer.at(0));
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            QCOMPARE(defsOf(m_result.at(0).contours.at(0)), QStringList({ "н1", "н2", "н7", "н3", "н1" }));
+            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+            QCOMPARE(m_result.at(0).def, objectSearch ? QStringLiteral("ЗУ1") : QStringLiteral(":ЗУ1"));
+        }
     }
 
     // A one-column table whose last value is null, as ogr2ogr writes it, ends with a blank
