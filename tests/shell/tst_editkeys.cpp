@@ -140,6 +140,85 @@ private slots:
         QCOMPARE(plots->data(from, column), left);
     }
 
+    // A key a number field refuses at its limit leaves the number as it was, and
+    // the status line says the limit; in the grid the refused key may be the one
+    // that opens the cell.
+    void keyRefusedAtALimitTold_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("delay");
+        struct Case
+        {
+            const char* name;
+            const char* table;
+            const char* field;
+            const char* typed;
+            const char* saved;
+            const char* told;
+        };
+        const Case cases[] = {
+            { "minus under a minimum of 1", "Plots", "Area", "-5", "5.00", "Символ «-» не принят. Наименьшее значение: 1" },
+            { "minus under a minimum of 0", "Plots/Contours", "Delta", "-1", "1.00",
+                "Символ «-» не принят. Наименьшее значение: 0" },
+            { "past a maximum of 5", "Plots/Contours", "Delta", "12", "1.00", "Символ «2» не принят. Наибольшее значение: 5" },
+            { "past a maximum of 999", "GeneralInfo", "Sheets", "1234", "123",
+                "Символ «4» не принят. Наибольшее значение: 999" },
+        };
+        for (const bool grid : { true, false }) {
+            for (const Case& c : cases) {
+                for (const QString& delay : keySpeeds())
+                    QTest::addRow("%s, %s, %s", grid ? "grid" : "form", c.name, speedName(delay))
+                        << grid << c.table << c.field << c.typed << c.saved << c.told << delay;
+            }
+        }
+    }
+
+    void keyRefusedAtALimitTold()
+    {
+        QFETCH(bool, grid);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(QString, told);
+        QFETCH(QString, delay);
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        // A table of the first plot's, after a slash.
+        const QStringList path = table.split('/');
+        NestTable* shown = window.curHolder->realChild(path.first());
+        if (shown && path.size() > 1)
+            shown = shown->nestedChild(0, path.last());
+        QVERIFY(shown);
+        QVERIFY(shown->rowCount > 0);
+        selectTable(window, shown);
+        showGridOrForm(window, grid);
+        const int column = shown->control->indexByNameReal(field);
+        QVERIFY(column >= 0);
+        QWidget* keyboard = keyboardToCell(window, 0, column);
+        QVERIFY(keyboard);
+        VERDANO_TRY_VERIFY(keyboard->hasFocus());
+        window.statusEdit->clear();
+        QStringList keys;
+        if (!grid)
+            keys << "ctrl+a";
+        keys << keysTyping(typed) << "Return" << "ctrl+s";
+        QVERIFY(sendKeys(window, keys, delay));
+        VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
+            qPrintable(window.statusEdit->toPlainText()));
+        const QByteArray bytes = fileBytes(m_sample);
+        QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, saved).toUtf8()),
+            qPrintable(QString::fromUtf8(bytes)));
+        QVERIFY2(window.statusEdit->toPlainText().contains(told), qPrintable(window.statusEdit->toPlainText()));
+    }
+
     void burstAfterReturnAndSave_data()
     {
         QTest::addColumn<bool>("grid");
