@@ -18,11 +18,12 @@ class TestEditKeys : public SampleWindowTest
 private slots:
     // Tab out of a field whose text is not a value yet (a half-typed pattern, GUID
     // or date) leaves it with that text, and the keys after Tab reach the next
-    // field, at typing pace and in a burst.
+    // field, at typing pace and in a burst. A key the field refused on the way is told.
     void keysAfterTabOutOfHalfTypedText_data()
     {
         QTest::addColumn<bool>("grid");
         QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("half");
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("typedNext");
@@ -32,21 +33,26 @@ private slots:
         {
             const char* name;
             const char* field;
+            const char* typed;
             const char* half;
             const char* next;
             const char* typedNext;
             const char* savedNext;
         };
         const Case cases[] = {
-            { "pattern", "SNILS", "123-456-78", "Email", "ivanov@mail.ru", "ivanov@mail.ru" },
-            { "guid", "GUID", "3f2b8c1e-7d4a", "DateCadastral", "15.03.2025", "2025-03-15" },
-            { "date", "DateCadastral", "15.03", "Reason", "Vynos granic", "Vynos granic" },
+            { "pattern", "SNILS", "123-456-78", "123-456-78", "Email", "ivanov@mail.ru", "ivanov@mail.ru" },
+            // The space and the last digit do not fit the block of three being typed.
+            { "pattern, keys refused", "SNILS", "123-456-78 01", "123-456-780", "Email", "ivanov@mail.ru",
+                "ivanov@mail.ru" },
+            { "guid", "GUID", "3f2b8c1e-7d4a", "3f2b8c1e-7d4a", "DateCadastral", "15.03.2025", "2025-03-15" },
+            { "date", "DateCadastral", "15.03", "15.03", "Reason", "Vynos granic", "Vynos granic" },
         };
         for (const bool grid : { true, false }) {
             for (const Case& c : cases) {
                 for (const QString& delay : keySpeeds())
                     QTest::addRow("%s, %s, %s", grid ? "grid" : "form", c.name, speedName(delay))
-                        << grid << c.field << c.half << c.next << c.typedNext << c.savedNext << delay;
+                        << grid << c.field << c.typed << c.half << c.next << c.typedNext << c.savedNext
+                        << delay;
             }
         }
     }
@@ -55,6 +61,7 @@ private slots:
     {
         QFETCH(bool, grid);
         QFETCH(QString, field);
+        QFETCH(QString, typed);
         QFETCH(QString, half);
         QFETCH(QString, next);
         QFETCH(QString, typedNext);
@@ -76,7 +83,7 @@ private slots:
         QStringList keys;
         if (!grid)
             keys << "ctrl+a";
-        keys << keysTyping(half) << "Tab" << keysTyping(typedNext) << "Tab" << "ctrl+s";
+        keys << keysTyping(typed) << "Tab" << keysTyping(typedNext) << "Tab" << "ctrl+s";
         QVERIFY(sendKeys(window, keys, delay));
         VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
             qPrintable(window.statusEdit->toPlainText()));
@@ -87,6 +94,9 @@ private slots:
             qPrintable(QString::fromUtf8(bytes)));
         QVERIFY(info->invalidCells.contains(column));
         QVERIFY2(window.statusEdit->toPlainText().contains("«" + half + "»"), qPrintable(window.statusEdit->toPlainText()));
+        if (typed != half)
+            QVERIFY2(window.statusEdit->toPlainText().contains("Пробел не принят"),
+                qPrintable(window.statusEdit->toPlainText()));
     }
 
     // The field a record's arrows bring the keyboard to in the form holds the
