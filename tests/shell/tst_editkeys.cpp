@@ -229,6 +229,87 @@ private slots:
         QVERIFY2(window.statusEdit->toPlainText().contains(told), qPrintable(window.statusEdit->toPlainText()));
     }
 
+    // English: a comma counts as a group separator only where English writes one;
+    // any other is the decimal one, never a number a thousand times larger.
+    void englishNumbersTyped_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("delay");
+        struct Case
+        {
+            const char* name;
+            const char* field;
+            const char* typed;
+            const char* saved;
+            const char* told;
+        };
+        const Case cases[] = {
+            { "0 before the comma", "Inaccuracy", "0,125", "0.12",
+                "Символ «5» не принят. Знаков после запятой: не больше 2" },
+            { "0 before the comma, two decimals", "Inaccuracy", "0,50", "0.50", "" },
+            { "leading 0 before a group", "Inaccuracy", "01,250", "1.25",
+                "Символ «0» не принят. Знаков после запятой: не больше 2" },
+            { "a group", "Inaccuracy", "1,234", "1234.00", "" },
+            { "a group past the maximum", "Area", "100,000,0001", "100000000.00",
+                "Символ «1» не принят. Наибольшее значение: 100,000,000" },
+        };
+        for (const bool grid : { true, false }) {
+            for (const Case& c : cases) {
+                for (const QString& delay : keySpeeds())
+                    QTest::addRow("%s, %s, %s", grid ? "grid" : "form", c.name, speedName(delay))
+                        << grid << c.field << c.typed << c.saved << c.told << delay;
+            }
+        }
+    }
+
+    void englishNumbersTyped()
+    {
+        QFETCH(bool, grid);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(QString, told);
+        QFETCH(QString, delay);
+        struct LocaleBack
+        {
+            QLocale locale;
+            ~LocaleBack() { QLocale::setDefault(locale); }
+        } back;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        selectTable(window, plots);
+        showGridOrForm(window, grid);
+        const int column = plots->control->indexByNameReal(field);
+        QVERIFY(column >= 0);
+        QWidget* keyboard = keyboardToCell(window, 0, column);
+        QVERIFY(keyboard);
+        VERDANO_TRY_VERIFY(keyboard->hasFocus());
+        window.statusEdit->clear();
+        QStringList keys;
+        if (!grid)
+            keys << "ctrl+a";
+        keys << keysTyping(typed) << "Return" << "ctrl+s";
+        QVERIFY(sendKeys(window, keys, delay));
+        VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
+            qPrintable(window.statusEdit->toPlainText()));
+        const QByteArray bytes = fileBytes(m_sample);
+        QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, saved).toUtf8()),
+            qPrintable(QString::fromUtf8(bytes)));
+        QVERIFY(!plots->invalidCells.contains(column));
+        if (told.isEmpty())
+            QVERIFY2(!window.statusEdit->toPlainText().contains("не принят"), qPrintable(window.statusEdit->toPlainText()));
+        else
+            QVERIFY2(window.statusEdit->toPlainText().contains(told), qPrintable(window.statusEdit->toPlainText()));
+    }
+
     void burstAfterReturnAndSave_data()
     {
         QTest::addColumn<bool>("grid");
