@@ -101,6 +101,9 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // An editor still open commits when the window hides; the window must
+    // still be whole to hear of the change.
+    hide();
     releaseDocuments();
     // Status lines written after the window is gone must not reach its dead sender.
     if (g_messageSender && g_messageSender->parent() == this)

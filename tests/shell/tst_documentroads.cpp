@@ -113,6 +113,36 @@ void retype(QWidget* editor, const char* text)
     QTest::keyClicks(editor, text);
 }
 
+// The family name of the sample's general information typed over in an editor left open:
+// a grid's cell editor, or the form's field.
+int familyColumn(NestTable* info)
+{
+    return info->control->indexByNameReal("FamilyName");
+}
+
+void retypeFamilyName(MainWindow& window, bool grid)
+{
+    NestTable* info = window.curHolder->realChild("GeneralInfo");
+    selectTable(window, info);
+    QWidget* editor = nullptr;
+    if (grid) {
+        window.toggleView();
+        auto* view = qobject_cast<QAbstractItemView*>(window.splitter->widget(0));
+        QVERIFY(view);
+        const QModelIndex index = view->model()->index(0, familyColumn(info));
+        view->setCurrentIndex(index);
+        view->edit(index);
+        VERDANO_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != view);
+        editor = QApplication::focusWidget();
+    } else {
+        editor = formFieldShowing(window, info->stringData(0, familyColumn(info), false));
+        QVERIFY(editor);
+        editor->setFocus();
+        VERDANO_TRY_COMPARE(QApplication::focusWidget(), editor);
+    }
+    retype(editor, "Sidorov");
+}
+
 void drop(MainWindow& window, const QList<QUrl>& urls)
 {
     QMimeData data;
@@ -667,30 +697,31 @@ private slots:
         QVERIFY(showActive(window));
         window.openFileName(m_sample);
         NestTable* info = window.curHolder->realChild("GeneralInfo");
-        selectTable(window, info);
-        const int family = info->control->indexByNameReal("FamilyName");
-        QWidget* editor = nullptr;
-        if (grid) {
-            window.toggleView();
-            auto* view = qobject_cast<QAbstractItemView*>(window.splitter->widget(0));
-            QVERIFY(view);
-            const QModelIndex index = view->model()->index(0, family);
-            view->setCurrentIndex(index);
-            view->edit(index);
-            VERDANO_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != view);
-            editor = QApplication::focusWidget();
-        } else {
-            editor = formFieldShowing(window, info->stringData(0, family, false));
-            QVERIFY(editor);
-            editor->setFocus();
-            VERDANO_TRY_COMPARE(QApplication::focusWidget(), editor);
-        }
-        retype(editor, "Sidorov");
+        retypeFamilyName(window, grid);
+        if (QTest::currentTestFailed())
+            return;
         if (grid)
-            QCOMPARE(info->stringData(0, family, false), QString("Иванов"));
+            QCOMPARE(info->stringData(0, familyColumn(info), false), QString("Иванов"));
         QVERIFY(window.close());
         QCOMPARE(user.texts(), QStringList(saveQuestion));
         QVERIFY(fileBytes(m_sample).contains("<Cell Name=\"FamilyName\">Sidorov</Cell>"));
+    }
+
+    // A window that goes away without being closed, an editor still open on a
+    // value typed, hears of the editor's last commit while it is still whole.
+    void destroyedWithAnOpenEditor_data() { openEditorCommitted_data(); }
+
+    void destroyedWithAnOpenEditor()
+    {
+        QFETCH(bool, grid);
+        ScriptedUser user;
+        {
+            MainWindow window;
+            QVERIFY(showActive(window));
+            window.openFileName(m_sample);
+            retypeFamilyName(window, grid);
+        }
+        QVERIFY(user.texts().isEmpty());
     }
 
     // A recent entry whose file is gone is reported and dropped from the store.
