@@ -1,6 +1,7 @@
 #include "../views/typing.h"
 #include "cellkeyboard.h"
 #include "documentfixture.h"
+#include "russiankeys.h"
 #include "samplewindowtest.h"
 #include "screenshot.h"
 
@@ -178,6 +179,104 @@ private slots:
         const QByteArray saved = fileBytes(m_sample);
         QVERIFY(saved.contains("<Cell Name=\"LandUse\">102</Cell>"));
         QVERIFY(saved.contains("<Cell Name=\"LandUse\">101</Cell>"));
+    }
+
+    // A suggesting select and the cells after it filled key after key: every
+    // key lands where it was typed, also when all of them come at once.
+    void suggestingSelectKeepsEveryKey_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("delay");
+        for (const bool grid : { true, false }) {
+            for (const char* delay : { "0", "10", "40" })
+                QTest::addRow("%s, %s ms", grid ? "grid" : "form", delay) << grid << QString(delay);
+        }
+    }
+
+    void suggestingSelectKeepsEveryKey()
+    {
+        QFETCH(bool, grid);
+        QFETCH(QString, delay);
+        QVERIFY(useEnglishAndRussianLayouts());
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        // The second plot is of category 02, with two uses.
+        NestTable* usage = window.curHolder->realChild("Plots")->nestedChild(1, "Usage");
+        QCOMPARE(usage->rowCount, 2);
+        selectTable(window, usage);
+        showGridOrForm(window, grid);
+        const int use = usage->control->indexByNameReal("LandUse");
+        const int document = usage->control->indexByNameReal("ByDocument");
+        QWidget* keyboard = keyboardToCell(window, 0, use);
+        QVERIFY(keyboard);
+        QStringList keys = keysOf("Магазины") << "Tab";
+        keys += keysOf("Р1");
+        // The form goes to the next record's use by Alt+Right and Shift+Tab.
+        keys += grid ? QStringList { "Tab" } : QStringList { "alt+Right", "shift+Tab" };
+        keys += keysOf("Для индивидуального жилищного строительства") << "Tab";
+        keys += keysOf("Р2") << "Tab";
+        if (!grid)
+            keys.prepend("ctrl+a");
+        QVERIFY(sendKeys(window, keys, delay));
+        VERDANO_TRY_COMPARE(usage->data(1, document), QVariant("Р2"));
+        QCOMPARE(usage->data(0, use), QVariant("203"));
+        QCOMPARE(usage->data(0, document), QVariant("Р1"));
+        QCOMPARE(usage->data(1, use), QVariant("201"));
+        QVERIFY(usage->invalidCells.isEmpty());
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(window.save());
+        PackHolder again(window.curHolder->packControl, nullptr);
+        QVERIFY(again.load(m_sample));
+        NestTable* read = again.realChild("Plots")->nestedChild(1, "Usage");
+        QCOMPARE(read->data(0, use), QVariant("203"));
+        QCOMPARE(read->data(0, document), QVariant("Р1"));
+        QCOMPARE(read->data(1, use), QVariant("201"));
+        QCOMPARE(read->data(1, document), QVariant("Р2"));
+    }
+
+    // A name refused in the uses of a plot whose category has no such use is
+    // taken in the uses of a plot whose category has it: the refusal belongs
+    // to its row.
+    void refusalBelongsToItsRow_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("grid") << true;
+        QTest::newRow("form") << false;
+    }
+
+    void refusalBelongsToItsRow()
+    {
+        QFETCH(bool, grid);
+        QVERIFY(useEnglishAndRussianLayouts());
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        NestTable* refusing = plots->nestedChild(2, "Usage");
+        NestTable* holding = plots->nestedChild(1, "Usage");
+        const int use = refusing->control->indexByNameReal("LandUse");
+        for (NestTable* usage : { refusing, holding }) {
+            selectTable(window, usage);
+            showGridOrForm(window, grid);
+            QVERIFY(keyboardToCell(window, 0, use));
+            QStringList keys = keysOf("Магазины") << "Tab";
+            if (!grid)
+                keys.prepend("ctrl+a");
+            QVERIFY(sendKeys(window, keys));
+            VERDANO_TRY_VERIFY(usage->data(0, use) != QVariant(usage == refusing ? "102" : "201"));
+        }
+        QCOMPARE(refusing->data(0, use), QVariant("Магазины"));
+        QVERIFY(refusing->invalidCells.contains(use));
+        QCOMPARE(holding->data(0, use), QVariant("203"));
+        QVERIFY(!holding->invalidCells.contains(use));
+        QVERIFY(window.save());
+        PackHolder again(window.curHolder->packControl, nullptr);
+        QVERIFY(again.load(m_sample));
+        QCOMPARE(again.realChild("Plots")->nestedChild(2, "Usage")->data(0, use), QVariant("Магазины"));
+        QCOMPARE(again.realChild("Plots")->nestedChild(1, "Usage")->data(0, use), QVariant("203"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "globalsettings.h"
 #include "helpers.h"
 #include "names.h"
+#include "popupkeyrelay.h"
 #include "suggestdelegate.h"
 #include "suggesteditoreventfilter.h"
 #include "suggestproxymodel.h"
@@ -314,6 +315,7 @@ void SuggestCompletion::showCompletion()
     popup->resize(editor->width(), h * (editor->maxVisibleItems() + 1) + popup->header()->sizeHint().height() + 3);
     popup->move(editor->mapToGlobal(QPoint(0, editor->height())));
     popup->show();
+    PopupKeyRelay::watch(popup);
 }
 
 void SuggestCompletion::doneCompletion()

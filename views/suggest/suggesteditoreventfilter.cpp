@@ -2,7 +2,9 @@
 
 #include "suggestcompletion.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTreeView>
 
 SuggestEditorEventFilter::SuggestEditorEventFilter(SuggestCompletion* owner)
     : QObject(owner)
@@ -11,6 +13,13 @@ SuggestEditorEventFilter::SuggestEditorEventFilter(SuggestCompletion* owner)
 
 bool SuggestEditorEventFilter::eventFilter(QObject* object, QEvent* event)
 {
+    // Left open over an editor that closed or gave the keyboard to another
+    // field, the pop-up would take the keys typed there.
+    const bool left = event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && QApplication::focusWidget()
+        && QApplication::focusWidget() != object;
+    if (event->type() == QEvent::Hide || left)
+        completion->popupView()->hide();
     if (event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Up:
