@@ -554,8 +554,8 @@ private slots:
     void keysQueuedAfterReturnReachTheNextRow_data()
     {
         keysAfterReturnReachTheNextRow_data();
-        // A plain select finds its entry by the key typed.
-        QTest::newRow("plain select") << int(PlainSelectCol) << "2" << "1" << QVariant("2") << QVariant("1");
+        // A plain select finds its entry by the first letter of its name.
+        QTest::newRow("plain select") << int(PlainSelectCol) << "С" << "М" << QVariant("2") << QVariant("1");
     }
 
     void keysQueuedAfterReturnReachTheNextRow()

@@ -4,6 +4,7 @@
 #include "globalsettings.h"
 #include "helpers.h"
 #include "names.h"
+#include "popupkeyrelay.h"
 #include "suggestcompletion.h"
 #include "suggestproxymodel.h"
 #include "singletable.h"
@@ -329,36 +330,60 @@ void MyComboBox::focusInEvent(QFocusEvent* e)
 
 void MyComboBox::keyPressEvent(QKeyEvent* e)
 {
-    // The list joins letters typed within a short time into one search, also
-    // across a commit and a change of record: a letter typed quickly after
-    // them would go on the last search and find nothing. It starts anew.
     const QString text = e->text();
-    const bool letter = !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace()
+    const bool typed = !text.isEmpty() && text.at(0).isPrint()
         && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (isEditable() || !letter || !m_newSearch || !model()) {
+    if (isEditable() || !typed || !model()) {
         QComboBox::keyPressEvent(e);
         return;
     }
+    // Keys typed close together are one search, timed by the keys themselves:
+    // keys that waited while the program was busy still join it. A search
+    // starts afresh after a pause, in a new field or record, and after a commit.
+    const bool goesOn = !m_newSearch && e->timestamp() - m_searchTime <= ulong(QApplication::keyboardInputInterval());
+    // Only a space that begins a search opens the list; within one it is part
+    // of the name typed.
+    if (!goesOn && text == QLatin1String(" ")) {
+        showPopup();
+        return;
+    }
     m_newSearch = false;
-    searchAfresh(text);
+    m_searchTime = e->timestamp();
+    searchList(goesOn ? m_search + text : text, !goesOn);
 }
 
-void MyComboBox::searchAfresh(const QString& text)
+void MyComboBox::searchList(const QString& search, bool fresh)
 {
-    QAbstractItemView* list = view();
-    const int before = currentIndex();
-    list->setCurrentIndex(model()->index(before, modelColumn(), rootModelIndex()));
-    // An empty search forgets the letters typed before and steps past the
-    // current entry, as a search begun after a pause does; the letter then
-    // searches from there.
-    list->keyboardSearch(QString());
-    list->keyboardSearch(text);
-    const int row = list->currentIndex().row();
-    if (row == before)
+    m_search = search;
+    const QAbstractItemModel* m = model();
+    const int rows = m->rowCount(rootModelIndex());
+    // A new search begins after the entry held, so that a letter typed again
+    // after a pause steps on to the next entry it begins, as in Qt's own lists.
+    const int current = currentIndex();
+    int from = qMax(0, current);
+    if (fresh && current >= 0 && rows > 0)
+        from = (current + 1) % rows;
+    QModelIndexList found;
+    if (rows > 0)
+        found = m->match(m->index(from, modelColumn(), rootModelIndex()), Qt::DisplayRole, search, 1,
+            Qt::MatchStartsWith | Qt::MatchWrap);
+    // A key that begins no entry is no choice: the entry stays.
+    if (found.isEmpty()) {
+        showStatus(tr("В справочнике нет значения, начинающегося с «%1»").arg(search));
+        return;
+    }
+    const int row = found.first().row();
+    if (row == current)
         return;
     setCurrentIndex(row);
     emit activated(row);
     emit textActivated(itemText(row));
+}
+
+void MyComboBox::showPopup()
+{
+    QComboBox::showPopup();
+    PopupKeyRelay::watch(view()->window());
 }
 
 void MyComboBox::paintEvent(QPaintEvent* e)

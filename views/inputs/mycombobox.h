@@ -40,6 +40,7 @@ public:
     // The key held that no entry of the list has; a plain select shows it
     // as it is, marked, since no entry can show it.
     QString missingKey() const { return currentIndex() < 0 ? m_heldKey : QString(); }
+    void showPopup() override;
 
 public slots:
     void setKeyText(const QString& key);
@@ -64,7 +65,7 @@ private:
     bool isKeptOut(const QString& text) const;
     void updateMark();
     void moveTo(int row);
-    void searchAfresh(const QString& text);
+    void searchList(const QString& search, bool fresh);
 
     int displayColumn = 0;
     int keyColumn = 0;
@@ -73,6 +74,9 @@ private:
     bool m_unmatched = false;
     QString m_loadedText;
     bool m_closing = false;
-    // The next letter typed starts a new search of the list.
+    // The next key typed starts a new search of the list.
     bool m_newSearch = true;
+    QString m_search;
+    // When the last key of the search was typed.
+    ulong m_searchTime = 0;
 };

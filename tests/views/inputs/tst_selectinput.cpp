@@ -1,4 +1,5 @@
 #include "dictionarymodel.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 #include "typing.h"
 #include "viewsettings.h"
@@ -8,6 +9,7 @@
 #include "suggestcompletion.h"
 #include "suggestproxymodel.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -42,6 +44,34 @@ QStandardItemModel* rivers(QObject* parent)
 {
     return dictionaryModel(
         parent, QStringLiteral("Реки"), { { "1", "Волга", "ПФО" }, { "2", "Ока", "ЦФО" }, { "3", "Кама", "ПФО" } });
+}
+
+// A dictionary whose names share their first word, as land categories do.
+QStandardItemModel* categories(QObject* parent)
+{
+    return dictionaryModel(parent, QStringLiteral("Категории"),
+        { { "01", "Земли сельскохозяйственного назначения" }, { "02", "Земли населенных пунктов" },
+            { "03", "Земли промышленности" }, { "05", "Земли лесного фонда" }, { "06", "Земли водного фонда" },
+            { "10", "Прочие" } });
+}
+
+// Types the groups of keys into the widget: the keys of a group 10 ms apart,
+// the groups a second apart, each key stamped with its time as the window
+// system stamps it.
+void typeTimed(QWidget* widget, const QStringList& groups)
+{
+    ulong time = 100000;
+    for (const QString& group : groups) {
+        time += 1000;
+        for (const QChar c : group) {
+            for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+                QKeyEvent key(type, c == QLatin1Char(' ') ? Qt::Key_Space : 0, Qt::NoModifier, QString(c));
+                key.setTimestamp(time);
+                QApplication::sendEvent(widget, &key);
+            }
+            time += 10;
+        }
+    }
 }
 
 } // namespace
@@ -377,6 +407,141 @@ private slots:
         delegate.externalModel = header;
         auto* second = static_cast<MyComboBox*>(delegate.createEditor(&window, QStyleOptionViewItem(), index));
         QCOMPARE(second->count(), 2);
+    }
+
+    // A plain select goes to the first entry whose name begins with the keys
+    // typed together, a space included; a key that begins no entry changes
+    // nothing and says so.
+    void typingChoosesByTheNamesBeginning_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("told");
+        const QString none = QStringLiteral("В справочнике нет значения, начинающегося с «%1»");
+        QTest::newRow("a Latin letter") << QStringList { "x" } << "02" << none.arg("x");
+        QTest::newRow("a Cyrillic letter no name begins") << QStringList { "ы" } << "02" << none.arg("ы");
+        QTest::newRow("the code, names shown") << QStringList { "03" } << "02" << none.arg("03");
+        QTest::newRow("the digit of the code") << QStringList { "3" } << "02" << none.arg("3");
+        QTest::newRow("a later word") << QStringList { "насел" } << "02" << none.arg("насел");
+        QTest::newRow("a later word after a pause") << QStringList { "Земли", "лесн" } << "03" << none.arg("лесн");
+        QTest::newRow("first word and a letter") << QStringList { "Земли л" } << "05" << QString();
+        QTest::newRow("in lower case") << QStringList { "земли в" } << "06" << QString();
+        QTest::newRow("the whole name") << QStringList { "Земли водного фонда" } << "06" << QString();
+        QTest::newRow("back to an entry above") << QStringList { "Земли с" } << "01" << QString();
+        QTest::newRow("the entry held") << QStringList { "Земли н" } << "02" << QString();
+        // The first letters found an entry; the rest leave it.
+        QTest::newRow("letters after no match") << QStringList { "Земли x" } << "03" << none.arg("Земли x");
+        QTest::newRow("a first letter steps past the entry held") << QStringList { "З" } << "03" << QString();
+        QTest::newRow("the same letter twice begins no name") << QStringList { "ЗЗ" } << "03" << none.arg("ЗЗ");
+        QTest::newRow("the same letter after a pause steps on") << QStringList { "З", "З" } << "05" << QString();
+        QTest::newRow("a new search after a pause") << QStringList { "Земли л", "П" } << "10" << QString();
+        QTest::newRow("no match after a pause") << QStringList { "Земли л", "в" } << "05" << none.arg("в");
+    }
+
+    void typingChoosesByTheNamesBeginning()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, told);
+        QObject owner;
+        QStandardItemModel* grid = cells(&owner, { "02" });
+        MyComboDelegate delegate(categories(&owner), KeyCol, NameCol, &owner);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        const QModelIndex index = grid->index(0, 0);
+        auto* combo = static_cast<MyComboBox*>(delegate.createEditor(&window, QStyleOptionViewItem(), index));
+        layout->addWidget(combo);
+        delegate.setEditorData(combo, index);
+        window.show();
+        window.activateWindow();
+        combo->setFocus();
+        VERDANO_TRY_VERIFY(combo->hasFocus());
+        StatusCollector::instance().clear();
+
+        typeTimed(combo, typed);
+        QVERIFY(!combo->view()->isVisible());
+        delegate.setModelData(combo, grid, index);
+        QCOMPARE(grid->data(index).toString(), stored);
+        QCOMPARE(combo->keyText(), stored);
+        const QStringList lines = StatusCollector::instance().lines();
+        QCOMPARE(lines.isEmpty() ? QString() : lines.last(), told);
+    }
+
+    // A space opens the list only as the first key of a search; within one it
+    // is part of the name, and the keys after it go on searching.
+    void spaceOpensTheListOnlyFirst_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("a first space") << QStringList { " " } << true << "05";
+        QTest::newRow("a space after a pause") << QStringList { "Земли", " " } << true << "06";
+        QTest::newRow("a space within a search") << QStringList { "Земли " } << false << "06";
+    }
+
+    void spaceOpensTheListOnlyFirst()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, open);
+        QFETCH(QString, chosen);
+        QWidget window;
+        auto* combo = new MyComboBox(&window);
+        combo->setModel(categories(&window));
+        combo->setKeyColumn(KeyCol);
+        combo->setModelColumn(NameCol);
+        combo->setKeyText(QStringLiteral("05"));
+        window.show();
+        window.activateWindow();
+        combo->setFocus();
+        VERDANO_TRY_VERIFY(combo->hasFocus());
+        typeTimed(combo, typed);
+        QCOMPARE(combo->view()->isVisible(), open);
+        combo->hidePopup();
+        QCOMPARE(combo->keyText(), chosen);
+    }
+
+    // A commit, a new record and the focus coming back each start a new
+    // search: the next letter is not added to the letters typed before.
+    void searchStartsAfreshAfter_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("a commit") << "commit";
+        QTest::newRow("a new record") << "record";
+        QTest::newRow("the focus coming back") << "focus";
+    }
+
+    void searchStartsAfreshAfter()
+    {
+        QFETCH(QString, step);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* combo = new MyComboBox(&window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(combo);
+        layout->addWidget(other);
+        combo->setModel(categories(&window));
+        combo->setKeyColumn(KeyCol);
+        combo->setModelColumn(NameCol);
+        combo->setKeyText(QStringLiteral("02"));
+        window.show();
+        window.activateWindow();
+        combo->setFocus();
+        VERDANO_TRY_VERIFY(combo->hasFocus());
+        typeText(combo, QStringLiteral("П"));
+        QCOMPARE(combo->keyText(), QStringLiteral("10"));
+        if (step == QLatin1String("commit")) {
+            combo->markCommitted();
+        } else if (step == QLatin1String("record")) {
+            combo->setKeyText(QStringLiteral("10"));
+        } else {
+            other->setFocus();
+            VERDANO_TRY_VERIFY(other->hasFocus());
+            combo->setFocus();
+            VERDANO_TRY_VERIFY(combo->hasFocus());
+        }
+        // Added to the П typed before, the letter would find nothing.
+        typeText(combo, QStringLiteral("З"));
+        QCOMPARE(combo->keyText(), QStringLiteral("01"));
     }
 };
 
