@@ -444,6 +444,10 @@ void MyTableEditor::procRowCountChanged()
     if (rows > 0) {
         if (m_rowCountLabel)
             m_rowCountLabel->setText(QStringLiteral(" / %1").arg(rows));
+        // Rows that come or go above the current one renumber it without a change of the
+        // current index, and a removal from the top lets the selection model announce a
+        // row number that is gone once the rows are.
+        procCurrentRowChanged();
     } else {
         if (m_currentRowEdit)
             m_currentRowEdit->setText(QStringLiteral("0"));

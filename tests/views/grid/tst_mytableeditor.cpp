@@ -140,6 +140,8 @@ private slots:
     void deleteSelectedRows_data();
     void deleteSelectedRows();
     void deleteSelectedRowsThroughView();
+    void counterFollowsRowsAboveCurrent_data();
+    void counterFollowsRowsAboveCurrent();
     void deleteCurrentRow();
     void insertRowAfterCurrent();
     void insertRowsBeforeOrAfterSelected_data();
@@ -386,27 +388,40 @@ void TestMyTableEditor::deleteSelectedRows_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QList<int>>("selected"); // rows, or -1 - row for one cell of that row
     QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<int>("currentBefore"); // -1: none, as after selecting with the keyboard's Select
     QTest::addColumn<int>("current");
 
     QTest::newRow("block of rows 2 to 5")
-        << 8 << QList<int> { 2, 3, 4, 5 } << QStringList { "r0", "r1", "r6", "r7" } << 2;
+        << 8 << QList<int> { 2, 3, 4, 5 } << QStringList { "r0", "r1", "r6", "r7" } << -1 << 2;
+    QTest::newRow("block of rows 2 to 5, the last clicked current")
+        << 8 << QList<int> { 2, 3, 4, 5 } << QStringList { "r0", "r1", "r6", "r7" } << 5 << 2;
+    QTest::newRow("the first rows, the last clicked current")
+        << 10 << QList<int> { 0, 1, 2, 3, 4 } << QStringList { "r5", "r6", "r7", "r8", "r9" } << 4 << 0;
+    QTest::newRow("the first rows, the first clicked current")
+        << 10 << QList<int> { 0, 1, 2, 3, 4 } << QStringList { "r5", "r6", "r7", "r8", "r9" } << 0 << 0;
     QTest::newRow("rows apart: those between stay")
-        << 10 << QList<int> { 7, 1, 3, 4 } << QStringList { "r0", "r2", "r5", "r6", "r8", "r9" } << 1;
+        << 10 << QList<int> { 7, 1, 3, 4 } << QStringList { "r0", "r2", "r5", "r6", "r8", "r9" } << -1 << 1;
+    QTest::newRow("rows apart, current below them")
+        << 10 << QList<int> { 7, 1, 3, 4 } << QStringList { "r0", "r2", "r5", "r6", "r8", "r9" } << 9 << 1;
     QTest::newRow("single cells select their rows")
-        << 6 << QList<int> { -1 - 4, -1 - 0 } << QStringList { "r1", "r2", "r3", "r5" } << 0;
+        << 6 << QList<int> { -1 - 4, -1 - 0 } << QStringList { "r1", "r2", "r3", "r5" } << -1 << 0;
     QTest::newRow("the last rows: the new last is current")
-        << 5 << QList<int> { 3, 4 } << QStringList { "r0", "r1", "r2" } << 2;
-    QTest::newRow("every row") << 3 << QList<int> { 0, 1, 2 } << QStringList() << -1;
+        << 5 << QList<int> { 3, 4 } << QStringList { "r0", "r1", "r2" } << -1 << 2;
+    QTest::newRow("the last rows, the last clicked current")
+        << 5 << QList<int> { 3, 4 } << QStringList { "r0", "r1", "r2" } << 4 << 2;
+    QTest::newRow("every row") << 3 << QList<int> { 0, 1, 2 } << QStringList() << -1 << -1;
+    QTest::newRow("every row, one current") << 3 << QList<int> { 0, 1, 2 } << QStringList() << 1 << -1;
     QList<int> everyOther;
     QStringList odd;
     for (int r = 0; r < 40; r += 2) {
         everyOther << r;
         odd << QStringLiteral("r%1").arg(r + 1);
     }
-    QTest::newRow("every other row: many runs at once") << 40 << everyOther << odd << 0;
+    QTest::newRow("every other row: many runs at once") << 40 << everyOther << odd << -1 << 0;
+    QTest::newRow("many runs, the last clicked current") << 40 << everyOther << odd << 38 << 0;
     everyOther.removeFirst();
     odd.prepend(QStringLiteral("r0"));
-    QTest::newRow("every other row from the third") << 40 << everyOther << odd << 2;
+    QTest::newRow("every other row from the third") << 40 << everyOther << odd << -1 << 2;
 }
 
 void TestMyTableEditor::deleteSelectedRows()
@@ -414,20 +429,30 @@ void TestMyTableEditor::deleteSelectedRows()
     QFETCH(int, rows);
     QFETCH(QList<int>, selected);
     QFETCH(QStringList, remaining);
+    QFETCH(int, currentBefore);
     QFETCH(int, current);
     Desk d(rows);
+    QLineEdit edit;
+    QLabel label;
+    d.editor.setCurrentRowEdit(&edit);
+    d.editor.setRowCountLabel(&label);
     for (int r : selected) {
         if (r >= 0)
             d.selectRow(r);
         else
             d.selection.select(d.at(-1 - r, 1), QItemSelectionModel::Select);
     }
+    if (currentBefore >= 0)
+        d.selection.setCurrentIndex(d.at(currentBefore, 0), QItemSelectionModel::NoUpdate);
     QSignalSpy removed(&d.model, &QAbstractItemModel::rowsRemoved);
     d.editor.deleteSelectedRows();
     QCOMPARE(d.column(0), remaining);
     int row = -1;
     d.editor.getCurrentRowColumn(&row, nullptr);
     QCOMPARE(row, current);
+    // The tool bar's counter shows the new state at once, not after the next move.
+    QCOMPARE(edit.text(), QString::number(current + 1));
+    QCOMPARE(label.text(), QStringLiteral(" / %1").arg(remaining.size()));
     if (current >= 0)
         QVERIFY(d.selection.isRowSelected(current, QModelIndex()));
     // One removal per run of adjacent rows, the lowest run first.
@@ -455,6 +480,47 @@ void TestMyTableEditor::deleteSelectedRowsThroughView()
     d.editor.deleteSelectedRows();
     QCOMPARE(d.column(0), (QStringList { "r0", "r2", "r3", "r5" }));
     QCOMPARE(view.currentIndex().row(), 1);
+}
+
+void TestMyTableEditor::counterFollowsRowsAboveCurrent_data()
+{
+    QTest::addColumn<int>("change"); // 0: delete the current row, 1: rows come in above, 2: rows go above
+    QTest::addColumn<int>("currentBefore");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("the first row deleted") << 0 << 0 << 0 << 5;
+    QTest::newRow("a middle row deleted") << 0 << 2 << 2 << 5;
+    QTest::newRow("the last row deleted") << 0 << 5 << 4 << 5;
+    QTest::newRow("two rows inserted above") << 1 << 3 << 5 << 8;
+    QTest::newRow("two rows removed above") << 2 << 3 << 1 << 4;
+}
+
+// Rows that come or go above the current row move it without a change of the current index.
+void TestMyTableEditor::counterFollowsRowsAboveCurrent()
+{
+    QFETCH(int, change);
+    QFETCH(int, currentBefore);
+    QFETCH(int, current);
+    QFETCH(int, rows);
+    Desk d(6);
+    QLineEdit edit;
+    QLabel label;
+    d.editor.setCurrentRowEdit(&edit);
+    d.editor.setRowCountLabel(&label);
+    d.editor.setSelectionModel(&d.selection);
+    d.selection.setCurrentIndex(d.at(currentBefore, 0), QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(edit.text(), QString::number(currentBefore + 1));
+    if (change == 0)
+        d.editor.deleteCurrentRow();
+    else if (change == 1)
+        d.table->insertRows(0, 2);
+    else
+        d.table->removeRows(0, 2);
+    int row = -1;
+    d.editor.getCurrentRowColumn(&row, nullptr);
+    QCOMPARE(row, current);
+    QCOMPARE(edit.text(), QString::number(current + 1));
+    QCOMPARE(label.text(), QStringLiteral(" / %1").arg(rows));
 }
 
 void TestMyTableEditor::deleteCurrentRow()
