@@ -2,6 +2,7 @@
 
 #include "annexpaths.h"
 #include "globalsettings.h"
+#include "helpers.h"
 #include "myindex.h"
 #include "names.h"
 #include "packholder.h"
@@ -89,6 +90,7 @@ void AnnexWatcher::startWatching(bool watchExisting, const QStringList& watchNew
         folderWatcher = nullptr;
         m_polledFolders.clear();
         m_dirtyFolders.clear();
+        m_knownMissing.clear();
         m_pollTimer.stop();
     }
     if (!folderWatcher) {
@@ -126,6 +128,11 @@ void AnnexWatcher::startWatching(bool watchExisting, const QStringList& watchNew
             wantFolder(annexFolderOf(key));
             const FileState state = stateOf(key);
             fileStates.insert(key, state);
+            // What is missing when watching starts was not lost while the package was open.
+            if (state.exists)
+                m_knownMissing.remove(key);
+            else
+                m_knownMissing.insert(key);
             wantFile(key);
         }
     }
@@ -213,6 +220,7 @@ void AnnexWatcher::checkFolder(const QString& path)
             const auto it = fileStates.constFind(key);
             if (it != fileStates.constEnd() && *it == now)
                 continue;
+            noteGoneOrBack(key, now.exists);
             fileStates.insert(key, now);
             changedSet.insert(key);
             changed.append(key);
@@ -221,6 +229,20 @@ void AnnexWatcher::checkFolder(const QString& path)
     }
     for (const QString& key : qAsConst(changed))
         emit fileChanged(key);
+}
+
+void AnnexWatcher::noteGoneOrBack(const QString& key, bool exists)
+{
+    if (exists) {
+        m_knownMissing.remove(key);
+        return;
+    }
+    if (m_knownMissing.contains(key))
+        return;
+    m_knownMissing.insert(key);
+    // The pink cell alone does not say which file went, nor that it went outside the program.
+    showStatus(QStringLiteral("Приложенный файл %1 не найден: он переименован или удален")
+                   .arg(QDir::toNativeSeparators(key)));
 }
 
 void AnnexWatcher::rewatchFiles()

@@ -74,10 +74,14 @@ private:
     void poll();
     void checkFolder(const QString& path);
     void rewatchFiles();
+    // Tells once that a file a cell names is gone; forgets it when it is back.
+    void noteGoneOrBack(const QString& key, bool exists);
 
     QMetaObject::Connection m_fileConnection;
     QSet<QString> m_dirtyFolders;
     QSet<QString> m_polledFolders;
+    // Files found missing already: told, or missing when watching started.
+    QSet<QString> m_knownMissing;
     QTimer m_coalesceTimer;
     QTimer m_pollTimer;
 };

@@ -3,10 +3,12 @@
 #include "nesttable.h"
 #include "packholder.h"
 #include "samplepack.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
 #include <QFileSystemWatcher>
+#include <algorithm>
 #include <QSignalSpy>
 
 #include <memory>
@@ -126,6 +128,67 @@ private slots:
         VERDANO_TRY_COMPARE(spy.count(), 3);
         rewriteInPlace(folder.file("a.pdf"), "ONE");
         VERDANO_TRY_COMPARE(spy.count(), 4);
+    }
+
+    void goneFileIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::addColumn<bool>("afterCopy"); // the states forgotten, as attaching a file leaves them
+        QTest::newRow("removed") << false << false;
+        QTest::newRow("renamed") << true << false;
+        QTest::newRow("removed after a copy") << false << true;
+        QTest::newRow("renamed after a copy") << true << true;
+    }
+
+    // A file renamed or removed outside the program turns its cells pink; the status line says which.
+    void goneFileIsToldOnce()
+    {
+        QFETCH(bool, renamed);
+        QFETCH(bool, afterCopy);
+        PackageFolder folder;
+        QVERIFY(QDir(folder.path()).mkdir("Сканы"));
+        writeFile(folder.file("Сканы/план 1.pdf"), "one");
+        writeFile(folder.file("b.pdf"), "two");
+        auto doc = makePackage({"Сканы/план 1.pdf", "./Сканы/план 1.pdf", "b.pdf", "Сканы/missing.pdf"});
+        watcher()->setPackHolder(doc.get());
+        watcher()->startWatching();
+        if (afterCopy) {
+            watcher()->stopWatching();
+            watcher()->startWatching(false, {folder.file("b.pdf")});
+        }
+        QSignalSpy spy(watcher(), &AnnexWatcher::fileChanged);
+        StatusCollector::instance().clear();
+
+        const QString gone = folder.file("Сканы/план 1.pdf");
+        if (renamed)
+            QVERIFY(QFile::rename(gone, folder.file("Сканы/план 2.pdf")));
+        else
+            QVERIFY(QFile::remove(gone));
+        const auto announced = [&spy](const QString& file) {
+            return std::any_of(spy.cbegin(), spy.cend(), [&](const QList<QVariant>& args) { return args.at(0) == file; });
+        };
+        VERDANO_TRY_VERIFY(announced(gone));
+        QVERIFY(invalid(doc.get(), 0));
+        QVERIFY(invalid(doc.get(), 1));
+        const QString told = "Приложенный файл " + gone + " не найден: он переименован или удален";
+        // Missing from the start, the other file of that folder is not news.
+        QCOMPARE(StatusCollector::instance().lines(), QStringList{told});
+
+        // Later changes of the folder do not tell it again.
+        writeFile(folder.file("Сканы/other.txt"), "x");
+        writeFile(gone + ".tmp", "y");
+        QVERIFY(QFile::remove(gone + ".tmp"));
+        QSignalSpy later(watcher(), &AnnexWatcher::fileChanged);
+        writeFile(folder.file("Сканы/missing.pdf"), "found");
+        VERDANO_TRY_COMPARE(later.count(), 1);
+        QCOMPARE(StatusCollector::instance().lines(), QStringList{told});
+
+        // Back and gone once more: told once more.
+        writeFile(gone, "one again");
+        VERDANO_TRY_VERIFY(!invalid(doc.get(), 0));
+        QVERIFY(QFile::remove(gone));
+        VERDANO_TRY_COMPARE(StatusCollector::instance().lines(), (QStringList{told, told}));
+        QVERIFY(!StatusCollector::instance().contains("b.pdf"));
     }
 
     void timeStampChangeIsAChange()
