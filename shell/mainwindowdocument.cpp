@@ -1,6 +1,7 @@
 // Opening, saving and closing package files.
 #include "mainwindow.h"
 
+#include "annexcarrier.h"
 #include "annexrenamer.h"
 #include "annexwatcher.h"
 #include "appipcmanager.h"
@@ -280,9 +281,10 @@ bool MainWindow::saveAs()
     QString name = UserQuestions::saveFileName(this, tr("Сохранить файл пакета"), start, FileFilter);
     if (name.isEmpty())
         return false;
-    // Without its suffix the file would be missing from the open dialog's list.
-    if (QFileInfo(name).suffix().isEmpty()) {
-        // A name typed with its dot ("dotted.") has no suffix either.
+    // Without its suffix the file would be missing from the open dialog's list; a dot in
+    // the name ("ул. д.7") makes no suffix.
+    if (!name.endsWith(QStringLiteral(".vdp"), Qt::CaseInsensitive)) {
+        // A name typed with its dot ("dotted.") asks for the suffix only.
         if (!name.endsWith(QLatin1Char('.')))
             name += QLatin1Char('.');
         name += QStringLiteral("vdp");
@@ -296,6 +298,8 @@ bool MainWindow::saveAs()
     }
     const EditorCommit commit;
     const QString nativeName = QDir::toNativeSeparators(name);
+    // The folder the cells' attachment names lead into until the package lies elsewhere.
+    const QString oldFolder = QDir::currentPath();
     if (!curHolder->save(name)) {
         showStatus(tr("Ошибка сохранения файла пакета с именем: %1").arg(nativeName));
         return false;
@@ -303,14 +307,22 @@ bool MainWindow::saveAs()
     guidRegenerated = false;
     g_nativeFileName = curHolder->fileName;
     recentFilesManager.fileOpened(curHolder->fileName, curPack ? curPack->name : QString());
-    // The file has a new name: a second process must find this one under it,
-    // and attachments are now looked for beside it.
+    // The file has a new name: a second process must find this one under it.
     ipcManager->listenAs(curHolder->fileName);
-    AnnexWatcher::instance()->startWatching(true, {});
     updateWindowTitle();
     updateRecentFileActions();
     showStatus(tr("Файл пакета сохранен успешно с именем: %1").arg(nativeName));
     lastPath = curHolder->fileDir;
+    AnnexWatcher::instance()->stopWatching();
+    if (QFileInfo(oldFolder).canonicalFilePath() != QFileInfo(curHolder->fileDir).canonicalFilePath()) {
+        // A package is whole only with its attached files beside it.
+        const AnnexCarrier::Result carried = AnnexCarrier::carry(curHolder, oldFolder);
+        for (const QString& line : AnnexCarrier::statusLines(carried, curHolder->fileDir))
+            showStatus(line);
+        curHolder->revalidateFileRefs();
+    }
+    // Attachments are now looked for beside the new file.
+    AnnexWatcher::instance()->startWatching(true, {});
     return true;
 }
 

@@ -1029,12 +1029,15 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::newRow("no suffix") << "plan" << "plan.vdp";
         QTest::newRow("own suffix") << "plan.vdp" << "plan.vdp";
-        QTest::newRow("another suffix") << "plan.xml" << "plan.xml";
+        QTest::newRow("another suffix") << "plan.xml" << "plan.xml.vdp";
+        QTest::newRow("a dotted name") << "План Лесная ул. д.7" << "План Лесная ул. д.7.vdp";
+        QTest::newRow("a dotted name with its suffix") << "План Лесная ул. д.7.vdp" << "План Лесная ул. д.7.vdp";
+        QTest::newRow("the suffix in capitals") << "PLAN.VDP" << "PLAN.VDP";
         QTest::newRow("dotted folder") << "v1.2/plan" << "v1.2/plan.vdp";
         QTest::newRow("ending in a dot") << "dotted." << "dotted.vdp";
         QTest::newRow("ending in two dots") << "dotted.." << "dotted..vdp";
     }
-    // A name typed without a suffix gets ".vdp", so the open dialog lists the file.
+    // A name typed without ".vdp" gets it, so the open dialog lists the file.
     void saveAsSuffix()
     {
         QFETCH(QString, typed);

@@ -24,7 +24,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -222,6 +224,44 @@ private slots:
                                "Результирующий архив пакета с именем: " + zip
                                    + " успешно перемещен в папку: " + path("сдача") }));
         saveScreenshot(&window, "forming-sample");
+    }
+
+    // Saved under a dotted name into another folder, the copy carries its attachments and is
+    // formed there: the archive handed in holds the target and both attached files.
+    void savedCopyIsFormed()
+    {
+        writeSample();
+        const QString folder = path("Лесная ул");
+        QVERIFY(QDir().mkpath(folder));
+        UserQuestions::setSaveFileName([&](QWidget*, const QString&, const QString&, const QString&) {
+            return folder + "/План Лесная ул. д.7";
+        });
+        const auto forgetName = qScopeGuard([] { UserQuestions::setSaveFileName({}); });
+        const QString copy = folder + "/План Лесная ул. д.7.vdp";
+        {
+            MainWindow window;
+            window.openFileName(path("obrazec.vdp"));
+            QVERIFY(window.saveAs());
+            QCOMPARE(window.curHolder->fileName, copy);
+        }
+        MainWindow window;
+        window.openFileName(copy);
+        QCOMPARE(window.curHolder->fileName, copy);
+        showWindow(window);
+        m_choice.zip = true;
+        press(window, "ctrl+shift+s");
+        const QString zip = folder + "/сдача/GKUZU_3f2b8c1e-7d4a-4e9b-9c61-0a5d2e8f4b17_MP.zip";
+        VERDANO_TRY_VERIFY(QFile::exists(zip));
+        for (const QString& line : statusLines(window))
+            QVERIFY2(!line.startsWith("Ошибка"), qPrintable(line));
+        QProcess unzip;
+        unzip.start("unzip", {"-Z1", zip});
+        QVERIFY(unzip.waitForFinished(hangCeilingMs));
+        QCOMPARE(unzip.exitCode(), 0);
+        QStringList entries = QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        entries.sort();
+        QCOMPARE(entries, QStringList({"GKUZU_3f2b8c1e-7d4a-4e9b-9c61-0a5d2e8f4b17_MP.xml", "skhema_raspolozheniya.pdf",
+                                       "vypiska_egrn.pdf"}));
     }
 
     // A letter in a coordinate of the second contour: the traced cell is shown.

@@ -5,31 +5,14 @@
 #include "globalsettings.h"
 #include "helpers.h"
 #include "names.h"
-#include "packholder.h"
 #include "resourcepaths.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QMessageBox>
 #include <QRegularExpression>
-#include <QTemporaryFile>
-
-#include <cstdio>
-#include <sys/stat.h>
 
 int AnnexRenamer::s_annexCounter = 1;
 
 namespace {
-
-bool askOverwriteWithBox(const QString& question)
-{
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Verdano"), question, QMessageBox::Ok | QMessageBox::Cancel,
-                    QApplication::activeWindow());
-    // Replacing an attachment loses the old one: the safe answer is the default.
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
-}
 
 void status(const QString& line)
 {
@@ -47,33 +30,7 @@ QString copyErrorLine(const QString& source, const QString& target)
         .arg(source, target);
 }
 
-// A name is taken also by a link that leads nowhere.
-bool nameTaken(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-bool sameFile(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    if (!ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath())
-        return true;
-    struct stat sa;
-    struct stat sb;
-    // Hard links share the inode.
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool renameReplacing(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 } // namespace
-
-bool (*AnnexRenamer::s_askOverwrite)(const QString&) = askOverwriteWithBox;
 
 AnnexRenamer::AnnexRenamer(const QStringList& files)
 {
@@ -138,7 +95,6 @@ bool AnnexRenamer::copyRenameFiles()
         }
     }
     AnnexWatcher::instance()->stopWatching();
-    m_steps.clear();
     bool ok = true;
     for (int i = 0; i < sourceFiles.size() && ok; ++i) {
         currentFile = QFileInfo(sourceFiles.at(i));
@@ -149,11 +105,10 @@ bool AnnexRenamer::copyRenameFiles()
         else if (renameFiles && !excepted && !templateMatch(i))
             ok = templateCopyRename(i);
     }
-    if (ok) {
-        dropBackups();
-    } else {
+    if (ok)
+        m_copier.keep();
+    else
         rollback();
-    }
     AnnexWatcher::instance()->startWatching(false, resultFiles);
     return ok;
 }
@@ -202,17 +157,14 @@ bool AnnexRenamer::templateCopyRename(int i)
         return name;
     };
     QString target = nameFor(s_annexCounter);
-    while (nameTaken(target))
+    while (AnnexCopier::nameTaken(target))
         target = nameFor(++s_annexCounter);
 
     bool ok = false;
-    if (copy) {
-        ok = insidePackageFolder(target) && copyInto(source, target, false);
-    } else if (!isNativeFile(source) && insidePackageFolder(target)) {
-        ok = QFile::rename(source, target);
-        if (ok)
-            m_steps.append({Step::Renamed, target, source});
-    }
+    if (copy)
+        ok = insidePackageFolder(target) && m_copier.copyFresh(source, target);
+    else if (!AnnexCopier::isNativeFile(source) && insidePackageFolder(target))
+        ok = m_copier.rename(source, target);
     if (!ok) {
         if (copy)
             status(copyErrorLine(source, target));
@@ -233,117 +185,37 @@ bool AnnexRenamer::checkCopy(int i)
 {
     const QString source = sourceFiles.at(i);
     const QString target = targetDir + QLatin1Char('/') + currentFile.fileName();
-    const bool exists = nameTaken(target);
-    if (exists && sameFile(source, target)) {
+    switch (m_copier.copy(source, target, basePath)) {
+    case AnnexCopier::Copied:
+        resultFiles[i] = target;
+        status(copiedLine(source, target));
+        return true;
+    case AnnexCopier::SameFile:
         status(QStringLiteral("Файл с именем %1 и файл с именем %2 — один и тот же файл; копирование не выполнено")
                    .arg(source, target));
         return false;
-    }
-    if (!insidePackageFolder(target)) {
+    case AnnexCopier::Outside:
         status(QStringLiteral("Файл с именем %1 ведёт за пределы рабочей папки пакета; файл с именем %2 не скопирован")
                    .arg(target, source));
         return false;
-    }
-    if (exists) {
-        if (isNativeFile(target)) {
-            status(QStringLiteral("Файл с именем %1 — открытый файл пакета, он не может быть заменён файлом %2")
-                       .arg(target, source));
-            return false;
-        }
-        const QString question
-            = QStringLiteral("Файл с именем %1 уже существует в рабочей папке пакета или подпапках. Перезаписать файлом %2?")
-                  .arg(target, source);
-        if (!s_askOverwrite(QDir::toNativeSeparators(question))) {
-            status(QStringLiteral("Копирование файла с именем %1 в %2 отменено").arg(source, target));
-            return false;
-        }
-    }
-    if (!copyInto(source, target, exists)) {
-        status(copyErrorLine(source, target));
+    case AnnexCopier::NativeFile:
+        status(QStringLiteral("Файл с именем %1 — открытый файл пакета, он не может быть заменён файлом %2")
+                   .arg(target, source));
         return false;
-    }
-    resultFiles[i] = target;
-    status(copiedLine(source, target));
-    return true;
-}
-
-bool AnnexRenamer::copyInto(const QString& source, const QString& target, bool replace)
-{
-    // The copy is made under a temporary name beside the target and takes the
-    // target's name only when complete, so a failed copy leaves the old file.
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    case AnnexCopier::Declined:
+        status(QStringLiteral("Копирование файла с именем %1 в %2 отменено").arg(source, target));
         return false;
-    const QString folder = QFileInfo(target).absolutePath();
-    QTemporaryFile out(folder + QStringLiteral("/.verdano-copy-XXXXXX"));
-    if (!out.open() || !copyData(in, out) || !out.flush())
-        return false;
-    out.setPermissions(in.permissions());
-    out.close();
-
-    QString backup;
-    if (replace) {
-        QTemporaryFile hold(folder + QStringLiteral("/.verdano-old-XXXXXX"));
-        if (!hold.open())
-            return false;
-        hold.setAutoRemove(false);
-        backup = hold.fileName();
-        hold.close();
-        if (!renameReplacing(target, backup)) {
-            QFile::remove(backup);
-            return false;
-        }
+    case AnnexCopier::Failed:
+        break;
     }
-    if (!renameReplacing(out.fileName(), target)) {
-        if (replace)
-            renameReplacing(backup, target);
-        return false;
-    }
-    out.setAutoRemove(false);
-    m_steps.append({replace ? Step::Replaced : Step::Copied, target, backup});
-    return true;
-}
-
-bool AnnexRenamer::isNativeFile(const QString& path) const
-{
-    QStringList natives{g_nativeFileName};
-    if (PackHolder* holder = AnnexWatcher::instance()->packHolder)
-        natives.append(holder->fileName);
-    for (const QString& native : qAsConst(natives)) {
-        if (!native.isEmpty() && QFileInfo::exists(native) && sameFile(native, path))
-            return true;
-    }
+    status(copyErrorLine(source, target));
     return false;
 }
 
 void AnnexRenamer::rollback()
 {
-    if (m_steps.isEmpty())
+    if (!m_copier.undo())
         return;
-    for (int k = m_steps.size() - 1; k >= 0; --k) {
-        const Step& step = m_steps.at(k);
-        switch (step.kind) {
-        case Step::Copied:
-            QFile::remove(step.target);
-            break;
-        case Step::Replaced:
-            renameReplacing(step.original, step.target);
-            break;
-        case Step::Renamed:
-            QFile::rename(step.target, step.original);
-            break;
-        }
-    }
-    m_steps.clear();
     resultFiles = sourceFiles;
     status(QStringLiteral("Файлы не прикреплены: скопированные файлы удалены, переименованные получили прежние имена"));
-}
-
-void AnnexRenamer::dropBackups()
-{
-    for (const Step& step : qAsConst(m_steps)) {
-        if (step.kind == Step::Replaced)
-            QFile::remove(step.original);
-    }
-    m_steps.clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "annexcopier.h"
+
 #include <QFileInfo>
 #include <QRegExp>
 #include <QStringList>
@@ -17,33 +19,18 @@ public:
     bool copyRenameFiles();
     static void resetAnnexCounter();
 
-    // Asks whether an existing file may be replaced; the default shows the
-    // question box, a test puts its own answer here.
-    static bool (*s_askOverwrite)(const QString& question);
-
     static int s_annexCounter;
 
     QStringList resultFiles;
 
 private:
-    // What one call did, so that a failure later in the list can undo it.
-    struct Step
-    {
-        enum Kind { Copied, Replaced, Renamed } kind;
-        QString target;
-        QString original; // the backup of a replaced file, the old name of a renamed one
-    };
-
     bool settingsAreSafe() const;
     void basePathCopyFlag(int i);
     bool exceptMatch(int i) const;
     bool templateMatch(int i) const;
     bool templateCopyRename(int i);
     bool checkCopy(int i);
-    bool copyInto(const QString& source, const QString& target, bool replace);
-    bool isNativeFile(const QString& path) const;
     void rollback();
-    void dropBackups();
 
     bool moveToFolder;
     QString folderName;
@@ -60,5 +47,6 @@ private:
     QString targetDir;
     QFileInfo currentFile;
 
-    QVector<Step> m_steps;
+    // Keeps what was done until every file is handled, so that a failure can undo it.
+    AnnexCopier m_copier;
 };

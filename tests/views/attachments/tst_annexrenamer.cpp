@@ -58,7 +58,7 @@ private slots:
     {
         resetAnnexSettings();
         AnnexRenamer::resetAnnexCounter();
-        AnnexRenamer::s_askOverwrite = recordQuestion;
+        AnnexCopier::s_askOverwrite = recordQuestion;
         g_questions.clear();
         g_answer = false;
         g_nativeFileName.clear();
