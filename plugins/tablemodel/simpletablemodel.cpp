@@ -1,5 +1,6 @@
 #include "simpletablemodel.h"
 
+#include "xmltextrun.h"
 #include "xmlwithoutdtd.h"
 
 #include <QFile>
@@ -231,10 +232,13 @@ void SimpleTableModel::load(QIODevice* device)
     QXmlStreamReader xml(device);
     bool inRow = false;
     bool firstRow = true;
+    XmlTextRun run;
     QString text;
     Pairs pairs;
     while (!xml.atEnd()) {
-        switch (readNextWithoutDtd(xml)) {
+        const QXmlStreamReader::TokenType token = readNextWithoutDtd(xml);
+        run.follow(token);
+        switch (token) {
         case QXmlStreamReader::StartElement:
             if (xml.name() == suggestions)
                 inRow = true;
@@ -242,7 +246,7 @@ void SimpleTableModel::load(QIODevice* device)
             break;
         case QXmlStreamReader::Characters:
             if (inRow && !xml.text().isEmpty())
-                text = xml.text().toString();
+                run.take(text, xml.text());
             break;
         case QXmlStreamReader::EndElement: {
             const QStringRef name = xml.name();

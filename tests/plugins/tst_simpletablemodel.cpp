@@ -166,6 +166,17 @@ private slots:
             << QByteArray("<r><suggestions><value>A</value><street><type>ул</type><name>Тверская</name>"
                           "</street></suggestions></r>")
             << QStringList({"value", "type", "name", "street"}) << QStringList({"A|ул|Тверская|Тверская"});
+        // A text the reader meets in pieces is one text.
+        QTest::newRow("text around a CDATA section")
+            << QStringList() << QByteArray("<r><suggestions><value>AT<![CDATA[&]]>T</value></suggestions></r>")
+            << QStringList({"value"}) << QStringList({"AT&T"});
+        QTest::newRow("text around a comment")
+            << QStringList() << QByteArray("<r><suggestions><value>Лес<!-- к -->ная</value></suggestions></r>")
+            << QStringList({"value"}) << QStringList({"Лесная"});
+        QTest::newRow("a parent's text after its child is its own")
+            << QStringList()
+            << QByteArray("<r><suggestions><street><name>Тверская</name> <![CDATA[ул]]></street></suggestions></r>")
+            << QStringList({"name", "street"}) << QStringList({"Тверская| ул"});
         QTest::newRow("malformed keeps completed rows")
             << QStringList()
             << QByteArray("<r><suggestions><value>A</value></suggestions><suggestions><value>B</oops>")
