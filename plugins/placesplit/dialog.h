@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QDialog>
-#include <QHash>
 #include <QString>
 
-
-class QXmlStreamReader;
 class SimpleTableModel;
 class Ui_Dialog;
 
@@ -17,9 +14,6 @@ class Dialog : public QDialog
 {
     Q_OBJECT
 public:
-    // An extract beyond this size with a byte order mark is refused rather than read whole.
-    static constexpr qint64 maxDecodedExtractSize = 64 * 1024 * 1024;
-
     explicit Dialog(QWidget* parent = nullptr);
     ~Dialog() override;
 
@@ -30,17 +24,13 @@ private slots:
 
 private:
     void readExtract(const QString& fileName);
-    void readAddress(QXmlStreamReader& reader);
     void showLine(const QString& line);
-    void processNewFormat(QXmlStreamReader& reader);
-    void processOldFormat(QXmlStreamReader& reader);
     void selectRegion(const QString& code);
     void setField(const QString& objectName, const QString& text);
     void readSettings();
     void writeSettings();
 
     Ui_Dialog* form;
-    QHash<QString, QString> nameMap;
     SimpleTableModel* regionModel;
     QString result;
     QString lastPath;

@@ -162,6 +162,16 @@ private slots:
             << QByteArray("<Doc><Address><Other>&lt;&amp;&quot;&gt;</Other></Address></Doc>")
             << expectedCells({{"Region", "01"}, {"Other", "<&\">"}})
             << QString();
+        // A text the reader meets in pieces is one text.
+        QTest::newRow("a newer name broken by a comment")
+            << QByteArray("<extract_x><address><city><type_city>г</type_city><name_city>Мо<!-- x -->сква</name_city>"
+                          "</city></address></extract_x>")
+            << expectedCells({{"Region", "01"}, {"City", "г Москва"}})
+            << QString();
+        QTest::newRow("an older text around a CDATA section")
+            << QByteArray("<Doc><Address><Other>у <![CDATA[реки & леса]]> за мостом</Other></Address></Doc>")
+            << expectedCells({{"Region", "01"}, {"Other", "у реки & леса за мостом"}})
+            << QString();
         QTest::newRow("document type declaration refused before any entity expands")
             << QByteArray("<!DOCTYPE Doc [<!ENTITY a \"AAAAAAAAAA\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
                           "<Doc><Address><Other>&b;</Other></Address></Doc>")
