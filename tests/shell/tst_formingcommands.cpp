@@ -1,6 +1,7 @@
 #include "externalqueryexecutor.h"
 #include "globalsettings.h"
 #include "globalsettingsreset.h"
+#include "hangceiling.h"
 #include "holdergrouptreemodel.h"
 #include "internalqueryexecutor.h"
 #include "mainwindow.h"
@@ -19,14 +20,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -51,6 +53,97 @@ struct FormingChoice
     bool sign = false;
     bool zip = false;
     bool stop = true;
+};
+
+// Answers the first real file dialog shown while it lives as a user does: real keys select
+// the offered name, type another and press Return.
+class SaveDialogDriver : public QObject
+{
+public:
+    SaveDialogDriver(const QString& typed, int delayMs)
+        : m_typed(typed)
+        , m_delayMs(delayMs)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool finished() const { return m_finished; }
+    QString error() const { return m_error; }
+    QString caption() const { return m_caption; }
+    QStringList filters() const { return m_filters; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
+            // The dialog's own loop runs the answer once the dialog is up.
+            QMetaObject::invokeMethod(this, [this, dialog = QPointer<QFileDialog>(dialog)] { answer(dialog); },
+                                      Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    // A Russian layout beside the Latin one, as the users have: a letter missing from the
+    // keyboard would be typed by a remapped key, which the program may read after the
+    // mapping is gone.
+    static bool russianKeyboard()
+    {
+        QProcess layout;
+        layout.setProcessEnvironment(testXServer()->environment());
+        layout.start("setxkbmap", {"-layout", "us,ru"});
+        return layout.waitForFinished(hangCeilingMs) && layout.exitStatus() == QProcess::NormalExit
+            && layout.exitCode() == 0;
+    }
+
+    void answer(QPointer<QFileDialog> dialog)
+    {
+        m_error = type(dialog);
+        // Left open, the dialog would hold the test for ever.
+        if (dialog && !m_error.isEmpty())
+            dialog->reject();
+        m_finished = true;
+    }
+
+    // What went wrong, or nothing when the name was typed and Return pressed.
+    QString type(QFileDialog* dialog)
+    {
+        const auto xdotool = [](const QStringList& arguments) {
+            bool ok = false;
+            testXServer()->xdotool(arguments, &ok);
+            return ok;
+        };
+        QLineEdit* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!edit)
+            return "the dialog has no file name field";
+        m_caption = dialog->windowTitle();
+        m_filters = dialog->nameFilters();
+        // Without a window manager the X focus stays with the main window: give it as one would.
+        if (!xdotool({"windowfocus", "--sync", QString::number(dialog->winId())})
+            || !QTest::qWaitForWindowActive(dialog, hangCeilingMs))
+            return "the save dialog did not get the focus";
+        if (!russianKeyboard())
+            return "setxkbmap failed";
+        if (!xdotool({"key", "--clearmodifiers", "ctrl+a"})
+            || !xdotool({"type", "--delay", QString::number(m_delayMs), m_typed}))
+            return "xdotool failed to type";
+        if (!HangCeiling::waitFor([&] { return edit->text() == m_typed; }, hangCeilingMs))
+            return "the name field shows " + edit->text() + " after typing " + m_typed;
+        saveScreenshot(dialog, QStringLiteral("saveas-dialog-") + QTest::currentDataTag());
+        if (!xdotool({"key", "Return"}))
+            return "xdotool failed to press Return";
+        return QString();
+    }
+
+    QString m_typed;
+    int m_delayMs;
+    bool m_shown = false;
+    bool m_finished = false;
+    QString m_error;
+    QString m_caption;
+    QStringList m_filters;
 };
 
 } // namespace
@@ -226,24 +319,40 @@ private slots:
         saveScreenshot(&window, "forming-sample");
     }
 
-    // Saved under a dotted name into another folder, the copy carries its attachments and is
-    // formed there: the archive handed in holds the target and both attached files.
+    void savedCopyIsFormed_data()
+    {
+        QTest::addColumn<int>("delayMs"); // between two typed keys
+        QTest::newRow("typing pace") << 40;
+        QTest::newRow("a burst") << 0;
+    }
+
+    // Save as through the real file dialog, a dotted name typed into another folder: the copy
+    // gets ".vdp", carries its attachments and is formed there; the archive handed in holds
+    // the target and both attached files as they were.
     void savedCopyIsFormed()
     {
+        QFETCH(int, delayMs);
         writeSample();
         const QString folder = path("Лесная ул");
         QVERIFY(QDir().mkpath(folder));
-        UserQuestions::setSaveFileName([&](QWidget*, const QString&, const QString&, const QString&) {
-            return folder + "/План Лесная ул. д.7";
-        });
-        const auto forgetName = qScopeGuard([] { UserQuestions::setSaveFileName({}); });
+        UserQuestions::setSaveFileName({});
         const QString copy = folder + "/План Лесная ул. д.7.vdp";
         {
             MainWindow window;
             window.openFileName(path("obrazec.vdp"));
-            QVERIFY(window.saveAs());
-            QCOMPARE(window.curHolder->fileName, copy);
+            showWindow(window);
+            SaveDialogDriver driver(folder + "/План Лесная ул. д.7", delayMs);
+            press(window, "ctrl+d");
+            VERDANO_TRY_VERIFY2(driver.finished(), "the save dialog was shown and answered");
+            QVERIFY2(driver.error().isEmpty(), qPrintable(driver.error()));
+            QCOMPARE(driver.caption(), QStringLiteral("Сохранить файл пакета"));
+            QCOMPARE(driver.filters(), QStringList("vdp файлы (*.vdp)"));
+            VERDANO_TRY_COMPARE(window.curHolder->fileName, copy);
+            VERDANO_TRY_VERIFY(statusLines(window).contains(
+                "Приложенные файлы пакета в папке " + folder + ": скопировано 2 из 2"));
         }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"skhema_raspolozheniya.pdf", "vypiska_egrn.pdf", "План Лесная ул. д.7.vdp"}));
         MainWindow window;
         window.openFileName(copy);
         QCOMPARE(window.curHolder->fileName, copy);
@@ -251,9 +360,15 @@ private slots:
         m_choice.zip = true;
         press(window, "ctrl+shift+s");
         const QString zip = folder + "/сдача/GKUZU_3f2b8c1e-7d4a-4e9b-9c61-0a5d2e8f4b17_MP.zip";
-        VERDANO_TRY_VERIFY(QFile::exists(zip));
-        for (const QString& line : statusLines(window))
-            QVERIFY2(!line.startsWith("Ошибка"), qPrintable(line));
+        const auto failed = [&] {
+            for (const QString& line : statusLines(window)) {
+                if (line.startsWith("Ошибка"))
+                    return line;
+            }
+            return QString();
+        };
+        VERDANO_TRY_VERIFY(QFile::exists(zip) || !failed().isEmpty());
+        QVERIFY2(failed().isEmpty(), qPrintable(failed()));
         QProcess unzip;
         unzip.start("unzip", {"-Z1", zip});
         QVERIFY(unzip.waitForFinished(hangCeilingMs));
@@ -262,6 +377,12 @@ private slots:
         entries.sort();
         QCOMPARE(entries, QStringList({"GKUZU_3f2b8c1e-7d4a-4e9b-9c61-0a5d2e8f4b17_MP.xml", "skhema_raspolozheniya.pdf",
                                        "vypiska_egrn.pdf"}));
+        for (const QString pdf : {"vypiska_egrn.pdf", "skhema_raspolozheniya.pdf"}) {
+            unzip.start("unzip", {"-p", zip, pdf});
+            QVERIFY(unzip.waitForFinished(hangCeilingMs));
+            QCOMPARE(unzip.exitCode(), 0);
+            QCOMPARE(unzip.readAllStandardOutput(), readFile(samplesDir() + "/" + pdf));
+        }
     }
 
     // A letter in a coordinate of the second contour: the traced cell is shown.
