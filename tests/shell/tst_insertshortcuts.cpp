@@ -8,10 +8,15 @@
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +83,8 @@ private slots:
         QTest::newRow("Ctrl and keypad plus") << "ctrl+KP_Add" << 1 << 0;
         QTest::newRow("Ctrl+-") << "ctrl+minus" << -1 << 0;
         QTest::newRow("Ctrl+Shift+-") << "ctrl+shift+minus" << -2 << 0;
+        QTest::newRow("Ctrl and keypad minus") << "ctrl+KP_Subtract" << -1 << 0;
+        QTest::newRow("Ctrl+Shift and keypad minus") << "ctrl+shift+KP_Subtract" << -2 << 0;
     }
 
     void keys()
@@ -120,6 +127,14 @@ private slots:
         qApp->removeEventFilter(&sentinel);
         QCOMPARE(model.rows, 3 + rowsAdded);
         QCOMPARE(asked, questions);
+        // The tool bar's record counter tells the rows as they are now, not after the next move.
+        auto* rowEdit = window.viewToolBar->findChild<QLineEdit*>();
+        QVERIFY(rowEdit);
+        QCOMPARE(rowEdit->text(), QString::number(selection.currentIndex().row() + 1));
+        const QList<QLabel*> labels = window.viewToolBar->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel* label) {
+            return label->text() == QStringLiteral(" / %1").arg(model.rows);
+        }));
         window.tableEditor->setSelectionModel(nullptr);
     }
 };
