@@ -119,6 +119,20 @@ bool MyTableView::focusNextPrevChild(bool next)
     return QTableView::focusNextPrevChild(next);
 }
 
+void MyTableView::keyPressEvent(QKeyEvent* event)
+{
+    QWidget* editor = state() == EditingState ? indexWidget(currentIndex()) : nullptr;
+    QTableView::keyPressEvent(event);
+    // A row key from an open editor that finds no row to go to still leaves the
+    // editor, as it does where it moves: the next keys type over the cell instead
+    // of adding to what it shows.
+    if (editor && !event->isAccepted() && isRowKey(event->key()) && indexWidget(currentIndex()) == editor) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+        event->accept();
+    }
+}
+
 void MyTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // Out of the last cell's editor by Tab, or the first's by Shift+Tab: the

@@ -1094,6 +1094,77 @@ private slots:
         QCOMPARE(savedColumn(grid.holder, column), rows);
     }
 
+    // Down or Page Down on the last row, Up or Page Up on the first, find no row
+    // to go to: the open editor is still committed and left, as a closed cell
+    // stays, and the next keys type over the cell instead of adding to its text.
+    void rowKeysAtTheGridsEnds_data()
+    {
+        QTest::addColumn<bool>("burst");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        // The column's two rows afterwards.
+        QTest::addColumn<QVariantList>("rows");
+        struct Kind
+        {
+            const char* name;
+            int column;
+            const char* first;
+            const char* second;
+            QVariant secondValue;
+        };
+        const Kind kinds[] = {
+            { "integer", IntegerCol, "77", "88", QVariant(88LL) },
+            { "float", FloatCol, "77", "88", QVariant(88.0) },
+            { "date", DateCol, "15.03.2025", "16.03.2025", QVariant(QDate(2025, 3, 16)) },
+            { "text", LineCol, "ab", "cd", QVariant("cd") },
+        };
+        const QList<QPair<const char*, Qt::Key>> keys
+            = { { "Down", Qt::Key_Down }, { "Up", Qt::Key_Up }, { "Page Down", Qt::Key_PageDown },
+                  { "Page Up", Qt::Key_PageUp } };
+        const QVariant none;
+        for (const Kind& k : kinds) {
+            for (const bool burst : { false, true }) {
+                for (const auto& key : keys) {
+                    const bool down = key.second == Qt::Key_Down || key.second == Qt::Key_PageDown;
+                    QTest::addRow("%s, %s, %s", k.name, key.first, burst ? "burst" : "typed")
+                        << burst << k.column << int(key.second) << k.first << k.second
+                        << (down ? QVariantList { none, k.secondValue } : QVariantList { k.secondValue, none });
+                }
+            }
+        }
+    }
+
+    void rowKeysAtTheGridsEnds()
+    {
+        QFETCH(bool, burst);
+        QFETCH(int, column);
+        QFETCH(int, key);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QVariantList, rows);
+        KindGrid grid(column, QVariant(), 2);
+        const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown;
+        const int row = down ? 1 : 0;
+        grid.view->setCurrentIndex(grid.model->index(row, column));
+        QVERIFY(grid.activate());
+        if (burst) {
+            KeyStream().text(first).key(key).text(second).key(Qt::Key_Return).send();
+        } else {
+            KindGrid::type(first);
+            QVERIFY(grid.press(Qt::Key(key)));
+            // Committed and closed, the grid still on the cell.
+            QVERIFY(!grid.view->indexWidget(grid.model->index(row, column)));
+            VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid.view.get()));
+            QCOMPARE(grid.view->currentIndex(), grid.model->index(row, column));
+            KindGrid::type(second);
+            QVERIFY(grid.press(Qt::Key_Return));
+        }
+        VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.model->index(row, column)));
+        QCOMPARE(savedColumn(grid.holder, column), rows);
+    }
+
     // Tab on the last cell of the last row, and Shift+Tab on the first cell of
     // the first row, commit and stay: nothing goes round onto another row, and
     // the next key types over the cell the keyboard is on. Tab at the end of

@@ -63,21 +63,18 @@ bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* ev
     return true;
 }
 
+bool isRowKey(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
+
 bool passRowKeyToView(QObject* object, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !object->isWidgetType())
+    if (event->type() != QEvent::KeyPress || !object->isWidgetType() || !isRowKey(static_cast<QKeyEvent*>(event)->key()))
         return false;
-    switch (static_cast<QKeyEvent*>(event)->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        // An ignored key goes on to the editor's parents, the view among them.
-        event->ignore();
-        return true;
-    default:
-        return false;
-    }
+    // An ignored key goes on to the editor's parents, the view among them.
+    event->ignore();
+    return true;
 }
 
 void selectWholeText(QWidget* editor)

@@ -18,6 +18,9 @@ QFont cellFont(const QModelIndex& index);
 // open. True when the key was taken.
 bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* event);
 
+// Up, Down, Page Up or Page Down: the keys that go from row to row.
+bool isRowKey(int key);
+
 // In a grid, Up, Down, Page Up and Page Down leave an open editor as they leave
 // a closed cell: the view commits it and moves, where a number or a date editor
 // would step its value. The key goes on, past the editor, to the view. True when
