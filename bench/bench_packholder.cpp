@@ -2,7 +2,8 @@
 // Qt XML streaming over the same data, and the memory a stored cell costs.
 // Run by hand on a release build: bench_packholder [repetitions], or bench_packholder save [runs]
 // for the save against the plain road of the same bytes (write, sync, rename): the first save
-// of each of runs fresh processes at 5 MB, then later saves at 5 and 50 MB.
+// of each of runs fresh processes at 5 MB, then later saves at 5 and 50 MB, of the sample land
+// survey package grown to those sizes as users' packages grow (plots with uses and contours).
 
 #include "benchutil.h"
 #include "nesttable.h"
@@ -10,6 +11,7 @@
 #include "packholder.h"
 #include "packlistcontrol.h"
 #include "resourcepaths.h"
+#include "scaledsample.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -182,12 +184,6 @@ QVector<Row> pointRows(int count)
     return rows;
 }
 
-// About 20 kB an object of 100 points.
-int objectsOf(int megabytes)
-{
-    return megabytes * 1024 * 1024 / 20000;
-}
-
 void fillObjects(PackHolder& doc, int objects, const QVector<Row>& points)
 {
     NestTable* table = doc.realChild("Objects");
@@ -223,13 +219,6 @@ double rawSavedWriteMs(const QString& path, const QByteArray& bytes)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double processCpuMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // Pages the process met for the first time, each a fault.
 long pageFaults()
 {
@@ -256,9 +245,10 @@ int firstSaveChild(PackControl* pack, const QString& source, const QString& work
     if (!doc.load(docFile))
         qFatal("cannot load %s", qPrintable(docFile));
     // The same text again: the file's bytes stay those of the source.
-    NestTable* objects = doc.realChild("Objects");
-    objects->setData(0, 1, objects->data(0, 1).toString() + "x");
-    objects->setData(0, 1, objects->data(0, 1).toString().chopped(1));
+    NestTable* plots = doc.realChild("Plots");
+    const int address = plots->control->indexByNameReal("Address");
+    plots->setData(0, address, plots->data(0, address).toString() + "x");
+    plots->setData(0, address, plots->data(0, address).toString().chopped(1));
     // The plain road's processor time is the kernel's share the save cannot avoid.
     double rawCpu = 0;
     const auto plainRoad = [&] {
@@ -291,24 +281,25 @@ int firstSaveChild(PackControl* pack, const QString& source, const QString& work
     return 0;
 }
 
-// The first save of each of runs fresh processes against the plain road of the same bytes.
-void benchFirstSave(PackControl* pack, const QString& work, int megabytes, int runs)
+// The sample grown to about the given size, once per size.
+QString scaledSample(const QString& work, int megabytes, int* rows)
 {
-    const int objects = objectsOf(megabytes);
-    const QVector<Row> points = pointRows(objects * 100);
-    const QString source = work + QString("/source%1.vdp").arg(megabytes);
-    {
-        PackHolder doc(pack, nullptr);
-        fillObjects(doc, objects, points);
-        if (!doc.save(source))
-            qFatal("cannot write %s", qPrintable(source));
-    }
+    const QString path = work + QString("/sample%1.vdp").arg(megabytes);
+    *rows = writeScaledSample(path, qint64(megabytes) * 1024 * 1024);
+    return path;
+}
+
+// The first save of each of runs fresh processes against the plain road of the same bytes.
+void benchFirstSave(const QString& work, int megabytes, int runs)
+{
+    int rows = 0;
+    const QString source = scaledSample(work, megabytes, &rows);
     QVector<double> saveMs, rawMs, ratios, cpuMs, cpuAgainMs, faults, faultsAgain, rawCpuMs;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-            { "--first-save", QDir(work).filePath("resources"), source, work, QString::number(run % 2) });
+        child.start(
+            QCoreApplication::applicationFilePath(), { "--first-save", source, work, QString::number(run % 2) });
         if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
             qFatal("the first-save process failed");
         const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
@@ -326,11 +317,12 @@ void benchFirstSave(PackControl* pack, const QString& work, int megabytes, int r
         rawCpuMs << values.at(6).toDouble();
         ratios << saveMs.last() / rawMs.last();
     }
-    std::printf("first save of a process, %d MB opened, one cell changed, %d processes: save %.0f ms median, %.0f "
-                "worst; plain write, sync and rename %.0f ms median, %.0f worst; ratio %.2f median, %.2f worst "
-                "(goal <= 2); processor time of the first save %.1f ms median, %.1f worst, of the second %.1f ms "
-                "median, of the plain road %.1f ms median; pages first met by the first save %.0f median, by the second %.0f\n",
-        megabytes, runs, median(saveMs), *std::max_element(saveMs.begin(), saveMs.end()), median(rawMs),
+    std::printf("first save of a process, the sample grown to %d MB (%d rows) opened, one cell changed, %d "
+                "processes, load %.1f: save %.0f ms median, %.0f worst; plain write, sync and rename %.0f ms median, "
+                "%.0f worst; ratio %.2f median, %.2f worst (goal <= 2); processor time of the first save %.1f ms "
+                "median, %.1f worst, of the second %.1f ms median, of the plain road %.1f ms median; pages first met "
+                "by the first save %.0f median, by the second %.0f\n",
+        megabytes, rows, runs, loadAverage(), median(saveMs), *std::max_element(saveMs.begin(), saveMs.end()), median(rawMs),
         *std::max_element(rawMs.begin(), rawMs.end()), median(ratios), *std::max_element(ratios.begin(), ratios.end()),
         median(cpuMs), *std::max_element(cpuMs.begin(), cpuMs.end()), median(cpuAgainMs), median(rawCpuMs),
         median(faults),
@@ -342,11 +334,11 @@ void benchFirstSave(PackControl* pack, const QString& work, int megabytes, int r
 // each run so that both see the same disk and load, the order of the two turning each run.
 void benchSave(PackControl* pack, const QString& work, int megabytes, int runs)
 {
-    const int objects = objectsOf(megabytes);
-    const int perObject = 100;
-    const QVector<Row> points = pointRows(objects * perObject);
+    int rows = 0;
+    const QString source = scaledSample(work, megabytes, &rows);
     PackHolder doc(pack, nullptr);
-    fillObjects(doc, objects, points);
+    if (!doc.load(source))
+        qFatal("cannot load %s", qPrintable(source));
     const QString docFile = work + QString("/save%1.vdp").arg(megabytes);
     const QString rawFile = work + QString("/raw%1.vdp").arg(megabytes);
     doc.save(docFile);
@@ -375,9 +367,10 @@ void benchSave(PackControl* pack, const QString& work, int megabytes, int runs)
     again.open(QIODevice::ReadOnly);
     if (again.readAll() != bytes)
         std::printf("warning: the saves wrote different bytes\n");
-    std::printf("later saves of %.1f MB (%d objects x %d points), %d runs: save %.0f ms median, %.0f worst; plain "
-                "write, sync and rename %.0f ms median, %.0f worst; ratio %.2f median, %.2f worst (goal <= 2)\n",
-        bytes.size() / 1048576.0, objects, perObject, runs, median(saveMs),
+    std::printf("later saves of the sample grown to %.1f MB (%d rows), %d runs, load %.1f: save %.0f ms median, "
+                "%.0f worst; plain write, sync and rename %.0f ms median, %.0f worst; ratio %.2f median, %.2f worst "
+                "(goal <= 2)\n",
+        bytes.size() / 1048576.0, rows, runs, loadAverage(), median(saveMs),
         *std::max_element(saveMs.begin(), saveMs.end()), median(rawMs), *std::max_element(rawMs.begin(), rawMs.end()),
         median(ratios), *std::max_element(ratios.begin(), ratios.end()));
     std::fflush(stdout);
@@ -388,12 +381,12 @@ void benchSave(PackControl* pack, const QString& work, int megabytes, int runs)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 6 && QByteArray(argv[1]) == "--first-save") {
-        globalResourcePaths() = QStringList { QString::fromLocal8Bit(argv[2]) };
+    if (argc == 5 && QByteArray(argv[1]) == "--first-save") {
+        initGlobalResourcePaths();
         auto* list = new PackListControl(nullptr);
         list->readFromXmlFile("Verdano");
-        return firstSaveChild(list->setCurrentPack("Bench"), QString::fromLocal8Bit(argv[3]),
-            QString::fromLocal8Bit(argv[4]), QByteArray(argv[5]) == "1");
+        return firstSaveChild(list->setCurrentPack("MezhevoiPlan"), QString::fromLocal8Bit(argv[2]),
+            QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]) == "1");
     }
     std::printf("bench_packholder: ms to load, save and update-import package documents against plain Qt XML streaming "
                 "over the same data, and the bytes a stored cell costs\n");
@@ -401,17 +394,24 @@ int main(int argc, char** argv)
     if (argc > 1 && QByteArray(argv[1]) != "save")
         g_repetitions = std::max(1, atoi(argv[1]));
     QTemporaryDir dir;
-    PackControl* pack = makeStructure(dir.path() + "/resources");
     const QString work = dir.path();
 
     // Only the save against the raw synced write: bench_packholder save [runs]
     if (argc > 1 && QByteArray(argv[1]) == "save") {
         const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-        benchFirstSave(pack, work, 5, runs);
-        benchSave(pack, work, 5, runs);
-        benchSave(pack, work, 50, runs);
+        // The children keep the dictionary a query makes apart from the user's.
+        for (const char* var : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+            qputenv(var, QFile::encodeName(work + QLatin1Char('/') + QLatin1String(var)));
+        initGlobalResourcePaths();
+        auto* list = new PackListControl(nullptr); // the definition tree lives for the process
+        list->readFromXmlFile("Verdano");
+        PackControl* sample = list->setCurrentPack("MezhevoiPlan");
+        benchFirstSave(work, 5, runs);
+        benchSave(sample, work, 5, runs);
+        benchSave(sample, work, 50, runs);
         return 0;
     }
+    PackControl* pack = makeStructure(work + "/resources");
 
     // Memory first, while the process has not yet grown for anything else.
     const QString big = work + "/coords200k.vdp";

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <time.h>
+
 // The middle of the values, the mean of the two middle ones for an even count; 0 for none.
 template <typename Values>
 double median(Values values)
@@ -24,6 +26,21 @@ double median(Values values)
     if (n == 0)
         return 0;
     return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
+}
+
+// The processor time of the whole process so far, in ms.
+inline double processCpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The machine's load over the last minute, to stand beside every figure.
+inline double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
 }
 
 // A column of a hand-made definition tree; floats get two decimals.
