@@ -359,8 +359,45 @@ QString cFixedText(double value, int decimals)
     return size >= 0 ? QString::fromLatin1(buffer, size) : QLocale::c().toString(value, 'f', decimals);
 }
 
+bool readStoredDecimal(const QString& text, int decimals, double* value)
+{
+    const int size = text.size();
+    char digits[DoubleSafeDigits + 3];
+    if (size == 0 || size > int(sizeof digits) || decimals < 0)
+        return false;
+    const QChar* chars = text.constData();
+    const int first = chars[0] == QLatin1Char('-') ? 1 : 0;
+    int point = -1;
+    for (int i = 0; i < size; ++i) {
+        const ushort c = chars[i].unicode();
+        if (c == '.' && point < 0 && i > first)
+            point = i;
+        else if ((c < '0' || c > '9') && i >= first)
+            return false;
+        digits[i] = char(c);
+    }
+    const int integerDigits = (point < 0 ? size : point) - first;
+    const int fraction = point < 0 ? 0 : size - point - 1;
+    if (integerDigits == 0 || (point >= 0 && fraction == 0) || fraction > decimals
+        || (integerDigits > 1 && digits[first] == '0'))
+        return false;
+    // Rounded to its decimals the number is itself; a double holds its digits exactly as
+    // the rounding's own check wants them when there are few enough.
+    if ((digits[first] == '0' ? 0 : integerDigits) + decimals > DoubleSafeDigits)
+        return false;
+    double read = 0;
+    const std::from_chars_result result = std::from_chars(digits, digits + size, read);
+    if (result.ec != std::errc() || result.ptr != digits + size)
+        return false;
+    // A rounded zero has no sign.
+    *value = read == 0 ? 0.0 : read;
+    return true;
+}
+
 bool roundDecimalText(const QString& text, int decimals, double* value)
 {
+    if (readStoredDecimal(text, decimals, value))
+        return true;
     if (decimals < 0 || decimals > MaxRoundedDecimals)
         return false;
     // [+-] digits [. digits] [e [+-] digits], at least one digit before the exponent.
@@ -554,6 +591,8 @@ bool replaceNonXmlChars(QString& text)
     // Most texts hold nothing to replace: find the first fault without detaching.
     for (; i < size; ++i) {
         const QChar c = chars[i];
+        if (c.unicode() >= 0x20 && c.unicode() < 0xD800)
+            continue;
         if (c.isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate()) {
             ++i;
             continue;

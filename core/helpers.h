@@ -59,6 +59,10 @@ bool roundToInt64(double value, qlonglong* result);
 // text is no such number, or when a double cannot hold the rounded digits: written with
 // its decimals it would give other ones.
 bool roundDecimalText(const QString& text, int decimals, double* value);
+// The same for a number in the form the program stores ("-472300.5", "12.50": no more
+// decimals than given, no leading zero, digits a double always keeps), read at a
+// fraction of the cost; false for any other text, which roundDecimalText reads.
+bool readStoredDecimal(const QString& text, int decimals, double* value);
 // The same for a double, taken at its shortest decimal form.
 bool roundToDecimals(double value, int decimals, double* result);
 // As above; a value whose rounded digits a double cannot hold comes back unchanged.

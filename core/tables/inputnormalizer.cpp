@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -81,6 +82,8 @@ QString inCNotation(const QString& text, const QLocale& locale)
 // which would be stored as other digits.
 bool parseDecimal(const QString& text, int decimals, double* value)
 {
+    if (readStoredDecimal(text, decimals, value))
+        return true;
     double parsed = 0;
     bool cNotation = false;
     if (!parseDouble(text, &parsed, &cNotation))
@@ -103,6 +106,22 @@ bool isFloating(const QVariant& value)
 {
     const int type = value.userType();
     return type == QMetaType::Double || type == QMetaType::Float;
+}
+
+// QString::simplified() would give the text back unchanged.
+bool isSimplified(const QString& text)
+{
+    bool afterSpace = true;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (afterSpace || c != QLatin1Char(' '))
+                return false;
+            afterSpace = true;
+        } else {
+            afterSpace = false;
+        }
+    }
+    return !afterSpace || text.isEmpty();
 }
 
 bool isAllZeros(const QString& text)
@@ -276,6 +295,8 @@ void InputNormalizer::normalizeSpace(QString& text) const
     case Type::Date:
     case Type::Guid: {
         // Every white space, the no-break group separator of the user form included.
+        if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); }))
+            break;
         QString compact;
         compact.reserve(text.size());
         for (const QChar c : qAsConst(text)) {
@@ -290,7 +311,8 @@ void InputNormalizer::normalizeSpace(QString& text) const
         text = text.trimmed();
         break;
     case Type::Text:
-        text = text.simplified();
+        if (!isSimplified(text))
+            text = text.simplified();
         break;
     default:
         break;
@@ -480,7 +502,7 @@ bool InputNormalizer::validateValue(const QVariant& value, const SelectFilter* f
     QString stored;
     if (control->validator || type == Type::Select || type == Type::FileRef)
         stored = variantToString(value, false);
-    if (control->validator && !control->validator->exactMatch(stored))
+    if (control->validator && !matchesValidator(stored))
         return false;
     if (type == Type::Select && dictionary && !dictionary->isEmpty()
         && (!dictionary->contains(stored) || (filter && !filter->fits(stored))))
@@ -492,6 +514,19 @@ bool InputNormalizer::validateValue(const QVariant& value, const SelectFilter* f
     if (!control->maxValue.isNull() && compareByType(value, control->maxValue) > 0)
         return false;
     return true;
+}
+
+bool InputNormalizer::matchesValidator(const QString& stored) const
+{
+    const auto known = m_validatorMatches.constFind(stored);
+    if (known != m_validatorMatches.constEnd())
+        return known.value();
+    // Enough for the texts of one package; the memory stays bounded across many.
+    if (m_validatorMatches.size() >= 4096)
+        m_validatorMatches.clear();
+    const bool matches = control->validator->exactMatch(stored);
+    m_validatorMatches.insert(stored, matches);
+    return matches;
 }
 
 bool InputNormalizer::checkFileRef(const QString& path) const

@@ -64,9 +64,13 @@ private:
     QString findKey(const QString& text, const SelectFilter* filter, bool* ambiguous) const;
     int compareByType(const QVariant& a, const QVariant& b) const;
 
+    bool matchesValidator(const QString& stored) const;
+
     // Outcomes of key resolution, kept for the life of the process.
     mutable QSet<QString> unknownKeys;
     mutable QHash<QString, QString> fixedKeys;
+    // Outcomes of the validator: a package repeats the same few texts in many rows.
+    mutable QHash<QString, bool> m_validatorMatches;
 };
 
 // Plain integer text from integer or exponent notation ("1.5E3" gives "1500"), else empty.

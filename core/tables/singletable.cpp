@@ -241,8 +241,15 @@ bool SingleTable::setRowEmpty(int row, bool isEmpty)
         setValid(checkValid());
     } else {
         removeEmptyRow(row);
-        for (int c = 0; c < colCount; ++c)
-            revalidateData(row, c);
+        // A value holds the mark its write gave it, kept up to date by the cells that
+        // filter it; only an empty cell's mark depends on its row being filled. The
+        // valid flag follows cell by cell all the same.
+        for (int c = 0; c < colCount; ++c) {
+            if (data(row, c).isNull())
+                revalidateData(row, c);
+            else
+                setValid(checkValid());
+        }
     }
     emit rowStatusChanged(row);
     setEmptyRowsValid(checkEmptyRowsValid());

@@ -276,6 +276,11 @@ private slots:
         QTest::newRow("exponent without digits") << "1e" << 2 << false << "";
         QTest::newRow("group separator") << "1,234.5" << 2 << false << "";
         QTest::newRow("sign alone") << "-" << 2 << false << "";
+        QTest::newRow("stored form") << "472300.00" << 2 << true << "472300.00";
+        QTest::newRow("stored negative zero") << "-0.00" << 2 << true << "0.00";
+        QTest::newRow("stored with fewer decimals") << "-12.5" << 2 << true << "-12.50";
+        QTest::newRow("stored with the most safe digits") << "1234567890123.45" << 2 << true << "1234567890123.45";
+        QTest::newRow("leading zeros") << "007.50" << 2 << true << "7.50";
     }
     void roundDecimalText()
     {
@@ -289,6 +294,54 @@ private slots:
             return;
         QCOMPARE(QLocale::c().toString(value, 'f', decimals), rounded);
         QVERIFY(!std::signbit(value) || rounded.startsWith('-'));
+    }
+
+    // The stored form is read directly, to the double the rounding would give; any
+    // other text is left to the rounding.
+    void readStoredDecimal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("as stored") << "472300.00" << 2 << true;
+        QTest::newRow("negative") << "-2198400.15" << 2 << true;
+        QTest::newRow("fewer decimals") << "12.5" << 2 << true;
+        QTest::newRow("integer") << "1200" << 2 << true;
+        QTest::newRow("no decimals wanted") << "7" << 0 << true;
+        QTest::newRow("zero") << "0.00" << 2 << true;
+        QTest::newRow("negative zero") << "-0.0" << 2 << true;
+        QTest::newRow("a digit a double always keeps") << "1234567890123.45" << 2 << true;
+        QTest::newRow("a digit more") << "12345678901234.56" << 2 << false;
+        QTest::newRow("more decimals than the column") << "1.234" << 2 << false;
+        QTest::newRow("decimals where none are wanted") << "1.5" << 0 << false;
+        QTest::newRow("leading zero") << "01.5" << 2 << false;
+        QTest::newRow("point last") << "5." << 2 << false;
+        QTest::newRow("point first") << ".5" << 2 << false;
+        QTest::newRow("plus sign") << "+5" << 2 << false;
+        QTest::newRow("exponent") << "1e3" << 2 << false;
+        QTest::newRow("comma") << "1,5" << 2 << false;
+        QTest::newRow("blank") << "1 200" << 2 << false;
+        QTest::newRow("empty") << "" << 2 << false;
+        QTest::newRow("sign alone") << "-" << 2 << false;
+        QTest::newRow("two points") << "1.2.3" << 2 << false;
+        QTest::newRow("other digits") << QString::fromUtf8("١٢") << 2 << false;
+    }
+    void readStoredDecimal()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(bool, taken);
+        double value = 42;
+        QCOMPARE(::readStoredDecimal(text, decimals, &value), taken);
+        if (!taken) {
+            QCOMPARE(value, 42.0);
+            return;
+        }
+        QCOMPARE(value, QLocale::c().toDouble(text));
+        QVERIFY(!std::signbit(value) || value != 0);
+        double rounded = 0;
+        QVERIFY(::roundDecimalText(text, decimals, &rounded));
+        QCOMPARE(QLocale::c().toString(value, 'f', decimals), QLocale::c().toString(rounded, 'f', decimals));
     }
 
     void roundToDecimals()
