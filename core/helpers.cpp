@@ -631,8 +631,9 @@ QString fileUrl(const QString& path)
 
 QString readXmlRootName(const QString& path, QString* name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A pipe or a device under a package's name would hold the window until it gave bytes.
+    QFile file;
+    if (!openRegularFile(file, path))
         return QString();
     QXmlStreamReader reader(&file);
     // The program never writes a document type declaration into a package file.

@@ -16,6 +16,10 @@
 #include <limits>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(NumberGrouping)
 
 class TestHelpers : public QObject
@@ -480,6 +484,23 @@ private slots:
         QString missing = "untouched";
         QCOMPARE(::readXmlRootName(dir.filePath("missing.vdp"), &missing), QString());
         QCOMPARE(missing, QString("untouched"));
+    }
+
+    // Only a regular file is sniffed: a pipe under a package's name is refused at once,
+    // even one that holds a package and has a writer.
+    void readXmlRootNameRefusesAPipe()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath("pipe.vdp"));
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        const int writer = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        const QByteArray package = "<Pack Name='X'/>";
+        QCOMPARE(::write(writer, package.constData(), size_t(package.size())), ssize_t(package.size()));
+        QString got = "untouched";
+        QCOMPARE(::readXmlRootName(QFile::decodeName(path), &got), QString());
+        QCOMPARE(got, QString("untouched"));
+        ::close(writer);
     }
 
     void readStringAttr()
