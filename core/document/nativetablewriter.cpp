@@ -72,22 +72,28 @@ bool NativeTableWriter::writeRows(Writer& writer, const NestTable* table, int fi
         const InputControl* input = userForm ? nullptr : table->inputControl(col);
         numberWriters[col] = input ? input->normalizer : nullptr;
     }
-    // The block writer forms the start tags the rows share once.
+    // The block writer forms the start tags of a kind of table's rows and cells once per
+    // save: a package holds many small nested tables of each kind.
     constexpr bool formed = std::is_same<Writer, XmlBlockWriter>::value;
-    QVarLengthArray<XmlBlockWriter::FormedStart, 16> cellStarts;
-    XmlBlockWriter::FormedStart rowStart;
+    QVector<XmlBlockWriter::FormedStart> starts;
     if constexpr (formed) {
-        rowStart = writer.formStart(TagName::RowTag);
-        cellStarts.resize(table->colCount);
-        for (int col = 0; col < table->colCount; ++col) {
-            const QString& name = control->realChildren.at(col)->name;
-            cellStarts[col] = writer.formStart(TagName::CellTag, name.isEmpty() ? QString() : AttrName::NameAttr, name);
+        starts = writer.formedStarts(control);
+        if (starts.isEmpty()) {
+            starts.reserve(1 + table->colCount);
+            starts.append(writer.formStart(TagName::RowTag));
+            for (int col = 0; col < table->colCount; ++col) {
+                const QString& name = control->realChildren.at(col)->name;
+                starts.append(writer.formStart(TagName::CellTag, name.isEmpty() ? QString() : AttrName::NameAttr, name));
+            }
+            writer.keepFormedStarts(control, starts);
         }
     }
+    const XmlBlockWriter::FormedStart* rowStart = starts.constData();
+    const XmlBlockWriter::FormedStart* cellStarts = starts.isEmpty() ? nullptr : rowStart + 1;
     for (int row = first; row < end; ++row) {
         const bool emptyRow = table->checkEmptyRow(row);
         if constexpr (formed)
-            emptyRow ? writer.writeEmptyElement(rowStart) : writer.writeStartElement(rowStart);
+            emptyRow ? writer.writeEmptyElement(*rowStart) : writer.writeStartElement(*rowStart);
         else
             emptyRow ? writer.writeEmptyElement(TagName::RowTag) : writer.writeStartElement(TagName::RowTag);
         if (emptyRow)
@@ -96,7 +102,7 @@ bool NativeTableWriter::writeRows(Writer& writer, const NestTable* table, int fi
             const QVariant& value = table->data(row, col);
             if (value.isNull()) {
                 if constexpr (formed) {
-                    writer.writeEmptyElement(cellStarts.at(col));
+                    writer.writeEmptyElement(cellStarts[col]);
                 } else {
                     writer.writeEmptyElement(TagName::CellTag);
                     writeNameOf(writer, control, col);
@@ -110,11 +116,11 @@ bool NativeTableWriter::writeRows(Writer& writer, const NestTable* table, int fi
             const int size = numbers ? numbers->storedNumberChars(value, digits) : -1;
             if constexpr (formed) {
                 if (size >= 0)
-                    writer.writeNumberElement(cellStarts.at(col), digits, size);
+                    writer.writeNumberElement(cellStarts[col], digits, size);
                 else if (!userForm && value.userType() == QMetaType::QString)
-                    writer.writeTextElement(cellStarts.at(col), *static_cast<const QString*>(value.constData()));
+                    writer.writeTextElement(cellStarts[col], *static_cast<const QString*>(value.constData()));
                 else
-                    writer.writeTextElement(cellStarts.at(col), table->stringData(row, col, userForm));
+                    writer.writeTextElement(cellStarts[col], table->stringData(row, col, userForm));
             } else {
                 writer.writeStartElement(TagName::CellTag);
                 writeNameOf(writer, control, col);

@@ -3,6 +3,7 @@
 #include "helpers.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QLatin1String>
 #include <QString>
 #include <QVector>
@@ -70,6 +71,10 @@ public:
         bool m_refused = false;
     };
     FormedStart formStart(const QString& name, const QString& attribute = QString(), const QString& value = QString());
+    // Start tags formed once for a whole save, kept under a key of the caller's (the
+    // definition of the tables whose rows and cells share them); empty when none are kept.
+    QVector<FormedStart> formedStarts(const void* key) const { return m_formedStarts.value(key); }
+    void keepFormedStarts(const void* key, const QVector<FormedStart>& starts) { m_formedStarts.insert(key, starts); }
     // As writeStartElement(start), writeCharactersKeepingCarriageReturns(text) and
     // writeEndElement(): a cell's element in one call, its name never kept as open.
     void writeTextElement(const FormedStart& start, const QString& text);
@@ -181,4 +186,5 @@ private:
     bool m_lastWasStartElement = false;
     bool m_encodingError = false;
     bool m_ioError = false;
+    QHash<const void*, QVector<FormedStart>> m_formedStarts;
 };
