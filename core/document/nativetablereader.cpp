@@ -5,11 +5,10 @@
 #include "inputcontrol.h"
 #include "names.h"
 #include "nesttable.h"
+#include "xmltokens.h"
 
-#include <QXmlStreamReader>
-
-NativeTableReader::NativeTableReader(QXmlStreamReader& reader)
-    : m_reader(reader)
+NativeTableReader::NativeTableReader(XmlTokens& tokens)
+    : m_tokens(tokens)
 { }
 
 int NativeTableReader::keyColumn(const FormTableControl* control)
@@ -31,14 +30,15 @@ int NativeTableReader::appendRow(NestTable* table)
 
 bool NativeTableReader::readTable(NestTable* table, bool loading, int row)
 {
-    QXmlStreamReader& r = m_reader;
+    XmlTokens& r = m_tokens;
+    using Tag = XmlTokens::Tag;
     if (loading)
         table->startLoading();
 
     const FormTableControl* control = table->control;
     const int keyPos = keyColumn(control);
-    const bool startsAtTable = r.isStartElement() && r.name() == TagName::FormTableTag;
-    const bool update = startsAtTable && isTrue(r.attributes().value(AttrName::UpdateAttr).toString());
+    const bool startsAtTable = r.isStartElement() && r.tag() == Tag::FormTable;
+    const bool update = startsAtTable && isTrue(r.updateAttribute());
     if (update)
         m_keyIndexes.remove(table);
 
@@ -59,33 +59,33 @@ bool NativeTableReader::readTable(NestTable* table, bool loading, int row)
             r.readNext();
 
         if (r.isStartElement()) {
-            const QStringRef name = r.name();
-            if (name == TagName::RowTag) {
+            const Tag tag = r.tag();
+            if (tag == Tag::Row) {
                 position = -1;
                 byPosition.clear();
                 inCell = false;
                 // In update mode every Row finds its own row by its key.
                 currentRow = update ? -1 : appendRow(table);
-            } else if (name == TagName::CellTag) {
+            } else if (tag == Tag::Cell) {
                 ++position;
                 inCell = true;
                 cellText = QString();
-                const QStringRef cellName = r.attributes().value(AttrName::NameAttr);
+                const QStringView cellName = r.nameAttribute();
                 cellColumn = columnByName(control, cellName, position);
                 if (cellColumn >= table->colCount)
                     cellColumn = -1;
                 // Only a Cell placed by position can be dropped; its name is kept for the warning.
                 droppedName = cellColumn < 0 ? cellName.toString() : QString();
-            } else if (name == TagName::FormTableTag) {
+            } else if (tag == Tag::FormTable) {
                 readNestedTable(table, currentRow, loading);
             }
         } else if (r.isCharacters()) {
             // Comments and CDATA sections split a Cell's text into several pieces.
             if (inCell)
-                cellText.append(r.text());
+                r.appendText(cellText);
         } else if (r.isEndElement()) {
-            const QStringRef name = r.name();
-            if (name == TagName::CellTag && inCell) {
+            const Tag tag = r.tag();
+            if (tag == Tag::Cell && inCell) {
                 inCell = false;
                 if (update && position < keyPos)
                     continue;
@@ -112,7 +112,7 @@ bool NativeTableReader::readTable(NestTable* table, bool loading, int row)
                 } else if (!value.isNull()) {
                     noteDropped(table, droppedName, position);
                 }
-            } else if (name == TagName::FormTableTag && startsAtTable) {
+            } else if (tag == Tag::FormTable && startsAtTable) {
                 break;
             }
         }
@@ -145,22 +145,22 @@ QString NativeTableReader::droppedCellsWarning() const
 
 void NativeTableReader::readNestedTable(NestTable* table, int row, bool loading)
 {
-    const QString name = m_reader.attributes().value(AttrName::NameAttr).toString();
+    const QString name = m_tokens.nameAttribute().toString();
     NestTable* child = row >= 0 ? table->nestedChild(row, name) : nullptr;
     // Dictionaries are filled from their own files only.
     if (child && child->control->ref)
         child = nullptr;
     if (!child) {
-        m_reader.skipCurrentElement();
-        showStatus(QStringLiteral("Предупреждение. Загружаемая вложенная форма-таблица с именем %1 не найдена в "
-                                  "структуре формы-таблицы с именем %2")
-                       .arg(name, table->labelText(false)));
+        m_tokens.skipCurrentElement();
+        warn(QStringLiteral("Предупреждение. Загружаемая вложенная форма-таблица с именем %1 не найдена в "
+                            "структуре формы-таблицы с именем %2")
+                 .arg(name, table->labelText(false)));
         return;
     }
     readTable(child, loading, -1);
 }
 
-int NativeTableReader::columnByName(const FormTableControl* control, const QStringRef& name, int position)
+int NativeTableReader::columnByName(const FormTableControl* control, QStringView name, int position)
 {
     if (name.isEmpty())
         return -1;

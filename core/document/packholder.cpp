@@ -11,7 +11,9 @@
 #include "nativetablewriter.h"
 #include "nesttable.h"
 #include "paralleltablewriter.h"
+#include "qtxmltokens.h"
 #include "xmlblockwriter.h"
+#include "xmlscanner.h"
 #include "packcontrol.h"
 #include "resourcepaths.h"
 
@@ -220,41 +222,83 @@ bool PackHolder::load(QString name)
     fileDir = fileInfo.absolutePath();
     QDir::setCurrent(fileDir);
 
-    // The bytes are stamped as they are parsed: the file is read once.
+    QByteArray hash;
+    bool read = false;
+    if (!readFileTables(file, &read, &hash)) {
+        reportOpenError(name);
+        return false;
+    }
+    if (!read)
+        return false;
+    fileStamp = FileStamp(info, hash);
+    fileName = absoluteName;
+    return true;
+}
+
+bool PackHolder::readFileTables(QFile& file, bool* read, QByteArray* hash)
+{
+    QStringList lines;
+    {
+        // The form the program writes is scanned several times faster than a stream
+        // reader reads it. The bytes are stamped as they are read: the file is read once.
+        HashingDevice bytes(&file);
+        bytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        XmlScanner scanned(&bytes);
+        if (readTables(scanned, &lines)) {
+            for (const QString& line : qAsConst(lines))
+                showStatus(line);
+            *read = true;
+            const bool drained = bytes.drain();
+            *hash = bytes.result();
+            return drained;
+        }
+    }
+    // A file in any other form, or with a fault, is read again from its start by Qt's
+    // reader, whose rules and messages hold for every file.
+    clear();
+    lines.clear();
+    if (!file.seek(0))
+        return false;
     HashingDevice bytes(&file);
     bytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QXmlStreamReader reader(&bytes);
-    NativeTableReader tableReader(reader);
-    while (!reader.atEnd()) {
-        if (readNextWithoutDtd(reader) != QXmlStreamReader::StartElement || reader.name() != TagName::FormTableTag)
+    QtXmlTokens tokens(reader);
+    *read = readTables(tokens, &lines);
+    for (const QString& line : qAsConst(lines))
+        showStatus(line);
+    if (!*read) {
+        showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла: строка %1, позиция %2")
+                       .arg(reader.lineNumber())
+                       .arg(reader.columnNumber()));
+    }
+    if (!bytes.drain())
+        return false;
+    *hash = bytes.result();
+    return true;
+}
+
+bool PackHolder::readTables(XmlTokens& tokens, QStringList* lines)
+{
+    NativeTableReader tableReader(tokens);
+    while (!tokens.atEnd()) {
+        if (tokens.readNext() != XmlTokens::Token::StartElement || tokens.tag() != XmlTokens::Tag::FormTable)
             continue;
-        const QString tableName = reader.attributes().value(AttrName::NameAttr).toString();
+        const QString tableName = tokens.nameAttribute().toString();
         NestTable* table = realChild(tableName);
         if (!table || isDictionary(table)) {
-            reader.skipCurrentElement();
-            showStatus(
+            tokens.skipCurrentElement();
+            tableReader.warn(
                 QStringLiteral("Предупреждение. Загружаемая форма-таблица с именем %1 не найдена в структуре пакета")
                     .arg(tableName));
             continue;
         }
         tableReader.readTable(table, true, -1);
     }
+    *lines = tableReader.warnings();
     const QString dropped = tableReader.droppedCellsWarning();
     if (!dropped.isEmpty())
-        showStatus(dropped);
-    if (reader.hasError()) {
-        showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла: строка %1, позиция %2")
-                       .arg(reader.lineNumber())
-                       .arg(reader.columnNumber()));
-        return false;
-    }
-    if (!bytes.drain()) {
-        reportOpenError(name);
-        return false;
-    }
-    fileStamp = FileStamp(info, bytes.result());
-    fileName = absoluteName;
-    return true;
+        lines->append(dropped);
+    return !tokens.hasError();
 }
 
 bool PackHolder::changedOnDisk() const
@@ -333,36 +377,39 @@ bool PackHolder::save(QString name)
 bool PackHolder::import(QString importData, NestTable* curTable, int curRow)
 {
     QXmlStreamReader reader(importData);
-    NativeTableReader tableReader(reader);
-    while (!reader.atEnd()) {
-        if (readNextWithoutDtd(reader) != QXmlStreamReader::StartElement)
+    QtXmlTokens tokens(reader);
+    NativeTableReader tableReader(tokens);
+    while (!tokens.atEnd()) {
+        if (tokens.readNext() != XmlTokens::Token::StartElement)
             continue;
-        const QStringRef element = reader.name();
-        if (element == TagName::FormTableTag) {
-            const QString tableName = reader.attributes().value(AttrName::NameAttr).toString();
+        const XmlTokens::Tag element = tokens.tag();
+        if (element == XmlTokens::Tag::FormTable) {
+            const QString tableName = tokens.nameAttribute().toString();
             NestTable* table = realChild(tableName);
             if (!table || isDictionary(table)) {
-                reader.skipCurrentElement();
-                showStatus(QStringLiteral(
+                tokens.skipCurrentElement();
+                tableReader.warn(QStringLiteral(
                     "Предупреждение. Импортируемая форма-таблица с именем %1 не найдена в структуре пакета")
-                               .arg(tableName));
+                                     .arg(tableName));
                 continue;
             }
             // The current row is a row of the current table, not of any other.
             tableReader.readTable(table, false, table == curTable ? curRow : -1);
-        } else if (element == TagName::RowTag || element == TagName::CellTag) {
+        } else if (element == XmlTokens::Tag::Row || element == XmlTokens::Tag::Cell) {
             if (!curTable)
                 continue;
             if (isDictionary(curTable)) {
-                showStatus(QStringLiteral(
+                tableReader.warn(QStringLiteral(
                     "Предупреждение. Импортируемая форма-таблица с именем %1 не найдена в структуре пакета")
-                               .arg(curTable->control->name));
+                                     .arg(curTable->control->name));
                 curTable = nullptr;
                 continue;
             }
             tableReader.readTable(curTable, false, curRow);
         }
     }
+    for (const QString& line : tableReader.warnings())
+        showStatus(line);
     if (reader.hasError()) {
         showStatus(QStringLiteral("Ошибка импорта. Нарушена структура XML-данных"));
         return false;
@@ -372,8 +419,12 @@ bool PackHolder::import(QString importData, NestTable* curTable, int curRow)
 
 bool PackHolder::loadTableFromXml(NestTable* table, QXmlStreamReader& reader, bool loading, int row)
 {
-    NativeTableReader tableReader(reader);
-    return tableReader.readTable(table, loading, row);
+    QtXmlTokens tokens(reader);
+    NativeTableReader tableReader(tokens);
+    const bool read = tableReader.readTable(table, loading, row);
+    for (const QString& line : tableReader.warnings())
+        showStatus(line);
+    return read;
 }
 
 bool PackHolder::saveTableToXml(NestTable* table, QXmlStreamWriter& writer, bool userForm)

@@ -6,11 +6,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class NestTable;
 class PackControl;
+class QFile;
 class QTextStream;
+class XmlTokens;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -20,6 +23,7 @@ class PackHolder : public QObject
 {
     Q_OBJECT
 public:
+
     PackHolder(PackControl* pack, QObject* parent);
 
     NestTable* realChild(int i) const;
@@ -89,6 +93,12 @@ private:
     void procTableGuidsRegenerated();
     bool loadRefTable(NestTable* table, const QString& folder);
     bool allDataTables(bool SingleTable::*flag) const;
+    // Reads the open file's tables; false when the file could not be read to its end.
+    // *read tells whether its XML held together, *hash is the digest of its bytes.
+    bool readFileTables(QFile& file, bool* read, QByteArray* hash);
+    // False when the tokens end in a fault; the status lines the reading has for the
+    // user go to lines.
+    bool readTables(XmlTokens& tokens, QStringList* lines);
     void changeFlag(bool& flag, bool value, void (PackHolder::*signal)(bool));
     void refreshLookups(NestTable* table);
 };

@@ -1,4 +1,5 @@
 #include "formtablecontrol.h"
+#include "inputnormalizer.h"
 #include "nesttable.h"
 #include "packfixture.h"
 #include "packholder.h"
@@ -39,6 +40,71 @@ void compareTables(const NestTable* a, const NestTable* b)
         for (int k = 0; k < a->nestedCount; ++k)
             compareTables(a->nestedChild(row, k), b->nestedChild(row, k));
     }
+}
+
+// Everything a load leaves in a table and the tables below it: values, invalid marks,
+// empty rows and the flags.
+QStringList tableState(const NestTable* table)
+{
+    QStringList state { QStringLiteral("%1 rows %2 empty %3 valid %4 empty rows valid %5 modified %6")
+                            .arg(table->objectName())
+                            .arg(table->rowCount)
+                            .arg(table->empty)
+                            .arg(table->valid)
+                            .arg(table->emptyRowsValid)
+                            .arg(table->modified) };
+    for (int row = 0; row < table->rowCount; ++row) {
+        QString line = table->emptyRows.contains(row) ? QStringLiteral("empty:") : QStringLiteral("row:");
+        for (int col = 0; col < table->colCount; ++col) {
+            line += QLatin1Char('|') + table->stringData(row, col, false);
+            if (table->invalidCells.contains(row * table->colCount + col))
+                line += QLatin1Char('!');
+        }
+        state << line;
+        for (int k = 0; k < table->nestedCount; ++k)
+            state << tableState(table->nestedChild(row, k));
+    }
+    return state;
+}
+
+QStringList documentState(const PackHolder& doc)
+{
+    QStringList state { QStringLiteral("empty %1 valid %2 empty rows valid %3 modified %4")
+                            .arg(doc.empty)
+                            .arg(doc.valid)
+                            .arg(doc.emptyRowsValid)
+                            .arg(doc.modified) };
+    for (const NestTable* table : doc.tables) {
+        if (table && !PackHolder::isDictionary(table))
+            state << tableState(table);
+    }
+    return state;
+}
+
+// Cells whose invalid mark is not what their value's validation in its row gives now.
+QStringList misjudgedCells(const NestTable* table)
+{
+    QStringList misjudged;
+    for (int row = 0; row < table->rowCount; ++row) {
+        const bool emptyRow = table->emptyRows.contains(row);
+        for (int col = 0; col < table->colCount; ++col) {
+            const InputControl* input = table->inputControl(col);
+            SelectFilter filter;
+            const SelectFilter* rowFilter = table->selectFilter(row, col, &filter) ? &filter : nullptr;
+            const bool invalid = !emptyRow && input && input->normalizer
+                && !input->normalizer->validateValue(table->data(row, col), rowFilter);
+            if (table->invalidCells.contains(row * table->colCount + col) != invalid)
+                misjudged << QStringLiteral("%1 %2:%3").arg(table->objectName()).arg(row).arg(col);
+        }
+        for (int k = 0; k < table->nestedCount; ++k)
+            misjudged << misjudgedCells(table->nestedChild(row, k));
+    }
+    return misjudged;
+}
+
+QByteArray sampleFile()
+{
+    return readAll(TestEnvironment::sourcePath("resources/samples/MezhevoiPlan_obrazec.vdp"));
 }
 
 QString dropped(int count, const QString& first, const QString& table = QStringLiteral("Простая"))
@@ -972,6 +1038,115 @@ private slots:
         const QString copy = m_dir->filePath("copy.vdp");
         QVERIFY(doc.save(copy));
         QCOMPARE(readAll(copy), readAll(sample));
+    }
+
+    // Files in the form the program writes are scanned; the same file in a form only
+    // Qt's stream reader takes (a processing instruction after the declaration) is read
+    // by that reader. Both roads load the same package and tell the same lines.
+    void scannedAndStreamedFilesLoadAlike_data()
+    {
+        QTest::addColumn<QString>("structure");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("the sample") << "MezhevoiPlan" << sampleFile();
+        QTest::newRow("cells by name and by place")
+            << "Bare"
+            << barePack("<FormTable Name=\"Plain\"><Row><Cell Name=\"d\">4</Cell><Cell>x</Cell><Cell Name=\"zz\">p"
+                        "</Cell><Cell/><Cell>late</Cell></Row><Row/><Row><Cell Name=\"a\">1</Cell><Cell Name=\"a\"/>"
+                        "</Row></FormTable><FormTable Name=\"Single\"><Row><Cell Name=\"x\">1</Cell></Row><Row>"
+                        "<Cell Name=\"y\">2</Cell></Row></FormTable>");
+        QTest::newRow("text in every form")
+            << "Bare"
+            << barePack("<FormTable Name=\"Single\"><Row><Cell Name=\"x\">ab<!-- note -->c<![CDATA[<d>]]>&amp;e"
+                        "&#13;</Cell><Cell Name=\"y\">\r\n a \r\n</Cell></Row></FormTable>");
+        QTest::newRow("what the structure lacks")
+            << "Sample"
+            << QByteArray("<Pack Name=\"OtherStructure\"><FormTable Name=\"Dict\"><Row><Cell>99</Cell></Row>"
+                          "</FormTable><FormTable Name=\"Nope\"><Row><Cell>1</Cell></Row></FormTable>"
+                          "<FormTable Name=\"Objects\"><FormTable Name=\"Points\"><Row><Cell>early</Cell></Row>"
+                          "</FormTable><Row><Cell Name=\"number\">7</Cell><FormTable Name=\"Nope\"/>"
+                          "<FormTable Name=\"Points\"><Row><Cell Name=\"n\">1</Cell></Row></FormTable></Row>"
+                          "</FormTable></Pack>");
+        QTest::newRow("cut short") << "Bare"
+                                   << barePack("<FormTable Name=\"Plain\"><Row><Cell Name=\"a\">1</Cell></Row><Row>")
+                                          .chopped(7);
+    }
+    void scannedAndStreamedFilesLoadAlike()
+    {
+        QFETCH(QString, structure);
+        QFETCH(QByteArray, content);
+        PackControl* pack = structure == "MezhevoiPlan" ? resourcePack(structure) : fixturePack(structure);
+        const QString scanned = m_dir->filePath("scanned.vdp");
+        const QString streamed = m_dir->filePath("streamed.vdp");
+        writeFile(scanned, content);
+        const int declarationEnd = content.startsWith("<?xml") ? content.indexOf("?>") + 2 : 0;
+        writeFile(streamed, QByteArray(content).insert(declarationEnd, "<?verdano note?>"));
+        PackHolder first(pack, nullptr);
+        PackHolder second(pack, nullptr);
+        StatusCollector::instance().clear();
+
+        const bool scannedLoaded = first.load(scanned);
+        const QStringList scannedLines = StatusCollector::instance().takeLines();
+        const bool streamedLoaded = second.load(streamed);
+        QCOMPARE(scannedLoaded, streamedLoaded);
+        QCOMPARE(documentState(first), documentState(second));
+        // The instruction ends the first line: a break further on is told at the same place.
+        QCOMPARE(StatusCollector::instance().lines(), scannedLines);
+    }
+
+    // A scan given up at the very end leaves the whole file to Qt's reader: what the
+    // scan had found to tell is told once, by that reader's read.
+    void linesToldOnceWhenTheScanIsGivenUpLate()
+    {
+        const QString path = m_dir->filePath("late.vdp");
+        writeFile(path,
+            barePack("<FormTable Name=\"Nope\"/><FormTable Name=\"Plain\"><Row><Cell Name=\"a\">1</Cell>"
+                     "<Cell Name=\"zz\">2</Cell><Cell/><Cell/><Cell>5</Cell></Row></FormTable>")
+                + "<?after the root?>");
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QVERIFY(doc.load(path));
+        QCOMPARE(StatusCollector::instance().lines(), (QStringList { notFound.arg("Nope"), dropped(1, "№5") }));
+        QCOMPARE(doc.realChild("Plain")->rowCount, 1);
+        QCOMPARE(rowText(doc.realChild("Plain"), 0), QString("1|2||"));
+    }
+
+    // After a load every cell of a filled row is marked as its value's validation in its
+    // row gives, also where the category that filters a plot's uses comes after them.
+    void loadedCellsMarkedAsTheirValuesAre_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("valid");
+        const QByteArray sample = sampleFile();
+        QTest::newRow("the sample") << sample << true;
+        // The uses of a plot, whose choices its category filters, before the category.
+        const int usage = sample.indexOf("            <FormTable Name=\"Usage\">");
+        const int usageEnd = sample.indexOf("</FormTable>", usage) + 13;
+        const int category = sample.lastIndexOf("            <Cell Name=\"Category\">", usage);
+        QVERIFY(usage > 0 && category > 0 && category < usage);
+        QByteArray usesFirst = sample;
+        const QByteArray uses = usesFirst.mid(usage, usageEnd - usage);
+        usesFirst.remove(usage, usageEnd - usage).insert(category, uses);
+        QTest::newRow("uses before the category") << usesFirst << true;
+        QByteArray otherCategory = usesFirst;
+        otherCategory.replace("<Cell Name=\"Category\">02</Cell>", "<Cell Name=\"Category\">01</Cell>");
+        QTest::newRow("uses the category that follows forbids") << otherCategory << false;
+    }
+    void loadedCellsMarkedAsTheirValuesAre()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, valid);
+        const QString path = m_dir->filePath("marks.vdp");
+        writeFile(path, content);
+        // The sample's attachments beside it.
+        for (const char* attachment : { "vypiska_egrn.pdf", "skhema_raspolozheniya.pdf" })
+            QVERIFY(QFile::copy(TestEnvironment::sourcePath(QString("resources/samples/") + attachment),
+                m_dir->filePath(attachment)));
+        PackHolder doc(resourcePack("MezhevoiPlan"), nullptr);
+        QVERIFY(doc.load(path));
+        for (const NestTable* table : doc.tables) {
+            if (table && !PackHolder::isDictionary(table))
+                QCOMPARE(misjudgedCells(table), QStringList());
+        }
+        QCOMPARE(doc.valid, valid);
     }
 
 private:
