@@ -81,7 +81,12 @@ void MainWindow::openFileName(const QString& fileName)
     // Read where no view follows; the window takes the document only when the read
     // has ended, whole or broken off.
     auto* read = new PackHolder(curPack, this);
+    // A large file: the window keeps painting and answering the desktop; what the user
+    // types or clicks waits for the end of the load, as the wait cursor tells.
+    const QMetaObject::Connection pulse = connect(read, &PackHolder::stillLoading, this,
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     const bool loaded = read->load(path);
+    disconnect(pulse);
     replaceCurHolder(read);
     if (loaded) {
         showStatus(tr("Загружен файл: %1").arg(nativeName));

@@ -25,6 +25,10 @@ int NativeTableReader::appendRow(NestTable* table)
 {
     // A one-row table that has its row appends nothing: its row takes the cells.
     table->appendRows(1);
+    if (m_pulse && ++m_rowsSincePulse == PulseRows) {
+        m_rowsSincePulse = 0;
+        m_pulse();
+    }
     return table->rowCount - 1;
 }
 

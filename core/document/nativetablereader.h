@@ -6,6 +6,8 @@
 #include <QStringView>
 #include <QVector>
 
+#include <functional>
+
 class FormTableControl;
 class NestTable;
 class XmlTokens;
@@ -31,6 +33,11 @@ public:
     // first of them; empty when none was dropped.
     QString droppedCellsWarning() const;
 
+    // Called after every few thousand rows read, so that a long read can let its caller's
+    // window paint.
+    void setPulse(std::function<void()> pulse) { m_pulse = std::move(pulse); }
+    static constexpr int PulseRows = 2048;
+
     // A one-off lookup outside any read.
     static int selectRowByKey(const NestTable* table, const QString& key);
     static int keyColumn(const FormTableControl* control);
@@ -52,7 +59,7 @@ private:
 
     static KeyIndex buildKeyIndex(const NestTable* table);
     static int lookUp(const KeyIndex& index, const QString& key);
-    static int appendRow(NestTable* table);
+    int appendRow(NestTable* table);
 
     int columnByName(const FormTableControl* control, QStringView name, int position);
     void readNestedTable(NestTable* table, int row, bool loading);
@@ -61,6 +68,8 @@ private:
     XmlTokens& m_tokens;
     QHash<const NestTable*, KeyIndex> m_keyIndexes;
     QHash<const FormTableControl*, ColumnNames> m_columnNames;
+    std::function<void()> m_pulse;
+    int m_rowsSincePulse = 0;
     QStringList m_warnings;
     int m_droppedCells = 0;
     QString m_firstDropped;

@@ -280,6 +280,7 @@ bool PackHolder::readFileTables(QFile& file, bool* read, QByteArray* hash)
 bool PackHolder::readTables(XmlTokens& tokens, QStringList* lines)
 {
     NativeTableReader tableReader(tokens);
+    tableReader.setPulse([this] { emit stillLoading(); });
     while (!tokens.atEnd()) {
         if (tokens.readNext() != XmlTokens::Token::StartElement || tokens.tag() != XmlTokens::Tag::FormTable)
             continue;

@@ -82,6 +82,8 @@ signals:
     void emptyRowsValidStatusChanged(bool valid);
     void packHolderStatusChanged();
     void allGuidsRegenerated();
+    // Now and then while a large file loads: the window may paint meanwhile.
+    void stillLoading();
 
 private slots:
     void procChildModifiedChanged(bool modified);

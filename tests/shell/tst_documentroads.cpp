@@ -15,6 +15,7 @@
 #include "mytableeditor.h"
 #include "mytableview.h"
 #include "names.h"
+#include "nativetablereader.h"
 #include "nesttable.h"
 #include "packholder.h"
 #include "samplewindowtest.h"
@@ -38,6 +39,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -195,6 +197,37 @@ private slots:
         QCOMPARE(entry.structure, QString("MezhevoiPlan"));
         QCOMPARE(window.recentFileActions[0]->data().toString(), m_sample);
         QVERIFY(window.recentFileActions[0]->isVisible());
+    }
+
+    // A large package opens with the window's events going on through the load, not only
+    // once before it: a timer always due fires again and again before the open is over,
+    // and the package arrives whole.
+    void largePackageOpensWithTheWindowAnswering()
+    {
+        QByteArray content = readFile(m_sample);
+        const QByteArray documents = "<FormTable Name=\"Documents\">";
+        const int rows = 3 * NativeTableReader::PulseRows;
+        content.insert(content.indexOf(documents) + documents.size(),
+            QByteArray("<Row><Cell Name=\"DocName\">Акт</Cell><Cell Name=\"DocNumber\">1</Cell></Row>").repeated(rows));
+        const QString large = path("large.vdp");
+        writeFile(large, content);
+        ScriptedUser user;
+        MainWindow window;
+        window.show();
+        bool opening = false;
+        int firedWhileOpening = 0;
+        QTimer due;
+        connect(&due, &QTimer::timeout, [&] { firedWhileOpening += int(opening); });
+        due.start(0);
+        opening = true;
+        window.openFileName(large);
+        opening = false;
+        QVERIFY2(firedWhileOpening > rows / NativeTableReader::PulseRows,
+            qPrintable(QString("the window's events went on %1 times").arg(firedWhileOpening)));
+        QVERIFY(user.messages.isEmpty());
+        QCOMPARE(window.curHolder->fileName, large);
+        QCOMPARE(window.curHolder->realChild("Documents")->rowCount, rows + 2);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void alreadyOpenHere_data()

@@ -1,5 +1,6 @@
 #include "formtablecontrol.h"
 #include "inputnormalizer.h"
+#include "nativetablereader.h"
 #include "nesttable.h"
 #include "packfixture.h"
 #include "packholder.h"
@@ -1147,6 +1148,35 @@ private slots:
                 QCOMPARE(misjudgedCells(table), QStringList());
         }
         QCOMPARE(doc.valid, valid);
+    }
+
+    void tellsItIsStillLoading_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("told");
+        QTest::newRow("a small file") << 100 << 0;
+        QTest::newRow("rows for two") << 2 * NativeTableReader::PulseRows + 5 << 2;
+    }
+    // A large file's load tells now and then that it goes on, so that the window can paint
+    // meanwhile; what a listener does then leaves the load whole.
+    void tellsItIsStillLoading()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, told);
+        const QString path = m_dir->filePath("rows.vdp");
+        writeFile(path, barePack("<FormTable Name=\"Plain\">"
+                                 + QByteArray("<Row><Cell Name=\"a\">1</Cell></Row>").repeated(rows)
+                                 + "</FormTable>"));
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        int seen = 0;
+        connect(&doc, &PackHolder::stillLoading, this, [&] {
+            ++seen;
+            QCoreApplication::processEvents();
+        });
+        QVERIFY(doc.load(path));
+        QCOMPARE(seen, told);
+        QCOMPARE(doc.realChild("Plain")->rowCount, rows);
+        QCOMPARE(doc.realChild("Plain")->data(rows - 1, 0).toString(), QString("1"));
     }
 
 private:
