@@ -269,6 +269,10 @@ private:
     void releaseDocuments();
 
     bool m_packListLoaded = false;
+    // A package loads: the window's events go on meanwhile, and a file that comes then
+    // (a drop) waits for the end of the load.
+    bool m_loading = false;
+    QString m_openAfterLoad;
     // The table whose row insertions and removals the page follows; guarded,
     // as removing a row of its parent destroys it.
     QPointer<NestTable> m_shownTable;

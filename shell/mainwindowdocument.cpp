@@ -25,8 +25,11 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -47,6 +50,10 @@ void MainWindow::openFileName(const QString& fileName)
 {
     if (fileName.isEmpty())
         return;
+    if (m_loading) {
+        m_openAfterLoad = fileName;
+        return;
+    }
     const QString nativeName = QDir::toNativeSeparators(fileName);
     const QString path = QDir::fromNativeSeparators(nativeName);
 
@@ -77,6 +84,7 @@ void MainWindow::openFileName(const QString& fileName)
     }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_loading = true;
     QCoreApplication::processEvents();
     // Read where no view follows; the window takes the document only when the read
     // has ended, whole or broken off.
@@ -116,6 +124,14 @@ void MainWindow::openFileName(const QString& fileName)
     updateRecentFileActions();
     updateWindowTitle();
     QApplication::restoreOverrideCursor();
+    m_loading = false;
+    if (!m_openAfterLoad.isEmpty()) {
+        // Asked about as if it came now: the package just opened is the one it replaces.
+        QTimer::singleShot(0, this, [this, next = std::exchange(m_openAfterLoad, QString())] {
+            if (maybeSave())
+                openFileName(next);
+        });
+    }
 }
 
 void MainWindow::reportLoadFailure(const QString& nativeName)

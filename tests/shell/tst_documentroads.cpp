@@ -145,6 +145,9 @@ void retypeFamilyName(MainWindow& window, bool grid)
     retype(editor, "Sidorov");
 }
 
+// Rows enough for a load to let the window's events through several times.
+constexpr int LargeRows = 3 * NativeTableReader::PulseRows;
+
 void drop(MainWindow& window, const QList<QUrl>& urls)
 {
     QMimeData data;
@@ -167,6 +170,19 @@ class TestDocumentRoads : public SampleWindowTest
     Q_OBJECT
 
     QString path(const QString& name) const { return m_dir->path() + "/" + name; }
+
+    // The sample with rows enough to load in several steps.
+    QString largeSample(const QString& name)
+    {
+        QByteArray content = readFile(m_sample);
+        const QByteArray documents = "<FormTable Name=\"Documents\">";
+        content.insert(content.indexOf(documents) + documents.size(),
+            QByteArray("<Row><Cell Name=\"DocName\">Акт</Cell><Cell Name=\"DocNumber\">1</Cell></Row>")
+                .repeated(LargeRows));
+        const QString large = path(name);
+        writeFile(large, content);
+        return large;
+    }
 
 private slots:
     void openSample()
@@ -204,13 +220,7 @@ private slots:
     // and the package arrives whole.
     void largePackageOpensWithTheWindowAnswering()
     {
-        QByteArray content = readFile(m_sample);
-        const QByteArray documents = "<FormTable Name=\"Documents\">";
-        const int rows = 3 * NativeTableReader::PulseRows;
-        content.insert(content.indexOf(documents) + documents.size(),
-            QByteArray("<Row><Cell Name=\"DocName\">Акт</Cell><Cell Name=\"DocNumber\">1</Cell></Row>").repeated(rows));
-        const QString large = path("large.vdp");
-        writeFile(large, content);
+        const QString large = largeSample("large.vdp");
         ScriptedUser user;
         MainWindow window;
         window.show();
@@ -222,11 +232,47 @@ private slots:
         opening = true;
         window.openFileName(large);
         opening = false;
-        QVERIFY2(firedWhileOpening > rows / NativeTableReader::PulseRows,
+        QVERIFY2(firedWhileOpening > LargeRows / NativeTableReader::PulseRows,
             qPrintable(QString("the window's events went on %1 times").arg(firedWhileOpening)));
         QVERIFY(user.messages.isEmpty());
         QCOMPARE(window.curHolder->fileName, large);
-        QCOMPARE(window.curHolder->realChild("Documents")->rowCount, rows + 2);
+        QCOMPARE(window.curHolder->realChild("Documents")->rowCount, LargeRows + 2);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A file dropped on the window while a large package loads (the desktop's drag and
+    // drop is not held back with keys and clicks) waits for that load and opens after it.
+    void fileDroppedWhileAPackageLoadsOpensAfterIt()
+    {
+        const QString large = largeSample("large.vdp");
+        const QString second = copySample(m_dir->path(), "second.vdp");
+        ScriptedUser user;
+        MainWindow window;
+        window.show();
+        bool opening = false;
+        bool dropped = false;
+        QString currentAtDrop;
+        QTimer due;
+        connect(&due, &QTimer::timeout, [&] {
+            if (!opening || dropped)
+                return;
+            dropped = true;
+            currentAtDrop = window.curHolder ? window.curHolder->fileName : QString();
+            drop(window, { QUrl::fromLocalFile(second) });
+        });
+        due.start(0);
+        opening = true;
+        window.openFileName(large);
+        opening = false;
+        QVERIFY(dropped);
+        QCOMPARE(currentAtDrop, QString());
+        QCOMPARE(window.curHolder->fileName, large);
+        QCOMPARE(window.curHolder->realChild("Documents")->rowCount, LargeRows + 2);
+        VERDANO_TRY_COMPARE(window.curHolder->fileName, second);
+        QCOMPARE(window.curHolder->realChild("Documents")->rowCount, 2);
+        QVERIFY(user.messages.isEmpty());
+        QVERIFY(window.statusEdit->toPlainText().contains("Загружен файл: " + QDir::toNativeSeparators(large)));
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains("Загружен файл: " + QDir::toNativeSeparators(second)));
         QVERIFY(!QApplication::overrideCursor());
     }
 
