@@ -12,6 +12,7 @@
 #include "myapplication.h"
 #include "stallprobe.h"
 #include "helpers.h"
+#include "nesttable.h"
 #include "packcontrol.h"
 #include "packholder.h"
 #include "packlistcontrol.h"
@@ -45,6 +46,19 @@ double childrenCpuMs()
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+// Rows of a table and of the tables nested in its rows, as the file counts them.
+int allRows(const NestTable* table)
+{
+    int rows = table->rowCount;
+    for (int row = 0; row < table->rowCount; ++row) {
+        for (int k = 0; k < table->nestedCount; ++k) {
+            if (const NestTable* nested = table->nestedChild(row, k))
+                rows += allRows(nested);
+        }
+    }
+    return rows;
+}
+
 // The road in a fresh process: prints its milliseconds, its processor time, the time
 // of each step and the rows read.
 int openChild(const QString& file)
@@ -73,7 +87,7 @@ int openChild(const QString& file)
     int rows = 0;
     for (NestTable* table : qAsConst(holder->tables)) {
         if (table && !PackHolder::isDictionary(table))
-            rows += table->rowCount;
+            rows += allRows(table);
     }
     std::printf("%f %f %f %f %f %f %d %d\n", ms, cpu, rootMs, documentMs - rootMs, loadMs - documentMs, ms - loadMs,
         rows, root->childItems.size());
