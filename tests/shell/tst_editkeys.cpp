@@ -3,10 +3,12 @@
 #include "formtablecontrol.h"
 #include "nesttable.h"
 #include "packholder.h"
+#include "russiankeys.h"
 #include "samplewindowtest.h"
 #include "screenshot.h"
 
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 // Real keys from the X server, sent in one burst as a busy program gets them:
 // what follows Return reaches the next row, and what follows Ctrl+S reaches
@@ -22,6 +24,7 @@ private slots:
     void keysAfterTabOutOfHalfTypedText_data()
     {
         QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("half");
@@ -32,6 +35,7 @@ private slots:
         struct Case
         {
             const char* name;
+            const char* table;
             const char* field;
             const char* typed;
             const char* half;
@@ -40,18 +44,22 @@ private slots:
             const char* savedNext;
         };
         const Case cases[] = {
-            { "pattern", "SNILS", "123-456-78", "123-456-78", "Email", "ivanov@mail.ru", "ivanov@mail.ru" },
-            // The space and the last digit do not fit the block of three being typed.
-            { "pattern, keys refused", "SNILS", "123-456-78 01", "123-456-780", "Email", "ivanov@mail.ru",
+            { "pattern", "GeneralInfo", "SNILS", "123-456-78", "123-456-78", "Email", "ivanov@mail.ru",
                 "ivanov@mail.ru" },
-            { "guid", "GUID", "3f2b8c1e-7d4a", "3f2b8c1e-7d4a", "DateCadastral", "15.03.2025", "2025-03-15" },
-            { "date", "DateCadastral", "15.03", "15.03", "Reason", "Vynos granic", "Vynos granic" },
+            // The space and the last digit do not fit the block of three being typed.
+            { "pattern, keys refused", "GeneralInfo", "SNILS", "123-456-78 01", "123-456-780", "Email",
+                "ivanov@mail.ru", "ivanov@mail.ru" },
+            // On the Russian layout, as a plot's designation is typed.
+            { "pattern in Russian", "Plots", "Definition", ":ЗУ", ":ЗУ", "Area", "999", "999.00" },
+            { "guid", "GeneralInfo", "GUID", "3f2b8c1e-7d4a", "3f2b8c1e-7d4a", "DateCadastral", "15.03.2025",
+                "2025-03-15" },
+            { "date", "GeneralInfo", "DateCadastral", "15.03", "15.03", "Reason", "Vynos granic", "Vynos granic" },
         };
         for (const bool grid : { true, false }) {
             for (const Case& c : cases) {
                 for (const QString& delay : keySpeeds())
                     QTest::addRow("%s, %s, %s", grid ? "grid" : "form", c.name, speedName(delay))
-                        << grid << c.field << c.typed << c.half << c.next << c.typedNext << c.savedNext
+                        << grid << c.table << c.field << c.typed << c.half << c.next << c.typedNext << c.savedNext
                         << delay;
             }
         }
@@ -60,6 +68,7 @@ private slots:
     void keysAfterTabOutOfHalfTypedText()
     {
         QFETCH(bool, grid);
+        QFETCH(QString, table);
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, half);
@@ -71,11 +80,18 @@ private slots:
         MainWindow window;
         QVERIFY(showActive(window));
         window.openFileName(m_sample);
-        NestTable* info = window.curHolder->realChild("GeneralInfo");
+        NestTable* info = window.curHolder->realChild(table);
+        QVERIFY(info);
         selectTable(window, info);
         showGridOrForm(window, grid);
         const int column = info->control->indexByNameReal(field);
         QCOMPARE(info->control->indexByNameReal(next), column + 1);
+        // Cyrillic letters from the Russian layout, the rest from the English one.
+        const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+        QVERIFY(!typed.contains(cyrillic) || useEnglishAndRussianLayouts());
+        QStringList typing;
+        for (const QChar c : typed)
+            typing << (QString(c).contains(cyrillic) ? keysOf(c) : keysTyping(c));
         QWidget* keyboard = keyboardToCell(window, 0, column);
         QVERIFY(keyboard);
         VERDANO_TRY_VERIFY(keyboard->hasFocus());
@@ -83,7 +99,7 @@ private slots:
         QStringList keys;
         if (!grid)
             keys << "ctrl+a";
-        keys << keysTyping(typed) << "Tab" << keysTyping(typedNext) << "Tab" << "ctrl+s";
+        keys << typing << "Tab" << keysTyping(typedNext) << "Tab" << "ctrl+s";
         QVERIFY(sendKeys(window, keys, delay));
         VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
             qPrintable(window.statusEdit->toPlainText()));
@@ -234,34 +250,42 @@ private slots:
     void englishNumbersTyped_data()
     {
         QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("delay");
         struct Case
         {
             const char* name;
+            const char* table;
             const char* field;
             const char* typed;
             const char* saved;
             const char* told;
+            bool valid;
         };
         const Case cases[] = {
-            { "0 before the comma", "Inaccuracy", "0,125", "0.12",
-                "Символ «5» не принят. Знаков после запятой: не больше 2" },
-            { "0 before the comma, two decimals", "Inaccuracy", "0,50", "0.50", "" },
-            { "leading 0 before a group", "Inaccuracy", "01,250", "1.25",
-                "Символ «0» не принят. Знаков после запятой: не больше 2" },
-            { "a group", "Inaccuracy", "1,234", "1234.00", "" },
-            { "a group past the maximum", "Area", "100,000,0001", "100000000.00",
-                "Символ «1» не принят. Наибольшее значение: 100,000,000" },
+            { "0 before the comma", "Plots", "Inaccuracy", "0,125", "0.12",
+                "Символ «5» не принят. Знаков после запятой: не больше 2", true },
+            { "0 before the comma, two decimals", "Plots", "Inaccuracy", "0,50", "0.50", "", true },
+            { "leading 0 before a group", "Plots", "Inaccuracy", "01,250", "1.25",
+                "Символ «0» не принят. Знаков после запятой: не больше 2", true },
+            { "a group", "Plots", "Inaccuracy", "1,234", "1234.00", "", true },
+            { "a group past the maximum", "Plots", "Area", "100,000,0001", "100000000.00",
+                "Символ «1» не принят. Наибольшее значение: 100,000,000", true },
+            // The last digit of the group is refused; the comma left is then the decimal
+            // one, rounded away in a whole number.
+            { "a whole number's group past the maximum", "GeneralInfo", "Sheets", "1,234", "1",
+                "Символ «4» не принят. Наибольшее значение: 999", true },
         };
         for (const bool grid : { true, false }) {
             for (const Case& c : cases) {
                 for (const QString& delay : keySpeeds())
                     QTest::addRow("%s, %s, %s", grid ? "grid" : "form", c.name, speedName(delay))
-                        << grid << c.field << c.typed << c.saved << c.told << delay;
+                        << grid << c.table << c.field << c.typed << c.saved << c.told << c.valid << delay;
             }
         }
     }
@@ -269,10 +293,12 @@ private slots:
     void englishNumbersTyped()
     {
         QFETCH(bool, grid);
+        QFETCH(QString, table);
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, saved);
         QFETCH(QString, told);
+        QFETCH(bool, valid);
         QFETCH(QString, delay);
         struct LocaleBack
         {
@@ -284,10 +310,10 @@ private slots:
         MainWindow window;
         QVERIFY(showActive(window));
         window.openFileName(m_sample);
-        NestTable* plots = window.curHolder->realChild("Plots");
-        selectTable(window, plots);
+        NestTable* shown = window.curHolder->realChild(table);
+        selectTable(window, shown);
         showGridOrForm(window, grid);
-        const int column = plots->control->indexByNameReal(field);
+        const int column = shown->control->indexByNameReal(field);
         QVERIFY(column >= 0);
         QWidget* keyboard = keyboardToCell(window, 0, column);
         QVERIFY(keyboard);
@@ -303,7 +329,7 @@ private slots:
         const QByteArray bytes = fileBytes(m_sample);
         QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, saved).toUtf8()),
             qPrintable(QString::fromUtf8(bytes)));
-        QVERIFY(!plots->invalidCells.contains(column));
+        QCOMPARE(!shown->invalidCells.contains(column), valid);
         if (told.isEmpty())
             QVERIFY2(!window.statusEdit->toPlainText().contains("не принят"), qPrintable(window.statusEdit->toPlainText()));
         else
