@@ -83,8 +83,8 @@ class TestSaveAs : public SampleWindowTest
     QString path(const QString& name) const { return m_dir->path() + "/" + name; }
 
     // The sample in the folder "from", its second attachment in a subfolder with a Cyrillic,
-    // spaced name; the path of the package file.
-    QString packageWithSubfolder()
+    // spaced name, its cell reading schemeText; the path of the package file.
+    QString packageWithSubfolder(const QString& schemeText = scheme)
     {
         // Only the package's own folder holds its files.
         for (const QString& name : QDir(m_dir->path()).entryList(QDir::Files))
@@ -93,7 +93,7 @@ class TestSaveAs : public SampleWindowTest
         QDir().mkpath(from + "/Схемы");
         const QString file = copySample(from);
         QByteArray text = fileBytes(file);
-        text.replace("skhema_raspolozheniya.pdf", scheme.toUtf8());
+        text.replace("skhema_raspolozheniya.pdf", schemeText.toUtf8());
         writeFile(file, text);
         QFile::rename(from + "/skhema_raspolozheniya.pdf", from + "/" + scheme);
         return file;
@@ -292,6 +292,49 @@ private slots:
         const QString why = ": путь ведёт за пределы папки пакета";
         VERDANO_TRY_VERIFY(endsWith(window, {doneLine(path("to"), 0, 2), "Не скопирован приложенный файл " + extract + why,
                                              "Не скопирован приложенный файл " + scheme + why}));
+    }
+
+    void sourceOutsideOldFolder_data()
+    {
+        QTest::addColumn<QString>("cellText");
+        QTest::addColumn<QString>("link");     // made in "from", leading to "outside"
+        QTest::addColumn<QString>("why");
+        const QString out = "он лежит вне папки пакета";
+        QTest::newRow("a link to a file outside") << scheme << scheme << out;
+        QTest::newRow("a folder link leading out") << scheme << "Схемы" << out;
+        QTest::newRow("a name through ..") << "../outside/схема расположения.pdf" << QString() << out;
+    }
+
+    // Only files the package held as its own come along; what a cell names out of the old
+    // folder is named and left, and nothing outside is read into the new folder.
+    void sourceOutsideOldFolder()
+    {
+        QFETCH(QString, cellText);
+        QFETCH(QString, link);
+        QFETCH(QString, why);
+        scriptOverwrite(true);
+        const QString source = packageWithSubfolder(cellText);
+        QVERIFY(QDir().mkpath(path("outside/Схемы")));
+        writeFile(path("outside/схема расположения.pdf"), "private");
+        writeFile(path("outside/" + scheme), "private");
+        if (!link.isEmpty()) {
+            QVERIFY(QFile::remove(path("from/" + scheme)));
+            if (link == "Схемы")
+                QVERIFY(QDir(path("from/Схемы")).removeRecursively());
+            QVERIFY(QFile::link(path("outside/" + link), path("from/" + link)));
+        }
+        QVERIFY(QDir().mkpath(path("to")));
+        ScriptedUser user;
+        user.saveName = path("to/план");
+        MainWindow window;
+        window.openFileName(source);
+        QVERIFY(window.saveAs());
+        QCOMPARE(fileBytes(path("to/" + extract)), fileBytes(path("from/" + extract)));
+        VERDANO_TRY_VERIFY(endsWith(window, {doneLine(path("to"), 1, 2),
+                                             "Не скопирован приложенный файл " + QDir::cleanPath(cellText) + ": " + why}));
+        QCOMPARE(QDir(path("to")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({extract, "план.vdp"}));
+        QCOMPARE(pinkFileCells(window.curHolder), QStringList(cellText));
     }
 
     void sourceNotThere_data()

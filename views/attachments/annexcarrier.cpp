@@ -49,11 +49,13 @@ AnnexCarrier::Result AnnexCarrier::carry(PackHolder* holder, const QString& from
         const auto notCopied = [&](const QString& why) {
             result.notCopied.append(QStringLiteral("Не скопирован приложенный файл %1: %2").arg(shown, why));
         };
-        if (name == QLatin1String("..") || name.startsWith(QLatin1String("../"))) {
+        const QString source = fromFolder + QLatin1Char('/') + name;
+        // Only what the package held as its own comes along: a name leading out of the old
+        // folder, by ".." or a link, made its cell pink there.
+        if (!insideFolder(source, fromFolder)) {
             notCopied(QStringLiteral("он лежит вне папки пакета"));
             continue;
         }
-        const QString source = fromFolder + QLatin1Char('/') + name;
         const QString target = toFolder + QLatin1Char('/') + name;
         if (!QFileInfo::exists(source)) {
             notCopied(QStringLiteral("его нет в папке %1").arg(QDir::toNativeSeparators(fromFolder)));
