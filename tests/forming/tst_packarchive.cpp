@@ -673,57 +673,65 @@ private slots:
     // A package of thousands of files under a hard descriptor limit of 1024, as
     // some services and containers set it: only a few files are open at a time.
     // The limit is set for a child run of this test, which cannot raise it again.
+    // Signing all 3,000 files would take minutes under the sanitizers: they are
+    // archived unsigned, and a signed package of 600 (over twice what the limit
+    // allowed before) is signed and archived. Each in a child of its own, so that
+    // neither waits for the other's work on a loaded machine.
+    void largePackageUnderLowDescriptorLimit_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("3000 files archived") << 3000;
+        QTest::newRow("600 files signed and archived") << 600;
+    }
     void largePackageUnderLowDescriptorLimit()
     {
+        QFETCH(int, count);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VERDANO_LOW_LIMIT_CHILD", "1");
+        environment.insert("VERDANO_LOW_LIMIT_CHILD", QString::number(count));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(
             "sh", { "-c", "ulimit -n 1024 && exec \"$0\" largePackageChild", QCoreApplication::applicationFilePath() });
-        QVERIFY(child.waitForFinished(hangCeilingMs));
+        QVERIFY(child.waitForStarted(hangCeilingMs));
+        const bool ended = HangCeiling::waitForWorkingProcess(child, hangCeilingMs);
         const QByteArray output = child.readAll();
+        QVERIFY2(ended, ("the child stopped working before it ended: " + output).constData());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
         QVERIFY2(output.contains("PASS   : TestPackArchive::largePackageChild()"), output.constData());
     }
-    // Signing all 3,000 files would take minutes under the sanitizers: they are
-    // archived unsigned, and a signed package of 600 (over twice what the limit
-    // allowed before) is signed and archived.
     void largePackageChild()
     {
-        if (qEnvironmentVariableIsEmpty("VERDANO_LOW_LIMIT_CHILD"))
+        const int count = qEnvironmentVariableIntValue("VERDANO_LOW_LIMIT_CHILD");
+        if (count == 0)
             QSKIP("runs as a child of largePackageUnderLowDescriptorLimit");
         rlimit limit {};
         QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
         QCOMPARE(limit.rlim_max, rlim_t(1024));
-        for (const int count : { 3000, 600 }) {
-            const bool signing = count < 3000;
-            QStringList cells;
-            for (int i = 0; i < count; ++i) {
-                cells << QString("docs/%1/%2.pdf").arg(i % 7).arg(i);
-                writeFile(path(cells.last()), QByteArray::number(i));
-            }
-            openTiny(cells);
-            switchOn(signing ? QStringList { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles,
-                         Key::moveZip, Key::stopOnError }
-                             : QStringList { Key::transformXml, Key::zipFiles, Key::moveZip, Key::stopOnError });
-            PackTransformer transformer(m_holder.get(), m_root.get());
-            transformer.transform();
-            QStringList expected { "Преобразование выполнено успешно в файл: " + path("ON_tiny_v1.xml") };
-            if (signing)
-                expected << "Все файлы подписаны успешно";
-            expected << "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip");
-            if (signing)
-                expected << "Файлы подписей удалены успешно";
-            expected << "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: "
-                    + path("сдача");
-            QCOMPARE(StatusCollector::instance().takeLines(), expected);
-            const QStringList entries = entryNames(path("сдача/ON_tiny_v1.zip"));
-            QCOMPARE(entries.size(), (count + 1) * (signing ? 2 : 1));
-            QCOMPARE(entries.last(), cells.last() + (signing ? ".sig" : ""));
-            QVERIFY(QFile::remove(path("сдача/ON_tiny_v1.zip")));
+        const bool signing = count < 3000;
+        QStringList cells;
+        for (int i = 0; i < count; ++i) {
+            cells << QString("docs/%1/%2.pdf").arg(i % 7).arg(i);
+            writeFile(path(cells.last()), QByteArray::number(i));
         }
+        openTiny(cells);
+        switchOn(signing ? QStringList { Key::transformXml, Key::signFiles, Key::zipFiles, Key::deleteSigFiles,
+                     Key::moveZip, Key::stopOnError }
+                         : QStringList { Key::transformXml, Key::zipFiles, Key::moveZip, Key::stopOnError });
+        PackTransformer transformer(m_holder.get(), m_root.get());
+        transformer.transform();
+        QStringList expected { "Преобразование выполнено успешно в файл: " + path("ON_tiny_v1.xml") };
+        if (signing)
+            expected << "Все файлы подписаны успешно";
+        expected << "Все файлы успешно добавлены в архив: " + path("ON_tiny_v1.zip");
+        if (signing)
+            expected << "Файлы подписей удалены успешно";
+        expected << "Результирующий архив пакета с именем: ON_tiny_v1.zip успешно перемещен в папку: "
+                + path("сдача");
+        QCOMPARE(StatusCollector::instance().takeLines(), expected);
+        const QStringList entries = entryNames(path("сдача/ON_tiny_v1.zip"));
+        QCOMPARE(entries.size(), (count + 1) * (signing ? 2 : 1));
+        QCOMPARE(entries.last(), cells.last() + (signing ? ".sig" : ""));
     }
 
     // Links planted at the names of outputs are replaced by the outputs; what

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 // How long a test waits for something that must happen (a signal, a file, a window, a process
@@ -29,6 +31,44 @@ bool waitFor(Condition condition, int ceilingMs)
         if (condition())
             return true;
     }
+}
+
+// The processor time a process and the children it waited for have used, in clock ticks; -1
+// once it is gone.
+inline qint64 processorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // utime, stime, cutime and cstime: the 14th to 17th fields, the name in parentheses being the 2nd.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 15)
+        return -1;
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong() + fields.at(13).toLongLong()
+           + fields.at(14).toLongLong();
+}
+
+// Waits for a process doing long work to end; whether it ended. Only a process that used no
+// processor time for ceilingMs is taken for hung: on a loaded machine the work itself may take
+// longer than the ceiling by the clock.
+inline bool waitForWorkingProcess(QProcess& process, int ceilingMs)
+{
+    QElapsedTimer idle;
+    idle.start();
+    qint64 ticks = processorTicks(process.processId());
+    while (!process.waitForFinished(int(qMin<qint64>(qMax<qint64>(ceilingMs - idle.elapsed(), 1), 1000)))) {
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        const qint64 now = processorTicks(process.processId());
+        if (now != ticks) {
+            ticks = now;
+            idle.restart();
+        } else if (idle.elapsed() >= ceilingMs) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace HangCeiling

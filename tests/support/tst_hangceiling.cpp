@@ -1,6 +1,7 @@
 #include "testenvironment.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -78,6 +79,31 @@ private slots:
         for (const QString& text : qAsConst(expected))
             QVERIFY2(output.contains(text), qPrintable(output));
         QCOMPARE(child.exitCode(), failures);
+    }
+
+    // A process that keeps using the processor is waited for past the ceiling by the clock; one
+    // that uses none for the ceiling is taken for hung.
+    void workingProcessWaitedFor_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("ends") << "exit 0" << true;
+        QTest::newRow("works past the ceiling") << "end=$(($(date +%s) + 4)); while [ $(date +%s) -le $end ]; do :; done"
+                                                << true;
+        QTest::newRow("idle") << "exec sleep 600" << false;
+    }
+    void workingProcessWaitedFor()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, ended);
+        QProcess child;
+        child.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+        QVERIFY(child.waitForStarted(hangCeilingMs));
+        const auto end = qScopeGuard([&] {
+            child.kill();
+            child.waitForFinished(hangCeilingMs);
+        });
+        QCOMPARE(HangCeiling::waitForWorkingProcess(child, 1500), ended);
     }
 };
 
