@@ -49,6 +49,23 @@ inline qint64 processorTicks(qint64 pid)
            + fields.at(14).toLongLong();
 }
 
+// Handles events until the condition holds; whether it holds. Only ceilingMs in which the work
+// (counted by ticks(), such as processorTicks of the processes doing it) did not advance end the
+// wait: on a loaded machine the work itself may outlast the ceiling by the clock.
+template<typename Condition, typename Ticks>
+bool waitWhileWorking(Condition condition, Ticks ticks, int ceilingMs)
+{
+    qint64 last = ticks();
+    for (;;) {
+        if (waitFor(condition, ceilingMs))
+            return true;
+        const qint64 now = ticks();
+        if (now == last)
+            return false;
+        last = now;
+    }
+}
+
 // Waits for a process doing long work to end; whether it ended. Only a process that used no
 // processor time for ceilingMs is taken for hung: on a loaded machine the work itself may take
 // longer than the ceiling by the clock.

@@ -560,8 +560,19 @@ private slots:
             QVERIFY2(cache()->isLoading(plan), "the scan waited for a drawing");
 
         letGo();
+        // A dense drawing takes a quarter of a minute of processor time under the sanitizers:
+        // on a loaded machine only renderers that stopped working are a hang.
+        const auto rendererTicks = [&] {
+            const QMutexLocker lock(&mutex);
+            qint64 ticks = 0;
+            for (qint64 pid : qAsConst(held))
+                ticks += qMax<qint64>(0, HangCeiling::processorTicks(pid));
+            return ticks;
+        };
         for (const QString& plan : qAsConst(plans))
-            VERDANO_TRY_VERIFY2(!cache()->getScaled(plan).isNull(), "a drawing never arrived");
+            QVERIFY2(HangCeiling::waitWhileWorking([&] { return !cache()->getScaled(plan).isNull(); }, rendererTicks,
+                         hangCeilingMs),
+                "a drawing never arrived");
         cache()->setShown(&list, {});
     }
 
