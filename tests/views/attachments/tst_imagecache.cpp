@@ -328,11 +328,20 @@ private slots:
         QVERIFY(thread.holding());
         FirstPassHeld queue;
         ImageCache::setQueueHeldHook([&] { queue.pass(); });
+        // The thread that takes a waits there until the window's change has had its turn;
+        // otherwise it may take c before the window retries, which only wastes a read.
+        FirstPassHeld taking;
+        ImageCache::setTakeHook([&](const QString& path) {
+            if (path == a)
+                taking.pass();
+        });
         const auto restore = qScopeGuard([&] {
             queue.goOn.release();
+            taking.goOn.release();
             thread.release();
             cache()->loadPool()->waitForDone();
             ImageCache::setQueueHeldHook({});
+            ImageCache::setTakeHook({});
         });
         QSignalSpy loaded(cache(), &ImageCache::imageLoaded);
         QObject list;
@@ -347,8 +356,12 @@ private slots:
         QVERIFY(cache()->getScaled(b).isNull());
         cache()->setShown(&list, {a, b});
         queue.goOn.release();
+        VERDANO_TRY_VERIFY2(taking.held.tryAcquire(), "the held thread took nothing");
+        QVERIFY2(cache()->isLoading(b), "the picture shown again left the queue");
+        VERDANO_TRY_VERIFY2(!cache()->isLoading(c), "the picture that stayed off screen stayed queued");
+        taking.goOn.release();
 
-        VERDANO_TRY_VERIFY(!cache()->isLoading(b) && !cache()->isLoading(c));
+        VERDANO_TRY_VERIFY(!cache()->isLoading(b));
         VERDANO_TRY_VERIFY(!cache()->isLoading(a));
         QCoreApplication::processEvents();
         QStringList arrived;
