@@ -224,24 +224,9 @@ private slots:
             shown = shown->nestedChild(0, path.last());
         QVERIFY(shown);
         QVERIFY(shown->rowCount > 0);
-        selectTable(window, shown);
-        showGridOrForm(window, grid);
-        const int column = shown->control->indexByNameReal(field);
-        QVERIFY(column >= 0);
-        QWidget* keyboard = keyboardToCell(window, 0, column);
-        QVERIFY(keyboard);
-        VERDANO_TRY_VERIFY(keyboard->hasFocus());
-        window.statusEdit->clear();
-        QStringList keys;
-        if (!grid)
-            keys << "ctrl+a";
-        keys << keysTyping(typed) << "Return" << "ctrl+s";
-        QVERIFY(sendKeys(window, keys, delay));
-        VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
-            qPrintable(window.statusEdit->toPlainText()));
-        const QByteArray bytes = fileBytes(m_sample);
-        QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, saved).toUtf8()),
-            qPrintable(QString::fromUtf8(bytes)));
+        typeReturnAndSave(window, shown, grid, field, typed, saved, delay);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(window.statusEdit->toPlainText().contains(told), qPrintable(window.statusEdit->toPlainText()));
     }
 
@@ -311,25 +296,10 @@ private slots:
         QVERIFY(showActive(window));
         window.openFileName(m_sample);
         NestTable* shown = window.curHolder->realChild(table);
-        selectTable(window, shown);
-        showGridOrForm(window, grid);
-        const int column = shown->control->indexByNameReal(field);
-        QVERIFY(column >= 0);
-        QWidget* keyboard = keyboardToCell(window, 0, column);
-        QVERIFY(keyboard);
-        VERDANO_TRY_VERIFY(keyboard->hasFocus());
-        window.statusEdit->clear();
-        QStringList keys;
-        if (!grid)
-            keys << "ctrl+a";
-        keys << keysTyping(typed) << "Return" << "ctrl+s";
-        QVERIFY(sendKeys(window, keys, delay));
-        VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
-            qPrintable(window.statusEdit->toPlainText()));
-        const QByteArray bytes = fileBytes(m_sample);
-        QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, saved).toUtf8()),
-            qPrintable(QString::fromUtf8(bytes)));
-        QCOMPARE(!shown->invalidCells.contains(column), valid);
+        typeReturnAndSave(window, shown, grid, field, typed, saved, delay);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(!shown->invalidCells.contains(shown->control->indexByNameReal(field)), valid);
         if (told.isEmpty())
             QVERIFY2(!window.statusEdit->toPlainText().contains("не принят"), qPrintable(window.statusEdit->toPlainText()));
         else
@@ -427,6 +397,32 @@ private slots:
         QVERIFY(saved.contains("<Cell Name=\"Area\">77.00</Cell>"));
         QVERIFY(saved.contains("<Cell Name=\"Inaccuracy\">3.00</Cell>"));
         QVERIFY(saved.contains("<Cell Name=\"Address\">Novyi adres</Cell>"));
+    }
+
+private:
+    // Types into the first row's field, leaves it by Return and saves with Ctrl+S: the file
+    // holds what the screen showed.
+    void typeReturnAndSave(MainWindow& window, NestTable* shown, bool grid, const QString& field,
+                           const QString& typed, const QString& saved, const QString& delay)
+    {
+        selectTable(window, shown);
+        showGridOrForm(window, grid);
+        const int column = shown->control->indexByNameReal(field);
+        QVERIFY(column >= 0);
+        QWidget* keyboard = keyboardToCell(window, 0, column);
+        QVERIFY(keyboard);
+        VERDANO_TRY_VERIFY(keyboard->hasFocus());
+        window.statusEdit->clear();
+        QStringList keys;
+        if (!grid)
+            keys << "ctrl+a";
+        keys << keysTyping(typed) << "Return" << "ctrl+s";
+        QVERIFY(sendKeys(window, keys, delay));
+        VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
+            qPrintable(window.statusEdit->toPlainText()));
+        const QByteArray bytes = fileBytes(m_sample);
+        QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, saved).toUtf8()),
+            qPrintable(QString::fromUtf8(bytes)));
     }
 };
 
