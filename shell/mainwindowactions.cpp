@@ -56,8 +56,13 @@ auto fromForm(MyTableEditor* editor, Command command)
         editor->getCurrentRowColumn(&before, &column);
         (editor->*command)();
         editor->getCurrentRowColumn(&after, &column);
-        if (after != before)
+        if (after != before) {
+            // A pop-up of the field belongs to the record left; left open, it takes the keys
+            // meant for this one.
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
             commit.setFocusReason(Qt::TabFocusReason);
+        }
     };
 }
 
