@@ -1,20 +1,21 @@
 #include "dxfimport.h"
 
 #include "cutdrawing.h"
+#include "dxflabelbox.h"
 #include "dxfshapes.h"
 #include "dxftext.h"
 #include "finitenumber.h"
 #include "nearestpoint.h"
-#include "pointlabels.h"
+#include "surveynumber.h"
 
 #include <QDir>
 #include <QHash>
 #include <QMap>
-#include <QRegularExpression>
 #include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -38,13 +39,8 @@ bool isLabel(const QString& entity)
     return entity == group("TEXT") || entity == group("MTEXT") || entity == group("ATTRIB");
 }
 
-// Whether a label looks like a point number: one Latin or Cyrillic letter at most, then only
-// digits. Such labels name points; the others name objects.
-bool looksLikePointNumber(const QString& label)
-{
-    static const QRegularExpression pointDefRegExp(QString::fromUtf8("^[A-Za-zА-Яа-яЁё]?\\d+$"));
-    return pointDefRegExp.match(label).hasMatch();
-}
+// Circles whose centres are looked for among the corners; those past it are told as curves.
+constexpr int maxMarkerCircles = 1 << 20;
 
 // Entities whose vertices are the corners of an object.
 bool isShape(const QString& entity)
@@ -345,7 +341,9 @@ bool DxfImport::readText()
     // alignment is its group 74, and an MTEXT's 11 and 21 are a direction, not a place.
     const int h = groups.value(group("72")).toInt();
     const int v = groups.value(entity == group("ATTRIB") ? group("74") : group("73")).toInt();
-    if (!mtext && (h != 0 || v != 0) && groups.contains(group("11")) && groups.contains(group("21"))) {
+    const bool aligned
+        = !mtext && (h != 0 || v != 0) && groups.contains(group("11")) && groups.contains(group("21"));
+    if (aligned) {
         x = toFiniteDouble(groups.value(group("11")), &okX);
         y = toFiniteDouble(groups.value(group("21")), &okY);
         if (!okX || !okY)
@@ -359,6 +357,15 @@ bool DxfImport::readText()
     label.x = x;
     label.y = y;
     texts.append(label);
+    if (isSurveyNumber(label.def)) {
+        PointLabel number;
+        number.def = label.def;
+        number.anchor = QPointF(x, y);
+        number.box = dxfLabelBox(entity, groups, number.anchor, aligned, label.def.size(), number.height);
+        number.owned = insertOpen && entity == group("ATTRIB");
+        number.owner = insertPlace;
+        pointLabels.append(number);
+    }
     return countKept(label);
 }
 
@@ -435,6 +442,8 @@ bool DxfImport::loadPoints()
         return false;
     uncountKept(texts);
     texts.clear();
+    pointLabels.clear();
+    insertOpen = false;
     uncountKept(corners);
     corners.clear();
     while (!atEndOfPairs()) {
@@ -453,10 +462,15 @@ bool DxfImport::loadPoints()
             // What follows the end of the drawing, blank lines most often, is not read.
             return true;
         } else if (entities) {
-            if (value == group("INSERT") || value == group("POINT") || value == group("CIRCLE")
-                || value == group("ELLIPSE")) {
+            // A block reference's attributes follow it, up to its SEQEND.
+            const bool insert = value == group("INSERT");
+            if (value != group("ATTRIB"))
+                insertOpen = false;
+            if (insert || value == group("POINT") || value == group("CIRCLE") || value == group("ELLIPSE")) {
                 if (!readPoint())
                     return failRead();
+                insertOpen = insert;
+                insertPlace = QPointF(points.last().x, points.last().y);
             } else if (isLabel(value)) {
                 if (!readText())
                     return failRead();
@@ -474,7 +488,7 @@ bool DxfImport::pointLabelsFound() const
     // Only a label that looks like a point number names a point.
     const bool places = !points.isEmpty() || !corners.isEmpty();
     return places && std::any_of(texts.cbegin(), texts.cend(), [](const DefPoint& label) {
-        return looksLikePointNumber(label.def);
+        return isSurveyNumber(label.def);
     });
 }
 
@@ -522,7 +536,7 @@ void DxfImport::filterObjectDefs()
 {
     QVector<DefPoint> named;
     for (const DefPoint& label : qAsConst(texts)) {
-        if (!looksLikePointNumber(label.def))
+        if (!isSurveyNumber(label.def))
             named.append(label);
     }
     if (!named.isEmpty())
@@ -531,26 +545,27 @@ void DxfImport::filterObjectDefs()
 
 void DxfImport::updatePointsDefs()
 {
-    // The plot's name near a corner names the plot, not the corner.
-    QVector<DefPoint> numbers;
-    for (const DefPoint& label : qAsConst(texts)) {
-        if (looksLikePointNumber(label.def))
-            numbers.append(label);
-    }
     // The corners are places a label may name: without a label to name them they would only
-    // lengthen every look-up.
-    if (numbers.isEmpty()) {
+    // lengthen every look-up. The plot's name near a corner names the plot, not the corner.
+    if (pointLabels.isEmpty()) {
         uncountKept(corners);
         corners = QVector<DefPoint>();
         return;
     }
+    // The markers, sorted and thinned already, are told from the bare corners by place.
+    const QVector<DefPoint> markerPlaces = points;
     if (!corners.isEmpty()) {
         points += corners;
         corners.clear();
         sortAndThinPoints();
     }
-    nameAfterLabels(points, numbers);
-    keepEachNameAtOnePlace(points);
+    QVector<bool> markers(points.size(), false);
+    for (int i = 0; i < points.size(); ++i) {
+        const DefPoint* marker = findNearestPoint(markerPlaces, QPointF(points.at(i).x, points.at(i).y));
+        markers[i] = marker && marker->isSamePlace(points.at(i));
+    }
+    tellUnplacedLabels(nameAfterLabels(points, markers, pointLabels));
+    pointLabels = QVector<PointLabel>();
 }
 
 void DxfImport::updateLastPolygonDef()
@@ -570,6 +585,51 @@ void DxfImport::updateLastPolygonDef()
             designation = label->def;
     }
     setLastPolygonDef(designation);
+}
+
+bool DxfImport::readAttributeText(QString& text)
+{
+    text.clear();
+    return readEntityPairs([&] {
+        if (code == group("1"))
+            text = decodeText(value);
+        return true;
+    });
+}
+
+bool DxfImport::readCircleCentre(DefPoint& centre)
+{
+    bool seenX = false;
+    bool seenY = false;
+    const bool read = readEntityPairs([&] {
+        if (code == group("10"))
+            centre.x = toFiniteDouble(value, &seenX);
+        else if (code == group("20"))
+            centre.y = toFiniteDouble(value, &seenY);
+        return true;
+    });
+    // A circle without its centre is no marker: it is told.
+    if (!seenX || !seenY)
+        centre.x = std::numeric_limits<double>::quiet_NaN();
+    return read;
+}
+
+qint64 DxfImport::circlesOffCorners(QVector<DefPoint>& circles) const
+{
+    QVector<DefPoint> corners;
+    for (const DefPolygon& object : qAsConst(*result)) {
+        for (const auto& contour : object.contours)
+            corners += contour;
+    }
+    std::sort(corners.begin(), corners.end());
+    qint64 off = 0;
+    for (const DefPoint& centre : qAsConst(circles)) {
+        const DefPoint* corner = findNearestPoint(corners, QPointF(centre.x, centre.y));
+        if (!corner || !corner->isSamePlace(centre))
+            ++off;
+    }
+    circles.clear();
+    return off;
 }
 
 void DxfImport::pointsFromPolygons()
@@ -600,10 +660,14 @@ bool DxfImport::loadPolygons()
         std::sort(texts.begin(), texts.end());
     }
     // Block references and curves are not read: what their blocks hold and the curves are
-    // told as left out.
+    // told as left out. A reference numbered by its attribute and a circle on a corner are the
+    // surveyor's point markers, which leave nothing out.
     qint64 blockReferences = 0;
     qint64 curves = 0;
+    bool insertOpen = false;
+    QVector<DefPoint> circles;
     auto done = [&] {
+        curves += circlesOffCorners(circles);
         if (blockReferences > 0)
             report(skippedBlocksLine(inFile.fileName(), blockReferences));
         if (curves > 0)
@@ -625,8 +689,26 @@ bool DxfImport::loadPolygons()
         if (!entities)
             continue;
         bool read = true;
-        if (value == group("INSERT")) {
+        if (value == group("ATTRIB")) {
+            QString number;
+            if (!readAttributeText(number))
+                return failRead();
+            if (insertOpen && isSurveyNumber(number)) {
+                --blockReferences;
+                insertOpen = false;
+            }
+            continue;
+        }
+        insertOpen = value == group("INSERT");
+        if (insertOpen) {
             ++blockReferences;
+            continue;
+        }
+        if (value == group("CIRCLE") && circles.size() < maxMarkerCircles) {
+            DefPoint centre;
+            if (!readCircleCentre(centre))
+                return failRead();
+            circles.append(centre);
             continue;
         }
         if (isSkippedDxfCurve(value)) {

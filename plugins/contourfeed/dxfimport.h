@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapimport.h"
+#include "pointlabels.h"
 
 #include <QSet>
 
@@ -49,6 +50,9 @@ protected:
     QString value;
     bool pushedBack = false;
     QVector<DefPoint> texts;
+    // The labels of the point pass as they stand on the sheet, those that look like survey
+    // numbers: they name points.
+    QVector<PointLabel> pointLabels;
 
 private:
     // No pair is left: none pushed back and the stream at its end.
@@ -72,6 +76,12 @@ private:
     // A closed contour ends on its first vertex: a copy of it is appended unless it is there,
     // after the points of the closing arc.
     void closeLastContour();
+    // In the object pass: the text of the attribute being read, decoded.
+    bool readAttributeText(QString& text);
+    // In the object pass: the centre of the circle being read, no number when it has none.
+    bool readCircleCentre(DefPoint& centre);
+    // Of `circles`, those whose centre is no corner of the objects read; `circles` is emptied.
+    qint64 circlesOffCorners(QVector<DefPoint>& circles) const;
     bool failRead();
     // At the end of the pairs: true, or false after telling a file cut inside a section or
     // before its entities.
@@ -86,4 +96,8 @@ private:
     QVector<DefPoint> corners;
     // The bulge of the last vertex of the shape being read: the arc to the next vertex.
     double pendingBulge = 0.0;
+    // In the point pass: whether the attributes read belong to the block reference at
+    // `insertPlace`, read last.
+    bool insertOpen = false;
+    QPointF insertPlace;
 };

@@ -48,7 +48,7 @@ bool MapImport::importMap()
 {
     points.clear();
     if (searchPointDefs) {
-        if (openInFile(pointFileName.isEmpty() ? objectFileName : pointFileName)) {
+        if (openInFile(pointDrawingName())) {
             const bool loaded = loadPoints();
             inStream.setDevice(nullptr);
             inFile.close();
@@ -64,7 +64,9 @@ bool MapImport::importMap()
         }
     }
     sortAndThinPoints();
-    keepEachNameAtOnePlace(points);
+    const int repeated = keepEachNameAtOnePlace(points);
+    if (repeated > 0)
+        report(repeatedPointNamesLine(pointDrawingName(), repeated));
 
     if (!openInFile(objectFileName))
         return false;
@@ -88,6 +90,18 @@ void MapImport::collectPointLabels(QSet<QString>& names) const
 bool MapImport::pointLabelsFound() const
 {
     return std::any_of(points.cbegin(), points.cend(), [](const DefPoint& point) { return !point.def.isEmpty(); });
+}
+
+QString MapImport::pointDrawingName() const
+{
+    return pointFileName.isEmpty() ? objectFileName : pointFileName;
+}
+
+void MapImport::tellUnplacedLabels(int count)
+{
+    if (count <= 0)
+        return;
+    report(unplacedLabelsLine(pointDrawingName(), count));
 }
 
 void MapImport::countResult(qint64 length)

@@ -85,6 +85,9 @@ protected:
     bool countKept(const DefPoint& point);
     // Takes labels that are dropped back out of that count.
     void uncountKept(const QVector<DefPoint>& dropped);
+    // Tells the labels of the point drawing that name no point, when there are any: their
+    // points are named anew, which the user must know.
+    void tellUnplacedLabels(int count);
 
     QTextStream inStream;
     QString line;
@@ -97,6 +100,8 @@ protected:
 
 private:
     bool openInFile(const QString& fileName);
+    // The drawing the point pass reads.
+    QString pointDrawingName() const;
     // The known point nearest to (x, y), from the point list and the new positions.
     DefPoint* findKnownPoint(double x, double y);
     void addNewPoint(const DefPoint& point);

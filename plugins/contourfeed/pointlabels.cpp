@@ -1,108 +1,222 @@
 #include "pointlabels.h"
 
-#include "nearestpoint.h"
-
-#include <QPointF>
+#include <QDir>
+#include <QHash>
+#include <QLineF>
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
+#include <cmath>
+#include <numeric>
 
 namespace {
 
-double squaredDistance(const DefPoint& a, const DefPoint& b)
+// A label names points no farther from it than this many heights of its letters: the number
+// stands beside its corner at any scale, a third or so of its height away, seldom two.
+constexpr double reachInHeights = 3.0;
+// A label beyond this many points by X from its anchor looks no further: only a drawing made
+// to be slow puts so many within a label's reach.
+constexpr int maxScannedPerSide = 4096;
+
+double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
 {
-    const double dx = a.x - b.x;
-    const double dy = a.y - b.y;
-    return dx * dx + dy * dy;
+    const QPointF ab = b - a;
+    const double length = QPointF::dotProduct(ab, ab);
+    const double t = length > 0.0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length, 0.0, 1.0) : 0.0;
+    return QLineF(p, a + t * ab).length();
 }
 
-// The squared distance from point `index` to the nearest other point, infinite for a point
-// alone. Only the columns of equal X within reach are looked at, each by a bisection on Y, so
-// that points aligned on a grid cost no walk along their column.
-double nearestOtherSquared(const QVector<DefPoint>& points, int index)
+double distanceToBox(const QPointF& p, const QPolygonF& box)
 {
-    const DefPoint& point = points.at(index);
-    const auto begin = points.cbegin();
-    const auto end = points.cend();
-    const auto self = begin + index;
-    auto xBefore = [](const DefPoint& p, double x) { return p.x < x; };
-    auto xAfter = [](double x, const DefPoint& p) { return x < p.x; };
-    auto yBefore = [](const DefPoint& p, double y) { return p.y < y; };
+    if (box.size() < 3)
+        return std::numeric_limits<double>::infinity();
+    if (box.containsPoint(p, Qt::OddEvenFill))
+        return 0.0;
     double best = std::numeric_limits<double>::infinity();
-    auto consider = [&](QVector<DefPoint>::const_iterator it) { best = std::min(best, squaredDistance(*it, point)); };
-    // The nearest of one column, with `at` the first of it not below the point.
-    auto considerColumn = [&](QVector<DefPoint>::const_iterator column, QVector<DefPoint>::const_iterator columnEnd) {
-        const auto at = std::lower_bound(column, columnEnd, point.y, yBefore);
-        if (at != columnEnd)
-            consider(at);
-        if (at != column)
-            consider(at - 1);
-    };
-
-    const auto ownStart = std::lower_bound(begin, self, point.x, xBefore);
-    const auto ownEnd = std::upper_bound(self, end, point.x, xAfter);
-    if (self != ownStart)
-        consider(self - 1);
-    if (self + 1 != ownEnd)
-        consider(self + 1);
-    // Columns to the right, then to the left, until one lies too far by its X alone.
-    for (auto column = ownEnd; column != end;) {
-        const double dx = column->x - point.x;
-        if (dx * dx > best)
-            break;
-        const auto columnEnd = std::upper_bound(column, end, column->x, xAfter);
-        considerColumn(column, columnEnd);
-        column = columnEnd;
-    }
-    for (auto columnEnd = ownStart; columnEnd != begin;) {
-        const double x = (columnEnd - 1)->x;
-        const double dx = x - point.x;
-        if (dx * dx > best)
-            break;
-        const auto column = std::lower_bound(begin, columnEnd, x, xBefore);
-        considerColumn(column, columnEnd);
-        columnEnd = column;
-    }
+    for (int i = 0; i < box.size(); ++i)
+        best = std::min(best, distanceToSegment(p, box.at(i), box.at((i + 1) % box.size())));
     return best;
+}
+
+// How far a label stands from a point as a reader sees it: from the point it is aligned on,
+// or from its letters, which count a little farther, since a number's letters may run over a
+// neighbour's corner while its anchor sits at its own.
+double labelDistance(const PointLabel& label, const QPointF& p)
+{
+    const double anchor = QLineF(label.anchor, p).length();
+    return std::min(anchor, distanceToBox(p, label.box) + label.height / 2.0);
+}
+
+// Points of `points` nearer than the twin tolerance join one place: the index of its first
+// point for each point.
+QVector<int> twinPlaces(const QVector<DefPoint>& points)
+{
+    QVector<int> parent(points.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&parent](int i) {
+        while (parent.at(i) != i)
+            i = parent[i] = parent.at(parent.at(i));
+        return i;
+    };
+    for (int i = 0; i < points.size(); ++i) {
+        for (int j = i + 1; j < points.size() && points.at(j).x - points.at(i).x <= twinPlaceTolerance; ++j) {
+            if (std::hypot(points.at(j).x - points.at(i).x, points.at(j).y - points.at(i).y) > twinPlaceTolerance)
+                continue;
+            const int a = root(i);
+            const int b = root(j);
+            parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    for (int i = 0; i < points.size(); ++i)
+        parent[i] = root(i);
+    return parent;
+}
+
+struct Pair
+{
+    int rank;
+    double distance;
+    int label;
+    int place;
+};
+
+bool operator<(const Pair& a, const Pair& b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank;
+    if (a.distance != b.distance)
+        return a.distance < b.distance;
+    if (a.label != b.label)
+        return a.label < b.label;
+    return a.place < b.place;
+}
+
+// The pairs of one label with the places within its reach.
+void addPairs(const QVector<DefPoint>& points, const QVector<bool>& markers, const QVector<int>& places,
+    const PointLabel& label, int index, QVector<Pair>& pairs)
+{
+    const double reach = reachInHeights * label.height;
+    QRectF area = label.box.boundingRect().united(QRectF(label.anchor, QSizeF(0.0, 0.0)));
+    area.adjust(-reach, -reach, reach, reach);
+    const auto byX = [](const DefPoint& p, double x) { return p.x < x; };
+    // An attribute names the place of its own reference first, however far its letters stand.
+    if (label.owned) {
+        const double x = label.owner.x();
+        for (auto it = std::lower_bound(points.cbegin(), points.cend(), x - DefPoint::epsilon, byX);
+             it != points.cend() && it->x <= x + DefPoint::epsilon; ++it) {
+            if (isSamePlace(it->x, it->y, x, label.owner.y())) {
+                pairs.append({ 0, 0.0, index, places.at(int(it - points.cbegin())) });
+                break;
+            }
+        }
+    }
+    auto consider = [&](int i) {
+        const DefPoint& point = points.at(i);
+        const QPointF p(point.x, point.y);
+        if (p.y() < area.top() || p.y() > area.bottom())
+            return;
+        const double distance = labelDistance(label, p);
+        if (distance <= reach)
+            pairs.append({ markers.value(i) ? 1 : 2, distance, index, places.at(i) });
+    };
+    const int start = int(std::lower_bound(points.cbegin(), points.cend(), label.anchor.x(), byX) - points.cbegin());
+    for (int i = start, scanned = 0; i < points.size() && points.at(i).x <= area.right() && scanned < maxScannedPerSide;
+         ++i, ++scanned)
+        consider(i);
+    for (int i = start - 1, scanned = 0; i >= 0 && points.at(i).x >= area.left() && scanned < maxScannedPerSide;
+         --i, ++scanned)
+        consider(i);
 }
 
 } // namespace
 
-void nameAfterLabels(QVector<DefPoint>& points, const QVector<DefPoint>& labels)
+int nameAfterLabels(QVector<DefPoint>& points, const QVector<bool>& markers, const QVector<PointLabel>& labels)
 {
-    QVector<const DefPoint*> chosen(points.size(), nullptr);
-    QVector<double> chosenDistance(points.size(), 0.0);
-    for (const DefPoint& label : labels) {
-        if (label.def.isEmpty())
-            continue;
-        const DefPoint* nearest = findNearestPoint(points, QPointF(label.x, label.y));
-        if (!nearest)
-            return;
-        const int index = int(nearest - points.constData());
-        const double distance = squaredDistance(*nearest, label);
-        // Half the way, squared: a quarter of the squared distance.
-        if (!(distance < nearestOtherSquared(points, index) / 4.0))
-            continue;
-        if (!chosen.at(index) || distance < chosenDistance.at(index)) {
-            chosen[index] = &label;
-            chosenDistance[index] = distance;
-        }
+    const QVector<int> places = twinPlaces(points);
+    QVector<bool> placeMarker(points.size(), false);
+    for (int i = 0; i < points.size(); ++i) {
+        if (markers.value(i))
+            placeMarker[places.at(i)] = true;
     }
+    QVector<bool> rankedMarkers(points.size());
     for (int i = 0; i < points.size(); ++i)
-        points[i].def = chosen.at(i) ? chosen.at(i)->def : QString();
+        rankedMarkers[i] = placeMarker.at(places.at(i));
+
+    QVector<Pair> pairs;
+    QVector<QString> keys(labels.size());
+    for (int l = 0; l < labels.size(); ++l) {
+        keys[l] = labels.at(l).def.toCaseFolded();
+        if (!labels.at(l).def.isEmpty())
+            addPairs(points, rankedMarkers, places, labels.at(l), l, pairs);
+    }
+    std::sort(pairs.begin(), pairs.end());
+
+    QVector<int> chosen(points.size(), -1);
+    QVector<bool> labelUsed(labels.size(), false);
+    QSet<QString> given;
+    int named = 0;
+    for (const Pair& pair : qAsConst(pairs)) {
+        if (labelUsed.at(pair.label))
+            continue;
+        const QString& key = keys.at(pair.label);
+        const int holder = chosen.at(pair.place);
+        if (holder >= 0) {
+            // The same number written twice at one corner, once with each plot drawn there, is
+            // one name.
+            if (keys.at(holder) == key) {
+                labelUsed[pair.label] = true;
+                ++named;
+            }
+            continue;
+        }
+        // A name already given names nothing more: the label is left, the place waits for another.
+        if (given.contains(key))
+            continue;
+        given.insert(key);
+        labelUsed[pair.label] = true;
+        chosen[pair.place] = pair.label;
+        ++named;
+    }
+    for (int i = 0; i < points.size(); ++i) {
+        const int label = chosen.at(places.at(i));
+        points[i].def = label >= 0 ? labels.at(label).def : QString();
+    }
+    const int withText = int(std::count_if(
+        labels.cbegin(), labels.cend(), [](const PointLabel& label) { return !label.def.isEmpty(); }));
+    return withText - named;
 }
 
-void keepEachNameAtOnePlace(QVector<DefPoint>& points)
+QString unplacedLabelsLine(const QString& fileName, int count)
 {
-    QSet<QString> seen;
+    return QString::fromUtf8("Внимание: в файле %1 подписей точек, не отнесённых ни к одной точке: %2. "
+                             "Их обозначения не использованы.")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(count);
+}
+
+QString repeatedPointNamesLine(const QString& fileName, int count)
+{
+    return QString::fromUtf8("Внимание: в файле точек %1 обозначений точек, повторённых в другом месте: %2. "
+                             "Эти точки получили новые обозначения.")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(count);
+}
+
+int keepEachNameAtOnePlace(QVector<DefPoint>& points)
+{
+    QHash<QString, DefPoint> holders;
+    int lost = 0;
     for (DefPoint& point : points) {
         if (point.def.isEmpty())
             continue;
         const QString key = point.def.toCaseFolded();
-        if (seen.contains(key))
+        const auto holder = holders.constFind(key);
+        if (holder == holders.cend()) {
+            holders.insert(key, point);
+        } else if (std::hypot(holder->x - point.x, holder->y - point.y) > twinPlaceTolerance) {
             point.def.clear();
-        else
-            seen.insert(key);
+            ++lost;
+        }
     }
+    return lost;
 }

@@ -3,9 +3,12 @@
 #include "dxfimport.h"
 #include "dxftext.h"
 #include "objectresultwriter.h"
+#include "pointlabels.h"
+#include "surveydrawings.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -142,6 +145,21 @@ QStringList textAt(double x, double y, const QString& text)
     return { "0", "TEXT", "10", QString::number(x), "20", QString::number(y), "1", text };
 }
 
+// A TEXT at (x, y) whose letters are `height` high.
+QStringList labelAt(double x, double y, const QString& text, double height)
+{
+    return textAt(x, y, text) + QStringList({ "40", QString::number(height) });
+}
+
+// A closed plot of these corners as a LWPOLYLINE.
+QStringList plotOf(const QVector<QPointF>& corners)
+{
+    QStringList entity = { "0", "LWPOLYLINE", "90", QString::number(corners.size()), "70", "1" };
+    for (const QPointF& corner : corners)
+        entity += QStringList({ "10", QString::number(corner.x()), "20", QString::number(corner.y()) });
+    return entity;
+}
+
 class Reader : public DxfImport
 {
 public:
@@ -254,8 +272,8 @@ private slots:
         reader.searchPointDefs = true;
         reader.searchObjectDefs = true;
         QVERIFY(reader.importMap());
-        // Its circle marks a point, and is told as a curve no object is made of.
-        QCOMPARE(takeReaderStatus(), QStringList(skippedCurvesLine(path, 1)));
+        // Its circle marks a corner: a marker, no curve left out.
+        QCOMPARE(takeReaderStatus(), QStringList());
         QCOMPARE(m_result.size(), 3);
         QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("12 н1 т1 н2 12"));
@@ -271,6 +289,7 @@ private slots:
         configure(plain, path);
         plain.setEncoding("Windows-1251");
         QVERIFY(plain.importMap());
+        QCOMPARE(takeReaderStatus(), QStringList());
         QCOMPARE(m_result.size(), 3);
         QCOMPARE(m_result.at(2).def, QStringLiteral("О3"));
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("н1 н2 н3 н4 н1"));
@@ -623,34 +642,83 @@ private slots:
         QCOMPARE(takeReaderStatus().size(), 1);
     }
 
+    // A circle on a corner and a block reference numbered by its attribute are the surveyor's
+    // point markers: nothing of them is left out, in every setting of the searches. A circle
+    // off the corners, and a reference without a number, are told as before.
+    void markersAreNotTold_data()
+    {
+        QTest::addColumn<QStringList>("body");
+        QTest::addColumn<int>("curves");
+        QTest::addColumn<int>("blocks");
+        auto circle = [](const char* x, const char* y) {
+            return QStringList({ "0", "CIRCLE", "10", x, "20", y, "40", "0.5" });
+        };
+        auto insert = [](const char* x, const char* y, const QString& number) {
+            QStringList entity = { "0", "INSERT", "66", "1", "2", "MARK", "10", x, "20", y };
+            if (!number.isNull())
+                entity += QStringList({ "0", "ATTRIB", "10", x, "20", y, "1", number, "2", "N" });
+            return entity + QStringList({ "0", "SEQEND" });
+        };
+        QTest::newRow("circle on a corner") << squarePlot + circle("10", "0") << 0 << 0;
+        QTest::newRow("circle on a corner, drawn before the plot") << circle("10", "10") + squarePlot << 0 << 0;
+        QTest::newRow("circle off the corners") << squarePlot + circle("5", "5") << 1 << 0;
+        QTest::newRow("numbered references") << squarePlot + insert("0", "0", "12") + insert("10", "0", "н3/2") << 0 << 0;
+        QTest::newRow("reference without attributes") << squarePlot + insert("0", "0", QString()) << 0 << 1;
+        QTest::newRow("reference named, not numbered") << squarePlot + insert("0", "0", "Колодец") << 0 << 1;
+        QTest::newRow("each kind") << squarePlot + circle("0", "10") + circle("50", "50") + insert("0", "0", "7")
+                + insert("60", "60", QString())
+                                   << 1 << 1;
+    }
+
+    void markersAreNotTold()
+    {
+        QFETCH(QStringList, body);
+        QFETCH(int, curves);
+        QFETCH(int, blocks);
+        const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
+        QStringList told;
+        if (blocks)
+            told.append(skippedBlocksLine(path, blocks));
+        if (curves)
+            told.append(skippedCurvesLine(path, curves));
+        for (const bool pointSearch : { false, true }) {
+            for (const bool objectSearch : { false, true }) {
+                QVERIFY(readWith(path, pointSearch, objectSearch));
+                QCOMPARE(takeReaderStatus(), told);
+                QCOMPARE(m_result.size(), 1);
+            }
+        }
+    }
+
     void textsAndMarkers_data()
     {
         QTest::addColumn<QStringList>("body");
         QTest::addColumn<QString>("texts");
         QTest::addColumn<QString>("points");
+        QTest::addColumn<int>("unplaced");
         QTest::newRow("aligned text") << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "1", "11",
             "5", "21", "6" }) << "A 5 6"
-                                      << "";
+                                      << "" << 0;
         QTest::newRow("vertical alignment")
             << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "73", "2", "11", "5", "21", "6" }) << "A 5 6"
-            << "";
+            << "" << 0;
         QTest::newRow("aligned without its point")
             << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "1", "21", "6" }) << "A 1 1"
-            << "";
+            << "" << 0;
         QTest::newRow("left text keeps its insert")
             << QStringList({ "0", "TEXT", "10", "1", "20", "1", "1", "A", "72", "0", "11", "5", "21", "6" }) << "A 1 1"
-            << "";
+            << "" << 0;
         QTest::newRow("marker far from its text")
             << QStringList({ "0", "POINT", "10", "100", "20", "100", "0", "TEXT", "10", "0", "20", "0", "1", "н1" })
             << "н1 0 0"
-            << "н1 100 100";
+            << " 100 100" << 1;
         QTest::newRow("point takes a later 20")
             << QStringList({ "0", "POINT", "10", "5", "0", "HATCH", "20", "6" }) << ""
-            << " 5 6";
+            << " 5 6" << 0;
         QTest::newRow("every marker kind") << QStringList({ "0", "INSERT", "10", "1", "20", "1", "0", "CIRCLE", "10",
             "2", "20", "2", "0", "ELLIPSE", "10", "3", "20", "3", "0", "insert", "10", "4", "20", "4" })
                                            << ""
-                                           << " 1 1;  2 2;  3 3";
+                                           << " 1 1;  2 2;  3 3" << 0;
     }
 
     void textsAndMarkers()
@@ -658,6 +726,7 @@ private slots:
         QFETCH(QStringList, body);
         QFETCH(QString, texts);
         QFETCH(QString, points);
+        QFETCH(int, unplaced);
         Reader reader;
         const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
         configure(reader, path);
@@ -670,6 +739,8 @@ private slots:
             told.append(skippedBlocksLine(path, blockReferences));
         if (curves)
             told.append(skippedCurvesLine(path, curves));
+        if (unplaced)
+            told.prepend(unplacedLabelsLine(path, unplaced));
         QCOMPARE(takeReaderStatus(), told);
         auto describe = [](const QVector<DefPoint>& list) {
             QStringList parts;
@@ -730,8 +801,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("mixed") << QStringList({ "12", "н5", ":ЗУ1", "Ж3", "12а", "AB1", "ё7" })
-                               << QStringList({ ":ЗУ1", "12а", "AB1" });
+        QTest::newRow("mixed") << QStringList({ "12", "н5", ":ЗУ1", "Ж3", "12а", "AB1", "ё7", "н15/2", "1.1", "ЗУ1" })
+                               << QStringList({ ":ЗУ1", "AB1", "ЗУ1" });
         QTest::newRow("only point numbers") << QStringList({ "12", "н5" }) << QStringList({ "12", "н5" });
         QTest::newRow("none") << QStringList() << QStringList();
     }
@@ -810,7 +881,9 @@ private slots:
             reader.searchPointDefs = true;
             reader.searchObjectDefs = objectSearch;
             QVERIFY(reader.importMap());
-            QCOMPARE(takeReaderStatus(), QStringList({ skippedBlocksLine(path, 4), skippedCurvesLine(path, 2) }));
+            // The marker blocks numbered by their attributes leave nothing out; the arc and the
+            // circle apart from every corner are told.
+            QCOMPARE(takeReaderStatus(), QStringList({ skippedCurvesLine(path, 2) }));
             const QVector<PeerObject> lines = peerLines(peer);
             // ogrinfo makes lines of the arc and the circle too, which are told instead.
             QCOMPARE(lines.size(), m_result.size() + 2);
@@ -895,6 +968,61 @@ private slots:
         }
     }
 
+    // Survey drawings as surveyors' CAD writes them, for every marker kind, in every version
+    // and at 1:500 to 1:2000: the corners take the drawing's own labels beside fence jogs,
+    // neighbours' corners, house corners and corners drawn twice; no name stands at two places,
+    // no plot takes a corner's number, and the labels left over are told with their count.
+    void surveyorsLabels_data()
+    {
+        QTest::addColumn<QString>("markers");
+        for (const char* kind : { "point", "circle", "block", "none" })
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void surveyorsLabels()
+    {
+        QFETCH(QString, markers);
+        const QString folder = m_dir.filePath(QStringLiteral("survey-") + markers);
+        QVERIFY(QDir().mkpath(folder));
+        const QString failure = writeSurveyDrawings(folder, markers, 85);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QStringList drawings = QDir(folder).entryList({ QStringLiteral("*.dxf") }, QDir::Files, QDir::Name);
+        QCOMPARE(drawings.size(), 12);
+        int corners = 0;
+        int right = 0;
+        QStringList wrong;
+        for (const QString& name : drawings) {
+            const QString path = QDir(folder).filePath(name);
+            const SurveyTruth truth = readSurveyTruth(path);
+            QVERIFY2(truth.labels > 0, qPrintable(name));
+            QVERIFY2(readWith(path, true, true), qPrintable(name));
+            const QStringList told = takeReaderStatus();
+            const SurveyScore score = scoreSurvey(truth, m_result);
+            corners += score.corners;
+            right += score.right;
+            for (const QString& miss : score.wrong)
+                wrong.append(name + QStringLiteral(": ") + miss);
+            QCOMPARE(namesApartFromTwins(m_result), QStringList());
+            QSet<QString> labels;
+            for (const SurveyTruth::Corner& corner : truth.corners)
+                labels.insert(corner.name);
+            QSet<QString> given;
+            for (const DefPolygon& object : qAsConst(m_result)) {
+                QVERIFY2(!labels.contains(object.def), qPrintable(name + QStringLiteral(": a plot named ") + object.def));
+                for (const QVector<DefPoint>& contour : object.contours) {
+                    for (const DefPoint& p : contour)
+                        given.insert(p.def);
+                }
+            }
+            QCOMPARE(labels.size(), truth.labels);
+            // The labels left over are told; the markers are no shapes or blocks left out.
+            const int unplaced = int((labels - given).size());
+            QCOMPARE(told, unplaced ? QStringList(unplacedLabelsLine(path, unplaced)) : QStringList());
+        }
+        QVERIFY2(right * 100 >= corners * 98,
+            qPrintable(QStringLiteral("%1 of %2 corners named right; %3").arg(right).arg(corners).arg(wrong.join("; "))));
+    }
+
     // Arcs of polylines come in as ogrinfo reads them: a point every 4 degrees at most.
     void bulgesAsOgrReadsThem_data() { addEzdxfVersionRows(); }
 
@@ -942,6 +1070,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("body");
         QTest::addColumn<QStringList>("shapes");
+        QTest::addColumn<int>("unplaced");
         auto marker = [](double x, double y) {
             return QStringList({ "0", "POINT", "10", QString::number(x), "20", QString::number(y) });
         };
@@ -951,30 +1080,35 @@ private slots:
         QTest::newRow("labels beside the corners, no markers")
             << squarePlot + line + textAt(0.3, 0.3, "н1") + textAt(10.3, 0.3, "н2") + textAt(10.3, 10.3, "н3")
                 + textAt(0.3, 10.3, "н4")
-            << QStringList({ "н1 н2 н3 н4 н1", "н2 н5" });
+            << QStringList({ "н1 н2 н3 н4 н1", "н2 н5" }) << 0;
         QTest::newRow("labels beside the corners in another order")
             << squarePlot + line + textAt(0.3, 0.3, "н2") + textAt(10.3, 0.3, "н1") + textAt(10.3, 10.3, "н4")
                 + textAt(0.3, 10.3, "н3")
-            << QStringList({ "н2 н1 н4 н3 н2", "н1 н5" });
+            << QStringList({ "н2 н1 н4 н3 н2", "н1 н5" }) << 0;
         QTest::newRow("one label beside one corner of four markers")
-            << squarePlot + markers + textAt(10.3, 0.3, "7") << QStringList("н1 7 н2 н3 н1");
-        QTest::newRow("markers without labels") << squarePlot + markers << QStringList("н1 н2 н3 н4 н1");
+            << squarePlot + markers + textAt(10.3, 0.3, "7") << QStringList("н1 7 н2 н3 н1") << 0;
+        QTest::newRow("markers without labels") << squarePlot + markers << QStringList("н1 н2 н3 н4 н1") << 0;
         QTest::newRow("the plot's name in its middle names no corner")
-            << squarePlot + markers + textAt(5, 5, ":ЗУ1") << QStringList("н1 н2 н3 н4 н1");
-        QTest::newRow("one name beside two corners: the first in order keeps it")
-            << squarePlot + textAt(0.3, 0.3, "5") + textAt(10.3, 10.3, "5") << QStringList("5 н1 н2 н3 5");
+            << squarePlot + markers + textAt(5, 5, ":ЗУ1") << QStringList("н1 н2 н3 н4 н1") << 0;
+        QTest::newRow("one name beside two corners: the first in order keeps it, the other is told")
+            << squarePlot + textAt(0.3, 0.3, "5") + textAt(10.3, 10.3, "5") << QStringList("5 н1 н2 н3 5") << 1;
         QTest::newRow("one name in two letter cases")
-            << squarePlot + textAt(10.3, 0.3, "Н2") + textAt(0.3, 10.3, "н2") << QStringList("н1 н3 н4 н2 н1");
-        // A label names a point when it looks like a point number: a letter at most, then digits.
+            << squarePlot + textAt(10.3, 0.3, "Н2") + textAt(0.3, 10.3, "н2") << QStringList("н1 Н2 н3 н4 н1") << 1;
+        // A label names a point when it is a survey number: a letter at most, digits, then a
+        // letter or a part after a slash or a dot.
         QTest::newRow("a name that is no point number names no corner")
-            << squarePlot + textAt(0.3, 0.3, "12а") + textAt(10.3, 0.3, "т.2") + textAt(10.3, 10.3, "н3")
-            << QStringList("н1 н2 н3 н4 н1");
+            << squarePlot + textAt(0.3, 0.3, "т.2") + textAt(10.3, 0.3, "ЗУ2") + textAt(10.3, 10.3, "н3")
+            << QStringList("н1 н2 н3 н4 н1") << 0;
+        QTest::newRow("survey numbers with a suffix, a slash or a dot")
+            << squarePlot + textAt(0.3, 0.3, "12а") + textAt(10.3, 0.3, "н3/2") + textAt(10.3, 10.3, "1.1")
+                + textAt(0.3, 10.3, "т121")
+            << QStringList("12а н3/2 1.1 т121 12а") << 0;
         QTest::newRow("two labels beside one corner: the nearer names it")
-            << squarePlot + textAt(0.6, 0.6, "н2") + textAt(0.2, 0.2, "н1") << QStringList("н1 н3 н4 н5 н1");
+            << squarePlot + textAt(0.6, 0.6, "н2") + textAt(0.2, 0.2, "н1") << QStringList("н1 н3 н4 н5 н1") << 1;
         QTest::newRow("a label without text leaves the corner to the next")
-            << squarePlot + textAt(0.1, 0.1, "") + textAt(0.4, 0.4, "н9") << QStringList("н9 н1 н2 н3 н9");
+            << squarePlot + textAt(0.1, 0.1, "") + textAt(0.4, 0.4, "н9") << QStringList("н9 н1 н2 н3 н9") << 0;
         QTest::newRow("label halfway between two corners names neither")
-            << squarePlot + textAt(5, 0, "н7") << QStringList("н1 н2 н3 н4 н1");
+            << squarePlot + textAt(5, 0, "н7") << QStringList("н1 н2 н3 н4 н1") << 1;
         QTest::newRow("attributes of marker blocks, the plot's name in the middle")
             << squarePlot
                 + QStringList({ "0", "INSERT", "66", "1", "2", "MARK", "10", "0", "20", "0", "0", "ATTRIB", "10",
@@ -982,29 +1116,60 @@ private slots:
                     "10", "10", "20", "0", "0", "ATTRIB", "10", "10", "20", "0", "72", "1", "74", "2", "11", "10.3",
                     "21", "0.3", "1", "13", "2", "N", "0", "SEQEND" })
                 + textAt(5, 5, "ЗУ1")
-            << QStringList("12 13 н1 н2 12");
+            << QStringList("12 13 н1 н2 12") << 0;
+        // Each label to its own corner, the nearest pairs first, wherever another point stands
+        // nearer than twice its distance.
+        const QStringList jogPlot = plotOf({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 5, 10 }, { 5, 11.5 }, { 0, 11.5 } });
+        QTest::newRow("a fence jog of 1.5 m")
+            << jogPlot + labelAt(-1.6, -1, "н1", 1) + labelAt(10.3, -1, "н2", 1) + labelAt(10.3, 10.3, "н3", 1)
+                + labelAt(5.3, 9, "н4", 1) + labelAt(5.3, 11.8, "н5", 1) + labelAt(-1.7, 11.8, "н6", 1)
+            << QStringList("н1 н2 н3 н4 н5 н6 н1") << 0;
+        QTest::newRow("a neighbour's corners 0.7 m away")
+            << squarePlot + plotOf({ { 10.7, 0 }, { 20, 0 }, { 20, 10 }, { 10.7, 10 } }) + labelAt(8.4, -1, "н2", 1)
+                + labelAt(10.9, -1, "н7", 1) + labelAt(8.4, 10.3, "н3", 1) + labelAt(10.9, 10.3, "н8", 1)
+            << QStringList({ "н1 н2 н3 н4 н1", "н7 н5 н6 н8 н7" }) << 0;
+        QTest::newRow("a corner drawn twice 1.5 cm apart takes one name")
+            << squarePlot + plotOf({ { 10.012, 10.009 }, { 10, 0.012 }, { 20, 0 }, { 20, 10 } })
+                + labelAt(10.3, 10.3, "н3", 1) + labelAt(10.3, -1, "н2", 1)
+            << QStringList({ "н1 н2 н3 н4 н1", "н3 н2 н5 н6 н3" }) << 0;
+        // A label reaches as far as its letters are high, a few times over.
+        QTest::newRow("at 1:2000 a label 3.5 m off names its corner")
+            << squarePlot + labelAt(-2.5, -2.5, "н9", 4) << QStringList("н9 н1 н2 н3 н9") << 0;
+        QTest::newRow("at 1:250 a label 3.5 m off names nothing")
+            << squarePlot + labelAt(-2.5, -2.5, "н9", 0.5) << QStringList("н1 н2 н3 н4 н1") << 1;
+        QTest::newRow("a marker before a bare corner")
+            << squarePlot + marker(2, -2) + QStringList({ "0", "LINE", "10", "2", "20", "-2", "11", "5", "21", "-5" })
+                + labelAt(0.5, -0.9, "н9", 1)
+            << QStringList({ "н1 н2 н3 н4 н1", "н9 н5" }) << 0;
+        QTest::newRow("an attribute names its own reference, a nearer corner aside")
+            << squarePlot
+                + QStringList({ "0", "INSERT", "66", "1", "2", "MARK", "10", "10", "20", "0", "0", "ATTRIB", "10",
+                    "0.3", "20", "0.3", "1", "12", "2", "N", "0", "SEQEND" })
+            << QStringList("н1 12 н2 н3 н1") << 0;
         QTest::newRow("MTEXT beside a corner")
             << squarePlot + QStringList({ "0", "MTEXT", "10", "10.3", "20", "10.3", "71", "1", "1", "{\\fArial|b1;н8}" })
-            << QStringList("н1 н2 н8 н3 н1");
+            << QStringList("н1 н2 н8 н3 н1") << 0;
     }
 
     void labelsNamePoints()
     {
         QFETCH(QStringList, body);
         QFETCH(QStringList, shapes);
+        QFETCH(int, unplaced);
         const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
-        const int blockReferences = body.count(QStringLiteral("INSERT"));
         for (const bool objectSearch : { false, true }) {
             QVERIFY(readWith(path, true, objectSearch));
-            QCOMPARE(takeReaderStatus(),
-                blockReferences ? QStringList(skippedBlocksLine(path, blockReferences)) : QStringList());
+            QCOMPARE(takeReaderStatus(), unplaced ? QStringList(unplacedLabelsLine(path, unplaced)) : QStringList());
             QCOMPARE(this->shapes(), shapes);
-            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+            QCOMPARE(namesApartFromTwins(m_result), QStringList());
         }
 
         // Without the point search no label names a point.
         QVERIFY(readWith(path, false, false));
-        QCOMPARE(shape(m_result.at(0)), QStringLiteral("н1 н2 н3 н4 н1"));
+        QStringList generated;
+        for (int i = 1; i < m_result.at(0).contours.at(0).size(); ++i)
+            generated.append(QStringLiteral("н%1").arg(i));
+        QCOMPARE(shape(m_result.at(0)), generated.join(QLatin1Char(' ')) + QStringLiteral(" н1"));
     }
 
     // An object takes the nearest label only within its reach: no farther from its centroid
