@@ -501,6 +501,15 @@ void CoordinateReader::appendShapePoint(double x, double y)
 
 void CoordinateReader::closeShape(int firstRow, const QPointF& first)
 {
+    // A polyline drawn back onto its first vertex is closed already: its last vertex is the
+    // first one again, under the first one's name, as a ring of a MIF region is.
+    const int lastRow = model->rowCount() - 1;
+    if (lastRow > firstRow && isSamePlace(lastShapePoint.x(), lastShapePoint.y(), first.x(), first.y())) {
+        model->setData(model->index(lastRow, nCol), model->index(firstRow, nCol).data(Qt::EditRole));
+        --numPoints;
+        pendingBulge = 0.0;
+        return;
+    }
     appendPendingArc(first);
     dublicatePoint(firstRow);
 }

@@ -1026,6 +1026,24 @@ private slots:
             << dxfHead + "0\nPOLYLINE\n66\n1\n70\n0\n0\nVERTEX\n10\n1\n20\n2\n70\n1\n0\nVERTEX\n10\n3\n20\n4\n70\n1\n0\nSEQEND\n"
                 + dxfTail
             << QStringList({ "н1|2|1", "н2|4|3" });
+        // A closed polyline drawn back onto its first vertex closes there: one name at one place,
+        // and the next point goes on with the next number.
+        QTest::newRow("DXF LWPOLYLINE closed on its repeated start")
+            << fromDxf << "a.dxf"
+            << dxfHead + "0\nLWPOLYLINE\n90\n5\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n10\n0.005\n20\n0\n"
+                + polyline(0) + dxfTail
+            << QStringList({ "н1|0|0", "н2|0|10", "н3|10|10", "н4|10|0", "н1|0|0.005", "", "н5|2|1", "н6|4|3" });
+        QTest::newRow("DXF POLYLINE closed on its repeated start")
+            << fromDxf << "a.dxf"
+            << dxfHead
+                + "0\nPOLYLINE\n66\n1\n70\n1\n0\nVERTEX\n10\n1\n20\n2\n0\nVERTEX\n10\n3\n20\n4\n0\nVERTEX\n10\n5\n20\n2\n"
+                  "0\nVERTEX\n10\n1\n20\n2\n0\nSEQEND\n"
+                + dxfTail
+            << QStringList({ "н1|2|1", "н2|4|3", "н3|2|5", "н1|2|1" });
+        QTest::newRow("DXF open polyline back on its start keeps both numbers")
+            << fromDxf << "a.dxf"
+            << dxfHead + "0\nLWPOLYLINE\n90\n3\n70\n0\n10\n0\n20\n0\n10\n10\n20\n0\n10\n0\n20\n0\n" + dxfTail
+            << QStringList({ "н1|0|0", "н2|0|10", "н3|0|0" });
         QTest::newRow("DXF LINE and objects apart")
             << fromDxf << "a.dxf"
             << dxfHead + "0\nLINE\n8\n0\n10\n1.5\n20\n2\n30\n0\n11\n3\n21\n4\n31\n0\n" + polyline(0) + dxfTail
