@@ -546,8 +546,9 @@ void DxfImport::filterObjectDefs()
 void DxfImport::updatePointsDefs()
 {
     // The corners are places a label may name: without a label to name them they would only
-    // lengthen every look-up. The plot's name near a corner names the plot, not the corner.
-    if (pointLabels.isEmpty()) {
+    // lengthen every look-up. The plot's name near a corner names the plot, not the corner. A
+    // point drawing without a place has no point to name at all, which is told as such.
+    if (pointLabels.isEmpty() || (points.isEmpty() && corners.isEmpty())) {
         uncountKept(corners);
         corners = QVector<DefPoint>();
         return;
