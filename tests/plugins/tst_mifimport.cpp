@@ -5,6 +5,7 @@
 #include "midrecords.h"
 #include "mifimport.h"
 #include "objectresultwriter.h"
+#include "pointlabels.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -766,6 +767,18 @@ private slots:
         QTest::newRow("label at another place")
             << QByteArray("Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 5 5\n")
             << QByteArray("\"R\"\n\"н2\"\n") << true << QStringList() << QStringList({ "н1", "н3", "н4", "н5", "н1" });
+        // A name the drawing gives two places names the first; the other point is named anew,
+        // which is told. A corner drawn twice a centimetre or two apart is one point.
+        QTest::newRow("one name at two places")
+            << QByteArray("Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 100 200\nPoint 120 220\n")
+            << QByteArray("\"R\"\n\"н1\"\n\"н1\"\n") << true
+            << QStringList(repeatedPointNamesLine(m_dir.filePath("points.mif"), 1))
+            << QStringList({ "н1", "н2", "н3", "н4", "н1" });
+        QTest::newRow("one name at a corner drawn twice")
+            << QByteArray("Region 1\n 5\n100 200\n120 200\n120 220\n100 220\n100 200\nPoint 100 200\n"
+                          "Point 100.012 200.009\n")
+            << QByteArray("\"R\"\n\"н1\"\n\"н1\"\n") << true << QStringList()
+            << QStringList({ "н1", "н2", "н3", "н4", "н1" });
         QTest::newRow("bad point") << QByteArray("Point 0 0\nPoint 1 x\n") << QByteArray("\"A\"\n\"B\"\n") << false
                                    << QStringList(QStringLiteral("Ошибка чтения координат точки из строки: 6"))
                                    << QStringList();
