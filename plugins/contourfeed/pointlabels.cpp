@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -17,6 +18,8 @@ constexpr double reachInHeights = 3.0;
 // A label beyond this many points by X from its anchor looks no further: only a drawing made
 // to be slow puts so many within a label's reach.
 constexpr int maxScannedPerSide = 4096;
+// Labels enough to learn from how the drawing sets its numbers.
+constexpr int minConventionLabels = 5;
 
 double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
 {
@@ -78,6 +81,8 @@ struct Pair
     double distance;
     int label;
     int place;
+    // The point of the place the distance is taken to.
+    int point;
 };
 
 bool operator<(const Pair& a, const Pair& b)
@@ -105,7 +110,7 @@ void addPairs(const QVector<DefPoint>& points, const QVector<bool>& markers, con
         for (auto it = std::lower_bound(points.cbegin(), points.cend(), x - DefPoint::epsilon, byX);
              it != points.cend() && it->x <= x + DefPoint::epsilon; ++it) {
             if (isSamePlace(it->x, it->y, x, label.owner.y())) {
-                pairs.append({ 0, 0.0, index, places.at(int(it - points.cbegin())) });
+                pairs.append({ 0, 0.0, index, places.at(int(it - points.cbegin())), int(it - points.cbegin()) });
                 break;
             }
         }
@@ -117,7 +122,7 @@ void addPairs(const QVector<DefPoint>& points, const QVector<bool>& markers, con
             return;
         const double distance = labelDistance(label, p);
         if (distance <= reach)
-            pairs.append({ markers.value(i) ? 1 : 2, distance, index, places.at(i) });
+            pairs.append({ markers.value(i) ? 1 : 2, distance, index, places.at(i), i });
     };
     const int start = int(std::lower_bound(points.cbegin(), points.cend(), label.anchor.x(), byX) - points.cbegin());
     for (int i = start, scanned = 0; i < points.size() && points.at(i).x <= area.right() && scanned < maxScannedPerSide;
@@ -126,6 +131,79 @@ void addPairs(const QVector<DefPoint>& points, const QVector<bool>& markers, con
     for (int i = start - 1, scanned = 0; i >= 0 && points.at(i).x >= area.left() && scanned < maxScannedPerSide;
          --i, ++scanned)
         consider(i);
+}
+
+// The direction the label's letters run in.
+QPointF letterDirection(const PointLabel& label)
+{
+    if (label.box.size() >= 2) {
+        const QPointF run = label.box.at(1) - label.box.at(0);
+        const double length = std::hypot(run.x(), run.y());
+        if (length > 0.0)
+            return run / length;
+    }
+    return QPointF(1.0, 0.0);
+}
+
+// Where the label's anchor stands from `point`, in heights of its letters along and across them.
+QPointF offsetInHeights(const PointLabel& label, const QPointF& point)
+{
+    const QPointF along = letterDirection(label);
+    const QPointF offset = (label.anchor - point) / label.height;
+    return QPointF(QPointF::dotProduct(offset, along), QPointF::dotProduct(offset, QPointF(-along.y(), along.x())));
+}
+
+double median(QVector<double> values)
+{
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The drawing's own way of setting a number beside its point, when it has one: CAD sets every
+// label at one offset, up and to the right most often, and where that puts it nearer a
+// neighbour's corner than its own, the reader still knows it by the way the others stand. The
+// way is learnt from the labels whose nearest place is plain, the next one half as far again
+// at least; it holds when most of them agree.
+bool drawingConvention(const QVector<Pair>& pairs, const QVector<DefPoint>& points,
+    const QVector<PointLabel>& labels, QPointF& convention)
+{
+    QVector<double> xs;
+    QVector<double> ys;
+    QVector<QPointF> offsets;
+    for (int begin = 0; begin < pairs.size();) {
+        int end = begin;
+        const Pair* nearest = nullptr;
+        double next = std::numeric_limits<double>::infinity();
+        for (; end < pairs.size() && pairs.at(end).label == pairs.at(begin).label; ++end) {
+            const Pair& pair = pairs.at(end);
+            if (pair.rank == 0)
+                continue;
+            if (!nearest || pair.distance < nearest->distance) {
+                if (nearest && nearest->place != pair.place)
+                    next = std::min(next, nearest->distance);
+                nearest = &pair;
+            } else if (pair.place != nearest->place) {
+                next = std::min(next, pair.distance);
+            }
+        }
+        if (nearest && next >= 1.5 * nearest->distance) {
+            const DefPoint& point = points.at(nearest->point);
+            const QPointF offset = offsetInHeights(labels.at(nearest->label), QPointF(point.x, point.y));
+            offsets.append(offset);
+            xs.append(offset.x());
+            ys.append(offset.y());
+        }
+        begin = end;
+    }
+    if (offsets.size() < minConventionLabels)
+        return false;
+    convention = QPointF(median(xs), median(ys));
+    const double size = std::hypot(convention.x(), convention.y());
+    const auto agrees = [&](const QPointF& offset) {
+        return std::hypot(offset.x() - convention.x(), offset.y() - convention.y()) <= size / 4.0;
+    };
+    return size > 0.0 && std::count_if(offsets.cbegin(), offsets.cend(), agrees) * 2 > offsets.size();
 }
 
 } // namespace
@@ -148,6 +226,18 @@ int nameAfterLabels(QVector<DefPoint>& points, const QVector<bool>& markers, con
         keys[l] = labels.at(l).def.toCaseFolded();
         if (!labels.at(l).def.isEmpty())
             addPairs(points, rankedMarkers, places, labels.at(l), l, pairs);
+    }
+    // A label that stands where the drawing sets numbers beside a point is that point's.
+    QPointF convention;
+    if (drawingConvention(pairs, points, labels, convention)) {
+        for (Pair& pair : pairs) {
+            if (pair.rank == 0)
+                continue;
+            const PointLabel& label = labels.at(pair.label);
+            const DefPoint& point = points.at(pair.point);
+            const QPointF apart = offsetInHeights(label, QPointF(point.x, point.y)) - convention;
+            pair.distance = std::min(pair.distance, std::hypot(apart.x(), apart.y()) * label.height);
+        }
     }
     std::sort(pairs.begin(), pairs.end());
 

@@ -6,7 +6,11 @@
 # label placement does; twin corners carry one. Markers: POINT, CIRCLE, a block with the
 # number as its attribute, or none. One drawing for each DXF version and text height.
 #
-# Arguments: the folder, the marker kind, the seed. Beside each drawing <name>.dxf a file
+# Placed "moved" (the default), a label the CAD set up and to the right of its point where
+# another point stands nearer it is moved to the clearest of eight ways round; placed "cad",
+# every label stays where the CAD sets it, at one offset up and to the right, neighbours or not.
+#
+# Arguments: the folder, the marker kind, the seed, the placement. Beside each drawing <name>.dxf a file
 # <name>.txt holds the labelled corners, "x y name" a line, and the number of labels first.
 import math
 import os
@@ -17,6 +21,7 @@ import ezdxf
 from ezdxf.enums import TextEntityAlignment
 
 folder, markers, seed = sys.argv[1], sys.argv[2], int(sys.argv[3])
+placement = sys.argv[4] if len(sys.argv) > 4 else 'moved'
 LETTER = 0.7
 
 
@@ -76,7 +81,7 @@ def place(point, others, name, height, angle, rng):
     """Where a label goes: up and to the right of its point, as the CAD puts it, unless another
     point stands nearer the label there than its own; then of eight ways round the point the one
     that keeps clearest of the others."""
-    offset = height * rng.uniform(0.3, 0.8)
+    offset = height * (0.5 if placement == 'cad' else rng.uniform(0.3, 0.8))
     width = len(name) * LETTER * height
     best = None
     for step in [1] + list(range(8)):
@@ -89,7 +94,7 @@ def place(point, others, name, height, angle, rng):
         clear = min(min(distance_to_box(o, corners), math.dist(o, anchor)) for o in others)
         if best is None or clear > best[0] + 1e-9:
             best = (clear, anchor, horizontal, vertical)
-        if step == 1 and best is not None and clear > offset * 1.2:
+        if step == 1 and (placement == 'cad' or clear > offset * 1.2):
             break
     return best[1:]
 
@@ -161,4 +166,5 @@ rng = random.Random(seed)
 for version in ['R12', 'R2000', 'R2010']:
     for height in [1.0, 2.0, 3.0, 4.0]:
         street = rng.uniform(0, 2 * math.pi)
-        write(version, height, street, height in (2.0, 4.0), rng, '%s-%s-%g' % (markers, version, height))
+        write(version, height, street, height in (2.0, 4.0), rng,
+              '%s-%s-%s-%g' % (markers, placement, version, height))

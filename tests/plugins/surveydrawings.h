@@ -28,16 +28,16 @@ struct SurveyTruth
     QVector<Corner> corners;
 };
 
-// Has surveydrawing.py write the survey drawings of one marker kind into `folder`: one for each
-// DXF version and text height. An empty result means it did.
-inline QString writeSurveyDrawings(const QString& folder, const QString& markers, int seed)
+// Has surveydrawing.py write the survey drawings of one marker kind and label placement into
+// `folder`: one for each DXF version and text height. An empty result means it did.
+inline QString writeSurveyDrawings(const QString& folder, const QString& markers, const QString& placement, int seed)
 {
     const QString python = ezdxfPython();
     if (python.isEmpty())
         return QStringLiteral("python3-ezdxf is needed");
     return runPeer(python,
         { TestEnvironment::sourcePath(QStringLiteral("tests/plugins/surveydrawing.py")), folder, markers,
-            QString::number(seed) },
+            QString::number(seed), placement },
         folder);
 }
 

@@ -975,16 +975,22 @@ private slots:
     void surveyorsLabels_data()
     {
         QTest::addColumn<QString>("markers");
+        QTest::addColumn<QString>("placement");
+        // Labels the surveyor moved clear of other points, or left where the CAD set them.
         for (const char* kind : { "point", "circle", "block", "none" })
-            QTest::newRow(kind) << QString::fromLatin1(kind);
+            QTest::newRow(kind) << QString::fromLatin1(kind) << QStringLiteral("moved");
+        for (const char* kind : { "point", "none" })
+            QTest::newRow(qPrintable(QStringLiteral("%1, as the CAD set them").arg(QLatin1String(kind))))
+                << QString::fromLatin1(kind) << QStringLiteral("cad");
     }
 
     void surveyorsLabels()
     {
         QFETCH(QString, markers);
-        const QString folder = m_dir.filePath(QStringLiteral("survey-") + markers);
+        QFETCH(QString, placement);
+        const QString folder = m_dir.filePath(QStringLiteral("survey-%1-%2").arg(markers, placement));
         QVERIFY(QDir().mkpath(folder));
-        const QString failure = writeSurveyDrawings(folder, markers, 85);
+        const QString failure = writeSurveyDrawings(folder, markers, placement, 85);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QStringList drawings = QDir(folder).entryList({ QStringLiteral("*.dxf") }, QDir::Files, QDir::Name);
         QCOMPARE(drawings.size(), 12);
