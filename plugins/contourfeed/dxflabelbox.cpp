@@ -32,8 +32,8 @@ void span(int placement, double length, double& from, double& to)
 
 } // namespace
 
-QPolygonF dxfLabelBox(const QString& entity, const QMap<QString, QString>& groups, const QPointF& anchor,
-    bool aligned, int characters, double& height)
+QPolygonF dxfLabelBox(const QString& entity, const QMap<QString, QString>& groups, const QPointF& anchor, bool aligned,
+    int characters, double& height)
 {
     height = groupNumber(groups, "40", 1.0);
     if (!(height > 0.0))
@@ -58,7 +58,8 @@ QPolygonF dxfLabelBox(const QString& entity, const QMap<QString, QString>& group
         span(2 - (attachment - 1) / 3, height, y0, y1);
     } else if (aligned) {
         const int horizontal = groups.value(QStringLiteral("72")).toInt();
-        const int vertical = groups.value(entity == QLatin1String("ATTRIB") ? QStringLiteral("74") : QStringLiteral("73")).toInt();
+        const int vertical
+            = groups.value(entity == QLatin1String("ATTRIB") ? QStringLiteral("74") : QStringLiteral("73")).toInt();
         if (horizontal == 3 || horizontal == 5) {
             // Aligned and fitted text runs from its insert to its alignment point.
             const QPointF start(groupNumber(groups, "10", anchor.x()), groupNumber(groups, "20", anchor.y()));

@@ -10,5 +10,5 @@
 // aligned on, and `aligned` whether that is its alignment point (11, 21) rather than its insert.
 // The letters are taken as seven tenths of the height wide, as drafting fonts are; `height`
 // gets the height, 1 where the label gives none.
-QPolygonF dxfLabelBox(const QString& entity, const QMap<QString, QString>& groups, const QPointF& anchor,
-    bool aligned, int characters, double& height);
+QPolygonF dxfLabelBox(const QString& entity, const QMap<QString, QString>& groups, const QPointF& anchor, bool aligned,
+    int characters, double& height);

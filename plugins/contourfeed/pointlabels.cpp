@@ -165,8 +165,8 @@ double median(QVector<double> values)
 // neighbour's corner than its own, the reader still knows it by the way the others stand. The
 // way is learnt from the labels whose nearest place is plain, the next one half as far again
 // at least; it holds when most of them agree.
-bool drawingConvention(const QVector<Pair>& pairs, const QVector<DefPoint>& points,
-    const QVector<PointLabel>& labels, QPointF& convention)
+bool drawingConvention(
+    const QVector<Pair>& pairs, const QVector<DefPoint>& points, const QVector<PointLabel>& labels, QPointF& convention)
 {
     QVector<double> xs;
     QVector<double> ys;
@@ -271,8 +271,8 @@ int nameAfterLabels(QVector<DefPoint>& points, const QVector<bool>& markers, con
         const int label = chosen.at(places.at(i));
         points[i].def = label >= 0 ? labels.at(label).def : QString();
     }
-    const int withText = int(std::count_if(
-        labels.cbegin(), labels.cend(), [](const PointLabel& label) { return !label.def.isEmpty(); }));
+    const int withText = int(
+        std::count_if(labels.cbegin(), labels.cend(), [](const PointLabel& label) { return !label.def.isEmpty(); }));
     return withText - named;
 }
 

@@ -28,9 +28,9 @@ constexpr double twinPlaceTolerance = 0.05;
 // reference's own attribute before all, markers before the bare corners of contours; where the
 // drawing sets its numbers at one offset from their points, a label at that offset counts as
 // nearest. A label names no point farther from it than its letters are high, a few times over,
-// and no name is given at two places. `points` are sorted and lie apart; `markers` tells which are markers.
-// Their designations are replaced, by an empty one where no label names the point; twin places
-// take one name. Returns the number of labels that name no point.
+// and no name is given at two places. `points` are sorted and lie apart; `markers` tells which
+// are markers. Their designations are replaced, by an empty one where no label names the point;
+// twin places take one name. Returns the number of labels that name no point.
 int nameAfterLabels(QVector<DefPoint>& points, const QVector<bool>& markers, const QVector<PointLabel>& labels);
 
 // The status line of a point drawing whose labels, `count` of them, name no point.
