@@ -232,10 +232,10 @@ QString CoordinateReader::checkMidRecords(
     // Without records to count an unended style line may have lost the objects after it.
     if (records < 0)
         return styleLineUnended ? dropCutFile(fileName) : QString();
-    // Blank lines after the last record may be empty values of the objects left for them.
-    if (records <= objects && objects <= withBlank)
+    const int match = MidRecords::compareWithObjects(records, withBlank, objects, layout);
+    if (match == 0)
         return QString();
-    if (records > objects)
+    if (match > 0)
         return dropCutFile(fileName);
     dropFile(fileName);
     return cutDrawingLine(midName, midLines + 1);

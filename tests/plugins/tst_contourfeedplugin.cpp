@@ -761,8 +761,9 @@ private slots:
         QCOMPARE(rows, firstObject);
     }
 
-    // A MID file ending in blank lines, as an editor, a script or a table of one column leaves
-    // it, is read whole with the searches on; a record or an object short is told as cut.
+    // A MID file ending in blank lines is read as the MIF file's objects want it with the
+    // searches on: a null value of one column, a line end left after two; a record or an
+    // object short is told as cut.
     void blankLastRecords_data() { blankLastRecordsData(); }
 
     void blankLastRecords()

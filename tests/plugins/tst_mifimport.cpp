@@ -209,14 +209,29 @@ private slots:
     }
 
     // A one-column table whose last value is null, as ogr2ogr writes it, ends with a blank
-    // record: the pair is whole in every setting of the name searches.
+    // record: the pair is whole in every setting of the name searches, and told as cut when
+    // the MIF file ends just before the object of that value, which its record still stands for.
+    void nullLastValueOfOneColumn_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole") << false;
+        QTest::newRow("MIF cut before the object without its value") << true;
+    }
+
     void nullLastValueOfOneColumn()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("null"));
+        QFETCH(bool, cut);
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
         const QString failure = mifFromGeoJson(folder, QStringLiteral("null"), nullLastGeoJson);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString mif = folder + QStringLiteral("/null.mif");
         QVERIFY(readFile(folder + QStringLiteral("/null.mid")).endsWith("\n\n"));
+        if (cut) {
+            const QByteArray whole = readFile(mif);
+            const int last = whole.indexOf("\nPline ");
+            QVERIFY(last > 0);
+            writeFile(mif, whole.left(last + 1));
+        }
         for (const bool pointSearch : { false, true }) {
             for (const bool objectSearch : { false, true }) {
                 const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
@@ -224,6 +239,11 @@ private slots:
                 configure(reader, mif, pointSearch, objectSearch);
                 const bool read = reader.importMap();
                 const QStringList status = takeReaderStatus();
+                if (cut) {
+                    QVERIFY2(!read && reader.fileCut(), qPrintable(at + status.join('|')));
+                    QCOMPARE(status, QStringList(cutDrawingLine(mif, readFile(mif).count('\n'))));
+                    continue;
+                }
                 QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
                 QStringList defs;
                 int vertices = 0;
@@ -238,9 +258,10 @@ private slots:
         }
     }
 
-    // Blank lines at the end of a MID file are the empty values of the objects left for them,
-    // and line ends an editor left after that, in a table of one column or more; a record
-    // short, or an object short, is a cut. Told alike in every setting of the name searches.
+    // Blank lines at the end of a MID file of two columns are the empty values of the objects
+    // left for them, and line ends left after that; in a table of one column each blank line is
+    // a record, an object's null value. A record short, or an object short, is a cut.
+    // Told alike in every setting of the name searches.
     void blankLastRecords_data() { blankLastRecordsData(); }
 
     void blankLastRecords()

@@ -504,9 +504,9 @@ private slots:
         QCOMPARE(model.rowCount(), 5 + 1 + 5 + 1 + 3);
     }
 
-    // Blank lines at the end of a MID file are the empty values of the objects left for them,
-    // and line ends an editor left after that, in a table of one column or more; a record
-    // short, or an object short, is a cut.
+    // Blank lines at the end of a MID file of two columns are the empty values of the objects
+    // left for them, and line ends left after that; in a table of one column each blank line is
+    // a record, an object's null value. A record short, or an object short, is a cut.
     void blankLastRecords_data() { blankLastRecordsData(); }
 
     void blankLastRecords()
