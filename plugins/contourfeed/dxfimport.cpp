@@ -4,7 +4,7 @@
 #include "dxfshapes.h"
 #include "dxftext.h"
 #include "finitenumber.h"
-#include "nearestpoint.h"
+#include "objectlabels.h"
 #include "pointlabels.h"
 
 #include <QDir>
@@ -553,23 +553,15 @@ void DxfImport::updatePointsDefs()
     keepEachNameAtOnePlace(points);
 }
 
-void DxfImport::updateLastPolygonDef()
+void DxfImport::nameObjects(int first, int end)
 {
-    QString designation;
-    if (searchObjectDefs) {
-        const DefPolygon& object = result->last();
-        const QPointF centre = object.centroid();
-        // A label names the object only within its reach: no farther from the centroid than
-        // the farthest vertex of the contour the centroid is taken from. A label far away
-        // belongs to another object or to none.
-        double reach = 0.0;
-        for (const DefPoint& vertex : object.contours.first())
-            reach = std::max(reach, std::hypot(vertex.x - centre.x(), vertex.y - centre.y()));
-        const DefPoint* label = findNearestPoint(texts, centre);
-        if (label && std::hypot(label->x - centre.x(), label->y - centre.y()) <= reach + DefPoint::epsilon)
-            designation = label->def;
+    // Named once all are read, since a label goes to the object nearest to it, whichever of
+    // them comes first in the file.
+    const QVector<int> labelOf = searchObjectDefs ? matchObjectLabels(*result, first, texts) : QVector<int>();
+    for (int i = first; i < end; ++i) {
+        const int label = labelOf.value(i - first, -1);
+        setPolygonDef(i, label >= 0 ? texts.at(label).def : QString());
     }
-    setLastPolygonDef(designation);
 }
 
 void DxfImport::pointsFromPolygons()
@@ -582,6 +574,16 @@ void DxfImport::pointsFromPolygons()
 }
 
 bool DxfImport::loadPolygons()
+{
+    const int first = result->size();
+    objectsRead = first;
+    const bool read = readObjects();
+    // The objects read whole before a fault are kept, and named; the one it broke off is not.
+    nameObjects(first, objectsRead);
+    return read;
+}
+
+bool DxfImport::readObjects()
 {
     bool entities = false;
     if (!checkDxfFile(entities))
@@ -643,7 +645,7 @@ bool DxfImport::loadPolygons()
             continue;
         if (!read)
             return failRead();
-        updateLastPolygonDef();
+        objectsRead = result->size();
     }
     return endOfPairs() && done();
 }

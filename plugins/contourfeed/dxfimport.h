@@ -9,8 +9,7 @@
 // Reads DXF drawings in their text form: point markers and the vertices of the point
 // drawing become points named after the labels beside them (TEXT, MTEXT, the ATTRIB of a
 // block reference), LINE, POLYLINE and LWPOLYLINE entities become objects named after the
-// label nearest to their centroid within their reach; arc segments become points along
-// the arc.
+// labels inside them or beside them; arc segments become points along the arc.
 class DxfImport : public MapImport
 {
 public:
@@ -43,7 +42,8 @@ protected:
     // `entities` tells whether the reading starts inside the ENTITIES section.
     bool loadTextsOnly(bool entities);
     void filterObjectDefs();
-    void updateLastPolygonDef();
+    // Names the objects of the result from `first` up to `end` after the labels of the drawing.
+    void nameObjects(int first, int end);
 
     QString code;
     QString value;
@@ -72,6 +72,8 @@ private:
     // A closed contour ends on its first vertex: a copy of it is appended unless it is there,
     // after the points of the closing arc.
     void closeLastContour();
+    // The object pass without the naming.
+    bool readObjects();
     bool failRead();
     // At the end of the pairs: true, or false after telling a file cut inside a section or
     // before its entities.
@@ -86,4 +88,6 @@ private:
     QVector<DefPoint> corners;
     // The bulge of the last vertex of the shape being read: the arc to the next vertex.
     double pendingBulge = 0.0;
+    // The end of the objects the object pass has read whole.
+    int objectsRead = 0;
 };

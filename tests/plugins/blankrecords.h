@@ -135,3 +135,12 @@ inline QStringList blankLastRecordsNames(bool searched)
         defs.append(searched && !name.isEmpty() ? name : QStringLiteral(":ЗУ%1").arg(++made));
     return defs;
 }
+
+// What the object import tells of the objects whose value is empty, when their names are
+// searched: they are named anew, and counted.
+inline QStringList blankLastRecordsUnnamed(const QString& mif, bool searched)
+{
+    QFETCH(QStringList, names);
+    const qint64 empty = names.count(QString());
+    return searched && empty > 0 ? QStringList(unnamedObjectsLine(mif, empty)) : QStringList();
+}

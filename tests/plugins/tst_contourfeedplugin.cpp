@@ -776,7 +776,7 @@ private slots:
         QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), true);
         QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), true);
         const QVector<CutOutcome> outcomes = processEach(fromMif, mif, 1, [](int) {});
-        QCOMPARE(outcomes.at(0).told, told.isEmpty() ? QStringList() : QStringList(told));
+        QCOMPARE(outcomes.at(0).told, told.isEmpty() ? blankLastRecordsUnnamed(mif, true) : QStringList(told));
         QCOMPARE(outcomes.at(0).listed, told.isEmpty() ? blankLastRecordsNames(true) : QStringList());
     }
 

@@ -6,6 +6,7 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -136,6 +137,22 @@ const QStringList goodLine = { "0", "LINE", "10", "0", "20", "0", "11", "1", "21
 const QStringList squarePlot = { "0", "LWPOLYLINE", "90", "4", "70", "1", "10", "0", "20", "0", "10", "10", "20", "0",
     "10", "10", "20", "10", "10", "0", "20", "10" };
 
+// A closed rectangle from (left, bottom) to (right, top).
+QStringList rectanglePlot(double left, double bottom, double right, double top)
+{
+    QStringList body = { "0", "LWPOLYLINE", "90", "4", "70", "1" };
+    for (const QPointF& corner : { QPointF(left, bottom), QPointF(right, bottom), QPointF(right, top), QPointF(left, top) })
+        body << "10" << QString::number(corner.x()) << "20" << QString::number(corner.y());
+    return body;
+}
+
+// A LINE from (x1, y1) to (x2, y2).
+QStringList lineFrom(double x1, double y1, double x2, double y2)
+{
+    return { "0", "LINE", "10", QString::number(x1), "20", QString::number(y1), "11", QString::number(x2), "21",
+        QString::number(y2) };
+}
+
 // A TEXT at (x, y).
 QStringList textAt(double x, double y, const QString& text)
 {
@@ -208,6 +225,15 @@ private:
             result.append(shape(object));
         return result;
     }
+    // What the reader tells of the objects it named anew while their names were searched:
+    // their count, once.
+    QStringList unnamedTold(const QString& path, bool searched) const
+    {
+        static const QRegularExpression made(QStringLiteral("^О\\d+$"));
+        const int count = objectNames().filter(made).size();
+        return searched && count > 0 ? QStringList(unnamedObjectsLine(path, count)) : QStringList();
+    }
+
     QStringList objectNames() const
     {
         QStringList result;
@@ -255,7 +281,7 @@ private slots:
         reader.searchObjectDefs = true;
         QVERIFY(reader.importMap());
         // Its circle marks a point, and is told as a curve no object is made of.
-        QCOMPARE(takeReaderStatus(), QStringList(skippedCurvesLine(path, 1)));
+        QCOMPARE(takeReaderStatus(), QStringList({ skippedCurvesLine(path, 1), unnamedObjectsLine(path, 1) }));
         QCOMPARE(m_result.size(), 3);
         QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("12 н1 т1 н2 12"));
@@ -345,7 +371,8 @@ private slots:
         configure(reader, folder + QStringLiteral("/lines.dxf"));
         reader.searchObjectDefs = true;
         QVERIFY(reader.importMap());
-        QCOMPARE(takeReaderStatus(), QStringList());
+        // ogr2ogr writes no labels for lines.
+        QCOMPARE(takeReaderStatus(), QStringList(unnamedObjectsLine(folder + QStringLiteral("/lines.dxf"), 4)));
         QCOMPARE(m_result.size(), 4);
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("н1 н2 н3 н4 н1"));
         QCOMPARE(shape(m_result.at(1)), QStringLiteral("н2 н5 н6 н3 н2"));
@@ -612,7 +639,7 @@ private slots:
                 reader.searchPointDefs = pointSearch;
                 reader.searchObjectDefs = objectSearch;
                 QVERIFY(reader.importMap());
-                QCOMPARE(takeReaderStatus(), QStringList(skippedBlocksLine(path, 2)));
+                QCOMPARE(takeReaderStatus(), QStringList(skippedBlocksLine(path, 2)) + unnamedTold(path, objectSearch));
                 QCOMPARE(m_result.size(), 1);
             }
         }
@@ -859,7 +886,7 @@ private slots:
         const QString failure = ogrinfoObjects(path, peer);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(readWith(path, true, true));
-        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(takeReaderStatus(), QStringList(unnamedObjectsLine(path, 1)));
         const QString difference = differenceFromLines(m_result, peerLines(peer));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QCOMPARE(m_result.size(), peerLines(peer).size());
@@ -883,7 +910,7 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         for (const bool objectSearch : { true, false }) {
             QVERIFY(readWith(path, true, objectSearch));
-            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(takeReaderStatus(), objectSearch ? QStringList(unnamedObjectsLine(path, 1)) : QStringList());
             const QVector<PeerObject> lines = peerLines(peer);
             QCOMPARE(m_result.size(), lines.size());
             const QString difference = differenceFromLines(m_result, lines);
@@ -997,7 +1024,8 @@ private slots:
         for (const bool objectSearch : { false, true }) {
             QVERIFY(readWith(path, true, objectSearch));
             QCOMPARE(takeReaderStatus(),
-                blockReferences ? QStringList(skippedBlocksLine(path, blockReferences)) : QStringList());
+                (blockReferences ? QStringList(skippedBlocksLine(path, blockReferences)) : QStringList())
+                    + unnamedTold(path, objectSearch));
             QCOMPARE(this->shapes(), shapes);
             QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
         }
@@ -1032,9 +1060,69 @@ private slots:
         const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
         for (const bool pointSearch : { false, true }) {
             QVERIFY(readWith(path, pointSearch, true));
-            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(takeReaderStatus(), unnamedTold(path, true));
             QCOMPARE(objectNames(), names);
         }
+    }
+
+    // Objects are named as a surveyor reads the drawing: the label inside an object names it,
+    // the innermost where objects nest; an object without one takes the nearest label left
+    // free within its reach, plots before lines, so that no two objects carry one name; a
+    // label inside a plot names nothing outside it. Whatever stays unnamed is told.
+    void objectNamesAsSurveyed_data()
+    {
+        QTest::addColumn<QStringList>("body");
+        QTest::addColumn<QStringList>("names");
+        // Along a street whose edge is y = 0: a plot 20 m wide and a strip 6 m wide beside it.
+        const QStringList plot = rectanglePlot(26, 0, 46, 30);
+        const QStringList strip = rectanglePlot(20, 0, 26, 30);
+        const QStringList road = lineFrom(0, -4, 60, -4);
+        QTest::newRow("an unlabelled road beside a plot")
+            << plot + road + textAt(36, 15, ":ЗУ2") << QStringList({ ":ЗУ2", "О1" });
+        QTest::newRow("a road drawn before the plot")
+            << road + plot + textAt(36, 15, ":ЗУ2") << QStringList({ "О1", ":ЗУ2" });
+        QTest::newRow("a narrow strip labelled in the street before it")
+            << plot + strip + textAt(36, 15, ":ЗУ2") + textAt(23, -3, ":ЗУ3") << QStringList({ ":ЗУ2", ":ЗУ3" });
+        QTest::newRow("the strip's label nearer the road than the strip")
+            << road + strip + plot + textAt(23, -3.5, ":ЗУ3") + textAt(36, 15, ":ЗУ2")
+            << QStringList({ "О1", ":ЗУ3", ":ЗУ2" });
+        QTest::newRow("a strip without a label takes none of its neighbour's")
+            << plot + strip + textAt(36, 15, ":ЗУ2") + textAt(30, 25, "S=600") << QStringList({ ":ЗУ2", "О1" });
+        QTest::newRow("a labelled road beside a plot")
+            << plot + road + textAt(36, 15, ":ЗУ2") + textAt(10, -3, "ул. Лесная")
+            << QStringList({ ":ЗУ2", "ул. Лесная" });
+        QTest::newRow("a house inside a plot, each labelled inside")
+            << squarePlot + rectanglePlot(5, 5, 9, 9) + textAt(2, 2, ":ЗУ1") + textAt(7, 7, "Ж")
+            << QStringList({ ":ЗУ1", "Ж" });
+        QTest::newRow("a house drawn first")
+            << rectanglePlot(5, 5, 9, 9) + squarePlot + textAt(2, 2, ":ЗУ1") + textAt(7, 7, "Ж")
+            << QStringList({ "Ж", ":ЗУ1" });
+        QTest::newRow("two labels inside: the nearer to the middle names the plot")
+            << squarePlot + textAt(1, 9, "S=100") + textAt(5, 4, ":ЗУ1") << QStringList(":ЗУ1");
+        QTest::newRow("one label between two plots goes to the nearer")
+            << rectanglePlot(0, 0, 10, 10) + rectanglePlot(14, 0, 24, 10) + textAt(12.5, 5, ":ЗУ5")
+            << QStringList({ "О1", ":ЗУ5" });
+        QTest::newRow("one label just between two plots goes to the first")
+            << rectanglePlot(0, 0, 10, 10) + rectanglePlot(14, 0, 24, 10) + textAt(12, 5, ":ЗУ5")
+            << QStringList({ ":ЗУ5", "О1" });
+        QTest::newRow("no labels") << plot + strip + road << QStringList({ "О1", "О2", "О3" });
+    }
+
+    void objectNamesAsSurveyed()
+    {
+        QFETCH(QStringList, body);
+        QFETCH(QStringList, names);
+        const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, true));
+            QCOMPARE(objectNames(), names);
+            const int unnamed = names.filter(QRegularExpression(QStringLiteral("^О\\d+$"))).size();
+            QCOMPARE(takeReaderStatus(), unnamed > 0 ? QStringList(unnamedObjectsLine(path, unnamed)) : QStringList());
+        }
+        // Without the search every object is numbered, and nothing is told.
+        QVERIFY(readWith(path, false, false));
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(objectNames().filter(QRegularExpression(QStringLiteral("^О\\d+$"))).size(), names.size());
     }
 
     // Files that begin with comments, or with another section than HEADER, as minimal writers
@@ -1085,7 +1173,7 @@ private slots:
         for (const bool pointSearch : { false, true }) {
             for (const bool objectSearch : { false, true }) {
                 QVERIFY(readWith(path, pointSearch, objectSearch));
-                QCOMPARE(takeReaderStatus(), QStringList(skippedCurvesLine(path, 4)));
+                QCOMPARE(takeReaderStatus(), QStringList(skippedCurvesLine(path, 4)) + unnamedTold(path, objectSearch));
                 QCOMPARE(m_result.size(), 1);
             }
         }
@@ -1172,7 +1260,8 @@ private slots:
             QVERIFY2(reader.fileCut() == cut, qPrintable(at));
             const QStringList status = takeReaderStatus();
             if (!cut) {
-                QVERIFY2(status.isEmpty(), qPrintable(at + status.join(QLatin1Char('\n'))));
+                // The first line stands too far from the label to take it.
+                QCOMPARE(status, objectSearch ? QStringList(unnamedObjectsLine(path, 1)) : QStringList());
                 QCOMPARE(m_result.size(), 2);
                 QCOMPARE(m_result.at(1).contours.at(0).last().y, 10.0);
                 continue;

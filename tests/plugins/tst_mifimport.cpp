@@ -244,7 +244,8 @@ private slots:
                     QCOMPARE(status, QStringList(cutDrawingLine(mif, readFile(mif).count('\n'))));
                     continue;
                 }
-                QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
+                QVERIFY2(read, qPrintable(at + status.join('|')));
+                QCOMPARE(status, objectSearch ? QStringList(unnamedObjectsLine(mif, 1)) : QStringList());
                 QStringList defs;
                 int vertices = 0;
                 for (const DefPolygon& object : qAsConst(m_result)) {
@@ -286,7 +287,8 @@ private slots:
                     QCOMPARE(status, QStringList(told));
                     continue;
                 }
-                QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
+                QVERIFY2(read, qPrintable(at + status.join('|')));
+                QCOMPARE(status, blankLastRecordsUnnamed(mif, objectSearch));
                 QStringList defs;
                 for (int i = 0; i < m_result.size(); ++i) {
                     defs.append(m_result.at(i).def);
@@ -871,7 +873,8 @@ private slots:
             << QByteArray("Pline 2\n0 0 0\n1 1\n") << ab << false << "Ошибка чтения полилинии из строки: 6" << 1 << "";
         // A blank record in the middle is an empty value: the object's name is made.
         QTest::newRow("blank record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\nLine 4 4 5 5\n")
-                                      << QByteArray("\"A\"\n\n\"C\"\n") << true << "" << 3 << "A";
+                                      << QByteArray("\"A\"\n\n\"C\"\n") << true
+                                      << unnamedObjectsLine(m_dir.filePath("objects.mif"), 1) << 3 << "A";
         QTest::newRow("blank record of an unread object") << QByteArray("Line 0 0 1 1\nPoint 2 2\nLine 4 4 5 5\n")
                                                           << QByteArray("\"A\"\n  \n\"C\"\n") << true << "" << 2 << "A";
         QTest::newRow("record left after a blank one")
