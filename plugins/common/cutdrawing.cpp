@@ -51,6 +51,14 @@ QString skippedCurvesLine(const QString& fileName, qint64 count)
         .arg(count);
 }
 
+QString skippedHatchesLine(const QString& fileName, qint64 count)
+{
+    return QString::fromUtf8("Внимание: в файле %1 пропущены штриховки (HATCH), границы которых не прочитаны "
+                             "(эллипсы, сплайны или неверная запись): %2. Они не импортированы.")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(count);
+}
+
 QString unnamedObjectsLine(const QString& fileName, qint64 count)
 {
     return QString::fromUtf8("Внимание: в файле %1 не найдены обозначения объектов: %2. Им даны новые обозначения.")

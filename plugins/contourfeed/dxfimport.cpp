@@ -4,6 +4,7 @@
 #include "dxfshapes.h"
 #include "dxftext.h"
 #include "finitenumber.h"
+#include "hatchboundary.h"
 #include "objectlabels.h"
 #include "pointlabels.h"
 
@@ -419,6 +420,59 @@ bool DxfImport::readCorners()
     });
 }
 
+bool DxfImport::readHatch(HatchBoundary& boundary)
+{
+    return readEntityPairs([&] {
+        boundary.take(code, value);
+        return true;
+    });
+}
+
+bool DxfImport::readHatchCorners()
+{
+    HatchBoundary boundary;
+    if (!readHatch(boundary))
+        return false;
+    for (const QVector<QPointF>& contour : boundary.contours()) {
+        for (const QPointF& vertex : contour) {
+            DefPoint point;
+            point.x = vertex.x();
+            point.y = vertex.y();
+            corners.append(point);
+            if (!countKept(point))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool DxfImport::readHatchObject(bool& appended)
+{
+    appended = false;
+    HatchBoundary boundary;
+    if (!readHatch(boundary))
+        return false;
+    // A hatch whose every path is drawn by objects of the drawing would repeat those objects.
+    if (boundary.drawnByObjects())
+        return true;
+    if (boundary.leftOut()) {
+        ++hatchesLeftOut;
+        return true;
+    }
+    const QVector<QVector<QPointF>> contours = boundary.contours();
+    if (contours.isEmpty())
+        return true;
+    appendEmptyPolygon();
+    for (const QVector<QPointF>& contour : contours) {
+        appendEmptyContour();
+        for (const QPointF& vertex : contour)
+            appendVert(vertex.x(), vertex.y(), false);
+        appendVert(contour.first().x(), contour.first().y(), true);
+    }
+    appended = true;
+    return true;
+}
+
 bool DxfImport::readSectionName(bool& entities)
 {
     if (!readCodeValue())
@@ -462,6 +516,9 @@ bool DxfImport::loadPoints()
                     return failRead();
             } else if (isShape(value)) {
                 if (!readCorners())
+                    return failRead();
+            } else if (value == group("HATCH")) {
+                if (!readHatchCorners())
                     return failRead();
             }
         }
@@ -605,11 +662,14 @@ bool DxfImport::readObjects()
     // told as left out.
     qint64 blockReferences = 0;
     qint64 curves = 0;
+    hatchesLeftOut = 0;
     auto done = [&] {
         if (blockReferences > 0)
             report(skippedBlocksLine(inFile.fileName(), blockReferences));
         if (curves > 0)
             report(skippedCurvesLine(inFile.fileName(), curves));
+        if (hatchesLeftOut > 0)
+            report(skippedHatchesLine(inFile.fileName(), hatchesLeftOut));
         return true;
     };
     while (!atEndOfPairs()) {
@@ -641,7 +701,12 @@ bool DxfImport::readObjects()
             read = readPolyline();
         else if (value == group("LWPOLYLINE"))
             read = readLwpolyline();
-        else
+        else if (value == group("HATCH")) {
+            bool appended = false;
+            read = readHatchObject(appended);
+            if (read && !appended)
+                continue;
+        } else
             continue;
         if (!read)
             return failRead();

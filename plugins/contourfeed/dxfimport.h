@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class HatchBoundary;
+
 // Reads DXF drawings in their text form: point markers and the vertices of the point
 // drawing become points named after the labels beside them (TEXT, MTEXT, the ATTRIB of a
 // block reference), LINE, POLYLINE and LWPOLYLINE entities become objects named after the
@@ -65,6 +67,13 @@ private:
     // become corners, so that labels beside them name them. What does not read is passed
     // over here; the object pass tells it.
     bool readCorners();
+    // Reads the pairs of a HATCH entity into `boundary`.
+    bool readHatch(HatchBoundary& boundary);
+    // In the point pass: the vertices of a hatch's boundary become corners.
+    bool readHatchCorners();
+    // In the object pass: a hatch whose boundary reads becomes an object of a contour for each
+    // of its paths; `appended` tells whether it did. One that does not read is counted.
+    bool readHatchObject(bool& appended);
     // Appends the points of the arc that the last vertex's bulge puts between it and (x, y).
     void appendPendingArc(double x, double y);
     // Appends a drawn vertex to the last contour, after the arc that leads to it.
@@ -88,6 +97,8 @@ private:
     QVector<DefPoint> corners;
     // The bulge of the last vertex of the shape being read: the arc to the next vertex.
     double pendingBulge = 0.0;
+    // The hatches of the object pass whose boundary was not read.
+    qint64 hatchesLeftOut = 0;
     // The end of the objects the object pass has read whole.
     int objectsRead = 0;
 };

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -114,6 +115,45 @@ msp.add_text('ЗУ1', dxfattribs={'insert': (4, 5)})
 msp.add_text('Ж1', dxfattribs={'insert': (0.3, 0.3), 'height': 0.5})
 doc.saveas(sys.argv[1])
 )";
+
+// Hatches as ezdxf writes them in the version given (argument 2): a plot with a hole and a
+// number beside a corner, one whose polyline boundary bulges, two bounded by edges with an
+// arc counter-clockwise and one clockwise, one with an ellipse edge, and one whose boundary a
+// polyline of the drawing draws; the first two are labelled inside.
+const char* const hatchScript = R"(import sys, ezdxf
+doc = ezdxf.new(sys.argv[2])
+msp = doc.modelspace()
+h = msp.add_hatch(color=2)
+h.paths.add_polyline_path([(0, 0), (20, 0), (20, 10), (0, 10)], is_closed=True)
+h.paths.add_polyline_path([(5, 3), (8, 3), (8, 6)], is_closed=True)
+h = msp.add_hatch()
+h.paths.add_polyline_path([(30, 0, 0.5), (40, 0, 0), (40, 10, -0.25), (30, 10, 0)], is_closed=True)
+for x, start, end, ccw in ((50, -90, 90, True), (70, 90, 270, False)):
+    h = msp.add_hatch()
+    edges = h.paths.add_edge_path()
+    edges.add_line((x, 0), (x + 10, 0))
+    edges.add_arc((x + 10, 5), radius=5, start_angle=start, end_angle=end, ccw=ccw)
+    edges.add_line((x + 10, 10), (x, 10))
+    edges.add_line((x, 10), (x, 0))
+h = msp.add_hatch()
+edges = h.paths.add_edge_path()
+edges.add_line((90, 0), (100, 0))
+edges.add_ellipse((100, 5), major_axis=(0, 5), ratio=0.5, start_angle=180, end_angle=360)
+edges.add_line((100, 10), (90, 10))
+edges.add_line((90, 10), (90, 0))
+outline = msp.add_lwpolyline([(110, 0), (120, 0), (120, 10), (110, 10)], close=True)
+h = msp.add_hatch()
+h.associate(h.paths.add_polyline_path([(110, 0), (120, 0), (120, 10), (110, 10)], is_closed=True), [outline])
+msp.add_text('ЗУ1', dxfattribs={'insert': (2, 8)})
+msp.add_text('ЗУ2', dxfattribs={'insert': (35, 5)})
+msp.add_text('7', dxfattribs={'insert': (20.3, 0.3), 'height': 0.5})
+doc.saveas(sys.argv[1])
+)";
+
+// A plot with a hole, which ogr2ogr writes to DXF as a HATCH.
+const char* const holedPlotGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]],[[2,2],[4,2],[4,4],[2,2]]]}}
+]})";
 
 const char* const linesGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[10,0],[10,10],[0,10],[0,0]]}},
@@ -960,6 +1000,129 @@ private slots:
         QCOMPARE(m_result.at(1).contours.at(0).size(), 5 + 44);
         QCOMPARE(m_result.at(1).contours.at(0).last().def, m_result.at(1).contours.at(0).first().def);
         QCOMPARE(m_result.at(2).contours.at(0).size(), 2 + 63);
+    }
+
+    // A plot that ogr2ogr writes from a polygon, a HATCH by default, comes in as the polygon
+    // ogrinfo reads, its hole a contour of its own.
+    void polygonFromOgr2ogr()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("ogrpolygon"));
+        const QString failure = ogr2ogrFromGeoJson(
+            folder, QStringLiteral("plot"), holedPlotGeoJson, { "-f", "DXF", "plot.dxf", "plot.geojson" });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString path = folder + QStringLiteral("/plot.dxf");
+        QVERIFY(readFile(path).contains("\nHATCH\n"));
+        QVector<PeerObject> peer;
+        QVERIFY2(ogrinfoObjects(path, peer).isEmpty(), "ogrinfo reads the plot");
+        QCOMPARE(peer.size(), 1);
+        QCOMPARE(peer.at(0).kind, QStringLiteral("POLYGON"));
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, false));
+            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(m_result.size(), 1);
+            const QString difference = differenceFromPeer(contourPoints(m_result.at(0)), peer.at(0));
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            QCOMPARE(shapes(), QStringList("н1 н2 н3 н4 н1|н5 н6 н7 н5"));
+            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+        }
+    }
+
+    // Hatches as ezdxf writes them come in as ogrinfo reads them, arcs of bulges and of edges
+    // alike; a hatch bounded by an ellipse is told, and one drawn by a polyline of the drawing
+    // is not read a second time. The labels inside name them, a number beside a corner names it.
+    void hatchesAsOgrReadsThem_data()
+    {
+        QTest::addColumn<QString>("version");
+        for (const char* version : { "R2000", "R2010", "R2018" })
+            QTest::newRow(version) << QString::fromLatin1(version);
+    }
+
+    void hatchesAsOgrReadsThem()
+    {
+        QFETCH(QString, version);
+        const QString path = ezdxf(hatchScript, QStringLiteral("hatches-") + version, version);
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        QVector<PeerObject> peer;
+        const QString failure = ogrinfoObjects(path, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // The labels are points there.
+        peer.erase(std::remove_if(peer.begin(), peer.end(),
+                       [](const PeerObject& object) { return object.kind == QLatin1String("POINT"); }),
+            peer.end());
+        QCOMPARE(peer.size(), 7);
+        // ogrinfo doubles the point where an arc of a bulge starts.
+        for (PeerObject& object : peer) {
+            for (QVector<QPointF>& part : object.parts)
+                part.erase(std::unique(part.begin(), part.end()), part.end());
+        }
+        // The ellipse's hatch and the hatch the polyline draws are not objects of their own.
+        peer.remove(6);
+        peer.remove(4);
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, true));
+            QCOMPARE(takeReaderStatus(), QStringList({ skippedHatchesLine(path, 1), unnamedObjectsLine(path, 3) }));
+            QCOMPARE(m_result.size(), peer.size());
+            for (int i = 0; i < peer.size(); ++i) {
+                const QString difference = differenceFromPeer(contourPoints(m_result.at(i)), peer.at(i));
+                QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("object %1: ").arg(i) + difference));
+            }
+            QCOMPARE(objectNames(), QStringList({ "ЗУ1", "ЗУ2", "О1", "О2", "О3" }));
+            QCOMPARE(shape(m_result.at(0)).section(QLatin1Char(' '), 0, 2),
+                pointSearch ? QStringLiteral("н1 7 н2") : QStringLiteral("н1 н2 н3"));
+            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+        }
+    }
+
+    // A hatch whose boundary does not read is told and left out, the objects after it read;
+    // its counts size nothing. One without any boundary path is no object and not told.
+    void hatchesThatDoNotRead_data()
+    {
+        QTest::addColumn<QStringList>("hatch");
+        QTest::addColumn<int>("told");
+        const QStringList head = { "0", "HATCH", "10", "0", "20", "0", "2", "SOLID", "70", "1", "71", "0" };
+        const QStringList square = { "92", "2", "72", "0", "73", "1", "93", "3", "10", "0", "20", "0", "10", "5", "20",
+            "0", "10", "5", "20", "5", "97", "0" };
+        const QStringList seeds = { "75", "0", "76", "1", "98", "1", "10", "1", "20", "1" };
+        QTest::newRow("whole") << head + QStringList({ "91", "1" }) + square + seeds << 0;
+        QTest::newRow("no path") << head + QStringList({ "91", "0" }) + seeds << 0;
+        QTest::newRow("no path count") << head + seeds << 0;
+        QTest::newRow("fewer paths than counted")
+            << head + QStringList({ "91", "2000000000" }) + square + seeds << 1;
+        QTest::newRow("more vertices counted than given") << head + QStringList({ "91", "1", "92", "2", "72", "0", "73",
+            "1", "93", "2000000000", "10", "0", "20", "0", "97", "0" }) << 1;
+        QTest::newRow("a coordinate that is no number") << head + QStringList({ "91", "1", "92", "2", "72", "0", "73",
+            "1", "93", "3", "10", "0", "20", "nan", "10", "5", "20", "0", "10", "5", "20", "5", "97", "0" }) << 1;
+        QTest::newRow("a path of two vertices") << head + QStringList({ "91", "1", "92", "2", "72", "0", "73", "1", "93",
+            "2", "10", "0", "20", "0", "10", "5", "20", "0", "97", "0" }) << 1;
+        QTest::newRow("a spline edge with fit points") << head + QStringList({ "91", "1", "92", "1", "93", "2", "72",
+            "4", "94", "3", "73", "0", "74", "0", "95", "8", "96", "4", "40", "0", "40", "0", "40", "0", "40", "0",
+            "40", "1", "40", "1", "40", "1", "40", "1", "10", "0", "20", "0", "10", "1", "20", "2", "10", "3", "20",
+            "2", "10", "4", "20", "0", "97", "2", "11", "0", "21", "0", "11", "4", "21", "0", "72", "1", "10", "4",
+            "20", "0", "11", "0", "21", "0", "97", "0" }) + seeds << 1;
+        QTest::newRow("an edge of an unknown kind") << head + QStringList({ "91", "1", "92", "1", "93", "1", "72", "9",
+            "10", "0", "20", "0", "97", "0" }) << 1;
+        QTest::newRow("an arc of no radius") << head + QStringList({ "91", "1", "92", "1", "93", "2", "72", "2", "10",
+            "0", "20", "0", "40", "0", "50", "0", "51", "180", "73", "1", "72", "1", "10", "-0", "20", "0", "11", "0",
+            "21", "0", "97", "0" }) << 1;
+        QTest::newRow("an edge path that ends early") << head + QStringList({ "91", "1", "92", "1", "93", "3", "72", "1",
+            "10", "0", "20", "0", "11", "5", "21", "0" }) << 1;
+    }
+
+    void hatchesThatDoNotRead()
+    {
+        QFETCH(QStringList, hatch);
+        QFETCH(int, told);
+        const QString path = writeDrawing(dxfHead + pairs(hatch + goodLine) + dxfTail);
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, false));
+            QCOMPARE(takeReaderStatus(), told ? QStringList(skippedHatchesLine(path, told)) : QStringList());
+            const bool whole = QByteArray(QTest::currentDataTag()) == "whole";
+            QCOMPARE(m_result.size(), whole ? 2 : 1);
+            // The line shares its first corner with the hatch's.
+            QCOMPARE(shape(m_result.last()), whole ? QStringLiteral("н1 н4") : QStringLiteral("н1 н2"));
+            if (whole)
+                QCOMPARE(shape(m_result.first()), QStringLiteral("н1 н2 н3 н1"));
+        }
     }
 
     // Labels name the points beside them, markers or the contour's own corners; a label far
