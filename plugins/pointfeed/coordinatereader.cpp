@@ -5,6 +5,7 @@
 #include "cutdrawing.h"
 #include "dxfshapes.h"
 #include "finitenumber.h"
+#include "hatchboundary.h"
 #include "midrecords.h"
 #include "skippedmifobjects.h"
 #include "pointrows.h"
@@ -364,6 +365,7 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
     // as left out.
     qint64 blockReferences = 0;
     qint64 curves = 0;
+    qint64 hatchesLeftOut = 0;
     ok = true;
     // Comments may stand before the first section, and minimal writers leave the HEADER out.
     bool started = readPair(stream);
@@ -395,6 +397,8 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
                 ok = readLine(stream);
             else if (valueStr == QLatin1String("LWPOLYLINE"))
                 ok = readLwpolyline(stream);
+            else if (valueStr == QLatin1String("HATCH"))
+                ok = readHatch(stream, hatchesLeftOut);
         }
         ok = ok && !tooBig;
     }
@@ -414,6 +418,8 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
         notices.append(skippedBlocksLine(fileName, blockReferences));
     if (curves > 0)
         notices.append(skippedCurvesLine(fileName, curves));
+    if (hatchesLeftOut > 0)
+        notices.append(skippedHatchesLine(fileName, hatchesLeftOut));
     lastNotice = notices.join(QLatin1Char('\n'));
     return QString();
 }
@@ -642,5 +648,38 @@ bool CoordinateReader::readLwpolyline(QTextStream& stream)
     if (closed)
         closeShape(firstRow, first);
     ++numObjects;
+    return true;
+}
+
+bool CoordinateReader::readHatch(QTextStream& stream, qint64& leftOut)
+{
+    HatchBoundary boundary;
+    while (pairPushedBack || !stream.atEnd()) {
+        if (!readPair(stream))
+            return false;
+        if (code == 0) {
+            pairPushedBack = true;
+            break;
+        }
+        boundary.take(codeStr, valueStr.trimmed());
+    }
+    if (boundary.leftOut()) {
+        ++leftOut;
+        return true;
+    }
+    // A hatch whose every path is drawn by objects of the drawing would repeat their points.
+    if (boundary.drawnByObjects())
+        return true;
+    for (const QVector<QPointF>& contour : boundary.contours()) {
+        if (numObjects >= 1)
+            appendSeparator();
+        const int firstRow = model->rowCount();
+        for (const QPointF& point : contour)
+            appendPoint(point.x(), point.y(), false);
+        dublicatePoint(firstRow);
+        ++numObjects;
+        if (tooBig)
+            return false;
+    }
     return true;
 }

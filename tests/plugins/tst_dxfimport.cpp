@@ -150,11 +150,6 @@ msp.add_text('7', dxfattribs={'insert': (20.3, 0.3), 'height': 0.5})
 doc.saveas(sys.argv[1])
 )";
 
-// A plot with a hole, which ogr2ogr writes to DXF as a HATCH.
-const char* const holedPlotGeoJson = R"({"type":"FeatureCollection","features":[
-{"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]],[[2,2],[4,2],[4,4],[2,2]]]}}
-]})";
-
 const char* const linesGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[10,0],[10,10],[0,10],[0,0]]}},
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[10,0],[20,0],[20,10],[10,10],[10,0]]}},
