@@ -150,6 +150,46 @@ msp.add_text('7', dxfattribs={'insert': (20.3, 0.3), 'height': 0.5})
 doc.saveas(sys.argv[1])
 )";
 
+// Five plots along a street as surveyors' CAD writes them (argument 2: the version, the scale
+// and the turn of the drawing in degrees), in a local system turned by the given angle: each
+// named by a text centred in it, the third and fourth with their area below the name, the
+// fifth by an MTEXT (a TEXT in R12); the second a strip 6 m wide whose name stands in the
+// street before it; an open road line along the street, not labelled. The texts are 1 high
+// at 1:500 and 4 at 1:2000.
+const char* const streetScript = R"(import sys, math, ezdxf
+from ezdxf.enums import TextEntityAlignment
+version, scale, turn = sys.argv[2].split()
+scale, turn = float(scale), math.radians(float(turn))
+doc = ezdxf.new(version)
+msp = doc.modelspace()
+h = 0.002 * scale
+def at(x, y):
+    return (2400 + x * math.cos(turn) - y * math.sin(turn), 1300 + x * math.sin(turn) + y * math.cos(turn))
+def shape(points, closed):
+    points = [at(x, y) for x, y in points]
+    if version == 'R12':
+        msp.add_polyline2d(points, close=closed)
+    else:
+        msp.add_lwpolyline(points, close=closed)
+def label(text, x, y):
+    t = msp.add_text(text, dxfattribs={'height': h, 'rotation': math.degrees(turn)})
+    t.set_placement(at(x, y), align=TextEntityAlignment.MIDDLE_CENTER)
+for left, width in ((0, 20), (20, 6), (26, 20), (46, 20), (66, 20)):
+    shape([(left, 0), (left + width, 0), (left + width, 30), (left, 30)], True)
+shape([(-10, -8), (50, -8), (100, -9)], False)
+label('ЗУ1', 10, 15)
+label('ЗУ2', 23, -(3 + h / 2))
+label('ЗУ3', 36, 15)
+label('S=600 кв.м', 36, 15 - 2.5 * h)
+label('ЗУ4', 56, 15)
+label('S=600 кв.м', 56, 15 - 2.5 * h)
+if version == 'R12':
+    label('ЗУ5', 76, 15)
+else:
+    msp.add_mtext('{\\fArial|b1;ЗУ5}', dxfattribs={'char_height': h, 'insert': at(76, 15), 'attachment_point': 5})
+doc.saveas(sys.argv[1])
+)";
+
 const char* const linesGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[10,0],[10,10],[0,10],[0,0]]}},
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[10,0],[20,0],[20,10],[10,10],[10,0]]}},
@@ -1281,6 +1321,34 @@ private slots:
         QVERIFY(readWith(path, false, false));
         QCOMPARE(takeReaderStatus(), QStringList());
         QCOMPARE(objectNames().filter(QRegularExpression(QStringLiteral("^О\\d+$"))).size(), names.size());
+    }
+
+    // Plots along a street, as surveyors' CAD writes them at 1:500 and 1:2000 and turned into
+    // a local system, each take their own name; the strip takes the one before it in the
+    // street, the road none, and that is told.
+    void streetAsSurveyed_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        for (const char* version : { "R12", "R2000", "R2018" }) {
+            for (const char* scale : { "500", "2000" }) {
+                for (const char* turn : { "0", "37" })
+                    QTest::addRow("%s, 1:%s, turned %s", version, scale, turn)
+                        << QStringLiteral("%1 %2 %3").arg(version, scale, turn);
+            }
+        }
+    }
+
+    void streetAsSurveyed()
+    {
+        QFETCH(QString, arguments);
+        const QString path
+            = ezdxf(streetScript, QStringLiteral("street-") + QString(arguments).replace(' ', '-'), arguments);
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, true));
+            QCOMPARE(objectNames(), QStringList({ "ЗУ1", "ЗУ2", "ЗУ3", "ЗУ4", "ЗУ5", "О1" }));
+            QCOMPARE(takeReaderStatus(), QStringList(unnamedObjectsLine(path, 1)));
+        }
     }
 
     // Files that begin with comments, or with another section than HEADER, as minimal writers
