@@ -22,7 +22,12 @@ struct Shape
     double reach = 0.0;
     // The labels that may name the object lie in it.
     QRectF box;
+    int vertices = 0;
 };
+
+// The vertices the matching may visit in all: a drawing of many large objects over many labels
+// would otherwise hold the dialog for hours. Past it the objects left are named anew, and told.
+constexpr qint64 vertexVisits = 50 * 1000 * 1000;
 
 struct Pair
 {
@@ -52,6 +57,8 @@ Shape shapeOf(const DefPolygon& object)
             = std::max(shape.reach, std::hypot(outer.at(i).x - shape.centre.x(), outer.at(i).y - shape.centre.y()));
     }
     shape.area = std::abs(twiceArea) / 2.0;
+    for (const QVector<DefPoint>& contour : object.contours)
+        shape.vertices += contour.size();
     double left = shape.centre.x();
     double right = left;
     double bottom = shape.centre.y();
@@ -153,6 +160,11 @@ QVector<int> matchObjectLabels(const QVector<DefPolygon>& objects, int first, co
 
     // The labels near each object, found through their order by x.
     auto byX = [](const DefPoint& label, double x) { return label.x < x; };
+    qint64 visitsLeft = vertexVisits;
+    auto visit = [&](int o) {
+        visitsLeft -= shapes.at(o).vertices;
+        return visitsLeft >= 0;
+    };
     QVector<QVector<int>> near(count);
     // The closed objects each label stands inside.
     QVector<QVector<int>> containers(labels.size());
@@ -161,9 +173,12 @@ QVector<int> matchObjectLabels(const QVector<DefPolygon>& objects, int first, co
         if (!shape.placed)
             continue;
         auto it = std::lower_bound(labels.cbegin(), labels.cend(), shape.box.left(), byX);
-        for (; it != labels.cend() && it->x <= shape.box.right(); ++it) {
+        for (; it != labels.cend() && it->x <= shape.box.right() && visitsLeft >= 0; ++it) {
+            --visitsLeft;
             if (it->y < shape.box.top() || it->y > shape.box.bottom())
                 continue;
+            if (!visit(o))
+                break;
             const int label = int(it - labels.cbegin());
             near[o].append(label);
             if (shape.closed && contains(objects.at(first + o), placeOf(*it)))
@@ -175,12 +190,14 @@ QVector<int> matchObjectLabels(const QVector<DefPolygon>& objects, int first, co
     QVector<Pair> pairs;
     // A label names the innermost object it stands in, the one nearest to the centre where an
     // object holds several.
+    QVector<int> innermostOf(labels.size(), -1);
     for (int label = 0; label < labels.size(); ++label) {
         const QVector<int>& in = containers.at(label);
         if (in.isEmpty())
             continue;
         const int innermost = *std::min_element(in.cbegin(), in.cend(),
             [&](int a, int b) { return std::tie(shapes.at(a).area, a) < std::tie(shapes.at(b).area, b); });
+        innermostOf[label] = innermost;
         const QPointF centre = shapes.at(innermost).centre;
         pairs.append({ std::hypot(labels.at(label).x - centre.x(), labels.at(label).y - centre.y()), first + innermost,
             label });
@@ -189,16 +206,15 @@ QVector<int> matchObjectLabels(const QVector<DefPolygon>& objects, int first, co
 
     // A label inside an object is free only to the objects inside that one too.
     auto freeTo = [&](int label, int o) {
-        const QVector<int>& in = containers.at(label);
-        return std::all_of(in.cbegin(), in.cend(),
-            [&](int k) { return k == o || contains(objects.at(first + k), shapes.at(o).centre); });
+        const int k = innermostOf.at(label);
+        return k < 0 || k == o || (visit(k) && contains(objects.at(first + k), shapes.at(o).centre));
     };
     for (const bool closed : { true, false }) {
         for (int o = 0; o < count; ++o) {
             if (shapes.at(o).closed != closed || labelOf.at(o) >= 0)
                 continue;
             for (const int label : near.at(o)) {
-                if (taken.at(label) || !freeTo(label, o))
+                if (taken.at(label) || !freeTo(label, o) || !visit(o))
                     continue;
                 bool inReach = false;
                 const double distance

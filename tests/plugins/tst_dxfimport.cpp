@@ -7,6 +7,7 @@
 #include "testfiles.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -1349,6 +1350,26 @@ private slots:
             QCOMPARE(objectNames(), QStringList({ "ЗУ1", "ЗУ2", "ЗУ3", "ЗУ4", "ЗУ5", "О1" }));
             QCOMPARE(takeReaderStatus(), QStringList(unnamedObjectsLine(path, 1)));
         }
+    }
+
+    // A drawing of many large objects over many labels is named in bounded work: the objects
+    // the work does not reach are named anew and told, and no label names two objects.
+    void objectNamesInBoundedWork()
+    {
+        QByteArray body;
+        const int objects = 2000;
+        for (int i = 0; i < objects; ++i)
+            body += pairs(rectanglePlot(0, 0, 100, 100));
+        for (int i = 0; i < 30000; ++i)
+            body += pairs(textAt(1 + (i % 97), 1 + (i / 97) % 97, QStringLiteral("Л%1").arg(i)));
+        const QString path = writeDrawing(dxfHead + body + dxfTail);
+        QVERIFY(readWith(path, false, true));
+        QCOMPARE(m_result.size(), objects);
+        const QStringList names = objectNames();
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), objects);
+        const QStringList told = takeReaderStatus();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(unnamedObjectsLine(path, 0).section(QLatin1Char(':'), 0, 1)), qPrintable(told.first()));
     }
 
     // Files that begin with comments, or with another section than HEADER, as minimal writers
