@@ -51,6 +51,21 @@ QString skippedCurvesLine(const QString& fileName, qint64 count)
         .arg(count);
 }
 
+QString skippedHatchesLine(const QString& fileName, qint64 count)
+{
+    return QString::fromUtf8("Внимание: в файле %1 пропущены штриховки (HATCH), границы которых не прочитаны "
+                             "(эллипсы, сплайны или неверная запись): %2. Они не импортированы.")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(count);
+}
+
+QString unnamedObjectsLine(const QString& fileName, qint64 count)
+{
+    return QString::fromUtf8("Внимание: в файле %1 не найдены обозначения объектов: %2. Им даны новые обозначения.")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(count);
+}
+
 bool mayBeCutKeywordLine(const QString& line, const QString& keyword)
 {
     return keyword.startsWith(line.simplified().section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive);

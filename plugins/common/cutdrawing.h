@@ -25,6 +25,14 @@ QString skippedBlocksLine(const QString& fileName, qint64 count);
 // over: they become no object.
 QString skippedCurvesLine(const QString& fileName, qint64 count);
 
+// The status line of a DXF drawing whose hatches (HATCH) were passed over: their boundary
+// holds an ellipse or a spline, or does not read.
+QString skippedHatchesLine(const QString& fileName, qint64 count);
+
+// The status line of a drawing whose objects got new designations, `count` of them, since the
+// drawing gave them none while its designations were searched for.
+QString unnamedObjectsLine(const QString& fileName, qint64 count);
+
 // Whether `line`, a file's unended last line where a line that starts with `keyword` belongs,
 // may be that line cut short: its first word is the keyword or the start of it.
 bool mayBeCutKeywordLine(const QString& line, const QString& keyword);

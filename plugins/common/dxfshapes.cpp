@@ -30,12 +30,22 @@ QVector<QPointF> bulgeArcPoints(const QPointF& from, const QPointF& to, double b
     if (!std::isfinite(radius) || !std::isfinite(cx) || !std::isfinite(cy))
         return points;
     const double start = std::atan2(from.y() - cy, from.x() - cx);
+    return arcPoints(QPointF(cx, cy), radius, qRadiansToDegrees(start), qRadiansToDegrees(sweep));
+}
+
+QVector<QPointF> arcPoints(const QPointF& centre, double radius, double startAngle, double sweep)
+{
+    QVector<QPointF> points;
+    if (!std::isfinite(radius) || !std::isfinite(startAngle) || !std::isfinite(sweep) || std::abs(sweep) > 360.0)
+        return points;
+    const double start = qDegreesToRadians(startAngle);
+    const double turn = qDegreesToRadians(sweep);
     // A hair below a whole step, so that 180 degrees read back as 180.0000001 is still 45 steps.
-    const int steps = int(std::ceil(qRadiansToDegrees(std::abs(sweep)) / 4.0 - 1e-9));
-    // The sweep is less than a turn, so a bulge of any size gives 90 steps at the most.
+    const int steps = int(std::ceil(std::abs(sweep) / 4.0 - 1e-9));
+    // The sweep is a turn at most, so an arc of any size gives 90 steps at the most.
     for (int i = 1; i < steps; ++i) {
-        const double angle = start + sweep * i / steps;
-        const QPointF point(cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+        const double angle = start + turn * i / steps;
+        const QPointF point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
         if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
             return QVector<QPointF>();
         points.append(point);

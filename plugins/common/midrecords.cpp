@@ -40,8 +40,10 @@ bool MidLayout::follow(const QString& headerLine)
     } else if (keyword.compare(QLatin1String("Columns"), Qt::CaseInsensitive) == 0) {
         bool ok = false;
         const int count = line.mid(end).simplified().section(QLatin1Char(' '), 0, 0).toInt(&ok);
-        if (ok && count >= 0)
+        if (ok && count >= 0) {
             definitionsLeft = count;
+            columns = count;
+        }
     }
     return true;
 }
@@ -208,4 +210,14 @@ qint64 MidRecords::count(const QString& fileName, QTextCodec* codec, qint64* lin
     if (withBlank)
         *withBlank = records;
     return filled;
+}
+
+int MidRecords::compareWithObjects(qint64 records, qint64 withBlank, qint64 objects, const MidLayout& layout)
+{
+    // A blank last record of one column is a null value even with no object left for it: a MIF
+    // file cut just before that object would read as whole otherwise.
+    const qint64 least = layout.blankLineIsRecord() ? withBlank : records;
+    if (least > objects)
+        return 1;
+    return objects <= withBlank ? 0 : -1;
 }

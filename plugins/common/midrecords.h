@@ -19,6 +19,8 @@ struct MidLayout
     int definitionsLeft = 0;
     // The character set the Charset line names, without its quotes; empty without one.
     QString charset;
+    // The columns the Columns line declares; -1 without one.
+    int columns = -1;
 
     // Takes in one line of the header as written, so that a tab between the quotes of the
     // Delimiter line is the delimiter. False for a Delimiter line that names none.
@@ -26,6 +28,10 @@ struct MidLayout
     // The codec of the character set named: null for "Neutral", for none and for a name
     // MapInfo does not give a character set.
     QTextCodec* charsetCodec() const;
+    // Whether a blank line of the MID file is a record: in a table of one column it is that
+    // column's empty value, as MapInfo and ogr2ogr write a null. A record of more columns holds
+    // their delimiters, so a blank line there is a line end an editor left.
+    bool blankLineIsRecord() const { return columns == 1; }
 };
 
 // Splits a MID file into its records: one a line, except that a quoted field may hold line
@@ -63,6 +69,11 @@ public:
     // after the last counted: each is the empty value of an object left for it (a table of one
     // column leaves it so), else a line end an editor left. -1 when the file does not open.
     qint64 count(const QString& fileName, QTextCodec* codec, qint64* lines = nullptr, qint64* withBlank = nullptr);
+
+    // How the records that count() gives stand to the `objects` of the MIF file laid out as
+    // `layout`: 0 when each object has its record, 1 when records are left over (the MIF file
+    // lost objects), -1 when records are missing (the MID file lost them).
+    static int compareWithObjects(qint64 records, qint64 withBlank, qint64 objects, const MidLayout& layout);
 
 private:
     // Follows the quotes of one line; true when a quoted field is still open at its end.

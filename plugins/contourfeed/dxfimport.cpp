@@ -5,7 +5,10 @@
 #include "dxfshapes.h"
 #include "dxftext.h"
 #include "finitenumber.h"
+#include "hatchboundary.h"
 #include "nearestpoint.h"
+#include "objectlabels.h"
+#include "pointlabels.h"
 #include "surveynumber.h"
 
 #include <QDir>
@@ -426,6 +429,59 @@ bool DxfImport::readCorners()
     });
 }
 
+bool DxfImport::readHatch(HatchBoundary& boundary)
+{
+    return readEntityPairs([&] {
+        boundary.take(code, value);
+        return true;
+    });
+}
+
+bool DxfImport::readHatchCorners()
+{
+    HatchBoundary boundary;
+    if (!readHatch(boundary))
+        return false;
+    for (const QVector<QPointF>& contour : boundary.contours()) {
+        for (const QPointF& vertex : contour) {
+            DefPoint point;
+            point.x = vertex.x();
+            point.y = vertex.y();
+            corners.append(point);
+            if (!countKept(point))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool DxfImport::readHatchObject(bool& appended)
+{
+    appended = false;
+    HatchBoundary boundary;
+    if (!readHatch(boundary))
+        return false;
+    // A hatch whose every path is drawn by objects of the drawing would repeat those objects.
+    if (boundary.drawnByObjects())
+        return true;
+    if (boundary.leftOut()) {
+        ++hatchesLeftOut;
+        return true;
+    }
+    const QVector<QVector<QPointF>> contours = boundary.contours();
+    if (contours.isEmpty())
+        return true;
+    appendEmptyPolygon();
+    for (const QVector<QPointF>& contour : contours) {
+        appendEmptyContour();
+        for (const QPointF& vertex : contour)
+            appendVert(vertex.x(), vertex.y(), false);
+        appendVert(contour.first().x(), contour.first().y(), true);
+    }
+    appended = true;
+    return true;
+}
+
 bool DxfImport::readSectionName(bool& entities)
 {
     if (!readCodeValue())
@@ -476,6 +532,9 @@ bool DxfImport::loadPoints()
                     return failRead();
             } else if (isShape(value)) {
                 if (!readCorners())
+                    return failRead();
+            } else if (value == group("HATCH")) {
+                if (!readHatchCorners())
                     return failRead();
             }
         }
@@ -569,23 +628,15 @@ void DxfImport::updatePointsDefs()
     pointLabels = QVector<PointLabel>();
 }
 
-void DxfImport::updateLastPolygonDef()
+void DxfImport::nameObjects(int first, int end)
 {
-    QString designation;
-    if (searchObjectDefs) {
-        const DefPolygon& object = result->last();
-        const QPointF centre = object.centroid();
-        // A label names the object only within its reach: no farther from the centroid than
-        // the farthest vertex of the contour the centroid is taken from. A label far away
-        // belongs to another object or to none.
-        double reach = 0.0;
-        for (const DefPoint& vertex : object.contours.first())
-            reach = std::max(reach, std::hypot(vertex.x - centre.x(), vertex.y - centre.y()));
-        const DefPoint* label = findNearestPoint(texts, centre);
-        if (label && std::hypot(label->x - centre.x(), label->y - centre.y()) <= reach + DefPoint::epsilon)
-            designation = label->def;
+    // Named once all are read, since a label goes to the object nearest to it, whichever of
+    // them comes first in the file.
+    const QVector<int> labelOf = searchObjectDefs ? matchObjectLabels(*result, first, texts) : QVector<int>();
+    for (int i = first; i < end; ++i) {
+        const int label = labelOf.value(i - first, -1);
+        setPolygonDef(i, label >= 0 ? texts.at(label).def : QString());
     }
-    setLastPolygonDef(designation);
 }
 
 bool DxfImport::readAttributeText(QString& text)
@@ -644,6 +695,16 @@ void DxfImport::pointsFromPolygons()
 
 bool DxfImport::loadPolygons()
 {
+    const int first = result->size();
+    objectsRead = first;
+    const bool read = readObjects();
+    // The objects read whole before a fault are kept, and named; the one it broke off is not.
+    nameObjects(first, objectsRead);
+    return read;
+}
+
+bool DxfImport::readObjects()
+{
     bool entities = false;
     if (!checkDxfFile(entities))
         return false;
@@ -667,12 +728,15 @@ bool DxfImport::loadPolygons()
     qint64 curves = 0;
     bool insertOpen = false;
     QVector<DefPoint> circles;
+    hatchesLeftOut = 0;
     auto done = [&] {
         curves += circlesOffCorners(circles);
         if (blockReferences > 0)
             report(skippedBlocksLine(inFile.fileName(), blockReferences));
         if (curves > 0)
             report(skippedCurvesLine(inFile.fileName(), curves));
+        if (hatchesLeftOut > 0)
+            report(skippedHatchesLine(inFile.fileName(), hatchesLeftOut));
         return true;
     };
     while (!atEndOfPairs()) {
@@ -722,11 +786,16 @@ bool DxfImport::loadPolygons()
             read = readPolyline();
         else if (value == group("LWPOLYLINE"))
             read = readLwpolyline();
-        else
+        else if (value == group("HATCH")) {
+            bool appended = false;
+            read = readHatchObject(appended);
+            if (read && !appended)
+                continue;
+        } else
             continue;
         if (!read)
             return failRead();
-        updateLastPolygonDef();
+        objectsRead = result->size();
     }
     return endOfPairs() && done();
 }

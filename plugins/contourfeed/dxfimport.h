@@ -7,11 +7,12 @@
 
 #include <functional>
 
+class HatchBoundary;
+
 // Reads DXF drawings in their text form: point markers and the vertices of the point
 // drawing become points named after the labels beside them (TEXT, MTEXT, the ATTRIB of a
 // block reference), LINE, POLYLINE and LWPOLYLINE entities become objects named after the
-// label nearest to their centroid within their reach; arc segments become points along
-// the arc.
+// labels inside them or beside them; arc segments become points along the arc.
 class DxfImport : public MapImport
 {
 public:
@@ -44,7 +45,8 @@ protected:
     // `entities` tells whether the reading starts inside the ENTITIES section.
     bool loadTextsOnly(bool entities);
     void filterObjectDefs();
-    void updateLastPolygonDef();
+    // Names the objects of the result from `first` up to `end` after the labels of the drawing.
+    void nameObjects(int first, int end);
 
     QString code;
     QString value;
@@ -69,6 +71,13 @@ private:
     // become corners, so that labels beside them name them. What does not read is passed
     // over here; the object pass tells it.
     bool readCorners();
+    // Reads the pairs of a HATCH entity into `boundary`.
+    bool readHatch(HatchBoundary& boundary);
+    // In the point pass: the vertices of a hatch's boundary become corners.
+    bool readHatchCorners();
+    // In the object pass: a hatch whose boundary reads becomes an object of a contour for each
+    // of its paths; `appended` tells whether it did. One that does not read is counted.
+    bool readHatchObject(bool& appended);
     // Appends the points of the arc that the last vertex's bulge puts between it and (x, y).
     void appendPendingArc(double x, double y);
     // Appends a drawn vertex to the last contour, after the arc that leads to it.
@@ -82,6 +91,8 @@ private:
     bool readCircleCentre(DefPoint& centre);
     // Of `circles`, those whose centre is no corner of the objects read; `circles` is emptied.
     qint64 circlesOffCorners(QVector<DefPoint>& circles) const;
+    // The object pass without the naming.
+    bool readObjects();
     bool failRead();
     // At the end of the pairs: true, or false after telling a file cut inside a section or
     // before its entities.
@@ -100,4 +111,8 @@ private:
     // `insertPlace`, read last.
     bool insertOpen = false;
     QPointF insertPlace;
+    // The hatches of the object pass whose boundary was not read.
+    qint64 hatchesLeftOut = 0;
+    // The end of the objects the object pass has read whole.
+    int objectsRead = 0;
 };

@@ -72,10 +72,14 @@ bool MapImport::importMap()
         return false;
     if (resultWriter)
         countResult(resultWriter->tableLength());
+    unnamedObjects = 0;
     const bool loaded = loadPolygons();
     mergeNewPoints();
     inStream.setDevice(nullptr);
     inFile.close();
+    // A name made up where the user asked for the drawing's own is told, not slipped in.
+    if (unnamedObjects > 0)
+        report(unnamedObjectsLine(objectFileName, unnamedObjects));
     return loaded && !tooBig && !cut;
 }
 
@@ -314,12 +318,19 @@ void MapImport::mergeNewPoints()
 
 void MapImport::setLastPolygonDef(const QString& def)
 {
+    setPolygonDef(result->size() - 1, def);
+}
+
+void MapImport::setPolygonDef(int index, const QString& def)
+{
     QString designation = def;
     if (designation.isEmpty()) {
         designation = QStringLiteral("%1%2").arg(objectPref).arg(objectStartNum);
         stepCounter(objectStartNum);
+        if (searchObjectDefs)
+            ++unnamedObjects;
     }
-    result->last().def = designation;
+    (*result)[index].def = designation;
     if (resultWriter)
         countResult(resultWriter->objectLength(designation) - resultWriter->objectLength(QString()));
 }

@@ -59,6 +59,8 @@ protected:
 
     void appendVert(double x, double y, bool closing);
     void setLastPolygonDef(const QString& def);
+    // Gives the object at `index` of the result its designation, a new one when `def` is empty.
+    void setPolygonDef(int index, const QString& def);
     void appendEmptyPolygon();
     void appendEmptyContour();
     void resetInFileStream();
@@ -114,6 +116,9 @@ private:
     bool tooBig = false;
     bool cut = false;
     bool reported = false;
+    // Objects given a new designation because the drawing had none for them, while it was
+    // searched for.
+    qint64 unnamedObjects = 0;
     QSet<QString> toldLines;
     // The designations the drawing gives its points, case-folded: those the point pass found,
     // and those the points carry when the first designation is made.

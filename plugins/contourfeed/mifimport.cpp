@@ -342,10 +342,10 @@ bool MifImport::noRecordsLeft()
 {
     if (!midFile.isOpen())
         return true;
-    // With no object left, blank lines after the last record are line ends an editor left, in a
-    // table of one column too.
+    // With no object left, blank lines after the last record are line ends an editor left,
+    // unless a blank line is a record of its own.
     while (!midStream.atEnd()) {
-        if (readMidLine() && !midLine.isEmpty()) {
+        if (readMidLine() && (!midLine.isEmpty() || midLayout.blankLineIsRecord())) {
             reportCut(inFile.fileName(), lineNum);
             return false;
         }
@@ -374,12 +374,13 @@ bool MifImport::recordsMatch()
         reportCut(inFile.fileName(), lineNum);
         return false;
     }
-    // Blank lines after the last record are read as empty values when objects are left for
-    // them, as the names are read.
-    if (records < 0 || (records <= mifObjects && mifObjects <= withBlank))
+    if (records < 0)
+        return true;
+    const int match = MidRecords::compareWithObjects(records, withBlank, mifObjects, midLayout);
+    if (match == 0)
         return true;
     qDebug() << "MIF reader:" << mifObjects << "objects," << records << "MID records";
-    if (records > mifObjects)
+    if (match > 0)
         reportCut(inFile.fileName(), lineNum);
     else
         reportCut(midName, midLines + 1);

@@ -5,6 +5,7 @@
 #include "cutdrawing.h"
 #include "dxfshapes.h"
 #include "finitenumber.h"
+#include "hatchboundary.h"
 #include "midrecords.h"
 #include "skippedmifobjects.h"
 #include "pointrows.h"
@@ -232,10 +233,10 @@ QString CoordinateReader::checkMidRecords(
     // Without records to count an unended style line may have lost the objects after it.
     if (records < 0)
         return styleLineUnended ? dropCutFile(fileName) : QString();
-    // Blank lines after the last record may be empty values of the objects left for them.
-    if (records <= objects && objects <= withBlank)
+    const int match = MidRecords::compareWithObjects(records, withBlank, objects, layout);
+    if (match == 0)
         return QString();
-    if (records > objects)
+    if (match > 0)
         return dropCutFile(fileName);
     dropFile(fileName);
     return cutDrawingLine(midName, midLines + 1);
@@ -364,6 +365,7 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
     // as left out.
     qint64 blockReferences = 0;
     qint64 curves = 0;
+    qint64 hatchesLeftOut = 0;
     ok = true;
     // Comments may stand before the first section, and minimal writers leave the HEADER out.
     bool started = readPair(stream);
@@ -395,6 +397,8 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
                 ok = readLine(stream);
             else if (valueStr == QLatin1String("LWPOLYLINE"))
                 ok = readLwpolyline(stream);
+            else if (valueStr == QLatin1String("HATCH"))
+                ok = readHatch(stream, hatchesLeftOut);
         }
         ok = ok && !tooBig;
     }
@@ -414,6 +418,8 @@ QString CoordinateReader::readDxfFile(const QString& fileName)
         notices.append(skippedBlocksLine(fileName, blockReferences));
     if (curves > 0)
         notices.append(skippedCurvesLine(fileName, curves));
+    if (hatchesLeftOut > 0)
+        notices.append(skippedHatchesLine(fileName, hatchesLeftOut));
     lastNotice = notices.join(QLatin1Char('\n'));
     return QString();
 }
@@ -651,5 +657,38 @@ bool CoordinateReader::readLwpolyline(QTextStream& stream)
     if (closed)
         closeShape(firstRow, first);
     ++numObjects;
+    return true;
+}
+
+bool CoordinateReader::readHatch(QTextStream& stream, qint64& leftOut)
+{
+    HatchBoundary boundary;
+    while (pairPushedBack || !stream.atEnd()) {
+        if (!readPair(stream))
+            return false;
+        if (code == 0) {
+            pairPushedBack = true;
+            break;
+        }
+        boundary.take(codeStr, valueStr.trimmed());
+    }
+    if (boundary.leftOut()) {
+        ++leftOut;
+        return true;
+    }
+    // A hatch whose every path is drawn by objects of the drawing would repeat their points.
+    if (boundary.drawnByObjects())
+        return true;
+    for (const QVector<QPointF>& contour : boundary.contours()) {
+        if (numObjects >= 1)
+            appendSeparator();
+        const int firstRow = model->rowCount();
+        for (const QPointF& point : contour)
+            appendPoint(point.x(), point.y(), false);
+        dublicatePoint(firstRow);
+        ++numObjects;
+        if (tooBig)
+            return false;
+    }
     return true;
 }

@@ -78,6 +78,9 @@ private:
     bool readVertex(QTextStream& stream);
     bool readLine(QTextStream& stream);
     bool readLwpolyline(QTextStream& stream);
+    // Each boundary path of a HATCH is a closed contour of its own; a hatch whose boundary does
+    // not read adds 1 to `leftOut`.
+    bool readHatch(QTextStream& stream, qint64& leftOut);
 
     CoordinateTableModel* model;
     // The line end after the last row, then the rows as they are read.

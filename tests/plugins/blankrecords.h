@@ -13,7 +13,8 @@
 
 // MIF/MID pairs whose MID files end in blank lines: ogr2ogr writes four lines named ЗУ1 to
 // ЗУ4, in a table of one column or of two, and then the pair is changed as an editor, a
-// script or a cut leaves it.
+// script or a cut leaves it. The two-column rows blank whole records, which ogr2ogr never
+// writes: only line ends left after the records read so.
 inline void blankLastRecordsData()
 {
     QTest::addColumn<bool>("wide");
@@ -33,22 +34,27 @@ inline void blankLastRecordsData()
     const QStringList all = { "ЗУ1", "ЗУ2", "ЗУ3", "ЗУ4" };
     for (const bool wide : { false, true }) {
         const char* kind = wide ? "two columns" : "one column";
-        QTest::addRow("%s, one more line end", kind) << wide << 4 << 0 << 1 << false << 4 << "whole" << all;
-        QTest::addRow("%s, one more line end, CR LF", kind) << wide << 4 << 0 << 1 << true << 4 << "whole" << all;
-        QTest::addRow("%s, three more line ends", kind) << wide << 4 << 0 << 3 << false << 4 << "whole" << all;
+        // In a table of one column a blank line is a record, the null value ogr2ogr writes: a
+        // line end more is an object more, which the MIF file lacks. A record of two columns
+        // holds a delimiter, so a blank line there is a line end left after the records.
+        const QString more = wide ? QStringLiteral("whole") : QStringLiteral("MIF cut");
+        const QStringList allOrNone = wide ? all : QStringList();
+        QTest::addRow("%s, one more line end", kind) << wide << 4 << 0 << 1 << false << 4 << more << allOrNone;
+        QTest::addRow("%s, one more line end, CR LF", kind) << wide << 4 << 0 << 1 << true << 4 << more << allOrNone;
+        QTest::addRow("%s, three more line ends", kind) << wide << 4 << 0 << 3 << false << 4 << more << allOrNone;
         // The last values empty: a table of one column leaves their lines blank.
         QTest::addRow("%s, last value empty", kind)
             << wide << 4 << 1 << 0 << false << 4 << "whole" << QStringList({ "ЗУ1", "ЗУ2", "ЗУ3", "" });
         QTest::addRow("%s, last two values empty, CR LF", kind)
             << wide << 4 << 2 << 0 << true << 4 << "whole" << QStringList({ "ЗУ1", "ЗУ2", "", "" });
-        QTest::addRow("%s, last value empty and one more line end", kind)
-            << wide << 4 << 1 << 1 << false << 4 << "whole" << QStringList({ "ЗУ1", "ЗУ2", "ЗУ3", "" });
+        QTest::addRow("%s, last value empty and one more line end", kind) << wide << 4 << 1 << 1 << false << 4 << more
+                                                                        << (wide ? QStringList({ "ЗУ1", "ЗУ2", "ЗУ3", "" }) : QStringList());
         QTest::addRow("%s, MIF cut before its last object", kind)
             << wide << 4 << 0 << 1 << false << 3 << "MIF cut" << QStringList();
-        // The same bytes as a whole pair of three objects with one more line end: with no
-        // object left for it, the blank line is no value.
+        // ogr2ogr's pair cut just before the object whose value is null: in one column the
+        // blank record is that object's, and tells the cut.
         QTest::addRow("%s, MIF cut before its last object, whose value was empty", kind)
-            << wide << 4 << 1 << 0 << false << 3 << "whole" << QStringList({ "ЗУ1", "ЗУ2", "ЗУ3" });
+            << wide << 4 << 1 << 0 << false << 3 << more << (wide ? QStringList({ "ЗУ1", "ЗУ2", "ЗУ3" }) : QStringList());
         QTest::addRow("%s, a record short", kind) << wide << 3 << 0 << 0 << false << 4 << "MID cut" << QStringList();
         QTest::addRow("%s, a record short after a blank one", kind)
             << wide << 3 << 1 << 0 << true << 4 << "MID cut" << QStringList();
@@ -128,4 +134,13 @@ inline QStringList blankLastRecordsNames(bool searched)
     for (const QString& name : qAsConst(names))
         defs.append(searched && !name.isEmpty() ? name : QStringLiteral(":ЗУ%1").arg(++made));
     return defs;
+}
+
+// What the object import tells of the objects whose value is empty, when their names are
+// searched: they are named anew, and counted.
+inline QStringList blankLastRecordsUnnamed(const QString& mif, bool searched)
+{
+    QFETCH(QStringList, names);
+    const qint64 empty = names.count(QString());
+    return searched && empty > 0 ? QStringList(unnamedObjectsLine(mif, empty)) : QStringList();
 }

@@ -199,6 +199,11 @@ const char* const nullLastGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"n":null},"geometry":{"type":"LineString","coordinates":[[0,20],[5,25],[7,26]]}}
 ]})";
 
+// A plot with a hole, which ogr2ogr writes to DXF as a HATCH.
+const char* const holedPlotGeoJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]],[[2,2],[4,2],[4,4],[2,2]]]}}
+]})";
+
 // The Python that has ezdxf: Debian's, which a Python of the user's may shadow on the path.
 inline QString ezdxfPython()
 {

@@ -761,8 +761,26 @@ private slots:
         QCOMPARE(rows, firstObject);
     }
 
-    // A MID file ending in blank lines, as an editor, a script or a table of one column leaves
-    // it, is read whole with the searches on; a record or an object short is told as cut.
+    // A plot that ogr2ogr writes from a polygon, a HATCH by default, is listed with its hole:
+    // the dialog no longer says that nothing was found. Its name, which ogr2ogr does not write,
+    // is made and told.
+    void polygonFromOgr2ogr()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("ogrpolygon"));
+        const QString failure = ogr2ogrFromGeoJson(
+            folder, QStringLiteral("plot"), holedPlotGeoJson, { "-f", "DXF", "plot.dxf", "plot.geojson" });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString path = folder + QStringLiteral("/plot.dxf");
+        const QVector<CutOutcome> outcomes = processEach(fromDxf, path, 1, [](int) {});
+        QCOMPARE(outcomes.at(0).listed, QStringList(":ЗУ1"));
+        QCOMPARE(outcomes.at(0).told, QStringList(unnamedObjectsLine(path, 1)));
+        // Four corners and the closing one, an empty row, three corners of the hole and theirs.
+        QCOMPARE(outcomes.at(0).vertices, QStringLiteral("н1 н2 н3 н4 н1  н5 н6 н7 н5"));
+    }
+
+    // A MID file ending in blank lines is read as the MIF file's objects want it with the
+    // searches on: a null value of one column, a line end left after two; a record or an
+    // object short is told as cut.
     void blankLastRecords_data() { blankLastRecordsData(); }
 
     void blankLastRecords()
@@ -775,7 +793,7 @@ private slots:
         QSettings().setValue(QStringLiteral("contourfeed/searchPointDefs"), true);
         QSettings().setValue(QStringLiteral("contourfeed/searchObjectDefs"), true);
         const QVector<CutOutcome> outcomes = processEach(fromMif, mif, 1, [](int) {});
-        QCOMPARE(outcomes.at(0).told, told.isEmpty() ? QStringList() : QStringList(told));
+        QCOMPARE(outcomes.at(0).told, told.isEmpty() ? blankLastRecordsUnnamed(mif, true) : QStringList(told));
         QCOMPARE(outcomes.at(0).listed, told.isEmpty() ? blankLastRecordsNames(true) : QStringList());
     }
 

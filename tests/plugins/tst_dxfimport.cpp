@@ -8,10 +8,12 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -117,6 +119,80 @@ msp.add_text('Ж1', dxfattribs={'insert': (0.3, 0.3), 'height': 0.5})
 doc.saveas(sys.argv[1])
 )";
 
+// Hatches as ezdxf writes them in the version given (argument 2): a plot with a hole and a
+// number beside a corner, one whose polyline boundary bulges, two bounded by edges with an
+// arc counter-clockwise and one clockwise, one with an ellipse edge, and one whose boundary a
+// polyline of the drawing draws; the first two are labelled inside.
+const char* const hatchScript = R"(import sys, ezdxf
+doc = ezdxf.new(sys.argv[2])
+msp = doc.modelspace()
+h = msp.add_hatch(color=2)
+h.paths.add_polyline_path([(0, 0), (20, 0), (20, 10), (0, 10)], is_closed=True)
+h.paths.add_polyline_path([(5, 3), (8, 3), (8, 6)], is_closed=True)
+h = msp.add_hatch()
+h.paths.add_polyline_path([(30, 0, 0.5), (40, 0, 0), (40, 10, -0.25), (30, 10, 0)], is_closed=True)
+for x, start, end, ccw in ((50, -90, 90, True), (70, 90, 270, False)):
+    h = msp.add_hatch()
+    edges = h.paths.add_edge_path()
+    edges.add_line((x, 0), (x + 10, 0))
+    edges.add_arc((x + 10, 5), radius=5, start_angle=start, end_angle=end, ccw=ccw)
+    edges.add_line((x + 10, 10), (x, 10))
+    edges.add_line((x, 10), (x, 0))
+h = msp.add_hatch()
+edges = h.paths.add_edge_path()
+edges.add_line((90, 0), (100, 0))
+edges.add_ellipse((100, 5), major_axis=(0, 5), ratio=0.5, start_angle=180, end_angle=360)
+edges.add_line((100, 10), (90, 10))
+edges.add_line((90, 10), (90, 0))
+outline = msp.add_lwpolyline([(110, 0), (120, 0), (120, 10), (110, 10)], close=True)
+h = msp.add_hatch()
+h.associate(h.paths.add_polyline_path([(110, 0), (120, 0), (120, 10), (110, 10)], is_closed=True), [outline])
+msp.add_text('ЗУ1', dxfattribs={'insert': (2, 8)})
+msp.add_text('ЗУ2', dxfattribs={'insert': (35, 5)})
+msp.add_text('7', dxfattribs={'insert': (20.3, 0.3), 'height': 0.5})
+doc.saveas(sys.argv[1])
+)";
+
+// Five plots along a street as surveyors' CAD writes them (argument 2: the version, the scale
+// and the turn of the drawing in degrees), in a local system turned by the given angle: each
+// named by a text centred in it, the third and fourth with their area below the name, the
+// fifth by an MTEXT (a TEXT in R12); the second a strip 6 m wide whose name stands in the
+// street before it; an open road line along the street, not labelled. The texts are 1 high
+// at 1:500 and 4 at 1:2000.
+const char* const streetScript = R"(import sys, math, ezdxf
+from ezdxf.enums import TextEntityAlignment
+version, scale, turn = sys.argv[2].split()
+scale, turn = float(scale), math.radians(float(turn))
+doc = ezdxf.new(version)
+msp = doc.modelspace()
+h = 0.002 * scale
+def at(x, y):
+    return (2400 + x * math.cos(turn) - y * math.sin(turn), 1300 + x * math.sin(turn) + y * math.cos(turn))
+def shape(points, closed):
+    points = [at(x, y) for x, y in points]
+    if version == 'R12':
+        msp.add_polyline2d(points, close=closed)
+    else:
+        msp.add_lwpolyline(points, close=closed)
+def label(text, x, y):
+    t = msp.add_text(text, dxfattribs={'height': h, 'rotation': math.degrees(turn)})
+    t.set_placement(at(x, y), align=TextEntityAlignment.MIDDLE_CENTER)
+for left, width in ((0, 20), (20, 6), (26, 20), (46, 20), (66, 20)):
+    shape([(left, 0), (left + width, 0), (left + width, 30), (left, 30)], True)
+shape([(-10, -8), (50, -8), (100, -9)], False)
+label('ЗУ1', 10, 15)
+label('ЗУ2', 23, -(3 + h / 2))
+label('ЗУ3', 36, 15)
+label('S=600 кв.м', 36, 15 - 2.5 * h)
+label('ЗУ4', 56, 15)
+label('S=600 кв.м', 56, 15 - 2.5 * h)
+if version == 'R12':
+    label('ЗУ5', 76, 15)
+else:
+    msp.add_mtext('{\\fArial|b1;ЗУ5}', dxfattribs={'char_height': h, 'insert': at(76, 15), 'attachment_point': 5})
+doc.saveas(sys.argv[1])
+)";
+
 const char* const linesGeoJson = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[10,0],[10,10],[0,10],[0,0]]}},
 {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[10,0],[20,0],[20,10],[10,10],[10,0]]}},
@@ -138,6 +214,22 @@ const QStringList goodLine = { "0", "LINE", "10", "0", "20", "0", "11", "1", "21
 // A closed square from (0, 0) to (10, 10), its corners in counter-clockwise order.
 const QStringList squarePlot = { "0", "LWPOLYLINE", "90", "4", "70", "1", "10", "0", "20", "0", "10", "10", "20", "0",
     "10", "10", "20", "10", "10", "0", "20", "10" };
+
+// A closed rectangle from (left, bottom) to (right, top).
+QStringList rectanglePlot(double left, double bottom, double right, double top)
+{
+    QStringList body = { "0", "LWPOLYLINE", "90", "4", "70", "1" };
+    for (const QPointF& corner : { QPointF(left, bottom), QPointF(right, bottom), QPointF(right, top), QPointF(left, top) })
+        body << "10" << QString::number(corner.x()) << "20" << QString::number(corner.y());
+    return body;
+}
+
+// A LINE from (x1, y1) to (x2, y2).
+QStringList lineFrom(double x1, double y1, double x2, double y2)
+{
+    return { "0", "LINE", "10", QString::number(x1), "20", QString::number(y1), "11", QString::number(x2), "21",
+        QString::number(y2) };
+}
 
 // A TEXT at (x, y).
 QStringList textAt(double x, double y, const QString& text)
@@ -226,6 +318,15 @@ private:
             result.append(shape(object));
         return result;
     }
+    // What the reader tells of the objects it named anew while their names were searched:
+    // their count, once.
+    QStringList unnamedTold(const QString& path, bool searched) const
+    {
+        static const QRegularExpression made(QStringLiteral("^О\\d+$"));
+        const int count = objectNames().filter(made).size();
+        return searched && count > 0 ? QStringList(unnamedObjectsLine(path, count)) : QStringList();
+    }
+
     QStringList objectNames() const
     {
         QStringList result;
@@ -273,7 +374,7 @@ private slots:
         reader.searchObjectDefs = true;
         QVERIFY(reader.importMap());
         // Its circle marks a corner: a marker, no curve left out.
-        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(takeReaderStatus(), QStringList(unnamedObjectsLine(path, 1)));
         QCOMPARE(m_result.size(), 3);
         QCOMPARE(m_result.at(0).def, QStringLiteral(":ЗУ1"));
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("12 н1 т1 н2 12"));
@@ -364,7 +465,8 @@ private slots:
         configure(reader, folder + QStringLiteral("/lines.dxf"));
         reader.searchObjectDefs = true;
         QVERIFY(reader.importMap());
-        QCOMPARE(takeReaderStatus(), QStringList());
+        // ogr2ogr writes no labels for lines.
+        QCOMPARE(takeReaderStatus(), QStringList(unnamedObjectsLine(folder + QStringLiteral("/lines.dxf"), 4)));
         QCOMPARE(m_result.size(), 4);
         QCOMPARE(shape(m_result.at(0)), QStringLiteral("н1 н2 н3 н4 н1"));
         QCOMPARE(shape(m_result.at(1)), QStringLiteral("н2 н5 н6 н3 н2"));
@@ -631,7 +733,7 @@ private slots:
                 reader.searchPointDefs = pointSearch;
                 reader.searchObjectDefs = objectSearch;
                 QVERIFY(reader.importMap());
-                QCOMPARE(takeReaderStatus(), QStringList(skippedBlocksLine(path, 2)));
+                QCOMPARE(takeReaderStatus(), QStringList(skippedBlocksLine(path, 2)) + unnamedTold(path, objectSearch));
                 QCOMPARE(m_result.size(), 1);
             }
         }
@@ -932,7 +1034,7 @@ private slots:
         const QString failure = ogrinfoObjects(path, peer);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(readWith(path, true, true));
-        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(takeReaderStatus(), QStringList(unnamedObjectsLine(path, 1)));
         const QString difference = differenceFromLines(m_result, peerLines(peer));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QCOMPARE(m_result.size(), peerLines(peer).size());
@@ -956,7 +1058,7 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         for (const bool objectSearch : { true, false }) {
             QVERIFY(readWith(path, true, objectSearch));
-            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(takeReaderStatus(), objectSearch ? QStringList(unnamedObjectsLine(path, 1)) : QStringList());
             const QVector<PeerObject> lines = peerLines(peer);
             QCOMPARE(m_result.size(), lines.size());
             const QString difference = differenceFromLines(m_result, lines);
@@ -1069,6 +1171,129 @@ private slots:
         QCOMPARE(m_result.at(2).contours.at(0).size(), 2 + 63);
     }
 
+    // A plot that ogr2ogr writes from a polygon, a HATCH by default, comes in as the polygon
+    // ogrinfo reads, its hole a contour of its own.
+    void polygonFromOgr2ogr()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("ogrpolygon"));
+        const QString failure = ogr2ogrFromGeoJson(
+            folder, QStringLiteral("plot"), holedPlotGeoJson, { "-f", "DXF", "plot.dxf", "plot.geojson" });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString path = folder + QStringLiteral("/plot.dxf");
+        QVERIFY(readFile(path).contains("\nHATCH\n"));
+        QVector<PeerObject> peer;
+        QVERIFY2(ogrinfoObjects(path, peer).isEmpty(), "ogrinfo reads the plot");
+        QCOMPARE(peer.size(), 1);
+        QCOMPARE(peer.at(0).kind, QStringLiteral("POLYGON"));
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, false));
+            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(m_result.size(), 1);
+            const QString difference = differenceFromPeer(contourPoints(m_result.at(0)), peer.at(0));
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            QCOMPARE(shapes(), QStringList("н1 н2 н3 н4 н1|н5 н6 н7 н5"));
+            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+        }
+    }
+
+    // Hatches as ezdxf writes them come in as ogrinfo reads them, arcs of bulges and of edges
+    // alike; a hatch bounded by an ellipse is told, and one drawn by a polyline of the drawing
+    // is not read a second time. The labels inside name them, a number beside a corner names it.
+    void hatchesAsOgrReadsThem_data()
+    {
+        QTest::addColumn<QString>("version");
+        for (const char* version : { "R2000", "R2010", "R2018" })
+            QTest::newRow(version) << QString::fromLatin1(version);
+    }
+
+    void hatchesAsOgrReadsThem()
+    {
+        QFETCH(QString, version);
+        const QString path = ezdxf(hatchScript, QStringLiteral("hatches-") + version, version);
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        QVector<PeerObject> peer;
+        const QString failure = ogrinfoObjects(path, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // The labels are points there.
+        peer.erase(std::remove_if(peer.begin(), peer.end(),
+                       [](const PeerObject& object) { return object.kind == QLatin1String("POINT"); }),
+            peer.end());
+        QCOMPARE(peer.size(), 7);
+        // ogrinfo doubles the point where an arc of a bulge starts.
+        for (PeerObject& object : peer) {
+            for (QVector<QPointF>& part : object.parts)
+                part.erase(std::unique(part.begin(), part.end()), part.end());
+        }
+        // The ellipse's hatch and the hatch the polyline draws are not objects of their own.
+        peer.remove(6);
+        peer.remove(4);
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, true));
+            QCOMPARE(takeReaderStatus(), QStringList({ skippedHatchesLine(path, 1), unnamedObjectsLine(path, 3) }));
+            QCOMPARE(m_result.size(), peer.size());
+            for (int i = 0; i < peer.size(); ++i) {
+                const QString difference = differenceFromPeer(contourPoints(m_result.at(i)), peer.at(i));
+                QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("object %1: ").arg(i) + difference));
+            }
+            QCOMPARE(objectNames(), QStringList({ "ЗУ1", "ЗУ2", "О1", "О2", "О3" }));
+            QCOMPARE(shape(m_result.at(0)).section(QLatin1Char(' '), 0, 2),
+                pointSearch ? QStringLiteral("н1 7 н2") : QStringLiteral("н1 н2 н3"));
+            QCOMPARE(namesAtTwoPlaces(m_result), QStringList());
+        }
+    }
+
+    // A hatch whose boundary does not read is told and left out, the objects after it read;
+    // its counts size nothing. One without any boundary path is no object and not told.
+    void hatchesThatDoNotRead_data()
+    {
+        QTest::addColumn<QStringList>("hatch");
+        QTest::addColumn<int>("told");
+        const QStringList head = { "0", "HATCH", "10", "0", "20", "0", "2", "SOLID", "70", "1", "71", "0" };
+        const QStringList square = { "92", "2", "72", "0", "73", "1", "93", "3", "10", "0", "20", "0", "10", "5", "20",
+            "0", "10", "5", "20", "5", "97", "0" };
+        const QStringList seeds = { "75", "0", "76", "1", "98", "1", "10", "1", "20", "1" };
+        QTest::newRow("whole") << head + QStringList({ "91", "1" }) + square + seeds << 0;
+        QTest::newRow("no path") << head + QStringList({ "91", "0" }) + seeds << 0;
+        QTest::newRow("no path count") << head + seeds << 0;
+        QTest::newRow("fewer paths than counted")
+            << head + QStringList({ "91", "2000000000" }) + square + seeds << 1;
+        QTest::newRow("more vertices counted than given") << head + QStringList({ "91", "1", "92", "2", "72", "0", "73",
+            "1", "93", "2000000000", "10", "0", "20", "0", "97", "0" }) << 1;
+        QTest::newRow("a coordinate that is no number") << head + QStringList({ "91", "1", "92", "2", "72", "0", "73",
+            "1", "93", "3", "10", "0", "20", "nan", "10", "5", "20", "0", "10", "5", "20", "5", "97", "0" }) << 1;
+        QTest::newRow("a path of two vertices") << head + QStringList({ "91", "1", "92", "2", "72", "0", "73", "1", "93",
+            "2", "10", "0", "20", "0", "10", "5", "20", "0", "97", "0" }) << 1;
+        QTest::newRow("a spline edge with fit points") << head + QStringList({ "91", "1", "92", "1", "93", "2", "72",
+            "4", "94", "3", "73", "0", "74", "0", "95", "8", "96", "4", "40", "0", "40", "0", "40", "0", "40", "0",
+            "40", "1", "40", "1", "40", "1", "40", "1", "10", "0", "20", "0", "10", "1", "20", "2", "10", "3", "20",
+            "2", "10", "4", "20", "0", "97", "2", "11", "0", "21", "0", "11", "4", "21", "0", "72", "1", "10", "4",
+            "20", "0", "11", "0", "21", "0", "97", "0" }) + seeds << 1;
+        QTest::newRow("an edge of an unknown kind") << head + QStringList({ "91", "1", "92", "1", "93", "1", "72", "9",
+            "10", "0", "20", "0", "97", "0" }) << 1;
+        QTest::newRow("an arc of no radius") << head + QStringList({ "91", "1", "92", "1", "93", "2", "72", "2", "10",
+            "0", "20", "0", "40", "0", "50", "0", "51", "180", "73", "1", "72", "1", "10", "-0", "20", "0", "11", "0",
+            "21", "0", "97", "0" }) << 1;
+        QTest::newRow("an edge path that ends early") << head + QStringList({ "91", "1", "92", "1", "93", "3", "72", "1",
+            "10", "0", "20", "0", "11", "5", "21", "0" }) << 1;
+    }
+
+    void hatchesThatDoNotRead()
+    {
+        QFETCH(QStringList, hatch);
+        QFETCH(int, told);
+        const QString path = writeDrawing(dxfHead + pairs(hatch + goodLine) + dxfTail);
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, false));
+            QCOMPARE(takeReaderStatus(), told ? QStringList(skippedHatchesLine(path, told)) : QStringList());
+            const bool whole = QByteArray(QTest::currentDataTag()) == "whole";
+            QCOMPARE(m_result.size(), whole ? 2 : 1);
+            // The line shares its first corner with the hatch's.
+            QCOMPARE(shape(m_result.last()), whole ? QStringLiteral("н1 н4") : QStringLiteral("н1 н2"));
+            if (whole)
+                QCOMPARE(shape(m_result.first()), QStringLiteral("н1 н2 н3 н1"));
+        }
+    }
+
     // Labels name the points beside them, markers or the contour's own corners; a label far
     // from every point, or in the middle of a plot, names none; a point no label names gets a
     // generated name, and no name stands at two places.
@@ -1165,7 +1390,9 @@ private slots:
         const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
         for (const bool objectSearch : { false, true }) {
             QVERIFY(readWith(path, true, objectSearch));
-            QCOMPARE(takeReaderStatus(), unplaced ? QStringList(unplacedLabelsLine(path, unplaced)) : QStringList());
+            QCOMPARE(takeReaderStatus(),
+                (unplaced ? QStringList(unplacedLabelsLine(path, unplaced)) : QStringList())
+                    + unnamedTold(path, objectSearch));
             QCOMPARE(this->shapes(), shapes);
             QCOMPARE(namesApartFromTwins(m_result), QStringList());
         }
@@ -1203,9 +1430,117 @@ private slots:
         const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
         for (const bool pointSearch : { false, true }) {
             QVERIFY(readWith(path, pointSearch, true));
-            QCOMPARE(takeReaderStatus(), QStringList());
+            QCOMPARE(takeReaderStatus(), unnamedTold(path, true));
             QCOMPARE(objectNames(), names);
         }
+    }
+
+    // Objects are named as a surveyor reads the drawing: the label inside an object names it,
+    // the innermost where objects nest; an object without one takes the nearest label left
+    // free within its reach, plots before lines, so that no two objects carry one name; a
+    // label inside a plot names nothing outside it. Whatever stays unnamed is told.
+    void objectNamesAsSurveyed_data()
+    {
+        QTest::addColumn<QStringList>("body");
+        QTest::addColumn<QStringList>("names");
+        // Along a street whose edge is y = 0: a plot 20 m wide and a strip 6 m wide beside it.
+        const QStringList plot = rectanglePlot(26, 0, 46, 30);
+        const QStringList strip = rectanglePlot(20, 0, 26, 30);
+        const QStringList road = lineFrom(0, -4, 60, -4);
+        QTest::newRow("an unlabelled road beside a plot")
+            << plot + road + textAt(36, 15, ":ЗУ2") << QStringList({ ":ЗУ2", "О1" });
+        QTest::newRow("a road drawn before the plot")
+            << road + plot + textAt(36, 15, ":ЗУ2") << QStringList({ "О1", ":ЗУ2" });
+        QTest::newRow("a narrow strip labelled in the street before it")
+            << plot + strip + textAt(36, 15, ":ЗУ2") + textAt(23, -3, ":ЗУ3") << QStringList({ ":ЗУ2", ":ЗУ3" });
+        QTest::newRow("the strip's label nearer the road than the strip")
+            << road + strip + plot + textAt(23, -3.5, ":ЗУ3") + textAt(36, 15, ":ЗУ2")
+            << QStringList({ "О1", ":ЗУ3", ":ЗУ2" });
+        QTest::newRow("a strip without a label takes none of its neighbour's")
+            << plot + strip + textAt(36, 15, ":ЗУ2") + textAt(30, 25, "S=600") << QStringList({ ":ЗУ2", "О1" });
+        QTest::newRow("a labelled road beside a plot")
+            << plot + road + textAt(36, 15, ":ЗУ2") + textAt(10, -3, "ул. Лесная")
+            << QStringList({ ":ЗУ2", "ул. Лесная" });
+        QTest::newRow("a house inside a plot, each labelled inside")
+            << squarePlot + rectanglePlot(5, 5, 9, 9) + textAt(2, 2, ":ЗУ1") + textAt(7, 7, "Ж")
+            << QStringList({ ":ЗУ1", "Ж" });
+        QTest::newRow("a house drawn first")
+            << rectanglePlot(5, 5, 9, 9) + squarePlot + textAt(2, 2, ":ЗУ1") + textAt(7, 7, "Ж")
+            << QStringList({ "Ж", ":ЗУ1" });
+        QTest::newRow("two labels inside: the nearer to the middle names the plot")
+            << squarePlot + textAt(1, 9, "S=100") + textAt(5, 4, ":ЗУ1") << QStringList(":ЗУ1");
+        QTest::newRow("one label between two plots goes to the nearer")
+            << rectanglePlot(0, 0, 10, 10) + rectanglePlot(14, 0, 24, 10) + textAt(12.5, 5, ":ЗУ5")
+            << QStringList({ "О1", ":ЗУ5" });
+        QTest::newRow("one label just between two plots goes to the first")
+            << rectanglePlot(0, 0, 10, 10) + rectanglePlot(14, 0, 24, 10) + textAt(12, 5, ":ЗУ5")
+            << QStringList({ ":ЗУ5", "О1" });
+        QTest::newRow("no labels") << plot + strip + road << QStringList({ "О1", "О2", "О3" });
+    }
+
+    void objectNamesAsSurveyed()
+    {
+        QFETCH(QStringList, body);
+        QFETCH(QStringList, names);
+        const QString path = writeDrawing(dxfHead + pairs(body) + dxfTail);
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, true));
+            QCOMPARE(objectNames(), names);
+            const int unnamed = names.filter(QRegularExpression(QStringLiteral("^О\\d+$"))).size();
+            QCOMPARE(takeReaderStatus(), unnamed > 0 ? QStringList(unnamedObjectsLine(path, unnamed)) : QStringList());
+        }
+        // Without the search every object is numbered, and nothing is told.
+        QVERIFY(readWith(path, false, false));
+        QCOMPARE(takeReaderStatus(), QStringList());
+        QCOMPARE(objectNames().filter(QRegularExpression(QStringLiteral("^О\\d+$"))).size(), names.size());
+    }
+
+    // Plots along a street, as surveyors' CAD writes them at 1:500 and 1:2000 and turned into
+    // a local system, each take their own name; the strip takes the one before it in the
+    // street, the road none, and that is told.
+    void streetAsSurveyed_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        for (const char* version : { "R12", "R2000", "R2018" }) {
+            for (const char* scale : { "500", "2000" }) {
+                for (const char* turn : { "0", "37" })
+                    QTest::addRow("%s, 1:%s, turned %s", version, scale, turn)
+                        << QStringLiteral("%1 %2 %3").arg(version, scale, turn);
+            }
+        }
+    }
+
+    void streetAsSurveyed()
+    {
+        QFETCH(QString, arguments);
+        const QString path
+            = ezdxf(streetScript, QStringLiteral("street-") + QString(arguments).replace(' ', '-'), arguments);
+        QVERIFY2(!path.isEmpty(), "python3-ezdxf is needed");
+        for (const bool pointSearch : { false, true }) {
+            QVERIFY(readWith(path, pointSearch, true));
+            QCOMPARE(objectNames(), QStringList({ "ЗУ1", "ЗУ2", "ЗУ3", "ЗУ4", "ЗУ5", "О1" }));
+            QCOMPARE(takeReaderStatus(), QStringList(unnamedObjectsLine(path, 1)));
+        }
+    }
+
+    // A drawing of many large objects over many labels is named in bounded work: the objects
+    // the work does not reach are named anew and told, and no label names two objects.
+    void objectNamesInBoundedWork()
+    {
+        QByteArray body;
+        const int objects = 2000;
+        for (int i = 0; i < objects; ++i)
+            body += pairs(rectanglePlot(0, 0, 100, 100));
+        for (int i = 0; i < 30000; ++i)
+            body += pairs(textAt(1 + (i % 97), 1 + (i / 97) % 97, QStringLiteral("Л%1").arg(i)));
+        const QString path = writeDrawing(dxfHead + body + dxfTail);
+        QVERIFY(readWith(path, false, true));
+        QCOMPARE(m_result.size(), objects);
+        const QStringList names = objectNames();
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), objects);
+        const QStringList told = takeReaderStatus();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(unnamedObjectsLine(path, 0).section(QLatin1Char(':'), 0, 1)), qPrintable(told.first()));
     }
 
     // Files that begin with comments, or with another section than HEADER, as minimal writers
@@ -1256,7 +1591,7 @@ private slots:
         for (const bool pointSearch : { false, true }) {
             for (const bool objectSearch : { false, true }) {
                 QVERIFY(readWith(path, pointSearch, objectSearch));
-                QCOMPARE(takeReaderStatus(), QStringList(skippedCurvesLine(path, 4)));
+                QCOMPARE(takeReaderStatus(), QStringList(skippedCurvesLine(path, 4)) + unnamedTold(path, objectSearch));
                 QCOMPARE(m_result.size(), 1);
             }
         }
@@ -1343,7 +1678,8 @@ private slots:
             QVERIFY2(reader.fileCut() == cut, qPrintable(at));
             const QStringList status = takeReaderStatus();
             if (!cut) {
-                QVERIFY2(status.isEmpty(), qPrintable(at + status.join(QLatin1Char('\n'))));
+                // The first line stands too far from the label to take it.
+                QCOMPARE(status, objectSearch ? QStringList(unnamedObjectsLine(path, 1)) : QStringList());
                 QCOMPARE(m_result.size(), 2);
                 QCOMPARE(m_result.at(1).contours.at(0).last().y, 10.0);
                 continue;

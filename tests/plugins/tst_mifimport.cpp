@@ -210,14 +210,29 @@ private slots:
     }
 
     // A one-column table whose last value is null, as ogr2ogr writes it, ends with a blank
-    // record: the pair is whole in every setting of the name searches.
+    // record: the pair is whole in every setting of the name searches, and told as cut when
+    // the MIF file ends just before the object of that value, which its record still stands for.
+    void nullLastValueOfOneColumn_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole") << false;
+        QTest::newRow("MIF cut before the object without its value") << true;
+    }
+
     void nullLastValueOfOneColumn()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("null"));
+        QFETCH(bool, cut);
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
         const QString failure = mifFromGeoJson(folder, QStringLiteral("null"), nullLastGeoJson);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString mif = folder + QStringLiteral("/null.mif");
         QVERIFY(readFile(folder + QStringLiteral("/null.mid")).endsWith("\n\n"));
+        if (cut) {
+            const QByteArray whole = readFile(mif);
+            const int last = whole.indexOf("\nPline ");
+            QVERIFY(last > 0);
+            writeFile(mif, whole.left(last + 1));
+        }
         for (const bool pointSearch : { false, true }) {
             for (const bool objectSearch : { false, true }) {
                 const QString at = QStringLiteral("points %1, objects %2: ").arg(pointSearch).arg(objectSearch);
@@ -225,7 +240,13 @@ private slots:
                 configure(reader, mif, pointSearch, objectSearch);
                 const bool read = reader.importMap();
                 const QStringList status = takeReaderStatus();
-                QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
+                if (cut) {
+                    QVERIFY2(!read && reader.fileCut(), qPrintable(at + status.join('|')));
+                    QCOMPARE(status, QStringList(cutDrawingLine(mif, readFile(mif).count('\n'))));
+                    continue;
+                }
+                QVERIFY2(read, qPrintable(at + status.join('|')));
+                QCOMPARE(status, objectSearch ? QStringList(unnamedObjectsLine(mif, 1)) : QStringList());
                 QStringList defs;
                 int vertices = 0;
                 for (const DefPolygon& object : qAsConst(m_result)) {
@@ -239,9 +260,10 @@ private slots:
         }
     }
 
-    // Blank lines at the end of a MID file are the empty values of the objects left for them,
-    // and line ends an editor left after that, in a table of one column or more; a record
-    // short, or an object short, is a cut. Told alike in every setting of the name searches.
+    // Blank lines at the end of a MID file of two columns are the empty values of the objects
+    // left for them, and line ends left after that; in a table of one column each blank line is
+    // a record, an object's null value. A record short, or an object short, is a cut.
+    // Told alike in every setting of the name searches.
     void blankLastRecords_data() { blankLastRecordsData(); }
 
     void blankLastRecords()
@@ -266,7 +288,8 @@ private slots:
                     QCOMPARE(status, QStringList(told));
                     continue;
                 }
-                QVERIFY2(read && status.isEmpty(), qPrintable(at + status.join('|')));
+                QVERIFY2(read, qPrintable(at + status.join('|')));
+                QCOMPARE(status, blankLastRecordsUnnamed(mif, objectSearch));
                 QStringList defs;
                 for (int i = 0; i < m_result.size(); ++i) {
                     defs.append(m_result.at(i).def);
@@ -863,7 +886,8 @@ private slots:
             << QByteArray("Pline 2\n0 0 0\n1 1\n") << ab << false << "Ошибка чтения полилинии из строки: 6" << 1 << "";
         // A blank record in the middle is an empty value: the object's name is made.
         QTest::newRow("blank record") << QByteArray("Line 0 0 1 1\nLine 2 2 3 3\nLine 4 4 5 5\n")
-                                      << QByteArray("\"A\"\n\n\"C\"\n") << true << "" << 3 << "A";
+                                      << QByteArray("\"A\"\n\n\"C\"\n") << true
+                                      << unnamedObjectsLine(m_dir.filePath("objects.mif"), 1) << 3 << "A";
         QTest::newRow("blank record of an unread object") << QByteArray("Line 0 0 1 1\nPoint 2 2\nLine 4 4 5 5\n")
                                                           << QByteArray("\"A\"\n  \n\"C\"\n") << true << "" << 2 << "A";
         QTest::newRow("record left after a blank one")

@@ -504,9 +504,9 @@ private slots:
         QCOMPARE(model.rowCount(), 5 + 1 + 5 + 1 + 3);
     }
 
-    // Blank lines at the end of a MID file are the empty values of the objects left for them,
-    // and line ends an editor left after that, in a table of one column or more; a record
-    // short, or an object short, is a cut.
+    // Blank lines at the end of a MID file of two columns are the empty values of the objects
+    // left for them, and line ends left after that; in a table of one column each blank line is
+    // a record, an object's null value. A record short, or an object short, is a cut.
     void blankLastRecords_data() { blankLastRecordsData(); }
 
     void blankLastRecords()
@@ -647,6 +647,42 @@ private slots:
                 const QString place = cells.at(1) + QLatin1Char(' ') + cells.at(2);
                 QVERIFY2(places.value(cells.at(0), place) == place, qPrintable(at));
                 places.insert(cells.at(0), place);
+            }
+        }
+    }
+
+    // A plot that ogr2ogr writes from a polygon, a HATCH by default, comes in as the rings
+    // ogrinfo reads, each closed, apart by an empty row.
+    void polygonFromOgr2ogr()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("ogrpolygon"));
+        QString failure = ogr2ogrFromGeoJson(
+            folder, QStringLiteral("plot"), holedPlotGeoJson, { "-f", "DXF", "plot.dxf", "plot.geojson" });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString dxf = folder + QStringLiteral("/plot.dxf");
+        QVector<PeerObject> peer;
+        failure = ogrinfoObjects(dxf, peer);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(peer.size(), 1);
+        const ChosenFileShown shown = chooseAlone(fromDxf, dxf);
+        QCOMPARE(shown.message, QString());
+        QVector<QStringList> rings(1);
+        for (const QString& row : shown.rows) {
+            if (row.isEmpty())
+                rings.append(QStringList());
+            else
+                rings.last().append(row);
+        }
+        QCOMPARE(rings.size(), peer.at(0).parts.size());
+        for (int i = 0; i < rings.size(); ++i) {
+            const QVector<QPointF>& ring = peer.at(0).parts.at(i);
+            QCOMPARE(rings.at(i).size(), ring.size());
+            for (int k = 0; k < ring.size(); ++k) {
+                const QStringList cells = rings.at(i).at(k).split(QLatin1Char('|'));
+                // The axes are swapped, as the dialog starts.
+                const QString at = QStringLiteral("ring %1, row %2: %3").arg(i).arg(k).arg(rings.at(i).at(k));
+                QVERIFY2(qAbs(cells.at(2).toDouble() - ring.at(k).x()) < 1e-7, qPrintable(at));
+                QVERIFY2(qAbs(cells.at(1).toDouble() - ring.at(k).y()) < 1e-7, qPrintable(at));
             }
         }
     }
