@@ -1261,6 +1261,63 @@ private slots:
         QCOMPARE(savedColumn(grid.holder, column), rows);
     }
 
+    // The row keys an editor uses itself stay with it in the grid: a multi-line
+    // text moves between its lines and leaves from its first or last one; an open
+    // list keeps its arrows; Alt+Down opens a select's list, as in Qt.
+    void ownRowKeysStayInTheEditor_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        // Whether a list is open afterwards; when none, the next Up leaves.
+        QTest::addColumn<bool>("listOpen");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("multi-line text, Up from its second line")
+            << int(MultiCol) << "ab\ncd" << int(Qt::Key_Up) << int(Qt::NoModifier) << false << QVariant("ab\ncd");
+        QTest::newRow("multi-line text, Page Up from its second line")
+            << int(MultiCol) << "ab\ncd" << int(Qt::Key_PageUp) << int(Qt::NoModifier) << false << QVariant("ab\ncd");
+        QTest::newRow("plain select, Alt+Down")
+            << int(PlainSelectCol) << "С" << int(Qt::Key_Down) << int(Qt::AltModifier) << true << QVariant();
+        QTest::newRow("suggesting select, its list open")
+            << int(SelectCol) << "ам" << int(Qt::Key_Down) << int(Qt::NoModifier) << true << QVariant();
+    }
+
+    void ownRowKeysStayInTheEditor()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, listOpen);
+        QFETCH(QVariant, value);
+        KindGrid grid(column, QVariant(), 2);
+        const QModelIndex cell = grid.model->index(1, column);
+        grid.view->setCurrentIndex(cell);
+        QVERIFY(grid.activate());
+        for (const QString& line : typed.split('\n')) {
+            if (line != typed.section('\n', 0, 0))
+                QVERIFY(grid.press(Qt::Key_Return));
+            KindGrid::type(line);
+        }
+        QVERIFY(grid.view->indexWidget(cell));
+        if (listOpen)
+            VERDANO_TRY_COMPARE(bool(QApplication::activePopupWidget()), column == SelectCol);
+        QVERIFY(grid.press(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+        // Still open, on the same cell.
+        QVERIFY(grid.view->indexWidget(cell));
+        QCOMPARE(grid.view->currentIndex(), cell);
+        if (listOpen) {
+            VERDANO_TRY_VERIFY(QApplication::activePopupWidget());
+            return;
+        }
+        QVERIFY(grid.table->data(1, column).isNull());
+        QVERIFY(grid.press(Qt::Key_Up));
+        VERDANO_TRY_VERIFY(!grid.view->indexWidget(cell));
+        QCOMPARE(grid.view->currentIndex(), grid.model->index(0, column));
+        QCOMPARE(savedColumn(grid.holder, column), (QVariantList { QVariant(), value }));
+    }
+
     // Tab on the last cell of the last row, and Shift+Tab on the first cell of
     // the first row, commit and stay: nothing goes round onto another row, and
     // the next key types over the cell the keyboard is on. Tab at the end of
