@@ -15,6 +15,7 @@
 #include <QXmlStreamReader>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -138,14 +139,40 @@ void setStatusDateTime(bool on)
     g_statusDateTime = on;
 }
 
+namespace {
+
+std::atomic<quint64> s_statusLines { 0 };
+
+QString statusLine(const QString& text)
+{
+    if (!g_statusDateTime)
+        return text;
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral(" : ")
+        + text;
+}
+
+} // namespace
+
 void showStatus(const QString& text)
 {
-    QString line = text;
-    if (g_statusDateTime)
-        line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-            + QStringLiteral(" : ") + line;
+    const QString line = statusLine(text);
+    ++s_statusLines;
     if (g_messageSender)
         emit g_messageSender->sendMessageSignal(line);
+}
+
+QString showStatusReplacing(const QString& previous, const QString& text)
+{
+    const QString line = statusLine(text);
+    ++s_statusLines;
+    if (g_messageSender)
+        emit g_messageSender->replaceMessageSignal(previous, line);
+    return line;
+}
+
+quint64 statusLineCount()
+{
+    return s_statusLines;
 }
 
 bool isTrue(const QString& text)

@@ -32,6 +32,11 @@ QString concatPathFile(const QString& dir, const QString& file);
 void setGlobalMessageSender(MessageSenderObject* sender);
 void setStatusDateTime(bool on);
 void showStatus(const QString& text);
+// Writes text in place of the line written before as previous, when that is still the last
+// one shown, else as one more line: a run of the same event keeps one line. The line written.
+QString showStatusReplacing(const QString& previous, const QString& text);
+// How many lines have been written: a run tells by it that nothing came between.
+quint64 statusLineCount();
 
 bool isTrue(const QString& text);
 QString bNoYes(bool value);

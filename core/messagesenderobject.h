@@ -13,6 +13,9 @@ public:
 
 signals:
     void sendMessageSignal(QString msg);
+    // msg takes the place of the last line shown when that is still previous;
+    // otherwise it is one more line.
+    void replaceMessageSignal(QString previous, QString msg);
 
 public slots:
     void doSendMessage(QString msg);

@@ -28,6 +28,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -129,6 +130,17 @@ void MainWindow::initGlobalMessageObjects()
     setGlobalMessageSender(sender);
     connect(sender, &MessageSenderObject::sendMessageSignal, statusEdit, &QPlainTextEdit::appendPlainText,
             Qt::QueuedConnection);
+    connect(sender, &MessageSenderObject::replaceMessageSignal, statusEdit,
+        [edit = statusEdit](const QString& previous, const QString& line) {
+            QTextCursor last(edit->document()->lastBlock());
+            if (previous.isEmpty() || last.block().text() != previous) {
+                edit->appendPlainText(line);
+                return;
+            }
+            last.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            last.insertText(line);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::loadPackList()

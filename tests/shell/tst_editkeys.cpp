@@ -115,6 +115,80 @@ private slots:
                 qPrintable(window.statusEdit->toPlainText()));
     }
 
+    // In the grid a row key leaves an open spelled text or select as it leaves a
+    // closed cell: what the editor showed is committed and the keys after it edit
+    // the next row. Before, the spelled editor took Down for its cursor and the
+    // next text joined the first; the select stepped its entry.
+    void rowKeyLeavesTheOpenCell_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("firstSaved");
+        // Empty: the second row keeps what it held.
+        QTest::addColumn<QString>("secondSaved");
+        QTest::addColumn<QString>("delay");
+        struct Case
+        {
+            const char* name;
+            const char* field;
+            const char* first;
+            const char* key;
+            const char* second;
+            const char* firstSaved;
+            const char* secondSaved;
+        };
+        const Case cases[] = {
+            { "spelled text", "Address", "Новый адрес", "Down", "Второй адрес", "Новый адрес", "Второй адрес" },
+            // The first plot holds the settlements' lands: З steps to the next lands it begins.
+            { "select", "Category", "З", "Down", "", "03", "" },
+            { "select, names", "Category", "Земли л", "Down", "Земли в", "05", "06" },
+        };
+        for (const Case& c : cases) {
+            for (const QString& delay : keySpeeds())
+                QTest::addRow("%s, %s", c.name, speedName(delay)) << c.field << c.first << c.key << c.second
+                                                                   << c.firstSaved << c.secondSaved << delay;
+        }
+    }
+
+    void rowKeyLeavesTheOpenCell()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, first);
+        QFETCH(QString, key);
+        QFETCH(QString, second);
+        QFETCH(QString, firstSaved);
+        QFETCH(QString, secondSaved);
+        QFETCH(QString, delay);
+        QVERIFY(useEnglishAndRussianLayouts());
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        PackControl* structure = window.curHolder->packControl;
+        NestTable* plots = window.curHolder->realChild("Plots");
+        QVERIFY(plots->rowCount >= 2);
+        selectTable(window, plots);
+        showGridOrForm(window, true);
+        const int column = plots->control->indexByNameReal(field);
+        const QString secondBefore = plots->stringData(1, column, false);
+        QWidget* keyboard = keyboardToCell(window, 0, column);
+        QVERIFY(keyboard);
+        VERDANO_TRY_VERIFY(keyboard->hasFocus());
+        QVERIFY(sendKeys(window, keysOf(first) << key << keysOf(second) << "Return" << "ctrl+s", delay));
+        VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
+            qPrintable(window.statusEdit->toPlainText()));
+        auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
+        QVERIFY(view);
+        QCOMPARE(view->currentIndex(), view->model()->index(1, column));
+        PackHolder again(structure, nullptr);
+        QVERIFY(again.load(m_sample));
+        NestTable* saved = again.realChild("Plots");
+        QCOMPARE(saved->stringData(0, column, false), firstSaved);
+        QCOMPARE(saved->stringData(1, column, false), secondSaved.isEmpty() ? secondBefore : secondSaved);
+    }
+
     // The field a record's arrows bring the keyboard to in the form holds the
     // next record's value selected, as Tab brings it: what is typed replaces it.
     void fieldOfTheNextRecordTypedOver_data()

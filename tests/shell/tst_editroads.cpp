@@ -2,19 +2,31 @@
 #include "cellkeyboard.h"
 #include "documentfixture.h"
 #include "formtablecontrol.h"
+#include "inputcontrol.h"
+#include "inputcontrolwidget.h"
 #include "nesttable.h"
 #include "packholder.h"
+#include "russiankeys.h"
 #include "samplewindowtest.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+
+using Kind = InputControlWidget::EditorKind;
+
+Q_DECLARE_METATYPE(InputControlWidget::EditorKind)
 
 namespace {
 
 const QString saveQuestion = QStringLiteral("Данные в пакете модифицированы.\nХотите сохранить?");
 
-// One editor kind of the sample package: the first row's cell typed into, what is
-// typed, and what the saved file holds in it then; an invalid value is kept as typed.
-struct EditorKind
+// A value typed into one editor kind of the sample package: the table (a nested one
+// under its owner's row, "Plots/Usage"), the field, what is typed, and what the saved
+// file holds then; an invalid value is kept as typed.
+struct Example
 {
     const char* name;
+    Kind kind;
     const char* table;
     const char* field;
     QString typed;
@@ -22,24 +34,55 @@ struct EditorKind
     bool valid;
 };
 
-QList<EditorKind> editorKinds()
+// Each kind the editor factory makes needs one example at least: the rows are drawn
+// from the factory's own list, and a kind without one fails.
+QList<Example> examples()
 {
     return {
-        { "text", "GeneralInfo", "FamilyName", "Sidorov", "Sidorov", true },
-        { "spelled text", "Plots", "Address", "Novyi adres", "Novyi adres", true },
-        { "pattern", "GeneralInfo", "SNILS", "987-654-321 09", "987-654-321 09", true },
-        { "pattern, half-typed", "GeneralInfo", "SNILS", "987-654-32", "987-654-32", false },
-        { "multi-line text", "GeneralInfo", "Conclusion", "Novoe zaklyuchenie", "Novoe zaklyuchenie", true },
-        { "whole number", "GeneralInfo", "Sheets", "7", "7", true },
-        { "number with decimals", "Plots", "Area", "77", "77.00", true },
-        { "date", "GeneralInfo", "DateCadastral", "15.03.2025", "2025-03-15", true },
-        { "date, half-typed", "GeneralInfo", "DateCadastral", "15.03", "15.03", false },
-        { "guid", "GeneralInfo", "GUID", "12345678-aaaa-bbbb-cccc-123456789abc",
+        { "text", Kind::Text, "GeneralInfo", "FamilyName", "Sidorov", "Sidorov", true },
+        { "pattern", Kind::Text, "GeneralInfo", "SNILS", "987-654-321 09", "987-654-321 09", true },
+        { "pattern, half-typed", Kind::Text, "GeneralInfo", "SNILS", "987-654-32", "987-654-32", false },
+        { "spelled text", Kind::SpelledText, "Plots", "Address", "Novyi adres", "Novyi adres", true },
+        { "multi-line text", Kind::MultiLineText, "GeneralInfo", "Conclusion", "Novoe zaklyuchenie",
+            "Novoe zaklyuchenie", true },
+        { "whole number", Kind::Number, "GeneralInfo", "Sheets", "7", "7", true },
+        { "number with decimals", Kind::Number, "Plots", "Area", "77", "77.00", true },
+        { "date", Kind::Date, "GeneralInfo", "DateCadastral", "15.03.2025", "2025-03-15", true },
+        { "date, half-typed", Kind::Date, "GeneralInfo", "DateCadastral", "15.03", "15.03", false },
+        { "guid", Kind::Guid, "GeneralInfo", "GUID", "12345678-aaaa-bbbb-cccc-123456789abc",
             "12345678-aaaa-bbbb-cccc-123456789abc", true },
-        { "guid, half-typed", "GeneralInfo", "GUID", "3f2b8c1e-7d4a", "3f2b8c1e-7d4a", false },
-        { "file", "Documents", "DocFile", "skhema_raspolozheniya.pdf", "skhema_raspolozheniya.pdf", true },
-        { "query", "GeneralInfo", "PlotCount", "5", "5", true },
+        { "guid, half-typed", Kind::Guid, "GeneralInfo", "GUID", "3f2b8c1e-7d4a", "3f2b8c1e-7d4a", false },
+        // The forest lands: no other name begins with these letters.
+        { "select", Kind::Select, "Plots", "Category", "Земли л", "05", true },
+        { "suggesting select", Kind::SuggestingSelect, "Plots/Usage", "LandUse",
+            "Малоэтажная многоквартирная жилая застройка", "202", true },
+        { "file", Kind::File, "Documents", "DocFile", "plan_uchastka.pdf", "plan_uchastka.pdf", true },
+        { "query", Kind::Query, "GeneralInfo", "PlotCount", "5", "5", true },
     };
+}
+
+// The table of an example: a nested one of the owner's second row, the first when
+// it has one only.
+NestTable* tableOf(PackHolder* document, const QString& path)
+{
+    const QStringList steps = path.split('/');
+    NestTable* table = document->realChild(steps.first());
+    if (table && steps.size() > 1) {
+        if (table->rowCount == 0)
+            table->appendRows(1);
+        table = table->nestedChild(table->rowCount > 1 ? 1 : 0, steps.last());
+    }
+    return table;
+}
+
+// The keys that type a text: Cyrillic letters on the Russian layout.
+QStringList keysFor(const QString& text)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    QStringList keys;
+    for (const QChar c : text)
+        keys << (QString(c).contains(cyrillic) ? keysOf(c) : keysTyping(c));
+    return keys;
 }
 
 // The cell or field beside the one typed into, in sight for a click; its centre on the screen.
@@ -67,8 +110,8 @@ QPoint besideOnScreen(MainWindow& window, int row, int column)
 
 } // namespace
 
-// Real keys from the X server into every editor kind of the sample package, left by
-// every road, the file then read back.
+// Real keys from the X server into every editor kind the factory makes, left by every
+// road, the file then read back.
 class TestEditRoads : public SampleWindowTest
 {
     Q_OBJECT
@@ -88,6 +131,14 @@ private slots:
     // Down in the grid, the next record's Alt+Right in the form.
     void leaveByArrow_data() { rows("arrow"); }
     void leaveByArrow() { leaveByTheRoad(); }
+    // The other row keys, in the grid only: in the form each field keeps its own
+    // arrows. Up and Page Up go from the second row where the table has one.
+    void leaveByUp_data() { rows("Up", true); }
+    void leaveByUp() { leaveByTheRoad(); }
+    void leaveByPageUp_data() { rows("Page_Up", true); }
+    void leaveByPageUp() { leaveByTheRoad(); }
+    void leaveByPageDown_data() { rows("Page_Down", true); }
+    void leaveByPageDown() { leaveByTheRoad(); }
     // A click on the cell or field beside.
     void leaveByClick_data() { rows("click"); }
     void leaveByClick() { leaveByTheRoad(); }
@@ -97,8 +148,9 @@ private slots:
     void leaveByClosing() { leaveByTheRoad(); }
 
 private:
-    static void rows(const char* road)
+    static void rows(const char* road, bool gridOnly = false)
     {
+        QTest::addColumn<Kind>("kind");
         QTest::addColumn<bool>("grid");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
@@ -107,22 +159,36 @@ private:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("delay");
+        const QList<Example> all = examples();
         for (const bool grid : { true, false }) {
-            for (const EditorKind& k : editorKinds()) {
-                for (const QString& delay : keySpeeds()) {
-                    // Return is a line break in a multi-line text, not a way out.
-                    const bool lineBreak
-                        = QLatin1String(road) == QLatin1String("Return") && QLatin1String(k.field) == "Conclusion";
-                    QTest::addRow("%s, %s, %s", grid ? "grid" : "form", k.name, speedName(delay))
-                        << grid << k.table << k.field << k.typed << (lineBreak ? k.saved + "\n" : k.saved)
-                        << k.valid << QString(road) << delay;
+            if (gridOnly && !grid)
+                continue;
+            for (const Kind kind : InputControlWidget::editorKinds()) {
+                bool met = false;
+                for (const Example& e : all) {
+                    if (e.kind != kind)
+                        continue;
+                    met = true;
+                    for (const QString& delay : keySpeeds()) {
+                        // Return is a line break in a multi-line text, not a way out.
+                        const bool lineBreak
+                            = QLatin1String(road) == QLatin1String("Return") && kind == Kind::MultiLineText;
+                        QTest::addRow("%s, %s, %s", grid ? "grid" : "form", e.name, speedName(delay))
+                            << kind << grid << e.table << e.field << e.typed
+                            << (lineBreak ? e.saved + "\n" : e.saved) << e.valid << QString(road) << delay;
+                    }
                 }
+                if (!met)
+                    QTest::addRow("%s, editor kind %d", grid ? "grid" : "form", int(kind))
+                        << kind << grid << QString() << QString() << QString() << QString() << false
+                        << QString(road) << QString();
             }
         }
     }
 
     void leaveByTheRoad()
     {
+        QFETCH(Kind, kind);
         QFETCH(bool, grid);
         QFETCH(QString, table);
         QFETCH(QString, field);
@@ -131,12 +197,16 @@ private:
         QFETCH(bool, valid);
         QFETCH(QString, road);
         QFETCH(QString, delay);
+        if (table.isEmpty())
+            QFAIL(qPrintable(QString("No example of the editor kind %1: the matrix misses it").arg(int(kind))));
+        QVERIFY(useEnglishAndRussianLayouts());
         ScriptedUser user;
         user.buttonAnswers.enqueue(QMessageBox::Save);
         MainWindow window;
         QVERIFY(showActive(window));
         window.openFileName(m_sample);
-        NestTable* shown = window.curHolder->realChild(table);
+        PackControl* structure = window.curHolder->packControl;
+        NestTable* shown = tableOf(window.curHolder, table);
         QVERIFY(shown);
         if (shown->rowCount == 0)
             shown->appendRows(1);
@@ -144,41 +214,80 @@ private:
         showGridOrForm(window, grid);
         const int column = shown->control->indexByNameReal(field);
         QVERIFY(column >= 0);
-        QWidget* keyboard = keyboardToCell(window, 0, column);
+        // The example is of the kind the factory makes for its field.
+        QCOMPARE(InputControlWidget::editorKind(static_cast<InputControl*>(shown->control->realChildren.at(column))),
+            kind);
+        const bool rowKey = grid && (road == "arrow" || road.startsWith("Up") || road.startsWith("Page"));
+        const bool up = road == "Up" || road == "Page_Up";
+        const int row = up && shown->rowCount > 1 ? 1 : 0;
+        // A road that lost the typing would leave another value.
+        QVERIFY(shown->stringData(row, column, false) != saved);
+        QWidget* keyboard = keyboardToCell(window, row, column);
         QVERIFY(keyboard);
         VERDANO_TRY_VERIFY(keyboard->hasFocus());
-        const QPoint beside = road == "click" ? besideOnScreen(window, 0, column) : QPoint();
+        const QPoint beside = road == "click" ? besideOnScreen(window, row, column) : QPoint();
         QVERIFY(road != "click" || !beside.isNull());
         window.statusEdit->clear();
 
         QStringList keys;
+        // The form's field is typed over, as Tab brings it with its text selected.
         if (!grid)
             keys << "ctrl+a";
-        keys << keysTyping(typed);
+        keys << keysFor(typed);
+        // An open suggestion list keeps the arrows; Escape closes it over the text typed.
+        if (kind == Kind::SuggestingSelect && (rowKey || road == "click"))
+            keys << "Escape";
         if (road == "Tab" || road == "Return")
             keys << road;
         else if (road == "Shift+Tab")
             keys << "shift+Tab";
         else if (road == "arrow")
             keys << (grid ? "Down" : "alt+Right");
+        else if (rowKey)
+            keys << road;
         const QStringList press { "key", "--clearmodifiers", "--delay", delay };
         QStringList command = press + keys;
         if (road == "click")
             command << "mousemove" << QString::number(beside.x()) << QString::number(beside.y()) << "click" << "1";
-        if (road != "close")
+        if (road != "close" && !rowKey)
             command << press << "ctrl+s";
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window, hangCeilingMs));
         QVERIFY(xdotool(command));
 
+        if (rowKey) {
+            // Committed and closed, as a closed cell is left: the grid has the keyboard.
+            auto* view = qobject_cast<MyTableView*>(window.splitter->widget(0));
+            QVERIFY(view);
+            VERDANO_TRY_COMPARE(shown->stringData(row, column, false), saved);
+            VERDANO_TRY_VERIFY(!view->indexWidget(view->model()->index(row, column)));
+            VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+            // Moved as from a closed cell; at the grid's end it stays.
+            const int moved = view->currentIndex().row();
+            if (up)
+                QCOMPARE(moved, 0);
+            else if (shown->rowCount > row + 1)
+                QVERIFY2(moved > row, qPrintable(QString::number(moved)));
+            else
+                QCOMPARE(moved, row);
+            QVERIFY(sendKeys(window, { "ctrl+s" }));
+        }
         if (road == "close") {
-            VERDANO_TRY_COMPARE(editorText(QApplication::focusWidget()), typed);
+            // A select shows the whole name its first letters chose.
+            VERDANO_TRY_VERIFY2(kind == Kind::Select ? editorText(QApplication::focusWidget()).startsWith(typed)
+                                                     : editorText(QApplication::focusWidget()) == typed,
+                qPrintable(editorText(QApplication::focusWidget())));
             QVERIFY(window.close());
             QCOMPARE(user.texts(), QStringList(saveQuestion));
         } else {
             VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains(savedStatus()),
                 qPrintable(window.statusEdit->toPlainText()));
         }
+        PackHolder again(structure, nullptr);
+        QVERIFY(again.load(m_sample));
+        NestTable* read = tableOf(&again, table);
+        QVERIFY(read);
+        QCOMPARE(read->stringData(row, column, false), saved);
         const QByteArray bytes = fileBytes(m_sample);
         QVERIFY2(bytes.contains(QString("<Cell Name=\"%1\">%2</Cell>").arg(field, saved).toUtf8()),
             qPrintable(QString::fromUtf8(bytes)));

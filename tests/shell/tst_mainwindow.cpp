@@ -165,6 +165,22 @@ private slots:
 
     // A word stored for a switch is no choice of the user's: every switch,
     // of a group or of the window, keeps its default.
+    // A line written in place of the one before takes its place while that is
+    // still the last line shown; after another line it is one more line.
+    void statusLineWrittenInPlace()
+    {
+        MainWindow window;
+        window.statusEdit->clear();
+        showStatus("Первая строка");
+        const QString first = showStatusReplacing(QString(), "Символ «q» не принят");
+        const QString second = showStatusReplacing(first, "Символы «qw» не приняты");
+        VERDANO_TRY_COMPARE(window.statusEdit->toPlainText(), QString("Первая строка\nСимволы «qw» не приняты"));
+        showStatus("Другая строка");
+        showStatusReplacing(second, "Символы «qwe» не приняты");
+        VERDANO_TRY_COMPARE(window.statusEdit->toPlainText(),
+            QString("Первая строка\nСимволы «qw» не приняты\nДругая строка\nСимволы «qwe» не приняты"));
+    }
+
     void storedWordsLeaveSwitchesAtTheirDefaults()
     {
         QSettings settings;

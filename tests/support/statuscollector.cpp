@@ -14,6 +14,8 @@ StatusCollector::StatusCollector()
 {
     connect(m_sender, &MessageSenderObject::sendMessageSignal, this, &StatusCollector::append,
             Qt::DirectConnection);
+    connect(m_sender, &MessageSenderObject::replaceMessageSignal, this, &StatusCollector::replace,
+            Qt::DirectConnection);
     setGlobalMessageSender(m_sender);
 }
 
@@ -31,4 +33,12 @@ bool StatusCollector::contains(const QString& fragment) const
             return true;
     }
     return false;
+}
+
+void StatusCollector::replace(const QString& previous, const QString& line)
+{
+    if (!previous.isEmpty() && !m_lines.isEmpty() && m_lines.last() == previous)
+        m_lines.last() = line;
+    else
+        m_lines.append(line);
 }

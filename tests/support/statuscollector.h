@@ -21,6 +21,8 @@ public:
 private:
     StatusCollector();
     void append(const QString& line) { m_lines.append(line); }
+    // As the status dock does: in place of the last line when that is still previous.
+    void replace(const QString& previous, const QString& line);
 
     MessageSenderObject* m_sender;
     QStringList m_lines;

@@ -8,6 +8,8 @@
 
 #include "globalsettings.h"
 #include "helpers.h"
+#include "inputcontrol.h"
+#include "inputcontrolwidget.h"
 #include "mycombobox.h"
 #include "myfilerefeditdelegate.h"
 #include "myformview.h"
@@ -307,6 +309,76 @@ QVariantList savedColumn(PackHolder& holder, int column)
     for (int row = 0; row < table->rowCount; ++row)
         values.append(table->data(row, column));
     return values;
+}
+
+// Two values typed one after the other into a column of one editor kind, and what
+// the column holds then: a row key leaves the first for the second.
+struct RowKeyExample
+{
+    const char* name;
+    int column;
+    const char* first;
+    const char* second;
+    QVariant firstValue;
+    QVariant secondValue;
+    // An open suggestion list keeps the arrows: Escape closes it first.
+    bool closeList = false;
+};
+
+// The examples of each kind the editor factory makes; the tests walk the factory's
+// list, so a kind without an example fails instead of being left out.
+QList<RowKeyExample> rowKeyExamples(InputControlWidget::EditorKind kind)
+{
+    using Kind = InputControlWidget::EditorKind;
+    switch (kind) {
+    case Kind::Text:
+        return { { "text", LineCol, "ab", "cd", QVariant("ab"), QVariant("cd") },
+            { "pattern", PatternCol, ":ЗУ7", ":ЗУ8", QVariant(":ЗУ7"), QVariant(":ЗУ8") } };
+    case Kind::SpelledText:
+        return { { "spelled text", SpelledCol, "Новый адрес", "Второй адрес", QVariant("Новый адрес"),
+            QVariant("Второй адрес") } };
+    case Kind::MultiLineText:
+        return { { "multi-line text", MultiCol, "ab", "cd", QVariant("ab"), QVariant("cd") } };
+    case Kind::Number:
+        return { { "integer", IntegerCol, "7", "8", QVariant(7LL), QVariant(8LL) },
+            { "float", FloatCol, "77", "88", QVariant(77.0), QVariant(88.0) } };
+    case Kind::Date:
+        return { { "date", DateCol, "15.03.2025", "16.03.2025", QVariant(QDate(2025, 3, 15)),
+            QVariant(QDate(2025, 3, 16)) } };
+    case Kind::Guid:
+        return { { "guid", GuidCol, "12345678-aaaa-bbbb-cccc-123456789abc", "87654321-aaaa-bbbb-cccc-123456789abc",
+            QVariant("12345678-aaaa-bbbb-cccc-123456789abc"), QVariant("87654321-aaaa-bbbb-cccc-123456789abc") } };
+    case Kind::Select:
+        return { { "plain select", PlainSelectCol, "С", "М", QVariant("2"), QVariant("1") } };
+    case Kind::SuggestingSelect:
+        return { { "suggesting select", SelectCol, "Самара", "Москва", QVariant("2"), QVariant("1"), true } };
+    case Kind::File:
+        return { { "file", FileCol, "b.pdf", "c.pdf", QVariant("b.pdf"), QVariant("c.pdf") } };
+    case Kind::Query:
+        return { { "query", QueryCol, "ab", "cd", QVariant("ab"), QVariant("cd") } };
+    case Kind::Count:
+        break;
+    }
+    return {};
+}
+
+// The examples of every kind, each checked to be of the kind its column's editor is.
+QList<RowKeyExample> everyKindsRowKeyExamples()
+{
+    QList<RowKeyExample> all;
+    const FormTableControl* table = static_cast<FormTableControl*>(everyKind()->realChildren.at(0));
+    for (const InputControlWidget::EditorKind kind : InputControlWidget::editorKinds()) {
+        const QList<RowKeyExample> examples = rowKeyExamples(kind);
+        if (examples.isEmpty())
+            all.append({ "a kind with no example", -1, "", "", QVariant(), QVariant() });
+        for (const RowKeyExample& e : examples) {
+            const auto* input = static_cast<InputControl*>(table->realChildren.at(e.column));
+            all.append(InputControlWidget::editorKind(input) == kind
+                    ? e
+                    : RowKeyExample { "an example of another kind", -1, "", "", QVariant(), QVariant() });
+        }
+    }
+    return all;
 }
 
 } // namespace
@@ -994,10 +1066,10 @@ private slots:
         }
     }
 
-    // In the grid Up, Down, Page Up and Page Down leave an open number or date
-    // editor as they leave a closed cell: what was typed is committed and the
-    // next keys edit the row moved to. In the form the spin box and the date
-    // field step with the arrows instead.
+    // In the grid Up, Down, Page Up and Page Down leave an open editor of every
+    // kind the factory makes as they leave a closed cell: what was typed is
+    // committed and the next keys edit the row moved to. In the form the spin box
+    // and the date field step with the arrows instead.
     void rowKeysLeaveAnOpenEditor_data()
     {
         QTest::addColumn<bool>("form");
@@ -1008,6 +1080,24 @@ private slots:
         QTest::addColumn<QString>("second");
         // The column's three rows afterwards; the keys start on the middle one.
         QTest::addColumn<QVariantList>("rows");
+        QTest::addColumn<bool>("closeList");
+        const QList<QPair<const char*, Qt::Key>> keys
+            = { { "Down", Qt::Key_Down }, { "Up", Qt::Key_Up }, { "Page Down", Qt::Key_PageDown },
+                  { "Page Up", Qt::Key_PageUp } };
+        const QVariant none;
+        // Every editor kind in the grid.
+        for (const RowKeyExample& k : everyKindsRowKeyExamples()) {
+            for (const bool burst : { false, true }) {
+                for (const auto& key : keys) {
+                    const bool down = key.second == Qt::Key_Down || key.second == Qt::Key_PageDown;
+                    const QVariantList rows = down ? QVariantList { none, k.firstValue, k.secondValue }
+                                                   : QVariantList { k.secondValue, k.firstValue, none };
+                    QTest::addRow("grid, %s, %s, %s", k.name, key.first, burst ? "burst" : "typed")
+                        << false << burst << k.column << int(key.second) << QString::fromUtf8(k.first)
+                        << QString::fromUtf8(k.second) << rows << k.closeList;
+                }
+            }
+        }
         struct Kind
         {
             const char* name;
@@ -1019,33 +1109,23 @@ private slots:
             QVariant steppedDown;
             QVariant steppedUp;
         };
+        // The form's number and date fields step with the arrows.
         const Kind kinds[] = {
             { "integer", IntegerCol, "7", "8", QVariant(7LL), QVariant(8LL), QVariant(6LL), QVariant(8LL) },
             { "float", FloatCol, "77", "88", QVariant(77.0), QVariant(88.0), QVariant(76.99), QVariant(77.01) },
             { "date", DateCol, "15.03.2025", "16.03.2025", QVariant(QDate(2025, 3, 15)), QVariant(QDate(2025, 3, 16)),
                 QVariant(QDate(2024, 3, 15)), QVariant(QDate(2026, 3, 15)) },
         };
-        const QList<QPair<const char*, Qt::Key>> keys
-            = { { "Down", Qt::Key_Down }, { "Up", Qt::Key_Up }, { "Page Down", Qt::Key_PageDown },
-                  { "Page Up", Qt::Key_PageUp } };
-        const QVariant none;
         for (const Kind& k : kinds) {
             for (const bool burst : { false, true }) {
                 const char* speed = burst ? "burst" : "typed";
-                for (const auto& key : keys) {
-                    const bool down = key.second == Qt::Key_Down || key.second == Qt::Key_PageDown;
-                    const QVariantList rows = down ? QVariantList { none, k.firstValue, k.secondValue }
-                                                   : QVariantList { k.secondValue, k.firstValue, none };
-                    QTest::addRow("grid, %s, %s, %s", k.name, key.first, speed)
-                        << false << burst << k.column << int(key.second) << k.first << k.second << rows;
-                }
                 // The form holds the first row; its field steps, then Tab takes it.
-                QTest::addRow("form, %s, Down, %s", k.name, speed) << true << burst << k.column << int(Qt::Key_Down)
-                                                                  << k.first << QString()
-                                                                  << QVariantList { k.steppedDown, none, none };
+                QTest::addRow("form, %s, Down, %s", k.name, speed)
+                    << true << burst << k.column << int(Qt::Key_Down) << k.first << QString()
+                    << QVariantList { k.steppedDown, none, none } << false;
                 QTest::addRow("form, %s, Up, %s", k.name, speed) << true << burst << k.column << int(Qt::Key_Up)
                                                                 << k.first << QString()
-                                                                << QVariantList { k.steppedUp, none, none };
+                                                                << QVariantList { k.steppedUp, none, none } << false;
             }
         }
     }
@@ -1059,6 +1139,8 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(QVariantList, rows);
+        QFETCH(bool, closeList);
+        QVERIFY2(column >= 0, "every editor kind needs an example of its own kind");
         KindGrid grid(column, QVariant(), 3);
         std::unique_ptr<KindForm> shown;
         if (form) {
@@ -1068,15 +1150,23 @@ private slots:
             grid.view->setCurrentIndex(grid.model->index(1, column));
             QVERIFY(grid.activate());
         }
-        const Qt::Key leave = form ? Qt::Key_Tab : Qt::Key_Return;
+        // Return is a line break in a multi-line text.
+        const Qt::Key leave = form || column == MultiCol ? Qt::Key_Tab : Qt::Key_Return;
         if (burst) {
             KeyStream keys;
-            keys.text(first).key(key);
+            keys.text(first);
+            if (closeList)
+                keys.key(Qt::Key_Escape);
+            keys.key(key);
             if (!form)
                 keys.text(second);
+            if (closeList)
+                keys.key(Qt::Key_Escape);
             keys.key(leave).send();
         } else {
             KindGrid::type(first);
+            if (closeList)
+                QVERIFY(grid.press(Qt::Key_Escape));
             QVERIFY(grid.press(Qt::Key(key)));
             if (!form) {
                 // The cell is committed and closed, the grid on the row moved to.
@@ -1084,6 +1174,8 @@ private slots:
                 QCOMPARE(grid.table->data(1, column), rows.at(1));
                 VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid.view.get()));
                 KindGrid::type(second);
+                if (closeList)
+                    QVERIFY(grid.press(Qt::Key_Escape));
             }
             QVERIFY(grid.press(leave));
         }
@@ -1106,31 +1198,20 @@ private slots:
         QTest::addColumn<QString>("second");
         // The column's two rows afterwards.
         QTest::addColumn<QVariantList>("rows");
-        struct Kind
-        {
-            const char* name;
-            int column;
-            const char* first;
-            const char* second;
-            QVariant secondValue;
-        };
-        const Kind kinds[] = {
-            { "integer", IntegerCol, "77", "88", QVariant(88LL) },
-            { "float", FloatCol, "77", "88", QVariant(88.0) },
-            { "date", DateCol, "15.03.2025", "16.03.2025", QVariant(QDate(2025, 3, 16)) },
-            { "text", LineCol, "ab", "cd", QVariant("cd") },
-        };
+        QTest::addColumn<bool>("closeList");
         const QList<QPair<const char*, Qt::Key>> keys
             = { { "Down", Qt::Key_Down }, { "Up", Qt::Key_Up }, { "Page Down", Qt::Key_PageDown },
                   { "Page Up", Qt::Key_PageUp } };
         const QVariant none;
-        for (const Kind& k : kinds) {
+        for (const RowKeyExample& k : everyKindsRowKeyExamples()) {
             for (const bool burst : { false, true }) {
                 for (const auto& key : keys) {
                     const bool down = key.second == Qt::Key_Down || key.second == Qt::Key_PageDown;
                     QTest::addRow("%s, %s, %s", k.name, key.first, burst ? "burst" : "typed")
-                        << burst << k.column << int(key.second) << k.first << k.second
-                        << (down ? QVariantList { none, k.secondValue } : QVariantList { k.secondValue, none });
+                        << burst << k.column << int(key.second) << QString::fromUtf8(k.first)
+                        << QString::fromUtf8(k.second)
+                        << (down ? QVariantList { none, k.secondValue } : QVariantList { k.secondValue, none })
+                        << k.closeList;
                 }
             }
         }
@@ -1144,25 +1225,97 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(QVariantList, rows);
+        QFETCH(bool, closeList);
+        QVERIFY2(column >= 0, "every editor kind needs an example of its own kind");
         KindGrid grid(column, QVariant(), 2);
         const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown;
         const int row = down ? 1 : 0;
         grid.view->setCurrentIndex(grid.model->index(row, column));
         QVERIFY(grid.activate());
+        // Return is a line break in a multi-line text.
+        const Qt::Key leave = column == MultiCol ? Qt::Key_Tab : Qt::Key_Return;
         if (burst) {
-            KeyStream().text(first).key(key).text(second).key(Qt::Key_Return).send();
+            KeyStream keys;
+            keys.text(first);
+            if (closeList)
+                keys.key(Qt::Key_Escape);
+            keys.key(key).text(second);
+            if (closeList)
+                keys.key(Qt::Key_Escape);
+            keys.key(leave).send();
         } else {
             KindGrid::type(first);
+            if (closeList)
+                QVERIFY(grid.press(Qt::Key_Escape));
             QVERIFY(grid.press(Qt::Key(key)));
             // Committed and closed, the grid still on the cell.
             QVERIFY(!grid.view->indexWidget(grid.model->index(row, column)));
             VERDANO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid.view.get()));
             QCOMPARE(grid.view->currentIndex(), grid.model->index(row, column));
             KindGrid::type(second);
-            QVERIFY(grid.press(Qt::Key_Return));
+            if (closeList)
+                QVERIFY(grid.press(Qt::Key_Escape));
+            QVERIFY(grid.press(leave));
         }
         VERDANO_TRY_VERIFY(!grid.view->indexWidget(grid.model->index(row, column)));
         QCOMPARE(savedColumn(grid.holder, column), rows);
+    }
+
+    // The row keys an editor uses itself stay with it in the grid: a multi-line
+    // text moves between its lines and leaves from its first or last one; an open
+    // list keeps its arrows; Alt+Down opens a select's list, as in Qt.
+    void ownRowKeysStayInTheEditor_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        // Whether a list is open afterwards; when none, the next Up leaves.
+        QTest::addColumn<bool>("listOpen");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("multi-line text, Up from its second line")
+            << int(MultiCol) << "ab\ncd" << int(Qt::Key_Up) << int(Qt::NoModifier) << false << QVariant("ab\ncd");
+        QTest::newRow("multi-line text, Page Up from its second line")
+            << int(MultiCol) << "ab\ncd" << int(Qt::Key_PageUp) << int(Qt::NoModifier) << false << QVariant("ab\ncd");
+        QTest::newRow("plain select, Alt+Down")
+            << int(PlainSelectCol) << "С" << int(Qt::Key_Down) << int(Qt::AltModifier) << true << QVariant();
+        QTest::newRow("suggesting select, its list open")
+            << int(SelectCol) << "ам" << int(Qt::Key_Down) << int(Qt::NoModifier) << true << QVariant();
+    }
+
+    void ownRowKeysStayInTheEditor()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, listOpen);
+        QFETCH(QVariant, value);
+        KindGrid grid(column, QVariant(), 2);
+        const QModelIndex cell = grid.model->index(1, column);
+        grid.view->setCurrentIndex(cell);
+        QVERIFY(grid.activate());
+        for (const QString& line : typed.split('\n')) {
+            if (line != typed.section('\n', 0, 0))
+                QVERIFY(grid.press(Qt::Key_Return));
+            KindGrid::type(line);
+        }
+        QVERIFY(grid.view->indexWidget(cell));
+        if (listOpen)
+            VERDANO_TRY_COMPARE(bool(QApplication::activePopupWidget()), column == SelectCol);
+        QVERIFY(grid.press(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+        // Still open, on the same cell.
+        QVERIFY(grid.view->indexWidget(cell));
+        QCOMPARE(grid.view->currentIndex(), cell);
+        if (listOpen) {
+            VERDANO_TRY_VERIFY(QApplication::activePopupWidget());
+            return;
+        }
+        QVERIFY(grid.table->data(1, column).isNull());
+        QVERIFY(grid.press(Qt::Key_Up));
+        VERDANO_TRY_VERIFY(!grid.view->indexWidget(cell));
+        QCOMPARE(grid.view->currentIndex(), grid.model->index(0, column));
+        QCOMPARE(savedColumn(grid.holder, column), (QVariantList { QVariant(), value }));
     }
 
     // Tab on the last cell of the last row, and Shift+Tab on the first cell of

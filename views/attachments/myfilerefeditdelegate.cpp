@@ -24,11 +24,6 @@ void MyFileRefEditDelegate::setEditorData(QWidget* editor, const QModelIndex& in
     static_cast<MyFileRefEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
 }
 
-void MyFileRefEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    model->setData(index, static_cast<MyFileRefEdit*>(editor)->text(), Qt::EditRole);
-}
-
 void MyFileRefEditDelegate::updateEditorGeometry(
     QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {

@@ -1,5 +1,8 @@
 #include "delegatehelpers.h"
 
+#include "celleditor.h"
+#include "mycombobox.h"
+
 #include <QAbstractItemDelegate>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -68,13 +71,28 @@ bool isRowKey(int key)
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
 }
 
-bool passRowKeyToView(QObject* object, QEvent* event)
+bool takeEditorKey(QAbstractItemDelegate* delegate, QObject* object, QEvent* event, EditorPlace place)
 {
-    if (event->type() != QEvent::KeyPress || !object->isWidgetType() || !isRowKey(static_cast<QKeyEvent*>(event)->key()))
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!object->isWidgetType() || editorWantsKey(object, key))
+            return false;
+        if (place == EditorPlace::Grid && isRowKey(key->key()) && !(key->modifiers() & Qt::AltModifier)) {
+            // An ignored key goes on to the editor's parents, the view among them.
+            event->ignore();
+            return true;
+        }
+        auto* combo = qobject_cast<MyComboBox*>(object);
+        if (combo && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && combo->refuseUnmatchedText())
+            return true;
+    }
+    // What is no date, GUID or pattern's text yet leaves the field as typed, but on Return.
+    if (commitUnfinished(delegate, object, event))
+        return true;
+    // In a form a one-line text editor commits on Return by itself, keeping its cursor.
+    if (place == EditorPlace::Form && qobject_cast<QPlainTextEdit*>(object))
         return false;
-    // An ignored key goes on to the editor's parents, the view among them.
-    event->ignore();
-    return true;
+    return commitOnReturn(delegate, object, event);
 }
 
 void selectWholeText(QWidget* editor)

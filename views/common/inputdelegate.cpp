@@ -1,9 +1,14 @@
 #include "inputdelegate.h"
 
+#include "celleditor.h"
 #include "delegatehelpers.h"
+
+void InputDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    commitTo(editor, model, index);
+}
 
 bool InputDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    return commitUnfinished(this, object, event) || commitOnReturn(this, object, event)
-        || QStyledItemDelegate::eventFilter(object, event);
+    return takeEditorKey(this, object, event, EditorPlace::Grid) || QStyledItemDelegate::eventFilter(object, event);
 }

@@ -2,15 +2,17 @@
 
 #include <QStyledItemDelegate>
 
-// The grid delegate of a one-line input: Return commits and closes the cell
-// at once, so keys typed ahead reach the grid and the next row; text its
-// validator does not take yet leaves the cell as typed on every other road.
+// The common grid delegate of every input kind: the keys are answered in one
+// place for all of them (takeEditorKey), and the value goes to the cell in one
+// way (commitTo).
 class InputDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

@@ -91,13 +91,43 @@ QGridLayout* childGrid(AbstractControl* node, QList<QWidget*>& widgets)
 
 } // namespace
 
+InputControlWidget::EditorKind InputControlWidget::editorKind(const InputControl* input)
+{
+    switch (input->inputType) {
+    case Type::Integer:
+    case Type::Float:
+        return EditorKind::Number;
+    case Type::Date:
+        return EditorKind::Date;
+    case Type::MultiText:
+        return EditorKind::MultiLineText;
+    case Type::Guid:
+        return EditorKind::Guid;
+    case Type::Select:
+        return input->extended ? EditorKind::SuggestingSelect : EditorKind::Select;
+    case Type::FileRef:
+        return EditorKind::File;
+    case Type::XQuery:
+        return EditorKind::Query;
+    default:
+        return input->spellCheck ? EditorKind::SpelledText : EditorKind::Text;
+    }
+}
+
+QList<InputControlWidget::EditorKind> InputControlWidget::editorKinds()
+{
+    QList<EditorKind> kinds;
+    for (int k = 0; k < int(EditorKind::Count); ++k)
+        kinds.append(EditorKind(k));
+    return kinds;
+}
+
 QWidget* InputControlWidget::createInputWidget(InputControl* input)
 {
     QWidget* editor = nullptr;
     const bool readOnly = inDictionary(input);
-    switch (input->inputType) {
-    case Type::Integer:
-    case Type::Float: {
+    switch (editorKind(input)) {
+    case EditorKind::Number: {
         auto* spin = new MySpinBox(input->decimals);
         spin->setMinimum(input->minValue);
         spin->setMaximum(input->maxValue);
@@ -105,19 +135,20 @@ QWidget* InputControlWidget::createInputWidget(InputControl* input)
         editor = spin;
         break;
     }
-    case Type::Date:
+    case EditorKind::Date:
         editor = lockable(new MyDateEdit, readOnly);
         break;
-    case Type::MultiText: {
+    case EditorKind::MultiLineText: {
         auto* text = new MyTextEdit;
         text->setReadOnly(readOnly);
         editor = text;
         break;
     }
-    case Type::Guid:
+    case EditorKind::Guid:
         editor = lockable(new MyGuidEdit, readOnly);
         break;
-    case Type::Select: {
+    case EditorKind::Select:
+    case EditorKind::SuggestingSelect: {
         auto* combo = new MyComboBox;
         combo->setKeyColumn(input->foreignKeyColumn);
         combo->setModelColumn(
@@ -127,26 +158,28 @@ QWidget* InputControlWidget::createInputWidget(InputControl* input)
         editor = combo;
         break;
     }
-    case Type::FileRef: {
+    case EditorKind::File: {
         auto* file = new MyFileRefEdit;
         file->singleFile = inOneRowTable(input);
         editor = lockable(file, readOnly);
         break;
     }
-    case Type::XQuery:
+    case EditorKind::Query:
         editor = lockable(new MyLineEditXQuery(input->source, patternOf(input)), readOnly);
         break;
-    default:
-        if (input->spellCheck) {
-            auto* line = new OneLineEdit;
-            line->setReadOnly(readOnly);
-            editor = line;
-        } else {
-            auto* line = new MyLineEdit(patternOf(input));
-            line->setReadOnly(readOnly);
-            editor = line;
-        }
+    case EditorKind::SpelledText: {
+        auto* line = new OneLineEdit;
+        line->setReadOnly(readOnly);
+        editor = line;
         break;
+    }
+    case EditorKind::Text:
+    case EditorKind::Count: {
+        auto* line = new MyLineEdit(patternOf(input));
+        line->setReadOnly(readOnly);
+        editor = line;
+        break;
+    }
     }
     editor->setObjectName(input->name);
     editor->setToolTip(input->tip);
@@ -180,21 +213,21 @@ QWidget* InputControlWidget::createFormTableWidget(FormTableControl* table, QLis
 
 QAbstractItemDelegate* InputControlWidget::createInputDelegate(InputControl* input)
 {
-    switch (input->inputType) {
-    case Type::Integer:
-    case Type::Float: {
+    switch (editorKind(input)) {
+    case EditorKind::Number: {
         auto* spin = new MySpinDelegate(input->decimals);
         spin->setMinimum(input->minValue);
         spin->setMaximum(input->maxValue);
         return spin;
     }
-    case Type::Date:
+    case EditorKind::Date:
         return new MyDateEditDelegate;
-    case Type::MultiText:
+    case EditorKind::MultiLineText:
         return new MyTextEditDelegate;
-    case Type::Guid:
+    case EditorKind::Guid:
         return new MyGuidDelegate;
-    case Type::Select: {
+    case EditorKind::Select:
+    case EditorKind::SuggestingSelect: {
         auto* combo = new MyComboDelegate;
         combo->keyColumn = input->foreignKeyColumn;
         combo->displayColumn = input->foreignDisplayColumn;
@@ -203,16 +236,18 @@ QAbstractItemDelegate* InputControlWidget::createInputDelegate(InputControl* inp
         combo->filterColumn = input->filterColumn;
         return combo;
     }
-    case Type::FileRef: {
+    case EditorKind::File: {
         auto* file = new MyFileRefEditDelegate;
         file->singleFile = inOneRowTable(input);
         return file;
     }
-    case Type::XQuery:
+    case EditorKind::Query:
         return new MyLineEditXQueryDelegate(input->source, patternOf(input));
-    default:
-        if (input->spellCheck)
-            return new OneLineEditDelegate;
-        return new MyLineEditDelegate(patternOf(input));
+    case EditorKind::SpelledText:
+        return new OneLineEditDelegate;
+    case EditorKind::Text:
+    case EditorKind::Count:
+        break;
     }
+    return new MyLineEditDelegate(patternOf(input));
 }

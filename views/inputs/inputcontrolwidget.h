@@ -15,6 +15,25 @@ class QWidget;
 class InputControlWidget
 {
 public:
+    // The editors the factory makes: one editor and one delegate each. Both
+    // factory functions choose by it, and a test that walks the list meets a
+    // kind the day it is added.
+    enum class EditorKind {
+        Text,
+        SpelledText,
+        MultiLineText,
+        Number,
+        Date,
+        Guid,
+        Select,
+        SuggestingSelect,
+        File,
+        Query,
+        Count
+    };
+    static EditorKind editorKind(const InputControl* input);
+    static QList<EditorKind> editorKinds();
+
     static QWidget* createInputWidget(InputControl* input);
     static QWidget* createInputLabel(InputControl* input, QWidget* buddy);
     // Editors are appended to widgets in column order.

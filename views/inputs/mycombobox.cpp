@@ -1,10 +1,12 @@
 #include "mycombobox.h"
 
+#include "delegatehelpers.h"
 #include "dictionarykeyindex.h"
 #include "globalsettings.h"
 #include "helpers.h"
 #include "names.h"
 #include "popupkeyrelay.h"
+#include "refusedkey.h"
 #include "suggestcompletion.h"
 #include "suggestproxymodel.h"
 #include "singletable.h"
@@ -235,24 +237,25 @@ void MyComboBox::markCommitted()
     updateMark();
 }
 
-void MyComboBox::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
+QVariant MyComboBox::valueToCommit()
 {
-    if (!isChosen()) {
-        markCommitted();
-        return;
-    }
-    const QString typed = currentText();
-    cells->setData(index, keyText(), Qt::EditRole);
-    markCommitted();
-    // The cell's own rules may still find the entry; when they do not, the
-    // cell keeps the text as typed, marked invalid, and the user learns why.
-    if (!m_unmatched || index.data(Qt::EditRole).toString() != typed)
-        return;
-    if (isKeptOut(typed))
-        showStatus(tr("Значение «%1» не допускается для этой записи: оно сохранено в ячейке и помечено как ошибочное")
-                       .arg(typed));
-    else
-        showStatus(tr("В справочнике нет значения «%1»: оно сохранено в ячейке и помечено как ошибочное").arg(typed));
+    return keyText();
+}
+
+QString MyComboBox::keptReason(const QString& held) const
+{
+    // The cell's own rules may still find the entry.
+    if (!m_unmatched || held != currentText())
+        return QString();
+    if (isKeptOut(held))
+        return tr("Значение «%1» не допускается для этой записи").arg(held);
+    return tr("В справочнике нет значения «%1»").arg(held);
+}
+
+bool MyComboBox::wantsKey(const QKeyEvent* e) const
+{
+    const SuggestCompletion* c = completion();
+    return isRowKey(e->key()) && (view()->isVisible() || (c && c->popupView()->isVisible()));
 }
 
 bool MyComboBox::isKeptOut(const QString& text) const
@@ -369,7 +372,7 @@ void MyComboBox::searchList(const QString& search, bool fresh)
             Qt::MatchStartsWith | Qt::MatchWrap);
     // A key that begins no entry is no choice: the entry stays.
     if (found.isEmpty()) {
-        showStatus(tr("В справочнике нет значения, начинающегося с «%1»").arg(search));
+        tellRefusal(this, currentText(), tr("В справочнике нет значения, начинающегося с «%1»").arg(search));
         return;
     }
     const int row = found.first().row();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "celleditor.h"
+
 #include <QComboBox>
 
 class SuggestCompletion;
@@ -8,7 +10,7 @@ class SuggestCompletion;
 // chosen row. Until the user makes a choice, the key it was given stays its
 // key, even when the dictionary does not hold it; typed text that names no
 // entry is its key as typed.
-class MyComboBox : public QComboBox
+class MyComboBox : public QComboBox, public CellEditor
 {
     Q_OBJECT
     Q_PROPERTY(QString keyText READ keyText WRITE setKeyText NOTIFY keyTextChanged USER true)
@@ -29,9 +31,6 @@ public:
     bool isTextUnmatched() const { return m_unmatched; }
     // After the key was written back: the next choice starts afresh.
     void markCommitted();
-    // Writes the user's choice to the cell, typed text that names no entry
-    // as it is, then starts afresh; a cell left untouched is not written.
-    void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
     // Typed text that names no entry is kept for the user to mend: marked,
     // told on the status line, and true so the key that would commit it is held.
     bool refuseUnmatchedText();
@@ -41,6 +40,8 @@ public:
     // as it is, marked, since no entry can show it.
     QString missingKey() const { return currentIndex() < 0 ? m_heldKey : QString(); }
     void showPopup() override;
+    // A list that is open keeps its keys.
+    bool wantsKey(const QKeyEvent* e) const override;
 
 public slots:
     void setKeyText(const QString& key);
@@ -49,6 +50,13 @@ signals:
     void keyTextChanged(QString text);
 
 protected:
+    // The user's choice, typed text that names no entry as it is; a cell left
+    // untouched is not written. Each commit starts afresh.
+    bool hasChange() const override { return isChosen(); }
+    QVariant valueToCommit() override;
+    void committed() override { markCommitted(); }
+    QString keptReason(const QString& held) const override;
+    QString shownText() const override { return currentText(); }
     void wheelEvent(QWheelEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;

@@ -49,13 +49,6 @@ void MyComboDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
     static_cast<MyComboBox*>(editor)->setKeyText(index.data(Qt::EditRole).toString());
 }
 
-void MyComboDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    // Focus passing through the cell is no choice: a key the dictionary does
-    // not show stays in the cell.
-    static_cast<MyComboBox*>(editor)->commitTo(model, index);
-}
-
 void MyComboDelegate::updateEditorGeometry(
     QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
@@ -64,18 +57,6 @@ void MyComboDelegate::updateEditorGeometry(
 
 bool MyComboDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* combo = qobject_cast<MyComboBox*>(object);
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (combo && combo->refuseUnmatchedText())
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
     // The base class closes the editor on some keys and on focus loss; the
     // focus leaves it on the way.
     auto* closing = qobject_cast<MyComboBox*>(object);

@@ -15,11 +15,9 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // Holds the key that would commit typed text naming no entry: the cell
-    // stays open with the text.
+    // The editor hears that it is closing, so that it does not look its text up for nothing.
     bool eventFilter(QObject* object, QEvent* event) override;
 
     // Guarded: the model of a nested table goes when its row is removed.

@@ -6,10 +6,8 @@
 #include "inputnormalizer.h"
 #include "mydatevalidator.h"
 #include "names.h"
-#include "refusedkey.h"
 #include "subbuttonrect.h"
 
-#include <QAbstractItemModel>
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -75,7 +73,7 @@ void MyDateEdit::clear()
     emit dateChanged(m_date);
 }
 
-void MyDateEdit::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
+QVariant MyDateEdit::valueToCommit()
 {
     // The editor may go before it loses the focus, which would complete the text.
     if (!hasAcceptableInput()) {
@@ -85,12 +83,17 @@ void MyDateEdit::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
         if (m_validator->validate(completed, pos) == QValidator::Acceptable)
             setText(completed);
     }
-    const QVariant before = index.data(Qt::EditRole);
-    cells->setData(index, text(), Qt::EditRole);
-    const QVariant held = index.data(Qt::EditRole);
-    if (held == before || held.userType() != QMetaType::QString || held.toString() != text())
-        return;
-    showStatus(tr("«%1» не дата вида %2: оно сохранено в ячейке и помечено как ошибочное").arg(text(), formsText()));
+    return text();
+}
+
+QString MyDateEdit::keptReason(const QString& held) const
+{
+    return tr("«%1» не дата вида %2").arg(held, formsText());
+}
+
+QString MyDateEdit::takeRefusal()
+{
+    return m_validator->takeRefused() ? tr("Дата набирается цифрами: %1").arg(formsText()) : QString();
 }
 
 QString MyDateEdit::formsText() const
@@ -135,13 +138,8 @@ void MyDateEdit::keyPressEvent(QKeyEvent* e)
             incDecSection(cursorPosition(), e->key() == Qt::Key_Up);
         e->accept();
         return;
-    default: {
-        const QString before = text();
-        m_validator->takeRefused();
-        QLineEdit::keyPressEvent(e);
-        if (m_validator->takeRefused() && keyRefused(e, before, text()))
-            tellRefusedKey(e->text(), tr("Дата набирается цифрами: %1").arg(formsText()));
-    }
+    default:
+        typeKey(this, e, [](QWidget* w, QKeyEvent* k) { static_cast<MyDateEdit*>(w)->QLineEdit::keyPressEvent(k); });
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include "celleditor.h"
+
 #include <QLineEdit>
 
 class MyDateValidator;
@@ -11,7 +13,7 @@ class QPushButton;
 
 // The date editor: a line edit in a short date format, stepping a section
 // with the arrow keys, with a calendar behind its "D" button.
-class MyDateEdit : public QLineEdit
+class MyDateEdit : public QLineEdit, public CellEditor
 {
     Q_OBJECT
 
@@ -29,9 +31,6 @@ public:
     void setDateFormat(const QString& format);
     void updateDateFormatFromLocale();
     void clear();
-    // Writes the text to the cell, completed as leaving the field completes it;
-    // text the cell keeps as no date is told on the status line.
-    void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
 
     QPushButton* button() const { return m_button; }
     QCalendarWidget* calendar() const { return m_calendar; }
@@ -44,6 +43,11 @@ signals:
     void dateChanged(QDate date);
 
 protected:
+    // The text completed as leaving the field completes it.
+    QVariant valueToCommit() override;
+    QString keptReason(const QString& held) const override;
+    QString shownText() const override { return text(); }
+    QString takeRefusal() override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

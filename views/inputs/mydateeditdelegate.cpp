@@ -20,18 +20,8 @@ void MyDateEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     static_cast<MyDateEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
 }
 
-void MyDateEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    static_cast<MyDateEdit*>(editor)->commitTo(model, index);
-}
-
 void MyDateEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                               const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
-}
-
-bool MyDateEditDelegate::eventFilter(QObject* object, QEvent* event)
-{
-    return passRowKeyToView(object, event) || InputDelegate::eventFilter(object, event);
 }

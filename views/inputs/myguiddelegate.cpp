@@ -34,7 +34,7 @@ void MyGuidDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
     auto* edit = static_cast<MyGuidEdit*>(editor);
     if (edit->text() == editor->property(loadedProperty).toString())
         return;
-    edit->commitTo(model, index);
+    InputDelegate::setModelData(editor, model, index);
 }
 
 void MyGuidDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const

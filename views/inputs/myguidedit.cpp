@@ -2,10 +2,8 @@
 
 #include "helpers.h"
 #include "myguidvalidator.h"
-#include "refusedkey.h"
 #include "subbuttonrect.h"
 
-#include <QAbstractItemModel>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QUuid>
@@ -38,14 +36,16 @@ void MyGuidEdit::generateGuid()
     setText(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
 }
 
-void MyGuidEdit::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
+QString MyGuidEdit::keptReason(const QString& held) const
 {
-    const QVariant before = index.data(Qt::EditRole);
-    cells->setData(index, text(), Qt::EditRole);
-    const QVariant held = index.data(Qt::EditRole);
-    if (held == before || held.userType() != QMetaType::QString || held.toString() != text())
-        return;
-    showStatus(tr("«%1» не GUID вида %2: оно сохранено в ячейке и помечено как ошибочное").arg(text(), guidForm()));
+    return tr("«%1» не GUID вида %2").arg(held, guidForm());
+}
+
+QString MyGuidEdit::takeRefusal()
+{
+    return m_validator->takeRefused()
+        ? tr("GUID имеет вид %1, где x - цифра или латинская буква от a до f").arg(guidForm())
+        : QString();
 }
 
 QString MyGuidEdit::guidForm()
@@ -55,11 +55,7 @@ QString MyGuidEdit::guidForm()
 
 void MyGuidEdit::keyPressEvent(QKeyEvent* e)
 {
-    const QString before = text();
-    m_validator->takeRefused();
-    QLineEdit::keyPressEvent(e);
-    if (m_validator->takeRefused() && keyRefused(e, before, text()))
-        tellRefusedKey(e->text(), tr("GUID имеет вид %1, где x - цифра или латинская буква от a до f").arg(guidForm()));
+    typeKey(this, e, [](QWidget* w, QKeyEvent* k) { static_cast<MyGuidEdit*>(w)->QLineEdit::keyPressEvent(k); });
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     // The field stays open over what is no GUID yet: the user learns why.
     if (enter && !text().isEmpty() && !hasAcceptableInput())

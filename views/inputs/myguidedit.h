@@ -1,5 +1,7 @@
 #pragma once
 
+#include "celleditor.h"
+
 #include <QLineEdit>
 
 class MyGuidValidator;
@@ -8,7 +10,7 @@ class QModelIndex;
 class QPushButton;
 
 // The GUID editor, with a "G" button that puts in a new one.
-class MyGuidEdit : public QLineEdit
+class MyGuidEdit : public QLineEdit, public CellEditor
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText USER true)
@@ -17,15 +19,16 @@ public:
     explicit MyGuidEdit(QWidget* parent = nullptr);
 
     QPushButton* button() const { return m_button; }
-    // Writes the text to the cell; what is no GUID yet is kept there as typed,
-    // marked, and told on the status line.
-    void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
 
 public slots:
     void generateGuid();
     void setText(const QString& text);
 
 protected:
+    QVariant valueToCommit() override { return text(); }
+    QString keptReason(const QString& held) const override;
+    QString shownText() const override { return text(); }
+    QString takeRefusal() override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 

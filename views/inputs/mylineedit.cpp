@@ -2,9 +2,7 @@
 
 #include "helpers.h"
 #include "mytextvalidator.h"
-#include "refusedkey.h"
 
-#include <QAbstractItemModel>
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -15,26 +13,23 @@ MyLineEdit::MyLineEdit(const QRegExp& rx, QWidget* parent)
     setValidator(m_validator);
 }
 
-void MyLineEdit::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
+QString MyLineEdit::keptReason(const QString& held) const
 {
-    const QVariant before = index.data(Qt::EditRole);
-    cells->setData(index, text(), Qt::EditRole);
-    const QVariant held = index.data(Qt::EditRole);
     QRegExp rx(m_validator->pattern());
-    if (rx.isEmpty() || held == before || held.isNull() || rx.exactMatch(held.toString()))
-        return;
-    showStatus(tr("«%1» не соответствует шаблону %2: оно сохранено в ячейке и помечено как ошибочное")
-                   .arg(held.toString(), rx.pattern()));
+    if (rx.isEmpty() || rx.exactMatch(held))
+        return QString();
+    return tr("«%1» не соответствует шаблону %2").arg(held, rx.pattern());
+}
+
+QString MyLineEdit::takeRefusal()
+{
+    return m_validator->takeRefused() ? tr("Шаблон поля: %1").arg(m_validator->pattern()) : QString();
 }
 
 void MyLineEdit::keyPressEvent(QKeyEvent* e)
 {
-    const QString before = text();
-    m_validator->takeRefused();
-    QLineEdit::keyPressEvent(e);
+    typeKey(this, e, [](QWidget* w, QKeyEvent* k) { static_cast<MyLineEdit*>(w)->QLineEdit::keyPressEvent(k); });
     const QString pattern = m_validator->pattern();
-    if (m_validator->takeRefused() && keyRefused(e, before, text()))
-        tellRefusedKey(e->text(), tr("Шаблон поля: %1").arg(pattern));
     // The field stays open over what the pattern does not take yet: the user learns why.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter && !pattern.isEmpty() && validator() && !text().isEmpty() && !hasAcceptableInput())

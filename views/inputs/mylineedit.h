@@ -1,5 +1,7 @@
 #pragma once
 
+#include "celleditor.h"
+
 #include <QLineEdit>
 
 class MyTextValidator;
@@ -8,18 +10,20 @@ class QModelIndex;
 
 // The line editor of free text. Its validator shapes typing and the Enter key,
 // but is off while the focus leaves, so leaving commits whatever is typed.
-class MyLineEdit : public QLineEdit
+class MyLineEdit : public QLineEdit, public CellEditor
 {
     Q_OBJECT
 
 public:
     explicit MyLineEdit(const QRegExp& rx, QWidget* parent = nullptr);
 
-    // Writes the text to the cell; text the input's pattern does not take is
-    // kept there, marked, and told on the status line.
-    void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
-
 protected:
+    QVariant valueToCommit() override { return text(); }
+    // Text the input's pattern does not take.
+    QString keptReason(const QString& held) const override;
+    QString shownText() const override { return text(); }
+    QString takeRefusal() override;
+
     bool event(QEvent* e) override;
     // A character the pattern refuses, and Return over text it does not take
     // yet, are told on the status line.

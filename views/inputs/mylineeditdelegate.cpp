@@ -20,11 +20,6 @@ void MyLineEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     static_cast<MyLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
 }
 
-void MyLineEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    static_cast<MyLineEdit*>(editor)->commitTo(model, index);
-}
-
 void MyLineEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                               const QModelIndex&) const
 {

@@ -2,9 +2,7 @@
 
 #include "displaylocale.h"
 #include "helpers.h"
-#include "refusedkey.h"
 
-#include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QRegExpValidator>
 #include <QWheelEvent>
@@ -329,16 +327,22 @@ QVariant MySpinBox::cellValue() const
     return hasUnreadableText() ? QVariant(text()) : m_value;
 }
 
-void MySpinBox::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
+QVariant MySpinBox::valueToCommit()
 {
-    if (!textChangedSinceStored())
-        return;
     interpretText();
-    cells->setData(index, cellValue(), Qt::EditRole);
-    markTextStored();
-    const QVariant held = index.data(Qt::EditRole);
-    if (hasUnreadableText() && held.userType() == QMetaType::QString && held.toString() == text())
-        showStatus(tr("«%1» не число: оно сохранено в ячейке и помечено как ошибочное").arg(text()));
+    return cellValue();
+}
+
+QString MySpinBox::keptReason(const QString& held) const
+{
+    return tr("«%1» не число").arg(held);
+}
+
+QString MySpinBox::takeRefusal()
+{
+    QString why;
+    why.swap(m_refusal);
+    return why;
 }
 
 void MySpinBox::interpretText()
@@ -401,12 +405,8 @@ QAbstractSpinBox::StepEnabled MySpinBox::stepEnabled() const
 
 void MySpinBox::keyPressEvent(QKeyEvent* e)
 {
-    const QString before = text();
-    m_refusal.clear();
-    QAbstractSpinBox::keyPressEvent(e);
-    if (!m_refusal.isEmpty() && keyRefused(e, before, text()))
-        tellRefusedKey(e->text(), m_refusal);
-    m_refusal.clear();
+    typeKey(this, e,
+        [](QWidget* w, QKeyEvent* k) { static_cast<MySpinBox*>(w)->QAbstractSpinBox::keyPressEvent(k); });
 }
 
 void MySpinBox::wheelEvent(QWheelEvent* e)

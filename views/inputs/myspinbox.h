@@ -1,5 +1,7 @@
 #pragma once
 
+#include "celleditor.h"
+
 #include <QAbstractSpinBox>
 #include <QVariant>
 
@@ -9,7 +11,7 @@ class QRegExpValidator;
 
 // The editor of integer and floating inputs: a spin box whose value may be
 // empty, with optional bounds, taking the point and the comma alike.
-class MySpinBox : public QAbstractSpinBox
+class MySpinBox : public QAbstractSpinBox, public CellEditor
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged USER true)
@@ -36,9 +38,6 @@ public:
     // last written to it must not write its empty value over that text.
     void markTextStored() { m_storedText = text(); }
     bool textChangedSinceStored() const { return text() != m_storedText; }
-    // Writes the cell value unless the text is as loaded or last written; text
-    // the cell keeps as no number is told on the status line.
-    void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
     QString textFromValue(const QVariant& value) const;
     QVariant valueFromText(const QString& text) const;
 
@@ -55,6 +54,13 @@ signals:
     void textChanged(const QString& text);
 
 protected:
+    // Nothing is written while the text is as loaded or last written.
+    bool hasChange() const override { return textChangedSinceStored(); }
+    QVariant valueToCommit() override;
+    void committed() override { markTextStored(); }
+    QString keptReason(const QString& held) const override;
+    QString shownText() const override { return text(); }
+    QString takeRefusal() override;
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;

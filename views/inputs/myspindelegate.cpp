@@ -24,18 +24,8 @@ void MySpinDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
     spin->markTextStored();
 }
 
-void MySpinDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    static_cast<MySpinBox*>(editor)->commitTo(model, index);
-}
-
 void MySpinDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                           const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
-}
-
-bool MySpinDelegate::eventFilter(QObject* object, QEvent* event)
-{
-    return passRowKeyToView(object, event) || InputDelegate::eventFilter(object, event);
 }

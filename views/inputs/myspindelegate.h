@@ -15,13 +15,8 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
-
-protected:
-    // The arrow and page keys move along the grid instead of stepping the value.
-    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     int m_decimals;

@@ -4,7 +4,7 @@
 #include "mytextedit.h"
 
 MyTextEditDelegate::MyTextEditDelegate(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : InputDelegate(parent)
 { }
 
 QWidget* MyTextEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -17,11 +17,6 @@ QWidget* MyTextEditDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 void MyTextEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     static_cast<MyTextEdit*>(editor)->setPlainText(index.data(Qt::EditRole).toString());
-}
-
-void MyTextEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    model->setData(index, static_cast<MyTextEdit*>(editor)->toPlainText(), Qt::EditRole);
 }
 
 void MyTextEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

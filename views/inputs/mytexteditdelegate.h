@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "inputdelegate.h"
 
-class MyTextEditDelegate : public QStyledItemDelegate
+class MyTextEditDelegate : public InputDelegate
 {
     Q_OBJECT
 
@@ -11,7 +11,6 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 };

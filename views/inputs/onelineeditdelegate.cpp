@@ -23,11 +23,6 @@ void OneLineEditDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
     static_cast<OneLineEdit*>(editor)->setPlainText(index.data(Qt::EditRole).toString());
 }
 
-void OneLineEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    model->setData(index, static_cast<OneLineEdit*>(editor)->toPlainText(), Qt::EditRole);
-}
-
 void OneLineEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                                const QModelIndex&) const
 {
