@@ -133,9 +133,12 @@ QWidget* InputControlWidget::createInputWidget(InputControl* input)
         editor = lockable(file, readOnly);
         break;
     }
-    case Type::XQuery:
-        editor = lockable(new MyLineEditXQuery(input->source, patternOf(input)), readOnly);
+    case Type::XQuery: {
+        auto* query = new MyLineEditXQuery(input->source, patternOf(input));
+        query->setPatternHint(input->tip);
+        editor = lockable(query, readOnly);
         break;
+    }
     default:
         if (input->spellCheck) {
             auto* line = new OneLineEdit;
@@ -143,6 +146,7 @@ QWidget* InputControlWidget::createInputWidget(InputControl* input)
             editor = line;
         } else {
             auto* line = new MyLineEdit(patternOf(input));
+            line->setPatternHint(input->tip);
             line->setReadOnly(readOnly);
             editor = line;
         }
@@ -208,11 +212,17 @@ QAbstractItemDelegate* InputControlWidget::createInputDelegate(InputControl* inp
         file->singleFile = inOneRowTable(input);
         return file;
     }
-    case Type::XQuery:
-        return new MyLineEditXQueryDelegate(input->source, patternOf(input));
-    default:
+    case Type::XQuery: {
+        auto* query = new MyLineEditXQueryDelegate(input->source, patternOf(input));
+        query->setPatternHint(input->tip);
+        return query;
+    }
+    default: {
         if (input->spellCheck)
             return new OneLineEditDelegate;
-        return new MyLineEditDelegate(patternOf(input));
+        auto* line = new MyLineEditDelegate(patternOf(input));
+        line->setPatternHint(input->tip);
+        return line;
+    }
     }
 }

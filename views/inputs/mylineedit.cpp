@@ -23,8 +23,14 @@ void MyLineEdit::commitTo(QAbstractItemModel* cells, const QModelIndex& index)
     QRegExp rx(m_validator->pattern());
     if (rx.isEmpty() || held == before || held.isNull() || rx.exactMatch(held.toString()))
         return;
-    showStatus(tr("«%1» не соответствует шаблону %2: оно сохранено в ячейке и помечено как ошибочное")
-                   .arg(held.toString(), rx.pattern()));
+    showStatus(tr("«%1» %2: оно сохранено в ячейке и помечено как ошибочное").arg(held.toString(), mismatch(rx.pattern())));
+}
+
+QString MyLineEdit::mismatch(const QString& pattern) const
+{
+    if (m_hint.isEmpty())
+        return tr("не соответствует шаблону %1").arg(pattern);
+    return tr("не соответствует полю (%1)").arg(m_hint);
 }
 
 void MyLineEdit::keyPressEvent(QKeyEvent* e)
@@ -34,11 +40,11 @@ void MyLineEdit::keyPressEvent(QKeyEvent* e)
     QLineEdit::keyPressEvent(e);
     const QString pattern = m_validator->pattern();
     if (m_validator->takeRefused() && keyRefused(e, before, text()))
-        tellRefusedKey(e->text(), tr("Шаблон поля: %1").arg(pattern));
+        tellRefusedKey(e->text(), m_hint.isEmpty() ? tr("Шаблон поля: %1").arg(pattern) : m_hint);
     // The field stays open over what the pattern does not take yet: the user learns why.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter && !pattern.isEmpty() && validator() && !text().isEmpty() && !hasAcceptableInput())
-        showStatus(tr("«%1» не соответствует шаблону %2: допишите или исправьте").arg(text(), pattern));
+        showStatus(tr("«%1» %2: допишите или исправьте").arg(text(), mismatch(pattern)));
 }
 
 bool MyLineEdit::event(QEvent* e)

@@ -19,6 +19,11 @@ public:
     // kept there, marked, and told on the status line.
     void commitTo(QAbstractItemModel* cells, const QModelIndex& index);
 
+    // What the field's definition tells the user to type ("Например :ЗУ1");
+    // messages show it instead of the pattern, which few can read.
+    void setPatternHint(const QString& hint) { m_hint = hint; }
+    QString patternHint() const { return m_hint; }
+
 protected:
     bool event(QEvent* e) override;
     // A character the pattern refuses, and Return over text it does not take
@@ -26,5 +31,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // "не соответствует ..." for text the pattern does not take.
+    QString mismatch(const QString& pattern) const;
+
     MyTextValidator* m_validator;
+    QString m_hint;
 };
