@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -49,6 +50,15 @@ public:
         EditorViewsPage = 4,
     };
     Q_ENUM(StackWidgetPages)
+
+    // The commands that bring another record, or a new one, in front of the user.
+    struct RecordCommand
+    {
+        const char* name;
+        QAction* MainWindow::*action;
+        void (MyTableEditor::*run)();
+    };
+    static const QVector<RecordCommand>& recordCommands();
 
     enum EditorViewTypes {
         FormViewType = 0,
@@ -261,6 +271,10 @@ private:
     // Takes the tree model away at once, with the table bound to the commands.
     void releaseTreeModel();
     void reportLoadFailure(const QString& nativeName);
+    // Runs a record command, and any command of the empty table's page, so that
+    // the keyboard ends in the record now shown; see mainwindowrecords.cpp.
+    void runRecordCommand(void (MyTableEditor::*run)());
+    void keyboardToRecord(QWidget* shownBefore, bool anotherRecord);
     // Makes a document current with its status tree and tree model.
     void installHolder(PackHolder* holder);
     // Puts a freshly read document in place of the current one of its structure.

@@ -1,11 +1,11 @@
 #include "mainwindow.h"
 
-#include "editorcommit.h"
 #include "globalsettings.h"
 #include "inputnormalizer.h"
 #include "myformview.h"
 #include "mytableeditor.h"
 #include "names.h"
+#include "popupkeyrelay.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QShortcutEvent>
 #include <QToolBar>
@@ -39,31 +40,6 @@ QKeySequence firstOf(QKeySequence::StandardKey key)
 {
     const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
     return bindings.isEmpty() ? QKeySequence() : bindings.first();
-}
-
-// A row command run from a form view: leaving the editor commits the value
-// being typed before the current row moves or a row is inserted, and the
-// editor has the focus again afterwards; on another record it comes as Tab
-// brings it, its text selected to be typed over.
-template <typename Command>
-auto fromForm(MyTableEditor* editor, Command command)
-{
-    return [editor, command] {
-        EditorCommit commit(isInMyFormView(QApplication::focusWidget()));
-        int before = -1;
-        int after = -1;
-        int column = -1;
-        editor->getCurrentRowColumn(&before, &column);
-        (editor->*command)();
-        editor->getCurrentRowColumn(&after, &column);
-        if (after != before) {
-            // A pop-up of the field belongs to the record left; left open, it takes the keys
-            // meant for this one.
-            if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
-            commit.setFocusReason(Qt::TabFocusReason);
-        }
-    };
 }
 
 } // namespace
@@ -148,8 +124,6 @@ void MainWindow::createActions()
     insertRowAction = make(tr("Добавить запись (ряд)"), "Table-Row-Insert.png",
                            tr("Добавить одну пустую запись (ряд) за текущей записью (рядом)"));
     insertRowAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    connect(insertRowAction, &QAction::triggered, tableEditor,
-            fromForm(tableEditor, &MyTableEditor::insertRowAfterCurrent));
     insertRowAction->installEventFilter(this);
 
     insertRowsAction = make(tr("Добавить записи (ряды)"), "Table-Rows-Insert.png",
@@ -193,19 +167,18 @@ void MainWindow::createActions()
 
     firstAction = make(tr("Первый"), "Actions-arrow-left-double-icon.png", tr("Первая запись (ряд)"));
     firstAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
-    connect(firstAction, &QAction::triggered, tableEditor, fromForm(tableEditor, &MyTableEditor::toFirst));
 
     nextAction = make(tr("Следующий"), "Actions-arrow-right-icon.png", tr("Следующая запись (ряд)"));
     nextAction->setShortcut(firstOf(QKeySequence::Forward));
-    connect(nextAction, &QAction::triggered, tableEditor, fromForm(tableEditor, &MyTableEditor::toNext));
 
     previousAction = make(tr("Предыдущий"), "Actions-arrow-left-icon.png", tr("Предыдущая запись (ряд)"));
     previousAction->setShortcut(firstOf(QKeySequence::Back));
-    connect(previousAction, &QAction::triggered, tableEditor, fromForm(tableEditor, &MyTableEditor::toPrevious));
 
     lastAction = make(tr("Последний"), "Actions-arrow-right-double-icon.png", tr("Последняя запись (ряд)"));
     lastAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_End));
-    connect(lastAction, &QAction::triggered, tableEditor, fromForm(tableEditor, &MyTableEditor::toLast));
+
+    for (const RecordCommand& command : recordCommands())
+        connect(this->*command.action, &QAction::triggered, this, [this, run = command.run] { runRecordCommand(run); });
 
     aboutAction = make(tr("О программе..."), nullptr, tr("Вызвать диалог «О программе»"));
     connect(aboutAction, &QAction::triggered, this, &MainWindow::about);
@@ -355,6 +328,13 @@ void MainWindow::createMenus()
     helpMenu->addAction(helpAction);
     helpMenu->addSeparator();
     helpMenu->addAction(aboutAction);
+
+    // Keys typed just after Return took an entry may still reach the menu's window
+    // as it closes: they go on to the field that has the keyboard.
+    for (QMenu* menu : { fileMenu, editMenu, viewMenu, importMenu, helpMenu }) {
+        menu->winId();
+        PopupKeyRelay::watch(menu);
+    }
 }
 
 void MainWindow::createToolBars()

@@ -309,11 +309,11 @@ void MainWindow::emptyWidgetLinkActivated(QString link)
     else if (link == QLatin1String("open"))
         open();
     else if (link == QLatin1String("insertRow"))
-        tableEditor->insertRowAfterCurrent();
+        runRecordCommand(&MyTableEditor::insertRowAfterCurrent);
     else if (link == QLatin1String("insertRows"))
-        tableEditor->insertRowsBeforeOrAfterSelected();
+        runRecordCommand(&MyTableEditor::insertRowsBeforeOrAfterSelected);
     else if (link == QLatin1String("pasteInsert"))
-        tableEditor->pasteInsert();
+        runRecordCommand(&MyTableEditor::pasteInsert);
     else if (link == QLatin1String("selectFirstTable"))
         selectFirstTableIndex();
 }

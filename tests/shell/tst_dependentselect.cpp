@@ -24,6 +24,15 @@ class TestDependentSelect : public SampleWindowTest
             { "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click", "1" });
     }
 
+    // A document's name: Cyrillic letters on the Russian layout, the rest on the English one.
+    static QStringList documentKeys(const QString& name)
+    {
+        QStringList keys;
+        for (const QChar c : name)
+            keys << (c.isLetter() && c.unicode() > 0x7f ? keysOf(QString(c)) : keysTyping(QString(c)));
+        return keys;
+    }
+
 private slots:
     void useOfAnotherCategoryKeptAsTyped_data()
     {
@@ -187,9 +196,14 @@ private slots:
     {
         QTest::addColumn<bool>("grid");
         QTest::addColumn<QString>("delay");
+        QTest::addColumn<QString>("firstDocument");
+        QTest::addColumn<QString>("secondDocument");
         for (const bool grid : { true, false }) {
             for (const char* delay : { "0", "10", "40" })
-                QTest::addRow("%s, %s ms", grid ? "grid" : "form", delay) << grid << QString(delay);
+                QTest::addRow("%s, %s ms", grid ? "grid" : "form", delay) << grid << QString(delay) << "Р1" << "Р2";
+            // Names long enough to be typed while the select behind them still settles.
+            QTest::addRow("%s, burst, long names", grid ? "grid" : "form")
+                << grid << "0" << "ПЗЗ г. Звенигорода" << "Генплан г. Звенигорода";
         }
     }
 
@@ -197,6 +211,8 @@ private slots:
     {
         QFETCH(bool, grid);
         QFETCH(QString, delay);
+        QFETCH(QString, firstDocument);
+        QFETCH(QString, secondDocument);
         QVERIFY(useEnglishAndRussianLayouts());
         ScriptedUser user;
         MainWindow window;
@@ -212,17 +228,17 @@ private slots:
         QWidget* keyboard = keyboardToCell(window, 0, use);
         QVERIFY(keyboard);
         QStringList keys = keysOf("Магазины") << "Tab";
-        keys += keysOf("Р1");
+        keys += documentKeys(firstDocument);
         // The form goes to the next record's use by Alt+Right and Shift+Tab.
         keys += grid ? QStringList { "Tab" } : QStringList { "alt+Right", "shift+Tab" };
         keys += keysOf("Для индивидуального жилищного строительства") << "Tab";
-        keys += keysOf("Р2") << "Tab";
+        keys += documentKeys(secondDocument) << "Tab";
         if (!grid)
             keys.prepend("ctrl+a");
         QVERIFY(sendKeys(window, keys, delay));
-        VERDANO_TRY_COMPARE(usage->data(1, document), QVariant("Р2"));
+        VERDANO_TRY_COMPARE(usage->data(1, document), QVariant(secondDocument));
         QCOMPARE(usage->data(0, use), QVariant("203"));
-        QCOMPARE(usage->data(0, document), QVariant("Р1"));
+        QCOMPARE(usage->data(0, document), QVariant(firstDocument));
         QCOMPARE(usage->data(1, use), QVariant("201"));
         QVERIFY(usage->invalidCells.isEmpty());
         QVERIFY(!QApplication::activePopupWidget());
@@ -231,9 +247,9 @@ private slots:
         QVERIFY(again.load(m_sample));
         NestTable* read = again.realChild("Plots")->nestedChild(1, "Usage");
         QCOMPARE(read->data(0, use), QVariant("203"));
-        QCOMPARE(read->data(0, document), QVariant("Р1"));
+        QCOMPARE(read->data(0, document), QVariant(firstDocument));
         QCOMPARE(read->data(1, use), QVariant("201"));
-        QCOMPARE(read->data(1, document), QVariant("Р2"));
+        QCOMPARE(read->data(1, document), QVariant(secondDocument));
     }
 
     // A name refused in the uses of a plot whose category has no such use is

@@ -1,12 +1,16 @@
 #include "cellkeyboard.h"
 #include "documentfixture.h"
 #include "formtablecontrol.h"
+#include "mycombobox.h"
 #include "nesttable.h"
 #include "packholder.h"
 #include "russiankeys.h"
 #include "samplewindowtest.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 
 namespace {
 
@@ -149,6 +153,104 @@ private slots:
         PackHolder again(structure, nullptr);
         QVERIFY(again.load(m_sample));
         QCOMPARE(tableOf(&again, choice.suggesting)->data(choice.row, column), QVariant(choice.key));
+    }
+
+    // A plain select's list opened by a click: Tab takes the entry the keys went to and goes
+    // on, as Return takes it; a click elsewhere closes the list keeping the entry shown and
+    // says that the other was not taken; Escape closes it as asked. The file holds what shows.
+    void listOpenedByAClick_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("told");
+        for (const bool grid : { false, true }) {
+            const char* view = grid ? "grid" : "form";
+            QTest::addRow("%s, Tab", view) << grid << "Tab" << true << false;
+            QTest::addRow("%s, Shift+Tab", view) << grid << "shift+Tab" << true << false;
+            QTest::addRow("%s, Return", view) << grid << "Return" << true << false;
+            QTest::addRow("%s, click elsewhere", view) << grid << "click" << false << true;
+            QTest::addRow("%s, Escape", view) << grid << "Escape" << false << false;
+        }
+    }
+
+    void listOpenedByAClick()
+    {
+        QFETCH(bool, grid);
+        QFETCH(QString, road);
+        QFETCH(bool, taken);
+        QFETCH(bool, told);
+        ScriptedUser user;
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openFileName(m_sample);
+        NestTable* plots = window.curHolder->realChild("Plots");
+        selectTable(window, plots);
+        showGridOrForm(window, grid);
+        const int row = 1;
+        const int column = plots->control->indexByNameReal("Category");
+        const QVariant before = plots->data(row, column);
+        QWidget* keyboard = keyboardToCell(window, row, column);
+        QVERIFY(keyboard);
+        VERDANO_TRY_VERIFY(keyboard->hasFocus());
+        QComboBox* combo = qobject_cast<QComboBox*>(keyboard);
+        if (grid) {
+            QVERIFY(sendKeys(window, { "F2" }));
+            auto* view = static_cast<MyTableView*>(keyboard);
+            VERDANO_TRY_VERIFY(view->indexWidget(view->model()->index(row, column)));
+            combo = qobject_cast<QComboBox*>(view->indexWidget(view->model()->index(row, column)));
+        }
+        QVERIFY(combo);
+        const int shown = combo->currentIndex();
+        QVERIFY(shown >= 0 && shown + 1 < combo->count());
+        const QString next = combo->itemText(shown + 1);
+        auto* select = qobject_cast<MyComboBox*>(combo);
+        QVERIFY(select);
+        const QVariant nextKey = combo->model()->index(shown + 1, select->keyColumnIndex()).data(Qt::EditRole);
+        window.statusEdit->clear();
+        QVERIFY(click(combo, combo->rect().center()));
+        VERDANO_TRY_VERIFY(combo->view()->isVisible());
+        QVERIFY(xdotool({ "key", "--clearmodifiers", "Down" }));
+        VERDANO_TRY_COMPARE(combo->view()->currentIndex().row(), shown + 1);
+        // A grid's editor goes with its list.
+        const QPointer<QComboBox> open = combo;
+        if (road == QLatin1String("click")) {
+            // Away from the list, which covers the fields below the select.
+            QVERIFY(click(window.statusEdit->viewport(), window.statusEdit->viewport()->rect().center()));
+        } else {
+            QVERIFY(xdotool({ "key", "--clearmodifiers", road }));
+        }
+        VERDANO_TRY_VERIFY(!open || !open->view()->isVisible());
+        if (road.contains(QLatin1String("Tab"))) {
+            // The keyboard went on, as Tab takes it from a closed select.
+            const int to = road.startsWith(QLatin1String("shift")) ? column - 1 : column + 1;
+            if (grid) {
+                // Before the first cell of a row is the last one of the row above.
+                auto* view = static_cast<MyTableView*>(keyboard);
+                const QModelIndex cell = to >= 0 ? view->model()->index(row, to)
+                                                 : view->model()->index(row - 1, view->model()->columnCount() - 1);
+                VERDANO_TRY_COMPARE(view->currentIndex(), cell);
+            } else {
+                QWidget* field = static_cast<MyFormView*>(window.splitter->widget(0))->widgets().value(to);
+                if (field)
+                    VERDANO_TRY_VERIFY(field->hasFocus());
+            }
+        }
+        if (told)
+            VERDANO_TRY_VERIFY2(window.statusEdit->toPlainText().contains("«" + next + "» не выбрано"),
+                qPrintable(window.statusEdit->toPlainText()));
+        QVERIFY(sendKeys(window, { "ctrl+s" }));
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains(savedStatus()));
+        if (!told)
+            QVERIFY2(!window.statusEdit->toPlainText().contains("не выбрано"), qPrintable(window.statusEdit->toPlainText()));
+        PackHolder again(window.curHolder->packControl, nullptr);
+        QVERIFY(again.load(m_sample));
+        const QVariant saved = again.realChild("Plots")->data(row, column);
+        if (taken)
+            QCOMPARE(saved.toString(), nextKey.toString());
+        else
+            QCOMPARE(saved, before);
+        QCOMPARE(plots->data(row, column), saved);
     }
 };
 

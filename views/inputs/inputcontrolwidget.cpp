@@ -164,9 +164,12 @@ QWidget* InputControlWidget::createInputWidget(InputControl* input)
         editor = lockable(file, readOnly);
         break;
     }
-    case EditorKind::Query:
-        editor = lockable(new MyLineEditXQuery(input->source, patternOf(input)), readOnly);
+    case EditorKind::Query: {
+        auto* query = new MyLineEditXQuery(input->source, patternOf(input));
+        query->setPatternHint(input->tip);
+        editor = lockable(query, readOnly);
         break;
+    }
     case EditorKind::SpelledText: {
         auto* line = new OneLineEdit;
         line->setReadOnly(readOnly);
@@ -176,6 +179,7 @@ QWidget* InputControlWidget::createInputWidget(InputControl* input)
     case EditorKind::Text:
     case EditorKind::Count: {
         auto* line = new MyLineEdit(patternOf(input));
+        line->setPatternHint(input->tip);
         line->setReadOnly(readOnly);
         editor = line;
         break;
@@ -241,13 +245,18 @@ QAbstractItemDelegate* InputControlWidget::createInputDelegate(InputControl* inp
         file->singleFile = inOneRowTable(input);
         return file;
     }
-    case EditorKind::Query:
-        return new MyLineEditXQueryDelegate(input->source, patternOf(input));
+    case EditorKind::Query: {
+        auto* query = new MyLineEditXQueryDelegate(input->source, patternOf(input));
+        query->setPatternHint(input->tip);
+        return query;
+    }
     case EditorKind::SpelledText:
         return new OneLineEditDelegate;
     case EditorKind::Text:
     case EditorKind::Count:
         break;
     }
-    return new MyLineEditDelegate(patternOf(input));
+    auto* line = new MyLineEditDelegate(patternOf(input));
+    line->setPatternHint(input->tip);
+    return line;
 }

@@ -20,6 +20,7 @@
 #include <QSortFilterProxyModel>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -385,8 +386,74 @@ void MyComboBox::searchList(const QString& search, bool fresh)
 
 void MyComboBox::showPopup()
 {
+    m_listKeys = false;
+    m_listCancelled = false;
     QComboBox::showPopup();
-    PopupKeyRelay::watch(view()->window());
+    QWidget* list = view()->window();
+    PopupKeyRelay::watch(list);
+    for (QObject* watched : { static_cast<QObject*>(view()), static_cast<QObject*>(list) }) {
+        watched->removeEventFilter(this);
+        watched->installEventFilter(this);
+    }
+}
+
+void MyComboBox::listHidden()
+{
+    const QModelIndex highlighted = view()->currentIndex();
+    const bool moved = m_listKeys && !m_listCancelled && highlighted.isValid();
+    m_listKeys = false;
+    m_listCancelled = false;
+    if (!moved)
+        return;
+    // Return or a click in the list chooses just after the list hides; a click
+    // elsewhere closes it keeping the entry shown, and the entry the keys went
+    // to must not be lost unseen.
+    const int row = highlighted.row();
+    const QString highlightedText = itemText(row);
+    QTimer::singleShot(0, this, [this, row, highlightedText] {
+        if (currentIndex() != row)
+            showStatus(tr("Список закрыт без выбора: «%1» не выбрано, осталось «%2»")
+                           .arg(highlightedText, currentText()));
+    });
+}
+
+bool MyComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != view()) {
+        if (watched == view()->window() && event->type() == QEvent::Hide)
+            listHidden();
+        return QComboBox::eventFilter(watched, event);
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QComboBox::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+        m_listCancelled = true;
+        return QComboBox::eventFilter(watched, event);
+    }
+    const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (event->type() == QEvent::ShortcutOverride || !tab) {
+        if (event->type() == QEvent::KeyPress)
+            m_listKeys = true;
+        return QComboBox::eventFilter(watched, event);
+    }
+    // Tab takes the highlighted entry, as Return does, and then goes where Tab
+    // goes from the select: the list has no use for it.
+    const QModelIndex highlighted = view()->currentIndex();
+    m_listKeys = false;
+    hidePopup();
+    if (highlighted.isValid() && (highlighted.flags() & Qt::ItemIsEnabled) && highlighted.row() != currentIndex()) {
+        const int row = highlighted.row();
+        setCurrentIndex(row);
+        emit activated(row);
+        emit textActivated(itemText(row));
+    }
+    QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+        key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+    again.setTimestamp(key->timestamp());
+    QApplication::sendEvent(this, &again);
+    return true;
 }
 
 void MyComboBox::paintEvent(QPaintEvent* e)

@@ -57,6 +57,8 @@ protected:
     void committed() override { markCommitted(); }
     QString keptReason(const QString& held) const override;
     QString shownText() const override { return currentText(); }
+    // Keys in the open list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -74,6 +76,8 @@ private:
     void updateMark();
     void moveTo(int row);
     void searchList(const QString& search, bool fresh);
+    // The open list closed, by a choice or not.
+    void listHidden();
 
     int displayColumn = 0;
     int keyColumn = 0;
@@ -87,4 +91,7 @@ private:
     QString m_search;
     // When the last key of the search was typed.
     ulong m_searchTime = 0;
+    // Keys moved the highlight of the open list, and Escape did not close it.
+    bool m_listKeys = false;
+    bool m_listCancelled = false;
 };

@@ -18,12 +18,21 @@ QString MyLineEdit::keptReason(const QString& held) const
     QRegExp rx(m_validator->pattern());
     if (rx.isEmpty() || rx.exactMatch(held))
         return QString();
-    return tr("«%1» не соответствует шаблону %2").arg(held, rx.pattern());
+    return tr("«%1» %2").arg(held, mismatch(rx.pattern()));
 }
 
 QString MyLineEdit::takeRefusal()
 {
-    return m_validator->takeRefused() ? tr("Шаблон поля: %1").arg(m_validator->pattern()) : QString();
+    if (!m_validator->takeRefused())
+        return QString();
+    return m_hint.isEmpty() ? tr("Шаблон поля: %1").arg(m_validator->pattern()) : m_hint;
+}
+
+QString MyLineEdit::mismatch(const QString& pattern) const
+{
+    if (m_hint.isEmpty())
+        return tr("не соответствует шаблону %1").arg(pattern);
+    return tr("не соответствует полю (%1)").arg(m_hint);
 }
 
 void MyLineEdit::keyPressEvent(QKeyEvent* e)
@@ -33,7 +42,7 @@ void MyLineEdit::keyPressEvent(QKeyEvent* e)
     // The field stays open over what the pattern does not take yet: the user learns why.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter && !pattern.isEmpty() && validator() && !text().isEmpty() && !hasAcceptableInput())
-        showStatus(tr("«%1» не соответствует шаблону %2: допишите или исправьте").arg(text(), pattern));
+        showStatus(tr("«%1» %2: допишите или исправьте").arg(text(), mismatch(pattern)));
 }
 
 bool MyLineEdit::event(QEvent* e)

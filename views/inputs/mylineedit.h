@@ -17,6 +17,11 @@ class MyLineEdit : public QLineEdit, public CellEditor
 public:
     explicit MyLineEdit(const QRegExp& rx, QWidget* parent = nullptr);
 
+    // What the field's definition tells the user to type ("Например :ЗУ1");
+    // messages show it instead of the pattern, which few can read.
+    void setPatternHint(const QString& hint) { m_hint = hint; }
+    QString patternHint() const { return m_hint; }
+
 protected:
     QVariant valueToCommit() override { return text(); }
     // Text the input's pattern does not take.
@@ -30,5 +35,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // "не соответствует ..." for text the pattern does not take.
+    QString mismatch(const QString& pattern) const;
+
     MyTextValidator* m_validator;
+    QString m_hint;
 };

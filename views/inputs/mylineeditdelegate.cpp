@@ -11,6 +11,7 @@ MyLineEditDelegate::MyLineEditDelegate(const QRegExp& rx, QObject* parent)
 QWidget* MyLineEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     auto* editor = new MyLineEdit(m_regExp, parent);
+    editor->setPatternHint(m_hint);
     editor->setFont(cellFont(index));
     return editor;
 }

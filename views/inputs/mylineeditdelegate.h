@@ -16,7 +16,11 @@ public:
                               const QModelIndex& index) const override;
 
     QRegExp regExp() const { return m_regExp; }
+    // Told instead of the pattern; see MyLineEdit::setPatternHint.
+    void setPatternHint(const QString& hint) { m_hint = hint; }
+    QString patternHint() const { return m_hint; }
 
 private:
     QRegExp m_regExp;
+    QString m_hint;
 };

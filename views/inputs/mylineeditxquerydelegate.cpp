@@ -12,6 +12,7 @@ QWidget* MyLineEditXQueryDelegate::createEditor(
     QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     auto* editor = new MyLineEditXQuery(source, regExp(), parent);
+    editor->setPatternHint(patternHint());
     editor->setFont(cellFont(index));
     connect(editor, &MyLineEditXQuery::needXQueryParams, this, &MyLineEditXQueryDelegate::needXQueryParams);
     connect(this, &MyLineEditXQueryDelegate::executeXQuery, editor, &MyLineEditXQuery::executeXQuery);

@@ -687,6 +687,56 @@ private slots:
         QVERIFY(!pattern->validateValue(QVariant("scan.doc")));
     }
 
+    // Loading keeps the validator's answer for a text that repeats: asked again, the
+    // answer is the validator's, whichever came first, and each column keeps its own.
+    // Entries are "column:text:answer", the columns being a text with the pattern
+    // \d{3} and an integer with the pattern \d{4}.
+    void validatorAnswerAskedAgain_data()
+    {
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("invalid, then valid")
+            << QStringList { "text:12:0", "text:12:0", "text:123:1", "text:123:1", "text:12:0" };
+        QTest::newRow("valid, then invalid")
+            << QStringList { "text:123:1", "text:123:1", "text:12a:0", "text:12a:0", "text:123:1" };
+        QTest::newRow("same text, columns of two kinds")
+            << QStringList { "text:123:1", "integer:123:0", "text:123:1", "integer:123:0", "integer:1234:1",
+                   "text:1234:0", "text:1234:0", "integer:1234:1" };
+        QTest::newRow("empty between") << QStringList { "text:12:0", "text::1", "text:12:0", "text::1" };
+    }
+    void validatorAnswerAskedAgain()
+    {
+        QFETCH(QStringList, asked);
+        InputDef text;
+        text.regExp = "\\d{3}";
+        InputDef integer;
+        integer.type = Type::Integer;
+        integer.regExp = "\\d{4}";
+        const QHash<QString, const InputNormalizer*> columns
+            = { { "text", makeInput(text)->normalizer }, { "integer", makeInput(integer)->normalizer } };
+        for (const QString& entry : asked) {
+            const QStringList parts = entry.split(':');
+            const InputNormalizer* n = columns.value(parts.at(0));
+            QVariant value(parts.at(1));
+            n->normalizeValue(value);
+            QVERIFY2(n->validateValue(value) == (parts.at(2) == "1"), qPrintable(entry));
+        }
+    }
+
+    // Past the texts it keeps, the kept answers start afresh and still give the validator's.
+    void validatorAnswersPastWhatIsKept()
+    {
+        InputDef def;
+        def.regExp = "\\d{3}";
+        const InputNormalizer* n = makeInput(def)->normalizer;
+        QVERIFY(!n->validateValue(QVariant("12")));
+        QVERIFY(n->validateValue(QVariant("123")));
+        for (int i = 0; i < 10000; ++i)
+            QCOMPARE(n->validateValue(QVariant(QString::number(i))), i >= 100 && i <= 999);
+        QVERIFY(!n->validateValue(QVariant("12")));
+        QVERIFY(n->validateValue(QVariant("123")));
+        QVERIFY(!n->validateValue(QVariant("9999")));
+    }
+
     void normalizeIntegerString_data()
     {
         QTest::addColumn<QString>("text");

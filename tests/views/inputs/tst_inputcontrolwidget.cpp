@@ -1,4 +1,5 @@
 #include "../core/tabletrees.h"
+#include "statuscollector.h"
 #include "testenvironment.h"
 #include "viewsettings.h"
 
@@ -7,6 +8,7 @@
 #include "mycombobox.h"
 #include "myfilerefedit.h"
 #include "myfilerefeditdelegate.h"
+#include "mylineedit.h"
 #include "myspinbox.h"
 
 #include <QAbstractItemDelegate>
@@ -163,6 +165,41 @@ private slots:
         QVERIFY(spin);
         QCOMPARE(spin->minimum(), QVariant(qlonglong(10)));
         QCOMPARE(spin->maximum(), QVariant(qlonglong(99)));
+    }
+
+    // Every editor with a pattern the factory makes, for the form and for the grid, tells a
+    // refused key with the field's own hint from its definition instead of the pattern.
+    void patternEditorsTellTheHint()
+    {
+        PackControl* root = pack();
+        FormTableControl* t = formTable(root, QStringLiteral("T"));
+        for (int kind = 0; kind <= 8; ++kind) {
+            InputControl* in = input(t, QStringLiteral("i%1").arg(kind), Type(kind));
+            in->regExp = QStringLiteral("\\d{2}:\\d{2}");
+            in->tip = QStringLiteral("Например 77:01");
+        }
+        initTree(root);
+        QWidget parent;
+        QStandardItemModel model(1, 1);
+        int told = 0;
+        for (AbstractControl* c : t->realChildren) {
+            auto* in = static_cast<InputControl*>(c);
+            std::unique_ptr<QWidget> field(InputControlWidget::createInputWidget(in));
+            std::unique_ptr<QAbstractItemDelegate> d(InputControlWidget::createInputDelegate(in));
+            QWidget* cell = d->createEditor(&parent, {}, model.index(0, 0));
+            for (QWidget* editor : { field.get(), cell }) {
+                auto* line = qobject_cast<MyLineEdit*>(editor);
+                if (!line)
+                    continue;
+                StatusCollector::instance().clear();
+                QTest::keyClicks(line, QStringLiteral("7x"));
+                QCOMPARE(line->text(), QStringLiteral("7"));
+                QCOMPARE(StatusCollector::instance().lines(), QStringList("Символ «x» не принят. Например 77:01"));
+                ++told;
+            }
+        }
+        // The plain text and the query, each in the form and in the grid.
+        QCOMPARE(told, 4);
     }
 
     void selectShowsDisplayOrKeyColumn_data()

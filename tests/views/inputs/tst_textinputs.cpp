@@ -166,35 +166,48 @@ private slots:
         QCOMPARE(edit.cursorPosition(), 2);
     }
 
-    // A character the pattern refuses is told with the pattern; Return over text
-    // the pattern does not take yet says so. Spaces the text only tidies away,
-    // and text without a pattern, are not told.
+    // A character the pattern refuses is told with the field's own hint, or with the
+    // pattern when the field gives none; Return over text the pattern does not take
+    // yet says so. Spaces the text only tidies away, and text without a pattern,
+    // are not told.
     void refusedCharacterTold_data()
     {
         QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("told");
         const QString snils = "\\d{3}-\\d{3}-\\d{3} \\d{2}";
+        const QString snilsHint = "Страховой номер в виде 000-000-000 00";
         QTest::newRow("space in a block of digits")
-            << snils << "123-456-78 01" << "123-456-780"
+            << snils << "" << "123-456-78 01" << "123-456-780"
             << QStringList({ "Пробел не принят. Шаблон поля: " + snils, "Символ «1» не принят. Шаблон поля: " + snils });
-        QTest::newRow("letter") << ":ЗУ\\d+" << ":ЗУx1" << ":ЗУ1"
+        QTest::newRow("space in a block of digits, hint")
+            << snils << snilsHint << "123-456-78 01" << "123-456-780"
+            << QStringList({ "Пробел не принят. " + snilsHint, "Символ «1» не принят. " + snilsHint });
+        QTest::newRow("letter") << ":ЗУ\\d+" << "" << ":ЗУx1" << ":ЗУ1"
                                 << QStringList("Символ «x» не принят. Шаблон поля: :ЗУ\\d+");
-        QTest::newRow("half typed, Return") << ":ЗУ\\d+" << ":ЗУ\r" << ":ЗУ"
+        QTest::newRow("letter, hint") << ":ЗУ\\d+" << "Например :ЗУ1" << ":ЗУx1" << ":ЗУ1"
+                                      << QStringList("Символ «x» не принят. Например :ЗУ1");
+        QTest::newRow("half typed, Return") << ":ЗУ\\d+" << "" << ":ЗУ\r" << ":ЗУ"
                                             << QStringList("«:ЗУ» не соответствует шаблону :ЗУ\\d+: допишите или исправьте");
-        QTest::newRow("whole, Return") << ":ЗУ\\d+" << ":ЗУ12\r" << ":ЗУ12" << QStringList();
-        QTest::newRow("double space tidied") << "[а-я ]+" << "два  слова" << "два слова" << QStringList();
-        QTest::newRow("no pattern") << "" << "  два   слова\r" << "два слова" << QStringList();
+        QTest::newRow("half typed, Return, hint")
+            << "\\d{2}:\\d{2}:\\d{6,7}:\\d+" << "Например 77:01:0001001:1234" << "77:01\r" << "77:01"
+            << QStringList("«77:01» не соответствует полю (Например 77:01:0001001:1234): допишите или исправьте");
+        QTest::newRow("whole, Return") << ":ЗУ\\d+" << "Например :ЗУ1" << ":ЗУ12\r" << ":ЗУ12" << QStringList();
+        QTest::newRow("double space tidied") << "[а-я ]+" << "" << "два  слова" << "два слова" << QStringList();
+        QTest::newRow("no pattern") << "" << "Любой текст" << "  два   слова\r" << "два слова" << QStringList();
     }
 
     void refusedCharacterTold()
     {
         QFETCH(QString, pattern);
+        QFETCH(QString, hint);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(QStringList, told);
         MyLineEdit edit { QRegExp(pattern) };
+        edit.setPatternHint(hint);
         StatusCollector::instance().clear();
         for (const QChar c : typed) {
             if (c == QLatin1Char('\r'))
