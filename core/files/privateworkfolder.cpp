@@ -209,9 +209,9 @@ bool unchangeableByOthers(const QByteArray& path)
 // What the user is told of a folder that cannot be had, for each use.
 struct RefusalTexts
 {
-    QString notMade;        // %1 the folder, %2 the cause
-    QString link;           // %1 the folder
-    QString notPrivate;     // %1 the folder
+    QString notMade; // %1 the folder, %2 the cause
+    QString link; // %1 the folder
+    QString notPrivate; // %1 the folder
     QString changeablePath; // %1 the folder
 };
 
@@ -251,8 +251,8 @@ QString PrivateWorkFolder::parentPath(bool fallback, WorkFolderUse use)
                                  : runtime + QLatin1Char('/') + QCoreApplication::applicationName()
                 + (query ? QStringLiteral("-queries") : QStringLiteral("-new-packages"));
     }
-    const QString base = QStandardPaths::writableLocation(
-        query ? QStandardPaths::CacheLocation : QStandardPaths::AppDataLocation);
+    const QString base
+        = QStandardPaths::writableLocation(query ? QStandardPaths::CacheLocation : QStandardPaths::AppDataLocation);
     return base.isEmpty() ? QString() : base + (query ? QStringLiteral("/queries") : QStringLiteral("/new-packages"));
 }
 

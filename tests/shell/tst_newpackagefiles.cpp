@@ -206,7 +206,7 @@ private slots:
         if (before == "closed")
             window.closeFile();
         newAct(window, user);
-        attach(window, {path("Фото/с телефона/" + photo), path("Фото/с телефона/" + camera)});
+        attach(window, { path("Фото/с телефона/" + photo), path("Фото/с телефона/" + camera) });
 
         QVERIFY(g_asked.isEmpty());
         QVERIFY(user.messages.isEmpty());
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(readFile(privateFolder + "/" + photo), jpeg(Qt::red));
         QCOMPARE(readFile(privateFolder + "/" + camera), jpeg(Qt::blue));
         QCOMPARE(folderContent(path("Акты/Объект 1")), otherBefore);
-        QCOMPARE(filesNamed(QDir::homePath(), {photo, camera}), QStringList());
+        QCOMPARE(filesNamed(QDir::homePath(), { photo, camera }), QStringList());
 
         user.saveName = path("Акты/Объект 2/акт");
         window.saveAsAction->trigger();
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(g_asked.isEmpty());
         QVERIFY(user.messages.isEmpty());
         QCOMPARE(folderContent(path("Акты/Объект 1")), otherBefore);
-        QCOMPARE(filesNamed(QDir::homePath(), {photo, camera}), QStringList());
+        QCOMPARE(filesNamed(QDir::homePath(), { photo, camera }), QStringList());
         window.resize(1200, 800);
         saveScreenshot(&window, QStringLiteral("newpackage-saved-") + QTest::currentDataTag());
 
@@ -268,7 +268,7 @@ private slots:
         ScriptedUser user;
         MainWindow window;
         newAct(window, user);
-        attach(window, {path("Фото/с телефона/" + photo)});
+        attach(window, { path("Фото/с телефона/" + photo) });
         QString privateFolder;
         checkPrivateFolder(&privateFolder);
         QCOMPARE(readFile(privateFolder + "/" + photo), jpeg(Qt::red));
@@ -327,7 +327,7 @@ private slots:
         ScriptedUser user;
         MainWindow window;
         newAct(window, user);
-        attach(window, {path("Фото/с телефона/" + photo)});
+        attach(window, { path("Фото/с телефона/" + photo) });
         QString first;
         checkPrivateFolder(&first);
         if (firstSaved) {
@@ -341,7 +341,7 @@ private slots:
         checkPrivateFolder(&second);
         QVERIFY(second != first);
         QVERIFY(!QFileInfo::exists(first));
-        attach(window, {path("Фото/другой объект/" + photo)});
+        attach(window, { path("Фото/другой объект/" + photo) });
         QVERIFY(g_asked.isEmpty());
         QCOMPARE(readFile(second + "/" + photo), jpeg(Qt::yellow));
         if (firstSaved)
@@ -375,15 +375,16 @@ private slots:
         ScriptedUser user;
         MainWindow window;
         newAct(window, user);
-        attach(window, {path("Фото/с телефона/" + photo)});
+        attach(window, { path("Фото/с телефона/" + photo) });
         QString privateFolder;
         checkPrivateFolder(&privateFolder);
         g_replace = replace;
         user.saveName = path("Акты/Объект 2/акт.vdp");
         QVERIFY(window.saveAs());
-        QCOMPARE(g_asked, QStringList("Файл с именем " + path("Акты/Объект 2/" + photo)
-                                      + " уже существует в рабочей папке пакета или подпапках. Перезаписать файлом "
-                                      + privateFolder + "/" + photo + "?"));
+        QCOMPARE(g_asked,
+            QStringList("Файл с именем " + path("Акты/Объект 2/" + photo)
+                + " уже существует в рабочей папке пакета или подпапках. Перезаписать файлом " + privateFolder + "/"
+                + photo + "?"));
         QCOMPARE(readFile(path("Акты/Объект 2/" + photo)), jpeg(replace ? Qt::red : Qt::green));
         QCOMPARE(QFileInfo::exists(privateFolder), !replace);
         window.closeFile();
@@ -399,16 +400,16 @@ private slots:
         ScriptedUser user;
         MainWindow window;
         newAct(window, user);
-        attach(window, {path("Фото/с телефона/" + photo)});
+        attach(window, { path("Фото/с телефона/" + photo) });
         QString privateFolder;
         checkPrivateFolder(&privateFolder);
-        for (const QString& folder : {privateFolder, newPackagesFolder()}) {
+        for (const QString& folder : { privateFolder, newPackagesFolder() }) {
             user.saveName = folder + "/акт.vdp";
             QVERIFY(!window.saveAs());
             QVERIFY(!QFileInfo::exists(user.saveName));
-            VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains(
-                "Ошибка! Папка " + QFileInfo(user.saveName).absolutePath()
-                + " служит программе для файлов новых пакетов и очищается ею: сохраните пакет в другую папку"));
+            VERDANO_TRY_VERIFY(
+                window.statusEdit->toPlainText().contains("Ошибка! Папка " + QFileInfo(user.saveName).absolutePath()
+                    + " служит программе для файлов новых пакетов и очищается ею: сохраните пакет в другую папку"));
         }
         QVERIFY(window.curHolder->fileName.isEmpty());
         QCOMPARE(readFile(privateFolder + "/" + photo), jpeg(Qt::red));
@@ -424,12 +425,13 @@ private slots:
         ScriptedUser user;
         MainWindow window;
         window.openFileName(other);
-        attach(window, {path("Фото/с телефона/" + photo)});
-        QCOMPARE(g_asked, QStringList("Файл с именем " + path("Акты/Объект 1/" + photo)
-                                      + " уже существует в рабочей папке пакета или подпапках. Перезаписать файлом "
-                                      + path("Фото/с телефона/" + photo) + "?"));
+        attach(window, { path("Фото/с телефона/" + photo) });
+        QCOMPARE(g_asked,
+            QStringList("Файл с именем " + path("Акты/Объект 1/" + photo)
+                + " уже существует в рабочей папке пакета или подпапках. Перезаписать файлом "
+                + path("Фото/с телефона/" + photo) + "?"));
         QCOMPARE(readFile(path("Акты/Объект 1/" + photo)), jpeg(Qt::green));
-        attach(window, {path("Фото/с телефона/" + camera)});
+        attach(window, { path("Фото/с телефона/" + camera) });
         QCOMPARE(photoCell(window), camera);
         QCOMPARE(readFile(path("Акты/Объект 1/" + camera)), jpeg(Qt::blue));
         QCOMPARE(QDir::currentPath(), QFileInfo(path("Акты/Объект 1")).canonicalFilePath());
@@ -450,7 +452,7 @@ private slots:
         user.packChoice = actStructure;
         window.openTransformAction->trigger();
         QCOMPARE(window.curPackIndex, actStructure);
-        attach(window, {path("Фото/с телефона/" + photo)});
+        attach(window, { path("Фото/с телефона/" + photo) });
         QVERIFY(g_asked.isEmpty());
         QString privateFolder;
         checkPrivateFolder(&privateFolder);
