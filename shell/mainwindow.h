@@ -259,6 +259,11 @@ public:
 private:
     // Ctrl+Shift+= is both "one row" and "several rows" on X11; the Shift key decides.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A package without a folder yet gets a private one for its attached files, made the
+    // current directory; false, told, when there is none.
+    bool holdNewPackageFiles();
+    // Removes that folder and what lies in it.
+    void dropNewPackageFiles();
     QWidget* createEmptyPage(const QString& html);
     // Takes the tree model away at once, with the table bound to the commands.
     void releaseTreeModel();
@@ -269,20 +274,15 @@ private:
     void replaceCurHolder(PackHolder* holder);
     // Before the documents go: nothing that outlives the window may keep one.
     void releaseDocuments();
-    // A package without a folder yet gets a private one for its attached files, made the
-    // current directory; false, told, when there is none.
-    bool holdNewPackageFiles();
-    // Removes that folder and what lies in it.
-    void dropNewPackageFiles();
 
     bool m_packListLoaded = false;
     // A package loads: the window's events go on meanwhile, and a file that comes then
     // (a drop) waits for the end of the load.
     bool m_loading = false;
     QString m_openAfterLoad;
-    // The attached files of a new package until its first save carries them to its folder.
-    std::unique_ptr<PrivateWorkFolder> m_newPackageFiles;
     // The table whose row insertions and removals the page follows; guarded,
     // as removing a row of its parent destroys it.
     QPointer<NestTable> m_shownTable;
+    // The attached files of a new package until its first save carries them to its folder.
+    std::unique_ptr<PrivateWorkFolder> m_newPackageFiles;
 };
