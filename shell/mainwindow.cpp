@@ -8,6 +8,7 @@
 #include "modelviewbunch.h"
 #include "mytableeditor.h"
 #include "packlistcontrol.h"
+#include "privateworkfolder.h"
 #include "resourcepaths.h"
 #include "settingsdialog.h"
 #include "userquestions.h"
@@ -106,6 +107,7 @@ MainWindow::~MainWindow()
     // still be whole to hear of the change.
     hide();
     releaseDocuments();
+    dropNewPackageFiles();
     // Status lines written after the window is gone must not reach its dead sender.
     if (g_messageSender && g_messageSender->parent() == this)
         setGlobalMessageSender(nullptr);

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class AppIpcManager;
 class ModelViewBunch;
@@ -21,6 +22,7 @@ class NestTable;
 class PackControl;
 class PackHolder;
 class PackListControl;
+class PrivateWorkFolder;
 class QAction;
 class QActionGroup;
 class QDockWidget;
@@ -267,6 +269,11 @@ public:
 private:
     // Ctrl+Shift+= is both "one row" and "several rows" on X11; the Shift key decides.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A package without a folder yet gets a private one for its attached files, made the
+    // current directory; false, told, when there is none.
+    bool holdNewPackageFiles();
+    // Removes that folder and what lies in it.
+    void dropNewPackageFiles();
     QWidget* createEmptyPage(const QString& html);
     // Takes the tree model away at once, with the table bound to the commands.
     void releaseTreeModel();
@@ -290,4 +297,6 @@ private:
     // The table whose row insertions and removals the page follows; guarded,
     // as removing a row of its parent destroys it.
     QPointer<NestTable> m_shownTable;
+    // The attached files of a new package until its first save carries them to its folder.
+    std::unique_ptr<PrivateWorkFolder> m_newPackageFiles;
 };

@@ -132,7 +132,8 @@ void MainWindow::openTransform()
 {
     if (curPackIndex < 0) {
         const int index = UserQuestions::packStructure(this, packList, lastPackIndex);
-        if (index < 0 || !setCurPack(index))
+        // Shown empty until the transformed file opens: a new package, with a folder of its own.
+        if (index < 0 || !setCurPack(index) || !holdNewPackageFiles())
             return;
     }
     if (!maybeSave() || !curPack)

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "annexcarrier.h"
+#include "annexpaths.h"
 #include "annexrenamer.h"
 #include "annexwatcher.h"
 #include "appipcmanager.h"
@@ -15,6 +16,7 @@
 #include "packcontrol.h"
 #include "packholder.h"
 #include "packlistcontrol.h"
+#include "privateworkfolder.h"
 #include "treeitem.h"
 #include "userquestions.h"
 
@@ -42,6 +44,18 @@ bool sameDocument(const QString& a, const QString& b)
         return true;
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
     return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
+// Whether a name lies among the folders new packages keep their files in, this run's or
+// another's: they are emptied without a question.
+bool amongNewPackageFiles(const QString& name)
+{
+    for (const bool fallback : { false, true }) {
+        const QString folder = PrivateWorkFolder::parentPath(fallback, WorkFolderUse::NewPackage);
+        if (!folder.isEmpty() && insideFolder(name, folder))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -237,7 +251,7 @@ void MainWindow::newFile()
     if (!maybeSave())
         return;
     clearClosingFile();
-    if (!maybeSelectCurPack())
+    if (!maybeSelectCurPack() || !holdNewPackageFiles())
         return;
     if (gst[Key::behavStoreCurrentXPath].toBool())
         selectFirstTableIndex();
@@ -317,6 +331,12 @@ bool MainWindow::saveAs()
                 != QMessageBox::Yes)
             return false;
     }
+    if (amongNewPackageFiles(name)) {
+        showStatus(tr("Ошибка! Папка %1 служит программе для файлов новых пакетов и очищается ею: сохраните пакет "
+                      "в другую папку")
+                       .arg(QDir::toNativeSeparators(QFileInfo(name).absolutePath())));
+        return false;
+    }
     const EditorCommit commit;
     const QString nativeName = QDir::toNativeSeparators(name);
     // The folder the cells' attachment names lead into until the package lies elsewhere.
@@ -341,6 +361,10 @@ bool MainWindow::saveAs()
         for (const QString& line : AnnexCarrier::statusLines(carried, curHolder->fileDir))
             showStatus(line);
         curHolder->revalidateFileRefs();
+        // The private copies of a new package go once they all lie beside it; one that did
+        // not come stays until the package is closed.
+        if (carried.notCopied.isEmpty())
+            dropNewPackageFiles();
     }
     // Attachments are now looked for beside the new file.
     AnnexWatcher::instance()->startWatching(true, {});
@@ -366,6 +390,34 @@ void MainWindow::clearClosingFile()
     setEditorViews(nullptr, nullptr);
     updateWindowTitle();
     curPackIndex = -1;
+    dropNewPackageFiles();
+}
+
+bool MainWindow::holdNewPackageFiles()
+{
+    auto folder = std::make_unique<PrivateWorkFolder>(WorkFolderUse::NewPackage);
+    if (!folder->isValid() || !QDir::setCurrent(folder->path())) {
+        showStatus(folder->isValid() ? tr("Ошибка! Не удалось перейти в папку для файлов нового пакета %1: новый "
+                                          "пакет не создан")
+                                           .arg(QDir::toNativeSeparators(folder->path()))
+                                     : folder->errorText());
+        clearClosingFile();
+        return false;
+    }
+    m_newPackageFiles = std::move(folder);
+    return true;
+}
+
+void MainWindow::dropNewPackageFiles()
+{
+    if (!m_newPackageFiles)
+        return;
+    // The current directory must not stay in a folder that is gone.
+    if (insideFolder(QDir::currentPath(), m_newPackageFiles->path())) {
+        const QString away = lastPath.isEmpty() || !QFileInfo(lastPath).isDir() ? QDir::homePath() : lastPath;
+        QDir::setCurrent(away);
+    }
+    m_newPackageFiles.reset();
 }
 
 void MainWindow::releaseTreeModel()

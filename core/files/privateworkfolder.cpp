@@ -206,29 +206,62 @@ bool unchangeableByOthers(const QByteArray& path)
     return true;
 }
 
+// What the user is told of a folder that cannot be had, for each use.
+struct RefusalTexts
+{
+    QString notMade; // %1 the folder, %2 the cause
+    QString link; // %1 the folder
+    QString notPrivate; // %1 the folder
+    QString changeablePath; // %1 the folder
+};
+
+RefusalTexts refusalTexts(WorkFolderUse use)
+{
+    if (use == WorkFolderUse::NewPackage) {
+        return { QStringLiteral("Ошибка! Не удалось создать папку для файлов нового пакета: %1 - %2"),
+            QStringLiteral("Ошибка! Папка для файлов новых пакетов %1 является символической ссылкой: "
+                           "новый пакет не создан"),
+            QStringLiteral("Ошибка! Папка для файлов новых пакетов %1 принадлежит другому пользователю или "
+                           "доступна другим: новый пакет не создан"),
+            QStringLiteral("Ошибка! Путь к папке для файлов новых пакетов %1 проходит через папку, которую могут "
+                           "изменить другие пользователи: новый пакет не создан") };
+    }
+    return { QStringLiteral("Ошибка! Не удалось создать рабочую папку внешнего обработчика запросов: %1 - %2"),
+        QStringLiteral("Ошибка! Рабочая папка внешнего обработчика запросов %1 является символической ссылкой: "
+                       "запрос не выполняется"),
+        QStringLiteral("Ошибка! Рабочая папка внешнего обработчика запросов %1 принадлежит другому пользователю или "
+                       "доступна другим: запрос не выполняется"),
+        QStringLiteral("Ошибка! Путь к рабочей папке внешнего обработчика запросов %1 проходит через папку, которую "
+                       "могут изменить другие пользователи: запрос не выполняется") };
+}
+
 } // namespace
 
 bool PrivateWorkFolder::withoutProc = false;
 
-QString PrivateWorkFolder::parentPath(bool fallback)
+QString PrivateWorkFolder::parentPath(bool fallback, WorkFolderUse use)
 {
+    const bool query = use == WorkFolderUse::QueryRun;
     // The cache usually lies on the disk of the user's documents, where the result is
-    // renamed into place; the runtime folder serves where the cache cannot be written.
+    // renamed into place; a new package's files are the user's work, kept with the
+    // program's data. The runtime folder serves where neither can be written.
     if (fallback) {
         const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        return runtime.isEmpty()
-            ? QString()
-            : runtime + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("-queries");
+        return runtime.isEmpty() ? QString()
+                                 : runtime + QLatin1Char('/') + QCoreApplication::applicationName()
+                + (query ? QStringLiteral("-queries") : QStringLiteral("-new-packages"));
     }
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return cache.isEmpty() ? QString() : cache + QStringLiteral("/queries");
+    const QString base
+        = QStandardPaths::writableLocation(query ? QStandardPaths::CacheLocation : QStandardPaths::AppDataLocation);
+    return base.isEmpty() ? QString() : base + (query ? QStringLiteral("/queries") : QStringLiteral("/new-packages"));
 }
 
-PrivateWorkFolder::PrivateWorkFolder()
+PrivateWorkFolder::PrivateWorkFolder(WorkFolderUse use)
+    : m_use(use)
 {
     for (const bool fallback : { false, true }) {
         const QString firstError = m_errorText;
-        m_parent = parentPath(fallback);
+        m_parent = parentPath(fallback, use);
         bool refused = false;
         const bool held = holdParent(&refused);
         if (held)
@@ -288,8 +321,7 @@ bool PrivateWorkFolder::holdParent(bool* refused)
     const QString& parent = m_parent;
     const QString shown = QDir::toNativeSeparators(parent);
     auto fail = [&](int error) {
-        m_errorText = QStringLiteral("Ошибка! Не удалось создать рабочую папку внешнего обработчика запросов: %1 - %2")
-                          .arg(shown, fileErrorCause(error));
+        m_errorText = refusalTexts(m_use).notMade.arg(shown, fileErrorCause(error));
         return false;
     };
     if (parent.isEmpty())
@@ -315,9 +347,7 @@ bool PrivateWorkFolder::holdParent(bool* refused)
     ::close(aboveFd);
     if (link) {
         *refused = true;
-        m_errorText = QStringLiteral("Ошибка! Рабочая папка внешнего обработчика запросов %1 является "
-                                     "символической ссылкой: запрос не выполняется")
-                          .arg(shown);
+        m_errorText = refusalTexts(m_use).link.arg(shown);
         return false;
     }
     if (m_parentFd < 0)
@@ -331,9 +361,7 @@ bool PrivateWorkFolder::holdParent(bool* refused)
         return fail(errno);
     if (!isPrivate(info)) {
         *refused = true;
-        m_errorText = QStringLiteral("Ошибка! Рабочая папка внешнего обработчика запросов %1 принадлежит "
-                                     "другому пользователю или доступна другим: запрос не выполняется")
-                          .arg(shown);
+        m_errorText = refusalTexts(m_use).notPrivate.arg(shown);
         return false;
     }
     return true;
@@ -343,8 +371,7 @@ bool PrivateWorkFolder::makeRunFolder()
 {
     const QString& parent = m_parent;
     auto fail = [&](int cause) {
-        m_errorText = QStringLiteral("Ошибка! Не удалось создать рабочую папку внешнего обработчика запросов: %1 - %2")
-                          .arg(QDir::toNativeSeparators(parent), fileErrorCause(cause));
+        m_errorText = refusalTexts(m_use).notMade.arg(QDir::toNativeSeparators(parent), fileErrorCause(cause));
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
@@ -389,7 +416,8 @@ bool PrivateWorkFolder::makeRunFolder()
             m_errorText = refusal;
         return false;
     }
-    error = makeRecord();
+    // Only a query run starts processes that could outlive it.
+    error = m_use == WorkFolderUse::QueryRun ? makeRecord() : 0;
     if (error) {
         ::unlinkat(m_parentFd, name, AT_REMOVEDIR);
         return fail(error);
@@ -453,8 +481,6 @@ bool PrivateWorkFolder::makeChildPath(QString* refusal)
         ::close(m_childFd);
         m_childFd = -1;
     }
-    *refusal = QStringLiteral("Ошибка! Путь к рабочей папке внешнего обработчика запросов %1 проходит через "
-                              "папку, которую могут изменить другие пользователи: запрос не выполняется")
-                   .arg(QDir::toNativeSeparators(m_parent));
+    *refusal = refusalTexts(m_use).changeablePath.arg(QDir::toNativeSeparators(m_parent));
     return false;
 }

@@ -10,10 +10,13 @@
 // folder or link put at its name meanwhile is left alone. It is claimed while it lives
 // (a lock on its descriptor); the folders of killed runs, claimed by nobody, are removed
 // when the next one is made, once what those runs left running has been ended.
+// A new package keeps the files attached to it in such a folder until its first save.
+enum class WorkFolderUse { QueryRun, NewPackage };
+
 class PrivateWorkFolder
 {
 public:
-    PrivateWorkFolder();
+    explicit PrivateWorkFolder(WorkFolderUse use = WorkFolderUse::QueryRun);
     ~PrivateWorkFolder();
     PrivateWorkFolder(const PrivateWorkFolder&) = delete;
     PrivateWorkFolder& operator=(const PrivateWorkFolder&) = delete;
@@ -45,7 +48,7 @@ public:
 
     // The folder of the user's the run folders are made in; with fallback, the one used
     // where that one cannot be.
-    static QString parentPath(bool fallback = false);
+    static QString parentPath(bool fallback = false, WorkFolderUse use = WorkFolderUse::QueryRun);
     // Tests take the road of a system without /proc.
     static bool withoutProc;
 
@@ -58,6 +61,7 @@ private:
     // The record of the run's process group; 0 or the errno of the failure.
     int makeRecord();
 
+    WorkFolderUse m_use;
     QString m_parent;
     QString m_path;
     QString m_errorText;

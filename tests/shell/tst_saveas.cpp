@@ -294,6 +294,40 @@ private slots:
                                              "Не скопирован приложенный файл " + scheme + why}));
     }
 
+    void subfolderThroughALinkLeadingOut_data()
+    {
+        QTest::addColumn<QString>("cellText");
+        QTest::addColumn<QString>("link"); // made in "to", leading to "outside"
+        QTest::newRow("the subfolders' folder a link") << "Схемы/Лист 1/схема расположения.pdf" << "Схемы";
+        QTest::newRow("a link further on the way") << "Схемы/Лист 1/Часть 2/схема расположения.pdf" << "Схемы/Лист 1";
+    }
+
+    // An attachment under subfolders the new folder lacks, whose way leads out through a link
+    // there: no subfolder is made outside and nothing is copied there.
+    void subfolderThroughALinkLeadingOut()
+    {
+        QFETCH(QString, cellText);
+        QFETCH(QString, link);
+        scriptOverwrite(true);
+        const QString source = packageWithSubfolder(cellText);
+        QVERIFY(QDir().mkpath(QFileInfo(path("from/" + cellText)).absolutePath()));
+        QVERIFY(QFile::rename(path("from/" + scheme), path("from/" + cellText)));
+        writeFile(path("outside/victim.pdf"), "victim");
+        QVERIFY(QDir().mkpath(QFileInfo(path("to/" + link)).absolutePath()));
+        QVERIFY(QFile::link(path("outside"), path("to/" + link)));
+        ScriptedUser user;
+        user.saveName = path("to/план");
+        MainWindow window;
+        window.openFileName(source);
+        QVERIFY(pinkFileCells(window.curHolder).isEmpty());
+        QVERIFY(window.saveAs());
+        QCOMPARE(folderContent(path("outside")), QStringList("victim.pdf: victim"));
+        QCOMPARE(fileBytes(path("to/" + extract)), fileBytes(path("from/" + extract)));
+        QVERIFY(g_asked.isEmpty());
+        VERDANO_TRY_VERIFY(endsWith(window, {doneLine(path("to"), 1, 2), "Не скопирован приложенный файл " + cellText
+                                                                             + ": путь ведёт за пределы папки пакета"}));
+    }
+
     void sourceOutsideOldFolder_data()
     {
         QTest::addColumn<QString>("cellText");

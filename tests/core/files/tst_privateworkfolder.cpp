@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +92,42 @@ private slots:
             QCOMPARE(folderContent(other.path()), QStringList { "other.xml: other run" });
         }
         QCOMPARE(QDir(parent()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+        QCOMPARE(outsideContent(), outsideExpected());
+    }
+
+    // A new package's folder lies with the program's data, apart from the query runs': the
+    // user's alone, without a process record, gone with its content. One a killed program
+    // left, claimed by nobody, goes when the next is made; a live one stays.
+    void newPackageFolder()
+    {
+        const QString packages = PrivateWorkFolder::parentPath(false, WorkFolderUse::NewPackage);
+        QCOMPARE(packages, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/new-packages");
+        const auto tidy = qScopeGuard([&] { QDir(packages).removeRecursively(); });
+        writeFile(packages + "/run-0123abcd/фасад дома.jpg", "killed");
+        QString made;
+        {
+            const PrivateWorkFolder live(WorkFolderUse::NewPackage);
+            QVERIFY2(live.isValid(), qPrintable(live.errorText()));
+            made = live.path();
+            QCOMPARE(QFileInfo(made).absolutePath(), packages);
+            for (const QString& folder : { made, packages }) {
+                const struct stat info = statOf(folder);
+                QVERIFY(S_ISDIR(info.st_mode));
+                QCOMPARE(info.st_mode & 0777, mode_t(0700));
+            }
+            QCOMPARE(QDir(packages).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                QStringList(QFileInfo(made).fileName()));
+            writeFile(made + "/фасад дома.jpg", "live");
+            QVERIFY(QFile::link(m_dir->filePath("outside"), made + "/toOutside"));
+            const PrivateWorkFolder next(WorkFolderUse::NewPackage);
+            QVERIFY(next.isValid());
+            QCOMPARE(folderContent(made), QStringList({ "toOutside -> " + m_dir->filePath("outside"),
+                                              "фасад дома.jpg: live" }));
+            QVERIFY(!QFileInfo::exists(parent()));
+        }
+        QVERIFY(!QFileInfo::exists(made));
+        QCOMPARE(QDir(packages).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             QStringList());
         QCOMPARE(outsideContent(), outsideExpected());
     }
