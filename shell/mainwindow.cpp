@@ -277,6 +277,8 @@ void MainWindow::showHideStatusWidget()
 
 void MainWindow::handleRaiseRequested()
 {
+    if (deferredWhileLoading([this] { handleRaiseRequested(); }))
+        return;
     if (isMinimized())
         showNormal();
     raise();

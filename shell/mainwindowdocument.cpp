@@ -25,6 +25,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -50,10 +51,10 @@ void MainWindow::openFileName(const QString& fileName)
 {
     if (fileName.isEmpty())
         return;
-    if (m_loading) {
-        m_openAfterLoad = fileName;
+    // Asked about as if it came after the open under way: the package that open leaves
+    // is the one it replaces.
+    if (deferredWhileLoading([this, fileName] { askToOpen(fileName); }))
         return;
-    }
     const QString nativeName = QDir::toNativeSeparators(fileName);
     const QString path = QDir::fromNativeSeparators(nativeName);
 
@@ -66,8 +67,20 @@ void MainWindow::openFileName(const QString& fileName)
         recentFilesManager.fileRemoved(path);
         return;
     }
+    // From here the window belongs to this open: the events processed on the way may
+    // paint, but a command that comes meanwhile runs after it.
+    m_loading = true;
+    const auto opened = qScopeGuard([this] {
+        m_loading = false;
+        if (!m_afterLoad.isEmpty())
+            QTimer::singleShot(0, this, &MainWindow::runCommandsAfterLoad);
+    });
     ipcManager->checkDocumentAlreadyOpen(path);
     clearClosingFile();
+    // The file is claimed before it is read: a second start for it during a long load
+    // hands over to this window instead of opening it again.
+    ipcManager->startListening();
+    auto unclaim = qScopeGuard([this] { ipcManager->stopListening(); });
 
     QString packName;
     if (readXmlRootName(path, &packName) != TagName::PackTag) {
@@ -84,8 +97,7 @@ void MainWindow::openFileName(const QString& fileName)
     }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_loading = true;
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // Read where no view follows; the window takes the document only when the read
     // has ended, whole or broken off.
     auto* read = new PackHolder(curPack, this);
@@ -97,6 +109,7 @@ void MainWindow::openFileName(const QString& fileName)
     disconnect(pulse);
     replaceCurHolder(read);
     if (loaded) {
+        unclaim.dismiss();
         showStatus(tr("Загружен файл: %1").arg(nativeName));
         g_nativeFileName = curHolder->fileName;
         // Kept under the name the close will look it up by.
@@ -109,7 +122,6 @@ void MainWindow::openFileName(const QString& fileName)
             else
                 setCurrentTreeXPathWithRowCol(position);
         }
-        ipcManager->startListening();
         guidRegenerated = gst[Key::behavStoreGuidRegeneration].toBool()
             && recentFilesManager.isGuidRegenerated(curHolder->fileName);
         AnnexRenamer::resetAnnexCounter();
@@ -124,14 +136,36 @@ void MainWindow::openFileName(const QString& fileName)
     updateRecentFileActions();
     updateWindowTitle();
     QApplication::restoreOverrideCursor();
-    m_loading = false;
-    if (!m_openAfterLoad.isEmpty()) {
-        // Asked about as if it came now: the package just opened is the one it replaces.
-        QTimer::singleShot(0, this, [this, next = std::exchange(m_openAfterLoad, QString())] {
-            if (maybeSave())
-                openFileName(next);
-        });
-    }
+}
+
+void MainWindow::askToOpen(const QString& fileName)
+{
+    if (deferredWhileLoading([this, fileName] { askToOpen(fileName); }))
+        return;
+    if (maybeSave())
+        openFileName(fileName);
+}
+
+bool MainWindow::deferredWhileLoading(std::function<void()> command)
+{
+    if (!m_loading)
+        return false;
+    m_afterLoad.append(std::move(command));
+    return true;
+}
+
+void MainWindow::runCommandsAfterLoad()
+{
+    // One at a time, each from the event loop: a command that opens a package or asks
+    // a question holds the rest until it has ended.
+    if (m_loading || m_runningAfterLoad || m_afterLoad.isEmpty())
+        return;
+    const std::function<void()> command = m_afterLoad.takeFirst();
+    m_runningAfterLoad = true;
+    command();
+    m_runningAfterLoad = false;
+    if (!m_afterLoad.isEmpty())
+        QTimer::singleShot(0, this, &MainWindow::runCommandsAfterLoad);
 }
 
 void MainWindow::reportLoadFailure(const QString& nativeName)
@@ -234,6 +268,8 @@ bool MainWindow::maybeSave()
 
 void MainWindow::newFile()
 {
+    if (deferredWhileLoading([this] { newFile(); }))
+        return;
     if (!maybeSave())
         return;
     clearClosingFile();
@@ -247,6 +283,8 @@ void MainWindow::newFile()
 
 void MainWindow::open()
 {
+    if (deferredWhileLoading([this] { open(); }))
+        return;
     if (!maybeSave())
         return;
     openFileName(UserQuestions::openFileName(this, tr("Открыть файл пакета"), lastPath, FileFilter));
@@ -254,20 +292,22 @@ void MainWindow::open()
 
 void MainWindow::openRecentFile()
 {
-    auto* action = qobject_cast<QAction*>(sender());
-    if (!action || !maybeSave())
-        return;
-    openFileName(action->data().toString());
+    if (auto* action = qobject_cast<QAction*>(sender()))
+        askToOpen(action->data().toString());
 }
 
 void MainWindow::closeFile()
 {
+    if (deferredWhileLoading([this] { closeFile(); }))
+        return;
     if (maybeSave())
         clearClosingFile();
 }
 
 bool MainWindow::save()
 {
+    if (deferredWhileLoading([this] { save(); }))
+        return false;
     // A closed package keeps its emptied document; there is nothing to save.
     if (!curHolder || curPackIndex < 0)
         return false;
@@ -296,6 +336,8 @@ bool MainWindow::save()
 
 bool MainWindow::saveAs()
 {
+    if (deferredWhileLoading([this] { saveAs(); }))
+        return false;
     if (!curHolder || curPackIndex < 0)
         return false;
     const QString start = curHolder->fileName.isEmpty() ? lastPath : curHolder->fileName;
@@ -416,7 +458,6 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (urls.size() != 1)
         return;
     const QString fileName = urls.constFirst().toLocalFile();
-    if (fileName.isEmpty() || !maybeSave())
-        return;
-    openFileName(fileName);
+    if (!fileName.isEmpty())
+        askToOpen(fileName);
 }
