@@ -293,6 +293,33 @@ private slots:
         QVERIFY(claimed(large));
         QVERIFY(!claimed(other));
     }
+
+    // The current folder stays the shown package's while the next one is read, and becomes
+    // the new package's folder when it is shown; its attachment names were checked there.
+    void currentFolderChangesWhenThePackageIsShown()
+    {
+        const QString first = path("Объект 1");
+        const QString second = path("Объект 2");
+        QVERIFY(QDir().mkpath(first));
+        QVERIFY(QDir().mkpath(second));
+        QVERIFY(QFile::copy(m_sample, first + "/first.vdp"));
+        const QString large = writeLargeSample(copySample(second), second + "/large.vdp", LargeRows);
+        ScriptedUser user;
+        MainWindow window;
+        window.openFileName(first + "/first.vdp");
+        QCOMPARE(QDir::currentPath(), first);
+        QString currentInTheRead;
+        TurnWatch watch(window, 5, [&] { currentInTheRead = QDir::currentPath(); });
+        window.openFileName(large);
+        QVERIFY2(watch.turns() >= 5, "the open had no fifth turn");
+        QCOMPARE(currentInTheRead, first);
+        QCOMPARE(QDir::currentPath(), second);
+        NestTable* documents = window.curHolder->realChild("Documents");
+        const int file = documents->control->indexByNameReal("DocFile");
+        QCOMPARE(documents->data(LargeRows, file).toString(), QString("vypiska_egrn.pdf"));
+        QVERIFY(!documents->invalidCells.contains(LargeRows * documents->colCount + file));
+        QVERIFY(!documents->invalidCells.contains((LargeRows + 1) * documents->colCount + file));
+    }
 };
 
 VERDANO_TEST_MAIN(TestOpenInProgress)
