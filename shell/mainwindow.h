@@ -14,6 +14,7 @@
 #include <functional>
 
 class AppIpcManager;
+class DocumentDisposal;
 class ModelViewBunch;
 class MyTableEditor;
 class NestTable;
@@ -268,6 +269,11 @@ private:
     void reportLoadFailure(const QString& nativeName);
     // Makes a document current with its status tree and tree model.
     void installHolder(PackHolder* holder);
+    // Makes a document current with its status tree, without a tree model.
+    void bindHolder(PackHolder* holder);
+    // Empties the current document, or, when the package being opened replaces a large
+    // one, puts an empty document in its place and frees the old one off this thread.
+    void emptyCurHolder();
     // Puts a freshly read document in place of the current one of its structure.
     void replaceCurHolder(PackHolder* holder);
     // Before the documents go: nothing that outlives the window may keep one.
@@ -283,6 +289,7 @@ private:
     bool m_loading = false;
     bool m_runningAfterLoad = false;
     QList<std::function<void()>> m_afterLoad;
+    DocumentDisposal* m_disposal = nullptr;
     // The table whose row insertions and removals the page follows; guarded,
     // as removing a row of its parent destroys it.
     QPointer<NestTable> m_shownTable;

@@ -5,6 +5,7 @@
 #include "annexrenamer.h"
 #include "annexwatcher.h"
 #include "appipcmanager.h"
+#include "documentdisposal.h"
 #include "editorcommit.h"
 #include "globalsettings.h"
 #include "helpers.h"
@@ -228,6 +229,12 @@ void MainWindow::replaceCurHolder(PackHolder* holder)
 
 void MainWindow::installHolder(PackHolder* holder)
 {
+    bindHolder(holder);
+    setPackHolderTree();
+}
+
+void MainWindow::bindHolder(PackHolder* holder)
+{
     AnnexWatcher::instance()->setPackHolder(holder);
     if (curHolder)
         disconnect(curHolder, &PackHolder::packHolderStatusChanged, this, &MainWindow::procPackHolderStatusChanged);
@@ -240,7 +247,23 @@ void MainWindow::installHolder(PackHolder* holder)
     treeRoot = TreeItem::createPackNodeItem(curHolder);
     // Owned by the window, freed after the documents whose tables it watches.
     treeRoot->setParent(this);
-    setPackHolderTree();
+}
+
+void MainWindow::emptyCurHolder()
+{
+    if (!m_loading || curHolder->empty) {
+        curHolder->clear();
+        return;
+    }
+    // Emptying a large document here would stop the window for a good part of a second.
+    PackHolder* old = curHolder;
+    auto* standIn = new PackHolder(old->packControl, this);
+    packHolders.insert(standIn->objectName(), standIn);
+    bindHolder(standIn);
+    setWindowModified(false);
+    if (!m_disposal)
+        m_disposal = new DocumentDisposal(this);
+    m_disposal->dispose(old);
 }
 
 bool MainWindow::maybeSelectCurPack()
@@ -398,7 +421,7 @@ void MainWindow::clearClosingFile()
     releaseTreeModel();
     if (modelViewBunch)
         modelViewBunch->clear();
-    curHolder->clear();
+    emptyCurHolder();
     ipcManager->stopListening();
     guidRegenerated = false;
     g_nativeFileName.clear();

@@ -399,8 +399,8 @@ private slots:
         QCOMPARE(window.curPackIndex, 0);
         QCOMPARE(window.curHolder->fileName, second);
         QVERIFY(window.currentTable());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!holder || holder == window.curHolder);
+        // The replaced document goes on a thread of its own.
+        VERDANO_TRY_VERIFY(!holder || holder == window.curHolder);
     }
 
     void failedLoad_data()

@@ -8,9 +8,12 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -56,6 +59,21 @@ private:
     std::function<void()> m_action;
     QTimer m_due;
     int m_turns = 0;
+};
+
+// Tells on which thread the object tree it was put in was freed.
+class FreedOn : public QObject
+{
+public:
+    FreedOn(QObject* parent, std::atomic<QThread*>& thread)
+        : QObject(parent)
+        , m_thread(thread)
+    {
+    }
+    ~FreedOn() override { m_thread = QThread::currentThread(); }
+
+private:
+    std::atomic<QThread*>& m_thread;
 };
 
 } // namespace
@@ -319,6 +337,49 @@ private slots:
         QCOMPARE(documents->data(LargeRows, file).toString(), QString("vypiska_egrn.pdf"));
         QVERIFY(!documents->invalidCells.contains(LargeRows * documents->colCount + file));
         QVERIFY(!documents->invalidCells.contains((LargeRows + 1) * documents->colCount + file));
+    }
+
+    // A package opened over a large one: the large one is freed off the window's thread,
+    // and the window shows the new one, unmodified.
+    void replacedPackageFreedOffTheWindowsThread_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("saved") << false;
+        QTest::newRow("changes dropped") << true;
+    }
+
+    void replacedPackageFreedOffTheWindowsThread()
+    {
+        QFETCH(bool, modified);
+        const QString large = writeLargeSample(m_sample, path("large.vdp"), LargeRows);
+        ScriptedUser user;
+        MainWindow window;
+        window.show();
+        window.openFileName(large);
+        QCOMPARE(documentRows(window), LargeRows + 2);
+        if (modified)
+            modify(window);
+        QCOMPARE(window.isWindowModified(), modified);
+        std::atomic<QThread*> freedOn { nullptr };
+        new FreedOn(window.curHolder->realChild("Documents"), freedOn);
+        const QPointer<PackHolder> old = window.curHolder;
+
+        window.openFileName(m_sample);
+        QCOMPARE(window.curHolder->fileName, m_sample);
+        QCOMPARE(documentRows(window), 2);
+        QVERIFY(!window.isWindowModified());
+        VERDANO_TRY_VERIFY2(freedOn.load() != nullptr, "the replaced package was never freed");
+        QVERIFY(freedOn.load() != QThread::currentThread());
+        VERDANO_TRY_VERIFY(old.isNull());
+        QVERIFY(user.messages.isEmpty());
+        // The window goes on: another open, and a close that keeps the emptied document.
+        window.openFileName(large);
+        QCOMPARE(documentRows(window), LargeRows + 2);
+        PackHolder* shown = window.curHolder;
+        window.closeAction->trigger();
+        QCOMPARE(window.curHolder, shown);
+        QCOMPARE(documentRows(window), 0);
+        QCOMPARE(window.curPackIndex, -1);
     }
 };
 
