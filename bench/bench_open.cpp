@@ -4,7 +4,8 @@
 // document of its structure, the load, the status tree; each run is a fresh process,
 // timed from the user's action to the tree, as xmllint is timed from its start to its end.
 // Then File > Open in a shown window: how long the window stops answering, for the first
-// package and for the next, which closes the first.
+// package and for the next, which closes the first, and how long the next open keeps the
+// window from its first turn of events, in which the first package is let go.
 // Run by hand on a release build: bench_open [runs] [megabytes]
 
 #include "benchutil.h"
@@ -109,10 +110,21 @@ int windowChild(int argc, char** argv, const QString& first, const QString& seco
     window.show();
     StallProbe probe;
     QVector<double> results;
+    // Milliseconds from the start of an open to the first turn of events in it.
+    double firstTurnMs = -1;
+    QElapsedTimer sinceOpen;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (window.isLoading() && firstTurnMs < 0)
+            firstTurnMs = sinceOpen.nsecsElapsed() / 1e6;
+    });
+    turn.start(0);
     const auto openOne = [&](const QString& file) {
         probe.start();
         QElapsedTimer timer;
         timer.start();
+        firstTurnMs = -1;
+        sinceOpen.start();
         window.openFileName(file);
         results << timer.nsecsElapsed() / 1e6;
         // What the open left for the event loop (a document deleted later) is part of it.
@@ -121,12 +133,12 @@ int windowChild(int argc, char** argv, const QString& first, const QString& seco
         while (settle.elapsed() < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         probe.stop();
-        results << double(probe.worstOwn());
+        results << double(probe.worstOwn()) << firstTurnMs;
     };
     QTimer::singleShot(500, &window, [&] {
         openOne(first);
         openOne(second);
-        std::printf("%f %f %f %f\n", results.at(0), results.at(1), results.at(2), results.at(3));
+        std::printf("%f %f %f %f %f\n", results.at(0), results.at(1), results.at(3), results.at(4), results.at(5));
         std::fflush(stdout);
         _exit(0);
     });
@@ -243,17 +255,18 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString second = home.path() + QStringLiteral("/scaled-again.vdp");
     QFile::copy(file, second);
-    QVector<double> openMs, stallMs, nextOpenMs, nextStallMs;
+    QVector<double> openMs, stallMs, nextOpenMs, nextStallMs, nextFirstTurnMs;
     for (int run = 0; run < runs; ++run) {
         loads << loadAverage();
         const Timed window = runTimed(self, { QStringLiteral("--window"), file, second });
         const QList<QByteArray> values = window.output.trimmed().split('\n').last().split(' ');
-        if (values.size() != 4)
+        if (values.size() != 5)
             qFatal("the window told nothing");
         openMs << values.at(0).toDouble();
         stallMs << values.at(1).toDouble();
         nextOpenMs << values.at(2).toDouble();
         nextStallMs << values.at(3).toDouble();
+        nextFirstTurnMs << values.at(4).toDouble();
     }
     std::printf("File > Open in a shown window, %d runs, load %.1f to %.1f:\n", runs,
         *std::min_element(loads.begin(), loads.end()), worst(loads));
@@ -263,5 +276,8 @@ int main(int argc, char** argv)
     std::printf("  next package, closing the first: open %.0f ms median, %.0f worst; the window did not answer for "
                 "%.0f ms median, %.0f worst\n",
         median(nextOpenMs), worst(nextOpenMs), median(nextStallMs), worst(nextStallMs));
+    std::printf("  next package, letting the first go: the window's first turn of events came %.0f ms median, %.0f "
+                "worst after the open began\n",
+        median(nextFirstTurnMs), worst(nextFirstTurnMs));
     return 0;
 }

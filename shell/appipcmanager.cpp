@@ -133,7 +133,8 @@ void AppIpcManager::startListening()
     }
     // Only a socket left behind by a process that ended without stopping.
     QLocalServer::removeServer(socketFile);
-    QCoreApplication::processEvents();
+    // Keys and clicks wait: the channel works inside an open, which no command may enter.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -167,7 +168,7 @@ void AppIpcManager::stopListening()
         server = nullptr;
     }
     if (!listeningName.isEmpty()) {
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         listeningName.clear();
     }
 }

@@ -291,6 +291,8 @@ void MainWindow::showHideStatusWidget()
 
 void MainWindow::handleRaiseRequested()
 {
+    if (deferredWhileLoading([this] { handleRaiseRequested(); }))
+        return;
     if (isMinimized())
         showNormal();
     raise();

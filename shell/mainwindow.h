@@ -16,6 +16,7 @@
 #include <memory>
 
 class AppIpcManager;
+class DocumentDisposal;
 class ModelViewBunch;
 class MyTableEditor;
 class NestTable;
@@ -92,6 +93,11 @@ public:
 
     // Opening, saving and closing a package file (mainwindowdocument.cpp).
     void openFileName(const QString& fileName);
+    // A file the user asked for outside the Open dialog (a drop, the desktop, a recent
+    // file): the save question, then the open.
+    void askToOpen(const QString& fileName);
+    // True while a package is being opened: commands asked for meanwhile wait for its end.
+    bool isLoading() const { return m_loading; }
     bool setCurPack(int index);
     bool setCurPack(const QString& name);
     bool maybeSelectCurPack();
@@ -284,16 +290,27 @@ private:
     void keyboardToRecord(QWidget* shownBefore, bool anotherRecord);
     // Makes a document current with its status tree and tree model.
     void installHolder(PackHolder* holder);
+    // Makes a document current with its status tree, without a tree model.
+    void bindHolder(PackHolder* holder);
+    // Empties the current document, or, when the package being opened replaces a large
+    // one, puts an empty document in its place and frees the old one off this thread.
+    void emptyCurHolder();
     // Puts a freshly read document in place of the current one of its structure.
     void replaceCurHolder(PackHolder* holder);
     // Before the documents go: nothing that outlives the window may keep one.
     void releaseDocuments();
+    // While a package is being opened the command is kept to run after the open, in the
+    // order asked, on what the open left; true when it was kept.
+    bool deferredWhileLoading(std::function<void()> command);
+    void runCommandsAfterLoad();
 
     bool m_packListLoaded = false;
-    // A package loads: the window's events go on meanwhile, and a file that comes then
-    // (a drop) waits for the end of the load.
+    // A package is being opened: the window's events go on meanwhile, and the commands
+    // that come then wait in m_afterLoad for the end of the open.
     bool m_loading = false;
-    QString m_openAfterLoad;
+    bool m_runningAfterLoad = false;
+    QList<std::function<void()>> m_afterLoad;
+    DocumentDisposal* m_disposal = nullptr;
     // The table whose row insertions and removals the page follows; guarded,
     // as removing a row of its parent destroys it.
     QPointer<NestTable> m_shownTable;

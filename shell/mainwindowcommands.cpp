@@ -62,6 +62,8 @@ QString nativeFileForTarget(const QString& target, const PackControl* pack)
 
 void MainWindow::saveTransform()
 {
+    if (deferredWhileLoading([this] { saveTransform(); }))
+        return;
     if (!curHolder || curPackIndex < 0)
         return;
     checkRegenerateGuids();
@@ -130,6 +132,8 @@ void MainWindow::activateIndex(MyIndex index)
 
 void MainWindow::openTransform()
 {
+    if (deferredWhileLoading([this] { openTransform(); }))
+        return;
     if (curPackIndex < 0) {
         const int index = UserQuestions::packStructure(this, packList, lastPackIndex);
         // Shown empty until the transformed file opens: a new package, with a folder of its own.
@@ -203,6 +207,8 @@ bool MainWindow::preTransform(const QString& sourceFile, const QString& targetFi
 
 void MainWindow::settingsDialog()
 {
+    if (deferredWhileLoading([this] { settingsDialog(); }))
+        return;
     const bool annexNotWatch = gst[Key::annexNotWatch].toBool();
     const bool autoSpellCheck = gst[Key::behavAutoSpellCheck].toBool();
     const bool omitGroupSeparator = gst[Key::behavOmitGroupSeparator].toBool();

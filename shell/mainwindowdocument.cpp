@@ -6,6 +6,7 @@
 #include "annexrenamer.h"
 #include "annexwatcher.h"
 #include "appipcmanager.h"
+#include "documentdisposal.h"
 #include "editorcommit.h"
 #include "globalsettings.h"
 #include "helpers.h"
@@ -27,6 +28,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -64,10 +66,10 @@ void MainWindow::openFileName(const QString& fileName)
 {
     if (fileName.isEmpty())
         return;
-    if (m_loading) {
-        m_openAfterLoad = fileName;
+    // Asked about as if it came after the open under way: the package that open leaves
+    // is the one it replaces.
+    if (deferredWhileLoading([this, fileName] { askToOpen(fileName); }))
         return;
-    }
     const QString nativeName = QDir::toNativeSeparators(fileName);
     const QString path = QDir::fromNativeSeparators(nativeName);
 
@@ -80,8 +82,20 @@ void MainWindow::openFileName(const QString& fileName)
         recentFilesManager.fileRemoved(path);
         return;
     }
+    // From here the window belongs to this open: the events processed on the way may
+    // paint, but a command that comes meanwhile runs after it.
+    m_loading = true;
+    const auto opened = qScopeGuard([this] {
+        m_loading = false;
+        if (!m_afterLoad.isEmpty())
+            QTimer::singleShot(0, this, &MainWindow::runCommandsAfterLoad);
+    });
     ipcManager->checkDocumentAlreadyOpen(path);
     clearClosingFile();
+    // The file is claimed before it is read: a second start for it during a long load
+    // hands over to this window instead of opening it again.
+    ipcManager->startListening();
+    auto unclaim = qScopeGuard([this] { ipcManager->stopListening(); });
 
     QString packName;
     if (readXmlRootName(path, &packName) != TagName::PackTag) {
@@ -98,8 +112,7 @@ void MainWindow::openFileName(const QString& fileName)
     }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_loading = true;
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // Read where no view follows; the window takes the document only when the read
     // has ended, whole or broken off.
     auto* read = new PackHolder(curPack, this);
@@ -111,6 +124,7 @@ void MainWindow::openFileName(const QString& fileName)
     disconnect(pulse);
     replaceCurHolder(read);
     if (loaded) {
+        unclaim.dismiss();
         showStatus(tr("Загружен файл: %1").arg(nativeName));
         g_nativeFileName = curHolder->fileName;
         // Kept under the name the close will look it up by.
@@ -123,7 +137,6 @@ void MainWindow::openFileName(const QString& fileName)
             else
                 setCurrentTreeXPathWithRowCol(position);
         }
-        ipcManager->startListening();
         guidRegenerated = gst[Key::behavStoreGuidRegeneration].toBool()
             && recentFilesManager.isGuidRegenerated(curHolder->fileName);
         AnnexRenamer::resetAnnexCounter();
@@ -138,14 +151,36 @@ void MainWindow::openFileName(const QString& fileName)
     updateRecentFileActions();
     updateWindowTitle();
     QApplication::restoreOverrideCursor();
-    m_loading = false;
-    if (!m_openAfterLoad.isEmpty()) {
-        // Asked about as if it came now: the package just opened is the one it replaces.
-        QTimer::singleShot(0, this, [this, next = std::exchange(m_openAfterLoad, QString())] {
-            if (maybeSave())
-                openFileName(next);
-        });
-    }
+}
+
+void MainWindow::askToOpen(const QString& fileName)
+{
+    if (deferredWhileLoading([this, fileName] { askToOpen(fileName); }))
+        return;
+    if (maybeSave())
+        openFileName(fileName);
+}
+
+bool MainWindow::deferredWhileLoading(std::function<void()> command)
+{
+    if (!m_loading)
+        return false;
+    m_afterLoad.append(std::move(command));
+    return true;
+}
+
+void MainWindow::runCommandsAfterLoad()
+{
+    // One at a time, each from the event loop: a command that opens a package or asks
+    // a question holds the rest until it has ended.
+    if (m_loading || m_runningAfterLoad || m_afterLoad.isEmpty())
+        return;
+    const std::function<void()> command = m_afterLoad.takeFirst();
+    m_runningAfterLoad = true;
+    command();
+    m_runningAfterLoad = false;
+    if (!m_afterLoad.isEmpty())
+        QTimer::singleShot(0, this, &MainWindow::runCommandsAfterLoad);
 }
 
 void MainWindow::reportLoadFailure(const QString& nativeName)
@@ -208,6 +243,12 @@ void MainWindow::replaceCurHolder(PackHolder* holder)
 
 void MainWindow::installHolder(PackHolder* holder)
 {
+    bindHolder(holder);
+    setPackHolderTree();
+}
+
+void MainWindow::bindHolder(PackHolder* holder)
+{
     AnnexWatcher::instance()->setPackHolder(holder);
     if (curHolder)
         disconnect(curHolder, &PackHolder::packHolderStatusChanged, this, &MainWindow::procPackHolderStatusChanged);
@@ -220,7 +261,23 @@ void MainWindow::installHolder(PackHolder* holder)
     treeRoot = TreeItem::createPackNodeItem(curHolder);
     // Owned by the window, freed after the documents whose tables it watches.
     treeRoot->setParent(this);
-    setPackHolderTree();
+}
+
+void MainWindow::emptyCurHolder()
+{
+    if (!m_loading || curHolder->empty) {
+        curHolder->clear();
+        return;
+    }
+    // Emptying a large document here would stop the window for a good part of a second.
+    PackHolder* old = curHolder;
+    auto* standIn = new PackHolder(old->packControl, this);
+    packHolders.insert(standIn->objectName(), standIn);
+    bindHolder(standIn);
+    setWindowModified(false);
+    if (!m_disposal)
+        m_disposal = new DocumentDisposal(this);
+    m_disposal->dispose(old);
 }
 
 bool MainWindow::maybeSelectCurPack()
@@ -248,6 +305,8 @@ bool MainWindow::maybeSave()
 
 void MainWindow::newFile()
 {
+    if (deferredWhileLoading([this] { newFile(); }))
+        return;
     if (!maybeSave())
         return;
     clearClosingFile();
@@ -261,6 +320,8 @@ void MainWindow::newFile()
 
 void MainWindow::open()
 {
+    if (deferredWhileLoading([this] { open(); }))
+        return;
     if (!maybeSave())
         return;
     openFileName(UserQuestions::openFileName(this, tr("Открыть файл пакета"), lastPath, FileFilter));
@@ -268,20 +329,22 @@ void MainWindow::open()
 
 void MainWindow::openRecentFile()
 {
-    auto* action = qobject_cast<QAction*>(sender());
-    if (!action || !maybeSave())
-        return;
-    openFileName(action->data().toString());
+    if (auto* action = qobject_cast<QAction*>(sender()))
+        askToOpen(action->data().toString());
 }
 
 void MainWindow::closeFile()
 {
+    if (deferredWhileLoading([this] { closeFile(); }))
+        return;
     if (maybeSave())
         clearClosingFile();
 }
 
 bool MainWindow::save()
 {
+    if (deferredWhileLoading([this] { save(); }))
+        return false;
     // A closed package keeps its emptied document; there is nothing to save.
     if (!curHolder || curPackIndex < 0)
         return false;
@@ -310,6 +373,8 @@ bool MainWindow::save()
 
 bool MainWindow::saveAs()
 {
+    if (deferredWhileLoading([this] { saveAs(); }))
+        return false;
     if (!curHolder || curPackIndex < 0)
         return false;
     const QString start = curHolder->fileName.isEmpty() ? lastPath : curHolder->fileName;
@@ -380,7 +445,7 @@ void MainWindow::clearClosingFile()
     releaseTreeModel();
     if (modelViewBunch)
         modelViewBunch->clear();
-    curHolder->clear();
+    emptyCurHolder();
     ipcManager->stopListening();
     guidRegenerated = false;
     g_nativeFileName.clear();
@@ -468,7 +533,6 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (urls.size() != 1)
         return;
     const QString fileName = urls.constFirst().toLocalFile();
-    if (fileName.isEmpty() || !maybeSave())
-        return;
-    openFileName(fileName);
+    if (!fileName.isEmpty())
+        askToOpen(fileName);
 }

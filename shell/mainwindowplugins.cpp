@@ -115,6 +115,12 @@ bool MainWindow::pluginOperationSupported(
 
 void MainWindow::importOperation()
 {
+    // The operation is the sending action's: it is sent again after the open.
+    if (deferredWhileLoading([action = QPointer<QAction>(qobject_cast<QAction*>(sender()))] {
+            if (action)
+                action->trigger();
+        }))
+        return;
     if (!curHolder || !curPack)
         return;
     NestTable* table = currentTable();

@@ -107,6 +107,12 @@ void MainWindow::writeSettings()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The package being opened is asked about, and kept, once it is open.
+    if (m_loading) {
+        event->ignore();
+        deferredWhileLoading([this] { close(); });
+        return;
+    }
     if (!maybeSave()) {
         event->ignore();
         return;

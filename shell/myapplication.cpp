@@ -13,8 +13,7 @@ bool MyApplication::event(QEvent* e)
 {
     if (e->type() == QEvent::FileOpen && mainWindow) {
         // Unlike the command line, an open from the desktop may drop a modified package.
-        if (mainWindow->maybeSave())
-            mainWindow->openFileName(static_cast<QFileOpenEvent*>(e)->file());
+        mainWindow->askToOpen(static_cast<QFileOpenEvent*>(e)->file());
         return true;
     }
     return QApplication::event(e);

@@ -1,5 +1,6 @@
 #include "packholder.h"
 
+#include "annexpaths.h"
 #include "filestamp.h"
 #include "formtablecontrol.h"
 #include "hashingdevice.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QUuid>
 #include <QXmlStreamReader>
@@ -218,9 +220,11 @@ bool PackHolder::load(QString name)
     }
     const QFileInfo fileInfo(name);
     const QString absoluteName = fileInfo.absoluteFilePath();
-    // File cells are validated against the package folder while they load.
+    // File cells are validated against the package folder while they load; the current
+    // folder follows when the read has ended, and stays the shown package's meanwhile.
     fileDir = fileInfo.absolutePath();
-    QDir::setCurrent(fileDir);
+    const PackageFolderScope readFolder(fileDir);
+    const auto readEnded = qScopeGuard([this] { QDir::setCurrent(fileDir); });
 
     QByteArray hash;
     bool read = false;

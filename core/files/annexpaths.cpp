@@ -3,18 +3,41 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+thread_local const QString* t_readFolder = nullptr;
+
+} // namespace
+
+QString packageFolder()
+{
+    return t_readFolder ? *t_readFolder : QDir::currentPath();
+}
+
+PackageFolderScope::PackageFolderScope(const QString& folder)
+    : m_folder(folder)
+    , m_outer(t_readFolder)
+{
+    t_readFolder = &m_folder;
+}
+
+PackageFolderScope::~PackageFolderScope()
+{
+    t_readFolder = m_outer;
+}
+
 QString annexKey(const QString& cellText)
 {
     if (cellText.isEmpty() || QDir::isAbsolutePath(cellText))
         return cellText;
-    return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + cellText);
+    return QDir::cleanPath(packageFolder() + QLatin1Char('/') + cellText);
 }
 
 QString annexFolderOf(const QString& key)
 {
     const int slash = key.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
-        return QDir::currentPath();
+        return packageFolder();
     return slash == 0 ? QStringLiteral("/") : key.left(slash);
 }
 
@@ -46,7 +69,8 @@ QString canonicalOrParent(const QString& path)
 
 bool insidePackageFolder(const QString& path)
 {
-    return insideFolder(path, QDir::currentPath());
+    const QString folder = packageFolder();
+    return insideFolder(QDir(folder).absoluteFilePath(path), folder);
 }
 
 bool insideFolder(const QString& path, const QString& folder)

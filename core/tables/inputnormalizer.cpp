@@ -406,7 +406,8 @@ void InputNormalizer::fixFileRef(QString& text) const
 {
     if (s_skipFileRef)
         return;
-    const QFileInfo info(text);
+    const QDir folder(packageFolder());
+    const QFileInfo info(folder, text);
     QString found;
     if (info.exists()) {
         found = info.absoluteFilePath();
@@ -428,7 +429,7 @@ void InputNormalizer::fixFileRef(QString& text) const
         if (found.isEmpty())
             return;
     }
-    const QString relative = QDir(QDir::currentPath()).relativeFilePath(found);
+    const QString relative = folder.relativeFilePath(found);
     if (!relative.isEmpty() && relative != text)
         text = relative;
 }
@@ -534,7 +535,7 @@ bool InputNormalizer::checkFileRef(const QString& path) const
     // Without looking at the disk only the text can show a path leading out of the package.
     if (s_skipFileRef)
         return isConfinedRelativePath(QDir::cleanPath(path));
-    return QFileInfo::exists(path) && insidePackageFolder(path);
+    return !path.isEmpty() && QFileInfo(QDir(packageFolder()), path).exists() && insidePackageFolder(path);
 }
 
 int InputNormalizer::compareByType(const QVariant& a, const QVariant& b) const

@@ -8,17 +8,21 @@
 #include "packholder.h"
 #include "resourcepaths.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "userquestions.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QQueue>
 #include <QScopedPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QUrl>
 
 // The program's sample structures, and tests/fixtures/shell ahead of them: its
 // pack list adds a structure whose table is both mapped and has attachments.
@@ -47,6 +51,31 @@ inline QString copySample(const QString& folder, const QString& name = QStringLi
     if (name != QLatin1String("MezhevoiPlan_obrazec.vdp"))
         QFile::copy(samples.filePath(QStringLiteral("MezhevoiPlan_obrazec.vdp")), path);
     return path;
+}
+
+// The sample package with `rows` more rows of its documents table, at `target`: a package
+// that loads in many steps.
+inline QString writeLargeSample(const QString& sample, const QString& target, int rows)
+{
+    QByteArray content = readFile(sample);
+    const QByteArray documents = "<FormTable Name=\"Documents\">";
+    content.insert(content.indexOf(documents) + documents.size(),
+        QByteArray("<Row><Cell Name=\"DocName\">Акт</Cell><Cell Name=\"DocNumber\">1</Cell></Row>").repeated(rows));
+    writeFile(target, content);
+    return target;
+}
+
+// Drops files on the window as the desktop does.
+inline void drop(MainWindow& window, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &dropEvent);
+    QVERIFY(dropEvent.isAccepted());
 }
 
 inline QString recentStorePath()

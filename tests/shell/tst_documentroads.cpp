@@ -148,18 +148,6 @@ void retypeFamilyName(MainWindow& window, bool grid)
 // Rows enough for a load to let the window's events through several times.
 constexpr int LargeRows = 3 * NativeTableReader::PulseRows;
 
-void drop(MainWindow& window, const QList<QUrl>& urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &dropEvent);
-    QVERIFY(dropEvent.isAccepted());
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(UserQuestions::ChangedFileAnswer)
@@ -172,17 +160,7 @@ class TestDocumentRoads : public SampleWindowTest
     QString path(const QString& name) const { return m_dir->path() + "/" + name; }
 
     // The sample with rows enough to load in several steps.
-    QString largeSample(const QString& name)
-    {
-        QByteArray content = readFile(m_sample);
-        const QByteArray documents = "<FormTable Name=\"Documents\">";
-        content.insert(content.indexOf(documents) + documents.size(),
-            QByteArray("<Row><Cell Name=\"DocName\">Акт</Cell><Cell Name=\"DocNumber\">1</Cell></Row>")
-                .repeated(LargeRows));
-        const QString large = path(name);
-        writeFile(large, content);
-        return large;
-    }
+    QString largeSample(const QString& name) { return writeLargeSample(m_sample, path(name), LargeRows); }
 
 private slots:
     void openSample()
@@ -421,8 +399,8 @@ private slots:
         QCOMPARE(window.curPackIndex, 0);
         QCOMPARE(window.curHolder->fileName, second);
         QVERIFY(window.currentTable());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!holder || holder == window.curHolder);
+        // The replaced document goes on a thread of its own.
+        VERDANO_TRY_VERIFY(!holder || holder == window.curHolder);
     }
 
     void failedLoad_data()
