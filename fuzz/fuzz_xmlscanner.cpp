@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XmlScanner scanner(&whole);
     const QStringList scanned = traceTokens(scanner);
 
-    // Tokens cut at every few bytes are scanned again with more of them.
+    // Tokens cut at every few bytes, by the reads and by the end of the scanner's buffer, are
+    // scanned again with more of them.
     ShortReadDevice pieces(input, qint64(1 + size % 13));
-    XmlScanner piecewise(&pieces);
+    XmlScanner piecewise(&pieces, int(1 + size % 61));
     if (traceTokens(piecewise) != scanned)
         fail("the scanner read a document arriving in pieces otherwise than whole");
 

@@ -7,12 +7,14 @@
 #include "statuscollector.h"
 #include "testenvironment.h"
 #include "unprivileged.h"
+#include "xmlscanner.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -686,6 +688,43 @@ private slots:
 
         PackHolder back(fixturePack("Sample"), nullptr);
         QVERIFY(back.load(path));
+        QCOMPARE(back.realChild("Main")->stringData(0, col, false), stored);
+    }
+
+    // Controls XML only discourages (delete and U+0080 to U+009F) are written as they are, and
+    // the file is scanned, not read a second time by Qt's reader, with the same texts.
+    void discouragedControlsComeBackThroughTheScan_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("text") << "title";
+        QTest::newRow("multi-line text") << "note";
+    }
+    void discouragedControlsComeBackThroughTheScan()
+    {
+        QFETCH(QString, column);
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        NestTable* main = doc.realChild("Main");
+        const int col = main->control->indexByNameReal(column);
+        QVERIFY(col >= 0);
+        main->appendRows(1);
+        const QString text = QString("a") + QChar(0x85) + "b" + QChar(0x7F) + "c" + QChar(0x9F) + QChar(0x80);
+        QVERIFY(main->setData(0, col, text));
+        const QString stored = main->stringData(0, col, false);
+        const auto discouraged = [](QChar c) { return c.unicode() >= 0x7F && c.unicode() <= 0x9F; };
+        QVERIFY2(std::any_of(stored.cbegin(), stored.cend(), discouraged), "the text kept none of the controls");
+        const QString path = m_dir->filePath("controls.vdp");
+        QVERIFY(doc.save(path));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        XmlScanner scanner(&file);
+        while (!scanner.atEnd())
+            scanner.readNext();
+        QVERIFY2(!scanner.hasError(), "the scanner refuses what the program wrote");
+
+        PackHolder back(fixturePack("Sample"), nullptr);
+        QVERIFY(back.load(path));
+        QCOMPARE(StatusCollector::instance().lines(), QStringList());
         QCOMPARE(back.realChild("Main")->stringData(0, col, false), stored);
     }
 
