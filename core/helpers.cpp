@@ -662,16 +662,33 @@ QString readXmlRootName(const QString& path, QString* name)
     QFile file;
     if (!openRegularFile(file, path))
         return QString();
-    QXmlStreamReader reader(&file);
-    // The program never writes a document type declaration into a package file.
-    while (!reader.atEnd()) {
-        if (readNextWithoutDtd(reader) == QXmlStreamReader::StartElement) {
-            if (name)
-                *name = reader.attributes().value(AttrName::NameAttr).toString();
-            return reader.name().toString();
+    // The reader is given the bytes up to each '>' in turn, so that it never decodes past the
+    // root's start tag: a fault further on is the load's to tell, with its place.
+    QXmlStreamReader reader;
+    QByteArray block;
+    int at = 0;
+    for (;;) {
+        if (at == block.size()) {
+            block = file.read(64 * 1024);
+            at = 0;
+            if (block.isEmpty())
+                return QString();
         }
+        const int close = block.indexOf('>', at);
+        const int end = close < 0 ? block.size() : close + 1;
+        reader.addData(block.mid(at, end - at));
+        at = end;
+        // The program never writes a document type declaration into a package file.
+        while (!reader.atEnd()) {
+            if (readNextWithoutDtd(reader) == QXmlStreamReader::StartElement) {
+                if (name)
+                    *name = reader.attributes().value(AttrName::NameAttr).toString();
+                return reader.name().toString();
+            }
+        }
+        if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            return QString();
     }
-    return QString();
 }
 
 void readStringAttr(QString& target, const QString& attribute, QXmlStreamReader* reader)

@@ -14,6 +14,7 @@
 #include "paralleltablewriter.h"
 #include "qtxmltokens.h"
 #include "xmlblockwriter.h"
+#include "xmlfault.h"
 #include "xmlscanner.h"
 #include "packcontrol.h"
 #include "resourcepaths.h"
@@ -270,11 +271,8 @@ bool PackHolder::readFileTables(QFile& file, bool* read, QByteArray* hash)
     *read = readTables(tokens, &lines);
     for (const QString& line : qAsConst(lines))
         showStatus(line);
-    if (!*read) {
-        showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла: строка %1, позиция %2")
-                       .arg(reader.lineNumber())
-                       .arg(reader.columnNumber()));
-    }
+    if (!*read)
+        showStatus(QStringLiteral("Ошибка загрузки. Нарушена структура XML-файла: ") + xmlFaultText(reader, file));
     if (!bytes.drain())
         return false;
     *hash = bytes.result();

@@ -12,21 +12,20 @@ namespace {
 constexpr size_t MaxDepth = 1024;
 constexpr int MaxAttributes = 32;
 constexpr int MaxTokenSize = 64 * 1024 * 1024;
-// Read at a time; the longest look ahead of a token's scan past where it stands.
-constexpr int ChunkSize = 256 * 1024;
+// The longest look ahead of a token's scan past where it stands.
 constexpr int LookAhead = 16;
 
 // What the scanner asks of a byte, looked up at once: the bytes a text run passes over
-// without a second look (printable ASCII but '<', '&' and ']', which may begin "]]>",
-// and the tab and line feed), those an attribute's value passes over (printable ASCII
-// but '<' and '&'), white space, and the ASCII letters of names.
+// without a second look (ASCII from the space up, delete included, but '<', '&' and ']',
+// which may begin "]]>", and the tab and line feed), those an attribute's value passes over
+// (the same but '<' and '&'), white space, and the ASCII letters of names.
 enum ByteKind : unsigned char { PlainText = 1, Space = 2, NameStart = 4, NameChar = 8, ValueText = 16 };
 struct ByteKinds
 {
     unsigned char kinds[256] = {};
     constexpr ByteKinds()
     {
-        for (int c = 0x20; c < 0x7F; ++c) {
+        for (int c = 0x20; c <= 0x7F; ++c) {
             if (c != '<' && c != '&' && c != ']')
                 kinds[c] |= PlainText;
             if (c != '<' && c != '&')
@@ -60,13 +59,12 @@ bool startsWith(const char* p, const char* end, const char* text, size_t length)
     return size_t(end - p) >= length && memcmp(p, text, length) == 0;
 }
 
-// A character XML 1.0 allows, leaving out the controls it only discourages.
+// A character XML 1.0 allows: the controls from delete to U+009F too, which it only
+// discourages, Qt's reader takes and the program writes as they are.
 bool isTakenChar(char32_t code)
 {
     if (code < 0x20)
         return code == '\t' || code == '\n' || code == '\r';
-    if (code >= 0x7F && code <= 0x9F)
-        return false;
     return code <= 0xD7FF || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
@@ -158,8 +156,9 @@ void appendAscii(QString& text, const char* begin, const char* end)
 
 } // namespace
 
-XmlScanner::XmlScanner(QIODevice* device)
+XmlScanner::XmlScanner(QIODevice* device, int chunkSize)
     : m_device(device)
+    , m_chunkSize(qMax(1, chunkSize))
 { }
 
 bool XmlScanner::refill(const char* keep)
@@ -169,9 +168,10 @@ bool XmlScanner::refill(const char* keep)
     const int kept = int(m_end - keep);
     if (kept > MaxTokenSize)
         return false;
-    const int wanted = kept + ChunkSize;
+    const int wanted = kept + m_chunkSize;
     if (m_buffer.size() < wanted) {
-        QByteArray larger(std::min(std::max(wanted, 2 * m_buffer.size()), MaxTokenSize + ChunkSize), Qt::Uninitialized);
+        QByteArray larger(
+            std::min(std::max(wanted, 2 * m_buffer.size()), MaxTokenSize + m_chunkSize), Qt::Uninitialized);
         if (kept > 0)
             memcpy(larger.data(), keep, size_t(kept));
         m_buffer = larger;
@@ -296,6 +296,7 @@ XmlTokens::Token XmlScanner::readNext()
 XmlTokens::Token XmlScanner::scanToken()
 {
     if (!m_declarationRead) {
+        const char* begin = m_pos;
         if (startsWith(m_pos, m_end, "\xEF\xBB\xBF", 3))
             m_pos += 3;
         if (m_end - m_pos < 6 && !m_inputEnded)
@@ -303,6 +304,10 @@ XmlTokens::Token XmlScanner::scanToken()
         if (startsWith(m_pos, m_end, "<?xml", 5) && m_end - m_pos > 5 && isSpace(m_pos[5]) && !readDeclaration())
             return fail();
         m_declarationRead = true;
+        // A token of its own, as Qt's reader has it: the token after it, cut off by the end of
+        // the buffer, is scanned again from its own start, not from the declaration's.
+        if (m_pos != begin)
+            return m_token = Token::Other;
     }
     for (;;) {
         if (m_pos == m_end)
@@ -502,7 +507,7 @@ bool XmlScanner::readValue(Span* value)
                 return false;
             continue;
         }
-        if (c == '<' || c == 0x7F || (c < 0x20 && !isSpace(char(c))))
+        if (c == '<' || (c < 0x20 && !isSpace(char(c))))
             return false;
         if (c == '&') {
             if (!readReference())
@@ -575,7 +580,7 @@ bool XmlScanner::skipComment()
                 return false;
             continue;
         }
-        if (c == 0x7F || (c < 0x20 && !isSpace(char(c))))
+        if (c < 0x20 && !isSpace(char(c)))
             return false;
         ++m_pos;
     }
@@ -599,7 +604,7 @@ XmlTokens::Token XmlScanner::readCData()
                 return fail();
             continue;
         }
-        if (c == 0x7F || (c < 0x20 && !isSpace(char(c))))
+        if (c < 0x20 && !isSpace(char(c)))
             return fail();
         if (c == '\r')
             m_text.needsDecoding = true;

@@ -18,7 +18,9 @@ class QIODevice;
 class XmlScanner : public XmlTokens
 {
 public:
-    explicit XmlScanner(QIODevice* device);
+    // Read at a time; tests make it small, so that the buffer's end falls inside every kind of token.
+    static constexpr int DefaultChunkSize = 256 * 1024;
+    explicit XmlScanner(QIODevice* device, int chunkSize = DefaultChunkSize);
 
     Token readNext() override;
     bool hasError() const override { return m_token == Token::Invalid; }
@@ -62,6 +64,7 @@ private:
     static void decode(const Span& span, Mode mode, QString& text);
 
     QIODevice* m_device;
+    int m_chunkSize;
     QByteArray m_buffer;
     const char* m_pos = nullptr;
     const char* m_end = nullptr;

@@ -68,8 +68,9 @@ QByteArray markEntryOf(const QByteArray& mark)
 }
 
 // Ends the group a record open as fd names; true when nothing of it runs any more, or it
-// names none.
-bool endRecordedGroup(int fd)
+// names none. The run going on ends every member of its group; a killed run's record only a
+// group one of whose members carries its mark, for its id may be another's by now.
+bool endRecordedGroup(int fd, bool runGoingOn)
 {
     char bytes[recordLimit] = {};
     const ssize_t got = ::pread(fd, bytes, sizeof bytes, 0);
@@ -80,6 +81,8 @@ bool endRecordedGroup(int fd)
     const long group = lines.size() >= 2 ? lines.at(1).toLong(&number) : 0;
     if (!number || group <= 1 || lines.at(0).isEmpty())
         return true;
+    if (runGoingOn)
+        return endRunGroup(pid_t(group));
     return endProcessGroup(pid_t(group), markEntryOf(lines.at(0)));
 }
 
@@ -97,7 +100,7 @@ bool endRecordedRun(int parentFd, const char* name)
         = keepRegularFile(::openat(parentFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), &held);
     if (fd < 0)
         return false;
-    const bool ended = endRecordedGroup(fd);
+    const bool ended = endRecordedGroup(fd, false);
     if (ended && liesAt(parentFd, name, held))
         ::unlinkat(parentFd, name, 0);
     ::close(fd);
@@ -283,7 +286,7 @@ PrivateWorkFolder::PrivateWorkFolder(WorkFolderUse use)
 
 bool PrivateWorkFolder::endProcesses() const
 {
-    return m_recordFd < 0 || endRecordedGroup(m_recordFd);
+    return m_recordFd < 0 || endRecordedGroup(m_recordFd, true);
 }
 
 PrivateWorkFolder::~PrivateWorkFolder()

@@ -40,10 +40,11 @@ public:
     // carries markEntry() ("NAME=value") in its environment and writes its group's id to
     // recordDescriptor() before it runs (enterOwnProcessGroup). The record lies beside the
     // folder, so that the next run ends what a killed run left running before it removes
-    // its folder.
+    // its folder; the mark tells that run's group from one that took its id later.
     QByteArray markEntry() const { return m_markEntry; }
     int recordDescriptor() const { return m_recordFd; }
-    // Ends all that is left of the run's process group; false when some of it would not end.
+    // Ends all that is left of the run's process group, whatever environment its members gave
+    // themselves; false when some of it would not end.
     bool endProcesses() const;
 
     // The folder of the user's the run folders are made in; with fallback, the one used

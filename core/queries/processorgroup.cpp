@@ -134,13 +134,15 @@ void enterOwnProcessGroup(pid_t starter, int recordFd)
         ::_exit(127);
 }
 
-bool endProcessGroup(pid_t group, const QByteArray& markEntry)
+namespace {
+
+// With known set, the group is the run's from the start; otherwise once a member carries the mark.
+bool endGroup(pid_t group, const QByteArray& markEntry, bool known)
 {
-    if (group <= 1 || markEntry.isEmpty())
+    if (group <= 1 || (!known && markEntry.isEmpty()))
         return true;
     // Its id is no other group's while any member of it lives: once one is known for the
     // run's, the group is, for as long as it is ended.
-    bool known = false;
     for (int waited = 0;; waited += 2) {
         const std::vector<pid_t> members = liveMembers(group);
         if (members.empty())
@@ -155,4 +157,16 @@ bool endProcessGroup(pid_t group, const QByteArray& markEntry)
             return false;
         waitAMoment();
     }
+}
+
+} // namespace
+
+bool endRunGroup(pid_t group)
+{
+    return endGroup(group, QByteArray(), true);
+}
+
+bool endProcessGroup(pid_t group, const QByteArray& markEntry)
+{
+    return endGroup(group, markEntry, false);
 }

@@ -463,6 +463,12 @@ private slots:
         QTest::newRow("pack") << QByteArray("<?xml version='1.0'?><!-- c --><Pack Name='X'><Broken") << "Pack"
                               << "X";
         QTest::newRow("no name") << QByteArray("<Pack/>") << "Pack" << "";
+        // Saved again by an editor in another encoding: the load tells that, with its place.
+        QTest::newRow("other bytes right after the root")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Pack Name=\"X\"><Cell>\xcf\xf0\xe8</Cell></Pack>")
+            << "Pack" << "X";
+        QTest::newRow("other bytes in the root's name")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Pack Name=\"\xcf\"/>") << "" << "untouched";
         // Its entities could expand without end in the very attribute read.
         QTest::newRow("document type declaration")
             << QByteArray("<!DOCTYPE Pack [<!ENTITY e 'X'>]><Pack Name='&e;'/>") << "" << "untouched";

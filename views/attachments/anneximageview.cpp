@@ -78,7 +78,9 @@ QSize AnnexImageView::imageSize() const
     const QString path = currentImagePath();
     if (!path.isEmpty()) {
         // Asked for first, the full-size picture this view shows brings its size in the same load.
-        cache->getOrigin(path);
+        // Only while it is seen: the page asked for renders at the window's priority.
+        if (isVisible())
+            cache->getOrigin(path);
         const ImageInfo info = cache->getInfo(path);
         if (info.widthPx >= 1 && info.heightPx >= 1)
             return QSize(info.widthPx, info.heightPx);

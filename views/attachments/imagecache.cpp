@@ -332,10 +332,13 @@ bool ImageCache::takeJob(ImageLoadJob& job)
         return false;
     // After paging through a long list the pictures on screen were asked for last; they
     // must not wait behind everything asked for on the way.
+    // A picture asked for at full size is the one the user looks at, whether or not its view
+    // has told it yet: a view asks for its picture before it paints and tells what it shows.
     int next = 0;
     bool shown = false;
     for (int i = 0; i < m_queued.size() && !shown; ++i) {
-        shown = m_shownNow.contains(m_queued.at(i).path);
+        const ImageLoadJob& queued = m_queued.at(i);
+        shown = queued.needOrigin || m_shownNow.contains(queued.path);
         if (shown)
             next = i;
     }

@@ -44,7 +44,7 @@ struct ImageLoadJob
     bool needInfo = false;
     bool needScaled = false;
     bool needOrigin = false;
-    bool shown = false; // on screen when a thread took it up
+    bool shown = false; // on screen or asked for at full size when a thread took it up
     QSize scaledTarget; // the thumbnail box in device pixels
     bool pdfOn = true;
     int pdfDpi = 200;

@@ -1,4 +1,5 @@
 #include "formtablecontrol.h"
+#include "helpers.h"
 #include "inputnormalizer.h"
 #include "nativetablereader.h"
 #include "nesttable.h"
@@ -7,12 +8,14 @@
 #include "statuscollector.h"
 #include "testenvironment.h"
 #include "unprivileged.h"
+#include "xmlscanner.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -464,7 +467,7 @@ private slots:
         QVERIFY(!doc.load(path));
         // Where it broke: the end of the one line the file has.
         QCOMPARE(StatusCollector::instance().lines(),
-            QStringList(QString("Ошибка загрузки. Нарушена структура XML-файла: строка 2, позиция %1")
+            QStringList(QString("Ошибка загрузки. Нарушена структура XML-файла: строка 2, позиция %1 - файл обрывается")
                             .arg(full.indexOf("<Row><Cell Name=\"a\">2") + 10 - full.indexOf('\n') - 1)));
         QVERIFY(doc.realChild("Plain")->rowCount >= 1);
         QCOMPARE(doc.realChild("Plain")->data(0, 0).toString(), QString("1"));
@@ -687,6 +690,90 @@ private slots:
         PackHolder back(fixturePack("Sample"), nullptr);
         QVERIFY(back.load(path));
         QCOMPARE(back.realChild("Main")->stringData(0, col, false), stored);
+    }
+
+    // Controls XML only discourages (delete and U+0080 to U+009F) are written as they are, and
+    // the file is scanned, not read a second time by Qt's reader, with the same texts.
+    void discouragedControlsComeBackThroughTheScan_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("text") << "title";
+        QTest::newRow("multi-line text") << "note";
+    }
+    void discouragedControlsComeBackThroughTheScan()
+    {
+        QFETCH(QString, column);
+        PackHolder doc(fixturePack("Sample"), nullptr);
+        NestTable* main = doc.realChild("Main");
+        const int col = main->control->indexByNameReal(column);
+        QVERIFY(col >= 0);
+        main->appendRows(1);
+        const QString text = QString("a") + QChar(0x85) + "b" + QChar(0x7F) + "c" + QChar(0x9F) + QChar(0x80);
+        QVERIFY(main->setData(0, col, text));
+        const QString stored = main->stringData(0, col, false);
+        const auto discouraged = [](QChar c) { return c.unicode() >= 0x7F && c.unicode() <= 0x9F; };
+        QVERIFY2(std::any_of(stored.cbegin(), stored.cend(), discouraged), "the text kept none of the controls");
+        const QString path = m_dir->filePath("controls.vdp");
+        QVERIFY(doc.save(path));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        XmlScanner scanner(&file);
+        while (!scanner.atEnd())
+            scanner.readNext();
+        QVERIFY2(!scanner.hasError(), "the scanner refuses what the program wrote");
+
+        PackHolder back(fixturePack("Sample"), nullptr);
+        QVERIFY(back.load(path));
+        QCOMPARE(StatusCollector::instance().lines(), QStringList());
+        QCOMPARE(back.realChild("Main")->stringData(0, col, false), stored);
+    }
+
+    // A package an editor saved again in another encoding, its declaration still saying UTF-8:
+    // the line says what is wrong and where, on the line of the bytes themselves, far beyond
+    // where Qt's reader stops. Declared as what it is, the same file loads.
+    void fileInAnotherEncodingTellsWhatAndWhere_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("declared UTF-8") << QByteArray("UTF-8") << false;
+        QTest::newRow("no encoding declared") << QByteArray() << false;
+        QTest::newRow("declared as it is") << QByteArray("windows-1251") << true;
+    }
+    void fileInAnotherEncodingTellsWhatAndWhere()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, loads);
+        QByteArray rows;
+        for (int r = 0; r < 300; ++r) {
+            const QByteArray text = r == 220 ? QByteArray("\xcf\xeb\xee\xf9\xe0\xe4\xfc") : "row " + QByteArray::number(r);
+            rows += "        <Row>\n            <Cell Name=\"a\">" + text + "</Cell>\n        </Row>\n";
+        }
+        const QByteArray content = "<?xml version=\"1.0\""
+            + (encoding.isEmpty() ? QByteArray() : " encoding=\"" + encoding + "\"")
+            + "?>\n<Pack Name=\"Bare\">\n    <FormTable Name=\"Plain\">\n" + rows + "    </FormTable>\n</Pack>";
+        const QString path = m_dir->filePath("resaved.vdp");
+        writeFile(path, content);
+        QString packName;
+        QCOMPARE(readXmlRootName(path, &packName), QString("Pack"));
+        QCOMPARE(packName, QString("Bare"));
+
+        PackHolder doc(fixturePack("Bare"), nullptr);
+        QCOMPARE(doc.load(path), loads);
+        if (loads) {
+            QCOMPARE(StatusCollector::instance().lines(), QStringList());
+            QCOMPARE(doc.realChild("Plain")->rowCount, 300);
+            QCOMPARE(doc.realChild("Plain")->data(220, 0).toString(), QString("Площадь"));
+            return;
+        }
+        const int at = content.indexOf("\xcf\xeb");
+        const int line = content.left(at).count('\n') + 1;
+        const int column = at - content.lastIndexOf('\n', at);
+        QCOMPARE(StatusCollector::instance().lines(),
+            QStringList(QString("Ошибка загрузки. Нарушена структура XML-файла: строка %1, позиция %2 - байты не в "
+                                "кодировке UTF-8, возможно файл сохранен в другой кодировке")
+                            .arg(line)
+                            .arg(column)));
     }
 
     void updatesByKey_data()

@@ -10,10 +10,10 @@ namespace {
 
 const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-QStringList scannedTrace(const QByteArray& document, qint64 piece)
+QStringList scannedTrace(const QByteArray& document, qint64 piece, int chunkSize = XmlScanner::DefaultChunkSize)
 {
     ShortReadDevice device(document, piece);
-    XmlScanner scanner(&device);
+    XmlScanner scanner(&device, chunkSize);
     return traceTokens(scanner);
 }
 
@@ -77,6 +77,9 @@ private slots:
             << QByteArray("<Other Name=\"Else\" Extra=\"1\" xmlns=\"urn:x\"><Wrap><FormTable Name=\"S\" Update=\"1\">"
                           "<Row><Cell Name=\"x\">1<Other>2</Other></Cell></Row></FormTable></Wrap></Other>");
         QTest::newRow("empty default namespace") << QByteArray("<Pack xmlns=\"\"><Cell/></Pack>");
+        QTest::newRow("controls XML only discourages")
+            << QByteArray("<Pack Name=\"a\x7f\xc2\x9f&#x85;\"><!-- \x7f\xc2\x80 --><Cell>\xc2\x85\x7f&#127;&#x9F;"
+                          "<![CDATA[\xc2\x90\x7f]]></Cell></Pack>");
         QTest::newRow("a cell longer than the scanner reads at a time")
             << "<Pack><Cell>" + QByteArray(700 * 1024, 'x') + "</Cell><Cell>" + QByteArray(300 * 1024, ' ')
                 + "</Cell></Pack>";
@@ -90,6 +93,51 @@ private slots:
         // However the bytes arrive.
         for (const qint64 piece : { 1, 2, 3, 5, 7, 64 * 1024 + 1 })
             QCOMPARE(scannedTrace(document, piece), qt);
+    }
+
+    // The end of the scanner's buffer falls inside every kind of token, and between the two
+    // bytes of a line end: each is scanned again whole, and reads as Qt's reader reads it.
+    void bufferEndsInsideEveryToken_data() { readsWhatQtReadsTheSameWay_data(); }
+    void bufferEndsInsideEveryToken()
+    {
+        QFETCH(QByteArray, document);
+        const QStringList qt = qtTrace(document);
+        // At every byte of a short document; the long ones at a few places.
+        QList<int> chunks;
+        if (document.size() <= 4096) {
+            for (int chunk = 1; chunk <= document.size(); ++chunk)
+                chunks << chunk;
+        } else {
+            chunks = { 1, 7, 4093, 64 * 1024 + 3 };
+        }
+        for (const int chunk : qAsConst(chunks)) {
+            const QStringList scanned = scannedTrace(document, document.size() + 1, chunk);
+            if (scanned != qt)
+                QCOMPARE(scanned.join('\n'), QString(qt.join('\n') + "\n(a buffer of %1 bytes)").arg(chunk));
+        }
+    }
+
+    // A document in another encoding whose bytes are UTF-8 as well is left to Qt's reader,
+    // which reads them in the encoding declared: "Ã©" in Latin-1, not "é".
+    void anotherEncodingInBytesThatAreUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Latin-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("Ã©");
+        QTest::newRow("Windows Latin") << QByteArray("windows-1252") << QString::fromUtf8("Ã©");
+        QTest::newRow("Windows Cyrillic") << QByteArray("windows-1251") << QString::fromUtf8("Г©");
+    }
+    void anotherEncodingInBytesThatAreUtf8()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QString, text);
+        const QByteArray document = "<?xml version=\"1.0\" encoding=\"" + encoding
+            + "\"?>\n<Pack Name=\"\xc3\xa9\"><Cell>\xc3\xa9</Cell></Pack>";
+        const QStringList qt = qtTrace(document);
+        QCOMPARE(qt, QStringList({ "S:* Name=" + text + " Update=", "S:Cell Name= Update=", "T:" + text, "E:Cell",
+                         "E:*", "end" }));
+        for (const qint64 piece : { qint64(document.size()) + 1, qint64(3) })
+            QCOMPARE(scannedTrace(document, piece).last(), QString("error"));
     }
 
     // What the scanner does not take is Qt's reader's to read or refuse, with its rules
@@ -123,7 +171,6 @@ private slots:
         QTest::newRow("overlong form") << QByteArray("<Pack><Cell>\xc0\xbc</Cell></Pack>");
         QTest::newRow("surrogate") << QByteArray("<Pack><Cell>\xed\xa0\x80</Cell></Pack>");
         QTest::newRow("control character") << QByteArray("<Pack><Cell>\x01</Cell></Pack>");
-        QTest::newRow("discouraged control character") << QByteArray("<Pack><Cell>\xc2\x85</Cell></Pack>");
         QTest::newRow("attribute twice") << QByteArray("<Pack Name=\"a\" Name=\"b\"/>");
         QTest::newRow("attributes run together") << QByteArray("<Pack Name=\"a\"Extra=\"b\"/>");
         QTest::newRow("unquoted value") << QByteArray("<Pack Name=a/>");

@@ -131,8 +131,9 @@ private:
 
     // A wrapper (a shell or a Python script) whose worker notes its process id and then writes
     // into the run folder until it is killed; the wrapper notes its own, then waits for the
-    // worker (how "wait") or writes the output and ends (how "end").
-    void writeWorkerWrapper(const QString& wrapper, const QByteArray& how)
+    // worker (how "wait") or writes the output and ends (how "end"). A bare worker starts with
+    // an environment of its own, as `env -i` or Python's env= give it.
+    void writeWorkerWrapper(const QString& wrapper, const QByteArray& how, bool bareWorker = false)
     {
         const QByteArray noted = "'" + path("worker").toUtf8() + "'";
         // It tells nothing: a closed error channel would end it, which a real worker may not notice.
@@ -143,7 +144,8 @@ private:
         const QByteArray wrapperNote = "'" + path("wrapper").toUtf8() + "'";
         if (wrapper == "shell") {
             writeProcessor(path("bin/proc"),
-                "echo $$ > " + wrapperNote + "\nsh " + workerScript + " \"$out\" &\n"
+                "echo $$ > " + wrapperNote + "\n" + (bareWorker ? "env -i " : "") + "sh " + workerScript
+                    + " \"$out\" &\n"
                     + (how == "wait" ? QByteArray("wait\n")
                                      : "while [ ! -e " + noted + " ]; do sleep 0.01; done\nprintf '<Target/>' > \"$out\"\n"));
             return;
@@ -152,7 +154,8 @@ private:
             "#!/usr/bin/python3\nimport os, subprocess, sys, time\n"
             "open(" + wrapperNote + ", 'w').write(str(os.getpid()))\n"
             "out = [a[6:] for a in sys.argv[1:] if a.startswith('--out=')][0]\n"
-            "worker = subprocess.Popen(['sh', " + workerScript + ", out])\n"
+            "worker = subprocess.Popen(['/bin/sh', " + workerScript + ", out]"
+            + (bareWorker ? ", env={'PATH': '/usr/bin:/bin'}" : "") + ")\n"
             + (how == "wait" ? QByteArray("worker.wait()\n")
                              : "while not os.path.exists(" + noted + "):\n    time.sleep(0.01)\n"
                                "open(out, 'w').write('<Target/>')\n"));
@@ -789,16 +792,21 @@ private slots:
     {
         QTest::addColumn<QString>("wrapper");
         QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("bareWorker");
         for (const QString wrapper : { "shell", "python" }) {
-            QTest::newRow(qPrintable(wrapper + " wrapper ends")) << wrapper << false;
-            QTest::newRow(qPrintable(wrapper + " wrapper stopped")) << wrapper << true;
+            for (const bool bare : { false, true }) {
+                const QString worker = bare ? ", its worker with an environment of its own" : "";
+                QTest::newRow(qPrintable(wrapper + " wrapper ends" + worker)) << wrapper << false << bare;
+                QTest::newRow(qPrintable(wrapper + " wrapper stopped" + worker)) << wrapper << true << bare;
+            }
         }
     }
     void wrappersWorkersEndWithTheRun()
     {
         QFETCH(QString, wrapper);
         QFETCH(bool, stopped);
-        writeWorkerWrapper(wrapper, stopped ? "wait" : "end");
+        QFETCH(bool, bareWorker);
+        writeWorkerWrapper(wrapper, stopped ? "wait" : "end", bareWorker);
         ExternalQueryExecutor::setXmlCommand("proc --out=%3");
         if (stopped)
             ExternalQueryExecutor::setTimeLimit(1500);
@@ -817,6 +825,41 @@ private slots:
             QCOMPARE(readFile(path("out.xml")), QByteArray("<Target/>"));
         else
             QVERIFY(!QFile::exists(path("out.xml")));
+    }
+
+    // The run's group is ended before its result is taken: a worker left running could write
+    // on into the result while it is brought over. The worker here outlives its wrapper with
+    // an environment of its own.
+    void groupEndedBeforeTheResultIsTaken_data()
+    {
+        QTest::addColumn<QString>("wrapper");
+        QTest::newRow("shell wrapper") << "shell";
+        QTest::newRow("python wrapper") << "python";
+    }
+    void groupEndedBeforeTheResultIsTaken()
+    {
+        QFETCH(QString, wrapper);
+        writeWorkerWrapper(wrapper, "end", true);
+        ExternalQueryExecutor::setXmlCommand("proc --out=%3");
+        static QString workerNote;
+        static int aliveAtTheTake;
+        workerNote = path("worker");
+        aliveAtTheTake = -1;
+        heldMoveHook = [](HeldMoveStage stage, int, const char*) {
+            if (stage != HeldMoveStage::Checked || aliveAtTheTake != -1)
+                return;
+            aliveAtTheTake = processAlive(readFile(workerNote).trimmed().toLongLong()) ? 1 : 0;
+        };
+        const auto unhook = qScopeGuard([] { heldMoveHook = nullptr; });
+        const bool ok = ExternalQueryExecutor::executeQuery(
+            fixture("source.xml"), fixture("cells.xq"), path("out.xml"), "UTF-8", {});
+        const QList<qint64> left = runningFrom(bin());
+        for (const qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL);
+        QVERIFY2(ok, qPrintable(StatusCollector::instance().lines().join('\n')));
+        QCOMPARE(aliveAtTheTake, 0);
+        QVERIFY2(left.isEmpty(), "the worker runs on");
+        QCOMPARE(readFile(path("out.xml")), QByteArray("<Target/>"));
     }
 
     // The program is killed while a wrapper's worker writes into the run folder: the wrapper

@@ -103,23 +103,32 @@ private slots:
         QCOMPARE(readFile(path("record")), starterIsParent ? QByteArray::number(child) + "\n" : QByteArray());
     }
 
-    // What is left of a run's group is ended once one of its live members carries the run's
-    // mark: a member that dropped its environment goes with the group; a group that carries
-    // no such mark is another's and stays.
+    // What is left of a killed run's group is ended once one of its live members carries the
+    // run's mark: a member that dropped its environment goes with the group; a group that
+    // carries no such mark is another's and stays. The group of the run going on is the run's
+    // whole, a worker that started with an environment of its own after its leader ended too.
     void groupEnded_data()
     {
+        QTest::addColumn<bool>("goingOn");
         QTest::addColumn<bool>("leaderStays");
         QTest::addColumn<QByteArray>("workerPrefix");
         QTest::addColumn<QByteArray>("mark");
         QTest::addColumn<bool>("ended");
-        QTest::newRow("leader and worker") << true << QByteArray() << QByteArray("run-1:aa") << true;
-        QTest::newRow("the worker alone, its leader gone") << false << QByteArray() << QByteArray("run-1:aa") << true;
-        QTest::newRow("a worker without the environment") << true << QByteArray("env -i ") << QByteArray("run-1:aa")
-                                                         << true;
-        QTest::newRow("another run's group") << true << QByteArray() << QByteArray("run-2:bb") << false;
+        const QByteArray own = "run-1:aa";
+        const QByteArray bare = "env -i ";
+        QTest::newRow("leader and worker") << false << true << QByteArray() << own << true;
+        QTest::newRow("the worker alone, its leader gone") << false << false << QByteArray() << own << true;
+        QTest::newRow("a worker without the environment") << false << true << bare << own << true;
+        QTest::newRow("another run's group") << false << true << QByteArray() << QByteArray("run-2:bb") << false;
+        QTest::newRow("a killed run's unmarked worker, its leader gone")
+            << false << false << bare << own << false;
+        QTest::newRow("the run's worker without the environment, its leader gone")
+            << true << false << bare << own << true;
+        QTest::newRow("the run's leader and worker") << true << true << QByteArray() << own << true;
     }
     void groupEnded()
     {
+        QFETCH(bool, goingOn);
         QFETCH(bool, leaderStays);
         QFETCH(QByteArray, workerPrefix);
         QFETCH(QByteArray, mark);
@@ -127,7 +136,8 @@ private slots:
         const int record = ::open(pathBytes("record").constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         QVERIFY(record >= 0);
         const auto closeRecord = qScopeGuard([record] { ::close(record); });
-        GroupLeader leader(worker("worker") + (leaderStays ? "while :; do sleep 1; done\n" : "exit 0\n"), mark, record);
+        GroupLeader leader(
+            worker("worker", workerPrefix) + (leaderStays ? "while :; do sleep 1; done\n" : "exit 0\n"), mark, record);
         leader.start();
         const auto stop = qScopeGuard([&] {
             if (const qint64 group = readFile(path("record")).trimmed().toLongLong(); group > 1)
@@ -144,7 +154,7 @@ private slots:
         if (!leaderStays)
             VERDANO_TRY_VERIFY(leader.state() == QProcess::NotRunning);
 
-        QVERIFY(endProcessGroup(pid_t(group), markName + "=run-1:aa"));
+        QVERIFY(goingOn ? endRunGroup(pid_t(group)) : endProcessGroup(pid_t(group), markName + "=run-1:aa"));
         QCOMPARE(processAlive(workerPid), !ended);
         if (leaderStays)
             QCOMPARE(processAlive(leaderPid), !ended);

@@ -2,6 +2,7 @@
 #include "../shell/screenshot.h"
 #include "annexfixture.h"
 #include "damagedfiles.h"
+#include "pdffixtures.h"
 #include "heldpicturethread.h"
 #include "recordingdevice.h"
 #include "testenvironment.h"
@@ -167,6 +168,8 @@ private slots:
     void damagedPictureSaysSo_data();
     void damagedPictureSaysSo();
     void slowPageShowsItsThumbnailFirst();
+    void pageAskedForRendersAtTheWindowsPriority_data();
+    void pageAskedForRendersAtTheWindowsPriority();
 };
 
 void TestAnnexImageView::fit_data()
@@ -613,6 +616,76 @@ void TestAnnexImageView::slowPageShowsItsThumbnailFirst()
     QVERIFY(!loaded.contains(QVariantList{other}));
     VERDANO_TRY_VERIFY(!cache->getOrigin(folder.file(QStringLiteral("photo.png"))).isNull());
     QVERIFY(!loaded.contains(QVariantList{other}));
+}
+
+// The page the user steps to renders at the window's priority from its start, though a
+// loading thread takes its load up before the view's next paint tells what it shows. A view
+// that is not seen asks for no page at full size; shown, it asks, at the window's priority.
+void TestAnnexImageView::pageAskedForRendersAtTheWindowsPriority_data()
+{
+    QTest::addColumn<bool>("seen");
+    QTest::newRow("the view seen") << true;
+    QTest::newRow("the view hidden, then shown") << false;
+}
+
+void TestAnnexImageView::pageAskedForRendersAtTheWindowsPriority()
+{
+    QFETCH(bool, seen);
+    PackageFolder folder;
+    const QString name = seen ? QStringLiteral("seen.pdf") : QStringLiteral("hidden.pdf");
+    const QString page = folder.file(name);
+    writeHalfBluePage(page);
+    const int own = ownNice();
+    QVERIFY(own != INT_MIN);
+    ImageCache* cache = ImageCache::instance();
+    QMutex mutex;
+    QList<QPair<int, int>> renders; // width and nice
+    ImageCache::setRenderHook([&](const QString& path, qint64 pid, const QSize& size) {
+        if (path != page)
+            return;
+        const int nice = niceOf(pid);
+        const QMutexLocker lock(&mutex);
+        renders << qMakePair(size.width(), nice);
+    });
+    QSemaphore taken;
+    QSemaphore goOn;
+    std::atomic<bool> first{true};
+    ImageCache::setTakeHook([&](const QString& path) {
+        if (path == page && first.exchange(false)) {
+            taken.release();
+            goOn.acquire();
+        }
+    });
+    const auto restore = qScopeGuard([&] {
+        goOn.release(10);
+        cache->loadPool()->waitForDone();
+        ImageCache::setRenderHook({});
+        ImageCache::setTakeHook({});
+    });
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view, hangCeilingMs));
+    if (!seen)
+        f.view.hide();
+    // The view made the first row current when it took the focus: the user steps to the second.
+    f.model.setData(f.cell(1, 3), name, Qt::EditRole);
+    f.selection.setCurrentIndex(f.cell(1, 3), QItemSelectionModel::NoUpdate);
+    // Taken up before any paint: no event is handled meanwhile.
+    QVERIFY2(taken.tryAcquire(1, hangCeilingMs), "the page's load was never taken up");
+    goOn.release();
+    if (!seen) {
+        VERDANO_TRY_VERIFY(!cache->isLoading(page));
+        {
+            const QMutexLocker lock(&mutex);
+            for (const auto& render : qAsConst(renders))
+                QVERIFY2(render.first < 500, "the page was rendered at full size for a view nobody sees");
+        }
+        f.view.show();
+    }
+    VERDANO_TRY_VERIFY2(!cache->getOrigin(page).isNull(), "the page was never rendered at full size");
+    const QMutexLocker lock(&mutex);
+    QVERIFY(!renders.isEmpty());
+    QCOMPARE(renders.constLast().first, cache->getOrigin(page).width());
+    QCOMPARE(renders.constLast().second, own);
 }
 
 VERDANO_TEST_MAIN(TestAnnexImageView)

@@ -10,6 +10,7 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QThread>
 #include <QPdfWriter>
@@ -679,6 +680,96 @@ private slots:
         const QMutexLocker lock(&mutex);
         QCOMPARE(nices.value(shown, INT_MIN), own);
         QCOMPARE(nices.value(other, INT_MIN), qMin(own + 10, 19));
+    }
+
+    // The page the full-size view asks for renders at the window's priority from its start,
+    // whenever the view tells the cache that it shows it: before the request, after a thread
+    // took the load up, while a thread holds the queue, or not at all while its thumbnail's
+    // load still waits. A thumbnail no view shows renders as low as the loading threads.
+    void pageAskedForRendersAtTheWindowsPriority_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("shown, then asked for") << "shown first";
+        QTest::newRow("asked for, taken up, then shown") << "shown after the take";
+        QTest::newRow("asked for, shown while the queue is held") << "shown while the queue is held";
+        QTest::newRow("asked for while its thumbnail waits") << "thumbnail queued";
+        QTest::newRow("asked for while its thumbnail renders") << "thumbnail taken up";
+    }
+    void pageAskedForRendersAtTheWindowsPriority()
+    {
+        QFETCH(QString, order);
+        const QString page = file("page.pdf");
+        const QString other = file("other.pdf");
+        writePdf(page, QSizeF(595, 842));
+        writePdf(other, QSizeF(595, 842));
+        const int own = ownNice();
+        QVERIFY(own != INT_MIN);
+        QMutex mutex;
+        // By path and whether the rendering is the full page or a thumbnail.
+        QHash<QString, int> nices;
+        ImageCache::setRenderHook([&](const QString& path, qint64 pid, const QSize& size) {
+            const int nice = niceOf(pid);
+            const QMutexLocker lock(&mutex);
+            nices.insert(QFileInfo(path).fileName() + (size.width() > 240 ? " full" : " thumbnail"), nice);
+        });
+        FirstPassHeld taking;
+        if (order == "shown after the take" || order == "thumbnail taken up") {
+            ImageCache::setTakeHook([&](const QString& path) {
+                if (path == page)
+                    taking.pass();
+            });
+        }
+        FirstPassHeld queue;
+        if (order == "shown while the queue is held")
+            ImageCache::setQueueHeldHook([&] { queue.pass(); });
+        PoolHold threads;
+        const QObject viewer;
+        const auto restore = qScopeGuard([&] {
+            taking.goOn.release();
+            queue.goOn.release();
+            threads.release();
+            cache()->setShown(&viewer, {});
+            cache()->loadPool()->waitForDone();
+            ImageCache::setRenderHook({});
+            ImageCache::setTakeHook({});
+            ImageCache::setQueueHeldHook({});
+        });
+
+        // Where a thread holds the queue, the first to come to it must be the page's.
+        if (order == "shown while the queue is held")
+            QVERIFY(threads.hold());
+        QVERIFY(cache()->getScaled(other).isNull());
+        if (order == "shown first") {
+            cache()->setShown(&viewer, {page});
+            QVERIFY(cache()->getOrigin(page).isNull());
+        } else if (order == "shown after the take") {
+            QVERIFY(cache()->getOrigin(page).isNull());
+            VERDANO_TRY_VERIFY2(taking.held.tryAcquire(), "no thread took up the page");
+            cache()->setShown(&viewer, {page});
+            taking.goOn.release();
+        } else if (order == "shown while the queue is held") {
+            QVERIFY(cache()->getOrigin(page).isNull());
+            threads.release();
+            VERDANO_TRY_VERIFY2(queue.held.tryAcquire(), "no loading thread came to the queue");
+            cache()->setShown(&viewer, {page});
+            queue.goOn.release();
+        } else if (order == "thumbnail queued") {
+            QVERIFY(threads.hold());
+            QVERIFY(cache()->getScaled(page).isNull());
+            QVERIFY(cache()->getOrigin(page).isNull());
+            threads.release();
+        } else {
+            QVERIFY(cache()->getScaled(page).isNull());
+            VERDANO_TRY_VERIFY2(taking.held.tryAcquire(), "no thread took up the thumbnail");
+            QVERIFY(cache()->getOrigin(page).isNull());
+            cache()->setShown(&viewer, {page});
+            taking.goOn.release();
+        }
+        VERDANO_TRY_VERIFY2(!cache()->getOrigin(page).isNull(), "the page asked for never rendered");
+        VERDANO_TRY_VERIFY2(!cache()->isLoading(other), "the thumbnail no view shows never rendered");
+        const QMutexLocker lock(&mutex);
+        QCOMPARE(nices.value("page.pdf full", INT_MIN), own);
+        QCOMPARE(nices.value("other.pdf thumbnail", INT_MIN), qMin(own + 10, 19));
     }
 
     // The window never waits for a loading thread: whatever a thread that took up a picture is
