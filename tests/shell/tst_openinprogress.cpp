@@ -238,6 +238,8 @@ private slots:
         QCOMPARE(documentRows(window), 2);
         QVERIFY(claimed(other));
         QVERIFY(!claimed(large));
+        // Status lines reach the log through the event loop.
+        VERDANO_TRY_VERIFY(window.statusEdit->toPlainText().contains("Загружен файл: " + other));
         const QString status = window.statusEdit->toPlainText();
         QVERIFY(status.indexOf("Загружен файл: " + large) >= 0);
         QVERIFY(status.indexOf("Загружен файл: " + large) < status.indexOf("Загружен файл: " + other));
