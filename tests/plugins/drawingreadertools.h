@@ -64,9 +64,10 @@ inline QVector<QVector<QPointF>> contourPoints(const DefPolygon& object)
     return parts;
 }
 
-// The point names that stand at two places (farther apart than the tolerance) in `objects`,
-// letter case aside as the coordinate table compares them.
-inline QStringList namesAtTwoPlaces(const QVector<DefPolygon>& objects)
+// The point names that stand at two places in `objects`, letter case aside as the coordinate
+// table compares them; `apart` says whether two points of one name are two places.
+template <typename Apart>
+QStringList namesAtTwoPlaces(const QVector<DefPolygon>& objects, Apart apart)
 {
     QMap<QString, DefPoint> first;
     QStringList twice;
@@ -77,10 +78,16 @@ inline QStringList namesAtTwoPlaces(const QVector<DefPolygon>& objects)
                 const auto known = first.constFind(key);
                 if (known == first.cend())
                     first.insert(key, p);
-                else if (!known->isSamePlace(p) && !twice.contains(p.def))
+                else if (apart(*known, p) && !twice.contains(p.def))
                     twice.append(p.def);
             }
         }
     }
     return twice;
+}
+
+// Farther apart than the tolerance.
+inline QStringList namesAtTwoPlaces(const QVector<DefPolygon>& objects)
+{
+    return namesAtTwoPlaces(objects, [](const DefPoint& a, const DefPoint& b) { return !a.isSamePlace(b); });
 }

@@ -2,6 +2,7 @@
 
 #include "defpolygon.h"
 #include "drawingpeers.h"
+#include "drawingreadertools.h"
 #include "testenvironment.h"
 
 #include <QDir>
@@ -92,19 +93,7 @@ inline SurveyScore scoreSurvey(const SurveyTruth& truth, const QVector<DefPolygo
 // The point names that stand at places farther apart than twin corners are, letter case aside.
 inline QStringList namesApartFromTwins(const QVector<DefPolygon>& objects)
 {
-    QHash<QString, DefPoint> first;
-    QStringList twice;
-    for (const DefPolygon& object : objects) {
-        for (const QVector<DefPoint>& contour : object.contours) {
-            for (const DefPoint& p : contour) {
-                const QString key = p.def.toCaseFolded();
-                const auto known = first.constFind(key);
-                if (known == first.cend())
-                    first.insert(key, p);
-                else if (std::hypot(known->x - p.x, known->y - p.y) > twinCornerDistance && !twice.contains(p.def))
-                    twice.append(p.def);
-            }
-        }
-    }
-    return twice;
+    return namesAtTwoPlaces(objects, [](const DefPoint& a, const DefPoint& b) {
+        return std::hypot(a.x - b.x, a.y - b.y) > twinCornerDistance;
+    });
 }
