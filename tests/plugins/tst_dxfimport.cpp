@@ -786,7 +786,7 @@ private slots:
         for (const bool pointSearch : { false, true }) {
             for (const bool objectSearch : { false, true }) {
                 QVERIFY(readWith(path, pointSearch, objectSearch));
-                QCOMPARE(takeReaderStatus(), told);
+                QCOMPARE(takeReaderStatus(), told + unnamedTold(path, objectSearch));
                 QCOMPARE(m_result.size(), 1);
             }
         }
@@ -1125,7 +1125,8 @@ private slots:
             QCOMPARE(labels.size(), truth.labels);
             // The labels left over are told; the markers are no shapes or blocks left out.
             const int unplaced = int((labels - given).size());
-            QCOMPARE(told, unplaced ? QStringList(unplacedLabelsLine(path, unplaced)) : QStringList());
+            QCOMPARE(told,
+                (unplaced ? QStringList(unplacedLabelsLine(path, unplaced)) : QStringList()) + unnamedTold(path, true));
         }
         QVERIFY2(right * 100 >= corners * 98,
             qPrintable(QStringLiteral("%1 of %2 corners named right; %3").arg(right).arg(corners).arg(wrong.join("; "))));
