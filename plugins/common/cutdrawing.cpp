@@ -27,6 +27,11 @@ void followDxfSection(const QString& value, bool& inSection)
         inSection = false;
 }
 
+QString countedFileLine(const char* utf8, const QString& fileName, qint64 count)
+{
+    return QString::fromUtf8(utf8).arg(QDir::toNativeSeparators(fileName)).arg(count);
+}
+
 QString cutDrawingLine(const QString& fileName, qint64 line)
 {
     return QString::fromUtf8("Ошибка: файл обрезан, чтение остановлено в строке %1 файла %2. "
@@ -37,33 +42,29 @@ QString cutDrawingLine(const QString& fileName, qint64 line)
 
 QString skippedBlocksLine(const QString& fileName, qint64 count)
 {
-    return QString::fromUtf8("Внимание: в файле %1 пропущены вставки блоков (INSERT): %2. Объекты внутри блоков "
-                             "не импортированы.")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(count);
+    return countedFileLine("Внимание: в файле %1 пропущены вставки блоков (INSERT): %2. Объекты внутри блоков "
+                           "не импортированы.",
+        fileName, count);
 }
 
 QString skippedCurvesLine(const QString& fileName, qint64 count)
 {
-    return QString::fromUtf8("Внимание: в файле %1 пропущены дуги, окружности, эллипсы и сплайны (ARC, CIRCLE, "
-                             "ELLIPSE, SPLINE): %2. Они не импортированы.")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(count);
+    return countedFileLine("Внимание: в файле %1 пропущены дуги, окружности, эллипсы и сплайны (ARC, CIRCLE, "
+                           "ELLIPSE, SPLINE): %2. Они не импортированы.",
+        fileName, count);
 }
 
 QString skippedHatchesLine(const QString& fileName, qint64 count)
 {
-    return QString::fromUtf8("Внимание: в файле %1 пропущены штриховки (HATCH), границы которых не прочитаны "
-                             "(эллипсы, сплайны или неверная запись): %2. Они не импортированы.")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(count);
+    return countedFileLine("Внимание: в файле %1 пропущены штриховки (HATCH), границы которых не прочитаны "
+                           "(эллипсы, сплайны или неверная запись): %2. Они не импортированы.",
+        fileName, count);
 }
 
 QString unnamedObjectsLine(const QString& fileName, qint64 count)
 {
-    return QString::fromUtf8("Внимание: в файле %1 не найдены обозначения объектов: %2. Им даны новые обозначения.")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(count);
+    return countedFileLine(
+        "Внимание: в файле %1 не найдены обозначения объектов: %2. Им даны новые обозначения.", fileName, count);
 }
 
 bool mayBeCutKeywordLine(const QString& line, const QString& keyword)

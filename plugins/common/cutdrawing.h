@@ -14,6 +14,9 @@ bool endsWithLineEnd(QFile& file);
 // that ends with a section open was cut there.
 void followDxfSection(const QString& value, bool& inSection);
 
+// A warning about `fileName` with a count: the text's %1 is the file, %2 the count.
+QString countedFileLine(const char* utf8, const QString& fileName, qint64 count);
+
 // The status line of a drawing that ends before its data does: nothing of the file is taken.
 QString cutDrawingLine(const QString& fileName, qint64 line);
 

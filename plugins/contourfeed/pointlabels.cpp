@@ -1,5 +1,7 @@
 #include "pointlabels.h"
 
+#include "cutdrawing.h"
+
 #include <QDir>
 #include <QHash>
 #include <QLineF>
@@ -278,18 +280,16 @@ int nameAfterLabels(QVector<DefPoint>& points, const QVector<bool>& markers, con
 
 QString unplacedLabelsLine(const QString& fileName, int count)
 {
-    return QString::fromUtf8("Внимание: в файле %1 подписей точек, не отнесённых ни к одной точке: %2. "
-                             "Их обозначения не использованы.")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(count);
+    return countedFileLine("Внимание: в файле %1 подписей точек, не отнесённых ни к одной точке: %2. "
+                           "Их обозначения не использованы.",
+        fileName, count);
 }
 
 QString repeatedPointNamesLine(const QString& fileName, int count)
 {
-    return QString::fromUtf8("Внимание: в файле точек %1 обозначений точек, повторённых в другом месте: %2. "
-                             "Эти точки получили новые обозначения.")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(count);
+    return countedFileLine("Внимание: в файле точек %1 обозначений точек, повторённых в другом месте: %2. "
+                           "Эти точки получили новые обозначения.",
+        fileName, count);
 }
 
 int keepEachNameAtOnePlace(QVector<DefPoint>& points)
