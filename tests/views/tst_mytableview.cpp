@@ -381,6 +381,20 @@ QList<RowKeyExample> everyKindsRowKeyExamples()
     return all;
 }
 
+// A key that moves between rows, by its name.
+struct RowKey
+{
+    const char* name;
+    Qt::Key key;
+    bool down() const { return key == Qt::Key_Down || key == Qt::Key_PageDown; }
+};
+
+QList<RowKey> rowKeys()
+{
+    return { { "Down", Qt::Key_Down }, { "Up", Qt::Key_Up }, { "Page Down", Qt::Key_PageDown },
+        { "Page Up", Qt::Key_PageUp } };
+}
+
 } // namespace
 
 class TestMyTableView : public QObject
@@ -1081,19 +1095,16 @@ private slots:
         // The column's three rows afterwards; the keys start on the middle one.
         QTest::addColumn<QVariantList>("rows");
         QTest::addColumn<bool>("closeList");
-        const QList<QPair<const char*, Qt::Key>> keys
-            = { { "Down", Qt::Key_Down }, { "Up", Qt::Key_Up }, { "Page Down", Qt::Key_PageDown },
-                  { "Page Up", Qt::Key_PageUp } };
         const QVariant none;
         // Every editor kind in the grid.
         for (const RowKeyExample& k : everyKindsRowKeyExamples()) {
             for (const bool burst : { false, true }) {
-                for (const auto& key : keys) {
-                    const bool down = key.second == Qt::Key_Down || key.second == Qt::Key_PageDown;
+                for (const RowKey& key : rowKeys()) {
+                    const bool down = key.down();
                     const QVariantList rows = down ? QVariantList { none, k.firstValue, k.secondValue }
                                                    : QVariantList { k.secondValue, k.firstValue, none };
-                    QTest::addRow("grid, %s, %s, %s", k.name, key.first, burst ? "burst" : "typed")
-                        << false << burst << k.column << int(key.second) << QString::fromUtf8(k.first)
+                    QTest::addRow("grid, %s, %s, %s", k.name, key.name, burst ? "burst" : "typed")
+                        << false << burst << k.column << int(key.key) << QString::fromUtf8(k.first)
                         << QString::fromUtf8(k.second) << rows << k.closeList;
                 }
             }
@@ -1199,16 +1210,13 @@ private slots:
         // The column's two rows afterwards.
         QTest::addColumn<QVariantList>("rows");
         QTest::addColumn<bool>("closeList");
-        const QList<QPair<const char*, Qt::Key>> keys
-            = { { "Down", Qt::Key_Down }, { "Up", Qt::Key_Up }, { "Page Down", Qt::Key_PageDown },
-                  { "Page Up", Qt::Key_PageUp } };
         const QVariant none;
         for (const RowKeyExample& k : everyKindsRowKeyExamples()) {
             for (const bool burst : { false, true }) {
-                for (const auto& key : keys) {
-                    const bool down = key.second == Qt::Key_Down || key.second == Qt::Key_PageDown;
-                    QTest::addRow("%s, %s, %s", k.name, key.first, burst ? "burst" : "typed")
-                        << burst << k.column << int(key.second) << QString::fromUtf8(k.first)
+                for (const RowKey& key : rowKeys()) {
+                    const bool down = key.down();
+                    QTest::addRow("%s, %s, %s", k.name, key.name, burst ? "burst" : "typed")
+                        << burst << k.column << int(key.key) << QString::fromUtf8(k.first)
                         << QString::fromUtf8(k.second)
                         << (down ? QVariantList { none, k.secondValue } : QVariantList { k.secondValue, none })
                         << k.closeList;
