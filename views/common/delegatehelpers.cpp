@@ -37,8 +37,10 @@ bool fixedUp(QWidget* editor)
     return edit->hasAcceptableInput();
 }
 
-} // namespace
-
+// Return (or Enter) lets the editor finish its text, then commits and closes
+// it before the next key is read: keys typed ahead reach the view, not this
+// editor. A line edit whose text stays unacceptable keeps the key and stays
+// open. True when the key was taken.
 bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -65,6 +67,45 @@ bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* ev
     emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
     return true;
 }
+
+// Text a line edit's validator leaves unfinished (no date, say) goes to the cell
+// as typed on every road out but Return, which keeps the editor open over it:
+// Tab and Shift+Tab commit and move on, and a focus that leaves the editor
+// commits before it closes. Qt's own delegates would drop the text. True when
+// the event was taken.
+bool commitUnfinished(QAbstractItemDelegate* delegate, QObject* object, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::FocusOut)
+        return false;
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    if (!edit || edit->text().isEmpty() || edit->hasAcceptableInput())
+        return false;
+    if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
+            return false;
+        if (fixedUp(edit))
+            return false;
+        emit delegate->commitData(edit);
+        emit delegate->closeEditor(
+            edit, key == Qt::Key_Tab ? QAbstractItemDelegate::EditNextItem : QAbstractItemDelegate::EditPreviousItem);
+        return true;
+    }
+    // As Qt's filter tells a focus leaving the editor from one moving inside it
+    // (to its calendar, say); the editor is closed there after this commit.
+    if (edit->isActiveWindow() && QApplication::focusWidget() == edit)
+        return false;
+    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w == edit)
+            return false;
+    }
+    if (!fixedUp(edit))
+        emit delegate->commitData(edit);
+    return false;
+}
+
+} // namespace
 
 bool isRowKey(int key)
 {
@@ -105,36 +146,4 @@ void selectWholeText(QWidget* editor)
         text->selectAll();
     else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
         combo->lineEdit()->selectAll();
-}
-
-bool commitUnfinished(QAbstractItemDelegate* delegate, QObject* object, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::FocusOut)
-        return false;
-    auto* edit = qobject_cast<QLineEdit*>(object);
-    if (!edit || edit->text().isEmpty() || edit->hasAcceptableInput())
-        return false;
-    if (type == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
-            return false;
-        if (fixedUp(edit))
-            return false;
-        emit delegate->commitData(edit);
-        emit delegate->closeEditor(
-            edit, key == Qt::Key_Tab ? QAbstractItemDelegate::EditNextItem : QAbstractItemDelegate::EditPreviousItem);
-        return true;
-    }
-    // As Qt's filter tells a focus leaving the editor from one moving inside it
-    // (to its calendar, say); the editor is closed there after this commit.
-    if (edit->isActiveWindow() && QApplication::focusWidget() == edit)
-        return false;
-    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (w == edit)
-            return false;
-    }
-    if (!fixedUp(edit))
-        emit delegate->commitData(edit);
-    return false;
 }

@@ -12,12 +12,6 @@ class QWidget;
 // invalid and modified cells with it), a default font when the cell has none.
 QFont cellFont(const QModelIndex& index);
 
-// Return (or Enter) lets the editor finish its text, then commits and closes
-// it before the next key is read: keys typed ahead reach the view, not this
-// editor. A line edit whose text stays unacceptable keeps the key and stays
-// open. True when the key was taken.
-bool commitOnReturn(QAbstractItemDelegate* delegate, QObject* object, QEvent* event);
-
 // Up, Down, Page Up or Page Down: the keys that go from row to row.
 bool isRowKey(int key);
 
@@ -35,10 +29,3 @@ bool takeEditorKey(QAbstractItemDelegate* delegate, QObject* object, QEvent* eve
 
 // Selects all an editor shows, so that the next key typed replaces it.
 void selectWholeText(QWidget* editor);
-
-// Text a line edit's validator leaves unfinished (no date, say) goes to the cell
-// as typed on every road out but Return, which keeps the editor open over it:
-// Tab and Shift+Tab commit and move on, and a focus that leaves the editor
-// commits before it closes. Qt's own delegates would drop the text. True when
-// the event was taken.
-bool commitUnfinished(QAbstractItemDelegate* delegate, QObject* object, QEvent* event);
