@@ -34,9 +34,14 @@ bool PopupKeyRelay::eventFilter(QObject*, QEvent* event)
     if (!target || target->window() == m_popup)
         return false;
     // Offered first as Qt offers every key, then given.
-    QKeyEvent copy(event->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+    handOn(target, key);
+    return true;
+}
+
+void PopupKeyRelay::handOn(QObject* receiver, const QKeyEvent* key)
+{
+    QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
         key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
     copy.setTimestamp(key->timestamp());
-    QApplication::sendEvent(target, &copy);
-    return true;
+    QApplication::sendEvent(receiver, &copy);
 }

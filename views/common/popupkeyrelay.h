@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QKeyEvent;
 class QWidget;
 
 // Keys typed while a pop-up list was open but handled after it closed, as the
@@ -15,6 +16,8 @@ class PopupKeyRelay : public QObject
 public:
     // Watches the shown pop-up's window, once however often it is asked.
     static void watch(QWidget* popup);
+    // Gives a key, as the window system sent it, to another receiver than the one it came to.
+    static void handOn(QObject* receiver, const QKeyEvent* key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -449,10 +449,7 @@ bool MyComboBox::eventFilter(QObject* watched, QEvent* event)
         emit activated(row);
         emit textActivated(itemText(row));
     }
-    QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
-        key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
-    again.setTimestamp(key->timestamp());
-    QApplication::sendEvent(this, &again);
+    PopupKeyRelay::handOn(this, key);
     return true;
 }
 
