@@ -8,6 +8,8 @@
 #include "xvfbserver.h"
 
 #include <QHash>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStringList>
 #include <QTest>
@@ -53,6 +55,28 @@ inline bool sendKeys(MainWindow& window, const QStringList& keys, const QString&
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window, hangCeilingMs)
         && xdotool(QStringList { "key", "--clearmodifiers", "--delay", delayMs } + keys);
+}
+
+// Real keys as sendKeys sends them, but the program goes on handling what comes while they are
+// on their way, as it does under a paste tool or a scanner: what it does in mid-burst (a pop-up
+// opening, a cell's editor closing) then changes where the later keys are sent.
+inline bool sendKeysWhileRunning(MainWindow& window, const QStringList& keys, const QString& delayMs = QStringLiteral("0"))
+{
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, hangCeilingMs))
+        return false;
+    qRegisterMetaType<QProcess::ExitStatus>();
+    QProcess tool;
+    tool.setProcessEnvironment(testXServer()->environment());
+    QSignalSpy finished(&tool, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    tool.start(QStringLiteral("xdotool"), QStringList { "key", "--clearmodifiers", "--delay", delayMs } + keys);
+    if (!finished.wait(hangCeilingMs)) {
+        qWarning("xdotool did not end");
+        tool.kill();
+        tool.waitForFinished(hangCeilingMs);
+        return false;
+    }
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 // The names xdotool presses to type a text.

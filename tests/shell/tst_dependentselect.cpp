@@ -198,12 +198,24 @@ private slots:
         QTest::addColumn<QString>("delay");
         QTest::addColumn<QString>("firstDocument");
         QTest::addColumn<QString>("secondDocument");
+        QTest::addColumn<bool>("whileRunning");
+        QTest::addColumn<QString>("caughtUpAt");
         for (const bool grid : { true, false }) {
+            const char* view = grid ? "grid" : "form";
             for (const char* delay : { "0", "10", "40" })
-                QTest::addRow("%s, %s ms", grid ? "grid" : "form", delay) << grid << QString(delay) << "Р1" << "Р2";
+                QTest::addRow("%s, %s ms", view, delay) << grid << QString(delay) << "Р1" << "Р2" << false << QString();
             // Names long enough to be typed while the select behind them still settles.
-            QTest::addRow("%s, burst, long names", grid ? "grid" : "form")
-                << grid << "0" << "ПЗЗ г. Звенигорода" << "Генплан г. Звенигорода";
+            const QString first = QStringLiteral("ПЗЗ г. Звенигорода");
+            const QString second = QStringLiteral("Генплан г. Звенигорода");
+            QTest::addRow("%s, burst, long names", view) << grid << "0" << first << second << false << QString();
+            // The program handles keys while the rest are on their way, as a paste tool
+            // types: the pop-up's window gets some of them.
+            for (const char* delay : { "0", "10" })
+                QTest::addRow("%s, %s ms, long names, typed while the program runs", view, delay)
+                    << grid << QString(delay) << first << second << true << QString();
+            // The window system tells of the pop-up's keyboard after the program closed it.
+            QTest::addRow("%s, burst, the pop-up's focus told after it closed", view)
+                << grid << "0" << first << second << false << QStringLiteral("ПЗЗ");
         }
     }
 
@@ -213,6 +225,8 @@ private slots:
         QFETCH(QString, delay);
         QFETCH(QString, firstDocument);
         QFETCH(QString, secondDocument);
+        QFETCH(bool, whileRunning);
+        QFETCH(QString, caughtUpAt);
         QVERIFY(useEnglishAndRussianLayouts());
         ScriptedUser user;
         MainWindow window;
@@ -228,14 +242,23 @@ private slots:
         QWidget* keyboard = keyboardToCell(window, 0, use);
         QVERIFY(keyboard);
         QStringList keys = keysOf("Магазины") << "Tab";
-        keys += documentKeys(firstDocument);
+        if (!grid)
+            keys.prepend("ctrl+a");
+        if (!caughtUpAt.isEmpty()) {
+            // The program handles the first keys, and opens and closes the pop-up, before the
+            // rest are typed: the window system's word of the pop-up comes between them.
+            QVERIFY(sendKeys(window, keys + documentKeys(caughtUpAt), delay));
+            VERDANO_TRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget())
+                && qobject_cast<QLineEdit*>(QApplication::focusWidget())->text() == caughtUpAt);
+            QGuiApplication::sync();
+            keys.clear();
+        }
+        keys += documentKeys(firstDocument.mid(caughtUpAt.size()));
         // The form goes to the next record's use by Alt+Right and Shift+Tab.
         keys += grid ? QStringList { "Tab" } : QStringList { "alt+Right", "shift+Tab" };
         keys += keysOf("Для индивидуального жилищного строительства") << "Tab";
         keys += documentKeys(secondDocument) << "Tab";
-        if (!grid)
-            keys.prepend("ctrl+a");
-        QVERIFY(sendKeys(window, keys, delay));
+        QVERIFY(whileRunning ? sendKeysWhileRunning(window, keys, delay) : sendKeys(window, keys, delay));
         VERDANO_TRY_COMPARE(usage->data(1, document), QVariant(secondDocument));
         QCOMPARE(usage->data(0, use), QVariant("203"));
         QCOMPARE(usage->data(0, document), QVariant(firstDocument));
