@@ -9,6 +9,7 @@
 #include "russiankeys.h"
 #include "samplewindowtest.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QRegularExpression>
 
@@ -85,27 +86,42 @@ QStringList keysFor(const QString& text)
     return keys;
 }
 
-// The cell or field beside the one typed into, in sight for a click; its centre on the screen.
-QPoint besideOnScreen(MainWindow& window, int row, int column)
+// The cell or field beside the one typed into, in sight in the pane for a click; its centre
+// on the screen, none when the pane shows none.
+QPoint besideIn(QWidget* pane, int row, int column)
 {
-    QWidget* shown = window.splitter->widget(0);
-    if (auto* view = qobject_cast<MyTableView*>(shown)) {
+    if (auto* view = qobject_cast<MyTableView*>(pane)) {
         const QModelIndex cell = view->model()->index(row, column);
         view->scrollTo(cell);
-        for (const int other : { column - 1, column + 1 }) {
-            const QRect rect = view->visualRect(view->model()->index(row, other));
-            if (other >= 0 && view->viewport()->rect().contains(rect))
-                return view->viewport()->mapToGlobal(rect.center());
+        // A narrow pane of the split view may show no other cell of the row: then one of
+        // the column's cells beside.
+        for (const QModelIndex& other : { cell.siblingAtColumn(column - 1), cell.siblingAtColumn(column + 1),
+                 cell.siblingAtRow(row + 1), cell.siblingAtRow(row - 1) }) {
+            // A cell wider than the pane is clicked in the part in sight.
+            const QRect seen = view->visualRect(other).intersected(view->viewport()->rect());
+            if (other.isValid() && seen.width() > 4 && seen.height() > 4)
+                return view->viewport()->mapToGlobal(seen.center());
         }
         return QPoint();
     }
-    auto* form = qobject_cast<MyFormView*>(shown);
+    auto* form = qobject_cast<MyFormView*>(pane);
     if (!form)
         return QPoint();
     const int other = column + 1 < form->widgets().size() ? column + 1 : column - 1;
     QWidget* field = form->widgets().at(other);
     form->ensureWidgetVisible(field);
     return field->mapToGlobal(field->rect().center());
+}
+
+// In the pane typed into, else in the split view's other pane.
+QPoint besideOnScreen(MainWindow& window, int row, int column)
+{
+    for (int pane = 0; pane < window.splitter->count(); ++pane) {
+        const QPoint beside = besideIn(window.splitter->widget(pane), row, column);
+        if (!beside.isNull())
+            return beside;
+    }
+    return QPoint();
 }
 
 } // namespace
@@ -120,8 +136,9 @@ private slots:
     // Whichever road the user leaves an editor by, and however fast the keys come,
     // the saved file holds what the editor showed: a value typed whole as its
     // value, one typed half as its text, marked and told. Every editor kind, in
-    // the grid and in the form. A road runs long enough to be a test entry of its
-    // own: each has a function, its rows every kind in both views at both speeds.
+    // the grid, the form and the split view. A road runs long enough to be a test
+    // entry of its own: each has a function, its rows every kind in every view at
+    // both speeds.
     void leaveByTab_data() { rows("Tab"); }
     void leaveByTab() { leaveByTheRoad(); }
     void leaveByShiftTab_data() { rows("Shift+Tab"); }
@@ -152,6 +169,7 @@ private:
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<bool>("grid");
+        QTest::addColumn<bool>("split");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
@@ -160,28 +178,32 @@ private:
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("delay");
         const QList<Example> all = examples();
-        for (const bool grid : { true, false }) {
-            if (gridOnly && !grid)
-                continue;
-            for (const Kind kind : InputControlWidget::editorKinds()) {
-                bool met = false;
-                for (const Example& e : all) {
-                    if (e.kind != kind)
-                        continue;
-                    met = true;
-                    for (const QString& delay : keySpeeds()) {
-                        // Return is a line break in a multi-line text, not a way out.
-                        const bool lineBreak
-                            = QLatin1String(road) == QLatin1String("Return") && kind == Kind::MultiLineText;
-                        QTest::addRow("%s, %s, %s", grid ? "grid" : "form", e.name, speedName(delay))
-                            << kind << grid << e.table << e.field << e.typed
-                            << (lineBreak ? e.saved + "\n" : e.saved) << e.valid << QString(road) << delay;
+        for (const bool split : { false, true }) {
+            for (const bool grid : { true, false }) {
+                if (gridOnly && !grid)
+                    continue;
+                // The view the keyboard is in; the split view shows the other beside it.
+                const QString view = QString(split ? "split, %1 first" : "%1").arg(grid ? "grid" : "form");
+                for (const Kind kind : InputControlWidget::editorKinds()) {
+                    bool met = false;
+                    for (const Example& e : all) {
+                        if (e.kind != kind)
+                            continue;
+                        met = true;
+                        for (const QString& delay : keySpeeds()) {
+                            // Return is a line break in a multi-line text, not a way out.
+                            const bool lineBreak
+                                = QLatin1String(road) == QLatin1String("Return") && kind == Kind::MultiLineText;
+                            QTest::addRow("%s, %s, %s", qPrintable(view), e.name, speedName(delay))
+                                << kind << grid << split << e.table << e.field << e.typed
+                                << (lineBreak ? e.saved + "\n" : e.saved) << e.valid << QString(road) << delay;
+                        }
                     }
+                    if (!met)
+                        QTest::addRow("%s, editor kind %d", qPrintable(view), int(kind))
+                            << kind << grid << split << QString() << QString() << QString() << QString() << false
+                            << QString(road) << QString();
                 }
-                if (!met)
-                    QTest::addRow("%s, editor kind %d", grid ? "grid" : "form", int(kind))
-                        << kind << grid << QString() << QString() << QString() << QString() << false
-                        << QString(road) << QString();
             }
         }
     }
@@ -190,6 +212,7 @@ private:
     {
         QFETCH(Kind, kind);
         QFETCH(bool, grid);
+        QFETCH(bool, split);
         QFETCH(QString, table);
         QFETCH(QString, field);
         QFETCH(QString, typed);
@@ -212,6 +235,10 @@ private:
             shown->appendRows(1);
         selectTable(window, shown);
         showGridOrForm(window, grid);
+        if (split) {
+            window.splitViewAction->setChecked(true);
+            QCOMPARE(window.splitter->count(), 2);
+        }
         const int column = shown->control->indexByNameReal(field);
         QVERIFY(column >= 0);
         // The example is of the kind the factory makes for its field.
